@@ -1,0 +1,439 @@
+// The script component and its symbols: the symbol table of a script, its registration
+// operations, the statement list it runs, and the symbol classes through which a running script
+// reads and writes variables and calls script procedures and host code.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Closures.h"
+#include "platform/runtime/Components.h"
+#include "platform/runtime/Objects.h"
+#include "platform/runtime/RtlTypes.h"
+#include "platform/runtime/StringLists.h"
+#include "platform/runtime/TypInfo.h"
+#include "platform/runtime/Variant.h"
+
+class TkqScript;
+class TkqStatement;
+class TkqParamItem;
+class TkqProcVariable;
+class TkqMethodHelper;
+class TkqCustomEvent;
+
+// The static kind of a value, as the type rules see it.
+enum TkqValueKind {
+    vkInteger,
+    vkBoolean,
+    vkFloat,
+    vkChar,
+    vkString,
+    vkClass,
+    vkArray,
+    vkVariant,
+    vkEnum,       // enumerations, sets and other named types
+    vkConstructor // the result of constructor members
+};
+
+// ---- Object references in Variants -------------------------------------------------------------
+// Objects travel through the engine as integer Variants holding the object's handle.
+
+Variant ObjectToVariant(TObject* object);
+// nullptr for 0, for an integer that is no live object's handle and for Null or Empty; a value
+// that does not convert to an integer raises the Variant conversion error.
+TObject* VariantToObject(const Variant& value);
+
+// ---- Host call-backs ---------------------------------------------------------------------------
+// Member names arrive upper-cased; indexed properties get ".GET" or ".SET" appended.
+
+using TkqGetValueProc = TClosure<Variant(TObject* Instance, TClass ClassRef, const String& PropName)>;
+using TkqSetValueProc =
+    TClosure<void(TObject* Instance, TClass ClassRef, const String& PropName, const Variant& Value)>;
+// All arguments in one Variant array (in and out: var arguments are written back from it).
+using TkqArrayCallback =
+    TClosure<Variant(TObject* Instance, TClass ClassRef, const String& MethodName, Variant& Args)>;
+// Arguments read through TkqMethodHelper::GetParam, var arguments written with SetParam.
+using TkqModuleCallback =
+    TClosure<Variant(TObject* Instance, TClass ClassRef, const String& MethodName, TkqMethodHelper* Caller)>;
+
+// ---- The owned list at the root of symbols and statements --------------------------------------
+
+class TkqItemList : public TObject {
+    KOV_CLASS(TkqItemList, TObject)
+public:
+    TkqItemList() = default;
+    TkqItemList(const TkqItemList&) = delete;
+    TkqItemList& operator=(const TkqItemList&) = delete;
+    ~TkqItemList() override;
+
+    // Frees and removes the entries, first to last.
+    virtual void Clear();
+    void Add(TObject* item);
+    // Removes the entry without freeing it; nothing when it is not there.
+    void Remove(TObject* item);
+    Integer Count() const { return Integer(FItems.size()); }
+    // Raises EListError "List index out of bounds (%d)" outside 0 .. Count - 1.
+    TObject* Items(Integer index) const;
+
+private:
+    std::vector<TObject*> FItems;
+};
+
+// ---- Symbols -----------------------------------------------------------------------------------
+
+// Every name a script can use. Its entries are its parameters.
+class TkqCustomVariable : public TkqItemList {
+    KOV_CLASS(TkqCustomVariable, TkqItemList)
+public:
+    TkqCustomVariable(const String& name, const String& typeName, TkqValueKind valueKind);
+
+    virtual void SetValue(const Variant& value);
+    virtual Variant GetValue();
+
+    // The kind as messages name it ("Integer", "Class TFoo", ...).
+    String KindText() const;
+    // The parameter at `index`; raises EListError outside the entries.
+    TkqCustomVariable* Param(Integer index) const;
+    // Entries that are not optional parameters.
+    Integer RequiredParamCount() const;
+
+    TObject* Registrant = nullptr;
+    bool IsMacro = false;
+    bool IsReadOnly = false;
+    String Name;
+    bool WantsResult = true;
+    TkqCustomVariable* LinkedSymbol = nullptr;
+    String DeclPos;
+    String DeclUnit;
+    TkqValueKind ValueKind;
+    String TypeName;
+    String UpperName;
+    Variant Value;
+};
+
+class TkqVariable : public TkqCustomVariable {
+    KOV_CLASS(TkqVariable, TkqCustomVariable)
+public:
+    using TkqCustomVariable::TkqCustomVariable;
+};
+
+class TkqTypeVariable : public TkqCustomVariable {
+    KOV_CLASS(TkqTypeVariable, TkqCustomVariable)
+public:
+    using TkqCustomVariable::TkqCustomVariable;
+};
+
+class TkqStringVariable : public TkqVariable {
+    KOV_CLASS(TkqStringVariable, TkqVariable)
+public:
+    using TkqVariable::TkqVariable;
+    // Stores any value as its text, also when read-only.
+    void SetValue(const Variant& value) override;
+    Variant GetValue() override;
+
+    String StrValue;
+};
+
+class TkqParamItem : public TkqCustomVariable {
+    KOV_CLASS(TkqParamItem, TkqCustomVariable)
+public:
+    TkqParamItem(const String& name, bool isVarParam, bool isOptional, const String& typeName,
+                 TkqValueKind valueKind);
+
+    Variant DefValue;
+    bool IsOptional; // has a default value
+    bool IsVarParam;
+};
+
+// A script procedure or function. Its parameters are its entries and are also entered by name
+// in LocalScript, which holds its locals, its Result variable and its body.
+class TkqProcVariable : public TkqCustomVariable {
+    KOV_CLASS(TkqProcVariable, TkqCustomVariable)
+public:
+    TkqProcVariable(const String& name, const String& typeName, TkqValueKind valueKind, bool isFunction,
+                    TkqScript* parentScript);
+    ~TkqProcVariable() override;
+
+    // Runs the body with the parameters already assigned; the Result variable's value for a
+    // function, Null for a procedure.
+    Variant GetValue() override;
+
+    bool IsRunning = false;
+    bool IsFunction;
+    TkqScript* LocalScript; // owned
+};
+
+// Base of the symbols that stand for something reached through a designator: before each use
+// the designator sets the preceding item's symbol and value and the script it was compiled in.
+class TkqCustomHelper : public TkqCustomVariable {
+    KOV_CLASS(TkqCustomHelper, TkqCustomVariable)
+public:
+    using TkqCustomVariable::TkqCustomVariable;
+
+    TkqCustomVariable* ParentRef = nullptr;
+    Variant ParentValue = Null();
+    TkqScript* CallScript = nullptr;
+};
+
+// A property of a host class: published (through the type information) or served by call-backs.
+class TkqPropertyHelper : public TkqCustomHelper {
+    KOV_CLASS(TkqPropertyHelper, TkqCustomHelper)
+public:
+    using TkqCustomHelper::TkqCustomHelper;
+
+    void SetValue(const Variant& value) override;
+    Variant GetValue() override;
+
+    TClass ClassRef = nullptr;
+    bool IsPublished = false;
+    TkqGetValueProc Getter;
+    TkqSetValueProc Setter;
+};
+
+// A host function, method or indexed property, described by its signature text.
+class TkqMethodHelper : public TkqCustomHelper {
+    KOV_CLASS(TkqMethodHelper, TkqCustomHelper)
+public:
+    TkqMethodHelper(const String& signature, TkqScript* script);
+
+    void SetValue(const Variant& value) override;
+    Variant GetValue() override;
+
+    // Index equal to the parameter count gives the value being assigned to an indexed property.
+    Variant GetParam(Integer index);
+    void SetParam(Integer index, const Variant& value);
+
+    String Category;
+    TClass ClassRef = nullptr;
+    String Description;
+    bool IsIndexProperty = false;
+    TkqArrayCallback ArrayCallback;
+    TkqModuleCallback ModuleCallback;
+    Variant SetterValue = Null();
+    String Signature;
+    Variant ArgArray;
+
+private:
+    String CallName(const char* suffix) const;
+};
+
+// Makes the adapter that forwards a host event to a script procedure.
+using TkqCustomEventClass = TkqCustomEvent* (*)(TObject* instance, TkqProcVariable* handler);
+
+// An event property of a host class: assigning a procedure name binds the host event to it.
+class TkqEventHelper : public TkqCustomHelper {
+    KOV_CLASS(TkqEventHelper, TkqCustomHelper)
+public:
+    TkqEventHelper(const String& name, TkqCustomEventClass adapterClass);
+
+    void SetValue(const Variant& value) override;
+    Variant GetValue() override;
+
+    TClass ClassRef = nullptr;
+    TkqCustomEventClass AdapterClass;
+};
+
+// Indexes the array held in the Value of ParentRef.
+class TkqArrayHelper : public TkqCustomHelper {
+    KOV_CLASS(TkqArrayHelper, TkqCustomHelper)
+public:
+    // paramCount -1 makes three index parameters, the second and third optional.
+    TkqArrayHelper(const String& name, const String& typeName, TkqValueKind valueKind, Integer paramCount);
+
+    void SetValue(const Variant& value) override;
+    Variant GetValue() override;
+};
+
+// "__StringHelper": the character at a 1-based index of ParentValue's string.
+class TkqStringHelper : public TkqCustomHelper {
+    KOV_CLASS(TkqStringHelper, TkqCustomHelper)
+public:
+    TkqStringHelper();
+
+    // An index outside the string raises ERangeError.
+    void SetValue(const Variant& value) override;
+    Variant GetValue() override;
+};
+
+// What reading a class symbol yields before a constructor member has run: a placeholder that
+// identifies the class. The constructor member's call-back receives it as its instance and
+// returns the constructed object. Placeholders belong to the class description.
+class TkqUnconstructed : public TObject {
+    KOV_CLASS(TkqUnconstructed, TObject)
+public:
+    explicit TkqUnconstructed(TClass instanceClass) : InstanceClass(instanceClass) {}
+    TClass InstanceClass;
+};
+
+// A host class description with one helper symbol per member.
+class TkqClassVariable : public TkqCustomVariable {
+    KOV_CLASS(TkqClassVariable, TkqCustomVariable)
+public:
+    TkqClassVariable(TClass classRef, const String& ancestorName);
+    ~TkqClassVariable() override;
+
+    // A type-cast argument yields the value unchanged; otherwise a placeholder for a new
+    // instance (see TkqUnconstructed).
+    Variant GetValue() override;
+
+    TkqMethodHelper* AddMethod(const String& signature, const TkqModuleCallback& callBack);
+    // "constructor Create(...)" becomes "function Create(...): Constructor".
+    TkqMethodHelper* AddConstructor(const String& signature, const TkqModuleCallback& callBack);
+    TkqPropertyHelper* AddProperty(const String& name, const String& typeName, const TkqGetValueProc& getter,
+                                   const TkqSetValueProc& setter = nullptr);
+    // `paramTypes` is comma text of type names.
+    TkqMethodHelper* AddIndexProperty(const String& name, const String& paramTypes, const String& typeName,
+                                      const TkqModuleCallback& callBack, bool isReadOnly);
+    TkqMethodHelper* AddDefaultProperty(const String& name, const String& paramTypes, const String& typeName,
+                                        const TkqModuleCallback& callBack, bool isReadOnly);
+    TkqEventHelper* AddEvent(const String& name, TkqCustomEventClass adapterClass);
+
+    // Case-insensitive, in registration order.
+    TkqCustomVariable* FindOwnMember(const String& name) const;
+    // FindOwnMember, then the registered ancestors' descriptions.
+    TkqCustomVariable* FindMember(const String& name) const;
+
+    String AncestorName;
+    TClass ClassRef;
+    TkqCustomVariable* DefaultProperty = nullptr;
+    std::unique_ptr<TkqItemList> Members;
+    TkqScript* OwnerScript = nullptr;
+
+private:
+    void AddPublishedProperties();
+    std::vector<std::unique_ptr<TkqUnconstructed>> FUnconstructed;
+};
+
+// ---- Statements --------------------------------------------------------------------------------
+
+// A statement list: its entries are the contained statements, run in order.
+class TkqStatement : public TkqItemList {
+    KOV_CLASS(TkqStatement, TkqItemList)
+public:
+    TkqStatement(TkqScript* script, const String& stmtPos, const String& stmtUnit);
+
+    // Runs the entries in order; stops before one when termination is pending and after one
+    // that left a break, continue or exit pending.
+    virtual void Execute();
+    TkqStatement* Statement(Integer index) const;
+    void NotifyRunLine();
+
+    TkqScript* OwnerScript;
+    String StmtPos;
+    String StmtUnit;
+};
+
+// ---- Binding modules ---------------------------------------------------------------------------
+
+// Base of the modules that register host types, functions and classes into a script.
+class TkqRTTIModule : public TObject {
+    KOV_CLASS(TkqRTTIModule, TObject)
+public:
+    explicit TkqRTTIModule(TkqScript* script) : Script(script) {}
+
+    TkqScript* Script;
+};
+
+using TkqRTTIModuleClass = TkqRTTIModule* (*)(TkqScript* script);
+// The binding-module classes, in the order AddRTTI creates them; each binding unit appends its
+// own at start-up.
+std::vector<TkqRTTIModuleClass>& GetRTTIModuleClasses();
+
+// The registrant of what the binding modules register; no object equals it.
+TObject* BindingRegistrant();
+
+// ---- The script component ----------------------------------------------------------------------
+
+using TkqGetUnitEvent = TClosure<void(TObject* Sender, const String& UnitName, String& UnitText)>;
+using TkqRunLineEvent = TClosure<void(TObject* Sender, const String& UnitName, const String& SourcePos)>;
+
+class TkqScript : public TComponent {
+    KOV_CLASS(TkqScript, TComponent)
+public:
+    explicit TkqScript(TComponent* owner);
+    ~TkqScript() override;
+
+    // ---- The table ----
+    // Inserted in front of entries of the same name, so the latest hides the others.
+    void Add(const String& name, TObject* object);
+    Integer Count() const;
+    TObject* Items(Integer index) const;
+    // Removes the entry without freeing the object.
+    void Remove(TObject* object);
+    TkqCustomVariable* FindLocal(const String& name) const;
+    // FindLocal here, then in the parent scripts.
+    TkqCustomVariable* Find(const String& name) const;
+    TkqClassVariable* FindClass(const String& name) const;
+    // Frees everything but the binding modules and their symbols; empties the program.
+    void Clear();
+    // RemoveItems, then empties the program; the error fields stay.
+    void ClearItems(TObject* owner);
+    void RemoveItems(TObject* owner);
+
+    // ---- Registration ----
+    void AddType(const String& name, TkqValueKind kind);
+    // nullptr when the class name is known already.
+    TkqClassVariable* AddClass(TClass classRef, const String& ancestorName);
+    void AddConst(const String& name, const String& typeName, const Variant& value);
+    void AddVariable(const String& name, const String& typeName, const Variant& value);
+    void AddObject(const String& name, TObject* object);
+    void AddEnum(const String& typeName, const String& names);
+    void AddEnumSet(const String& typeName, const String& names);
+    TkqMethodHelper* AddMethod(const String& signature, const TkqModuleCallback& callBack,
+                               const String& category = "", const String& description = "");
+    TkqMethodHelper* AddMethodArrayArgs(const String& signature, const TkqArrayCallback& callBack,
+                                        const String& category = "", const String& description = "");
+    void AddRTTI();
+    void RemoveRTTI();
+
+    // ---- Running ----
+    void Execute();
+    // Stops this script and every procedure in its table after the running statement.
+    void Terminate();
+    // A procedure of this script's own table called with the elements of `params` (a Variant
+    // array, or anything else for no arguments); Null for another name.
+    Variant CallFunction(const String& name, const Variant& params);
+    // The same, then the parameters' values are written back into `params`.
+    Variant CallFunctionVar(const String& name, Variant& params);
+    void RunLine(const String& unitName, const String& sourcePos);
+    void AddStatementLine(const String& unitName, const String& sourcePos);
+
+    // ---- Published ----
+    TStringList* GetLines() const { return FLines.get(); }
+    void SetLines(TStrings* value);
+    const String& GetSyntaxType() const { return FSyntaxType; }
+    void SetSyntaxType(const String& value) { FSyntaxType = value; }
+    TkqGetUnitEvent OnGetUnit;
+    TkqGetUnitEvent OnGetILUnit;
+    TkqRunLineEvent OnRunLine;
+
+    // ---- State ----
+    TObject* CurrentRegistrant = nullptr;
+    bool BreakPending = false;
+    bool ContinuePending = false;
+    bool ExitPending = false;
+    String LastErrorText;
+    String LastErrorPos;
+    String LastErrorUnit;
+    bool HighCharIdentifiers = false;
+    std::unique_ptr<TStringList> Symbols;
+    bool Running = false;
+    bool ScopeAnchor = false;
+    TkqScript* ParentScript = nullptr;
+    TkqScript* RunningScope = nullptr;
+    bool BindingsAdded = false;
+    std::unique_ptr<TkqStatement> RootStatement;
+    bool TerminatePending = false;
+    std::unique_ptr<TStringList> StatementLines;
+
+private:
+    void StopTree();
+    // Frees and removes the entry at `index`.
+    void FreeEntry(Integer index);
+    bool NameKnown(const String& name) const { return Find(name) != nullptr; }
+    void AddEnumValues(const String& typeName, const String& names, bool asSet);
+    Variant CallProc(const String& name, const Variant& params, Variant* writeBack);
+
+    std::unique_ptr<TStringList> FLines;
+    String FSyntaxType;
+};
