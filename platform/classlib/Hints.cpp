@@ -120,9 +120,11 @@ struct THintState {
     HHOOK Hook = nullptr;
 };
 
+// Never freed: the program's application cancels the hint as it goes at exit, after the
+// static objects made later than it (this one among them) are gone.
 THintState& State() {
-    static THintState state;
-    return state;
+    static THintState* state = new THintState;
+    return *state;
 }
 
 void StopTimer() {

@@ -3,6 +3,7 @@
 // in Application->Hint.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -167,4 +168,33 @@ TEST(HintTextTest, ShortAndLongParts) {
         EXPECT_EQ(GetShortHint(c.Hint), c.Short);
         EXPECT_EQ(GetLongHint(c.Hint), c.Long);
     }
+}
+
+// The program frees its forms and the application's other components at the end of main, and
+// its application (made on first use) goes at exit, after the static objects made later; it
+// cancels the hint then, also when one was shown.
+TEST(HintsExitTest, AProgramEndingAfterAHintShowedEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ClockSetMode(TClockMode::Manual);
+            TForm* form = TForm::CreateNew(Application);
+            form->SetBounds(50, 50, 300, 200);
+            auto* button = new TButton(form);
+            button->SetParent(form);
+            button->SetBounds(10, 10, 75, 25);
+            button->SetHint("Save");
+            button->SetShowHint(true);
+            form->Show();
+            Application->ProcessMessages();
+            WinInputMouseMove(button->ClientToScreen(POINT{5, 5}));
+            Application->ProcessMessages();
+            ClockAdvanceMs(Application->GetHintPause() + 10);
+            Application->ProcessMessages();
+            THintWindow* window = GetApplicationHintWindow();
+            if (window == nullptr || !window->IsHintShowing()) std::_Exit(2);
+            Application->DestroyComponents();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
