@@ -539,10 +539,18 @@ void TCustomForm::SetWindowFocus() {
 }
 
 void TCustomForm::WMActivate(TMessage& message) {
-    KOV_INHERITED(message);
+    if (FFormStyle == fsMDIChild) {
+        KOV_INHERITED(message);
+        return;
+    }
+    // SetActive gives the focus to the active control. The default handling would first focus
+    // the form window itself, so the control that had the focus would be exited and entered
+    // again each time the form is activated (an editor validating and posting its text).
     const bool active = LOWORD(message.WParam) != WA_INACTIVE;
-    if (FFormStyle == fsMDIChild) return;
-    SetActive(active);
+    if (active && FActive)
+        SetWindowFocus();
+    else
+        SetActive(active);
 }
 
 void TCustomForm::WMMDIActivate(TMessage& message) {

@@ -323,8 +323,8 @@ void TqzCustomCalcEdit::TakeZeroForError() {
 }
 
 void TqzCustomCalcEdit::PopupWindowClosing(TObject* sender) {
-    // Before the focus comes back from the calculator: leaving the editor would validate the
-    // error text into no value.
+    // Before the popup hides: a click elsewhere that closes it may leave the editor before the
+    // closed handling runs, and leaving would validate the error text into no value.
     const TLivenessToken alive = LivenessToken();
     inherited::PopupWindowClosing(sender);
     if (alive) TakeZeroForError();

@@ -28,6 +28,12 @@ constexpr TqzEditCloseUpReason qzcrToggle = 2;
 constexpr TqzEditCloseUpReason qzcrCancel = 3;
 constexpr TqzEditCloseUpReason qzcrAccept = 4;
 
+// Tab (with PostPopupValueOnTab), the toggle keys and Enter take what the popup shows; the other
+// reasons leave it.
+constexpr bool IsAcceptingCloseUpReason(TqzEditCloseUpReason reason) {
+    return reason == qzcrTab || reason == qzcrToggle || reason == qzcrAccept;
+}
+
 using TqzEditPopupWindowClass = TqzCustomEditPopupWindow* (*)(TqzCustomDropDownEdit* editor);
 
 // ---- Drop-down editor properties ------------------------------------------------------------

@@ -662,8 +662,7 @@ void TqzCustomDropDownEdit::CloseUp(TqzEditCloseUpReason reason) {
     LockChangeEvents(true);
     try {
         auto* properties = GetActiveDropDownProperties();
-        if ((reason == qzcrTab || reason == qzcrToggle || reason == qzcrAccept) &&
-            properties->UsesLookupData() && GetLookupData()) {
+        if (IsAcceptingCloseUpReason(reason) && properties->UsesLookupData() && GetLookupData()) {
             const Variant oldKey = GetLookupData()->GetCurrentKey();
             LockClick(true);
             try {
@@ -711,10 +710,17 @@ void TqzCustomDropDownEdit::PopupWindowClosed(TObject*) {
     if (!alive) return;
     LockChangeEvents(true);
     try {
+        // A popup that edits the value writes the editor's text; a close that accepts it makes
+        // that text the value before the close events tell of it, not only when the editor is
+        // left. A text that does not validate stays modified and leaving the editor reports it.
+        bool valid = true;
+        if (properties->EditsValueInPopup() && IsAcceptingCloseUpReason(FCloseUpReason))
+            valid = ValidateEditing(false);
+        if (!alive) return;
         FireCloseUpEvents();
         if (!alive) return;
-        if (properties->EditsValueInPopup() && properties->ImmediatePost && HasPendingModification() &&
-            ValidateEditing(true))
+        if (valid && properties->EditsValueInPopup() && properties->ImmediatePost &&
+            HasPendingModification() && ValidateEditing(true))
             PostEditValue(false);
     } catch (...) {
         if (alive) LockChangeEvents(false);

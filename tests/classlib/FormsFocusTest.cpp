@@ -131,6 +131,36 @@ TEST_F(FormsFocusTest, KeysReachTheFirstControlAndTheFocusComesBackOnReactivatio
     delete other;
 }
 
+// The control that had the focus when its form lost the activation gets it back without being
+// exited and entered again (an editor would validate and post its text each time a popup or
+// another window that took the activation goes).
+TEST_F(FormsFocusTest, AFormActivatedAgainNeitherExitsNorEntersItsFocusedControl) {
+    struct Counts : TObject {
+        int Exits = 0, Enters = 0;
+        void Exit(TObject*) { ++Exits; }
+        void Enter(TObject*) { ++Enters; }
+    } counts;
+    std::vector<TFocusBox*> boxes = Boxes(2);
+    Form->Show();
+    Pump();
+    boxes[1]->SetFocus();
+    Pump();
+    boxes[1]->OnExit = MakeEvent(&counts, &Counts::Exit);
+    boxes[1]->OnEnter = MakeEvent(&counts, &Counts::Enter);
+    TForm* other = TForm::CreateNew(nullptr);
+    other->SetBounds(300, 300, 100, 100);
+    other->Show();
+    Pump();
+    ASSERT_FALSE(Form->GetActive());
+    other->Hide(); // the form is activated again as the other window goes
+    Pump();
+    EXPECT_TRUE(Form->GetActive());
+    EXPECT_EQ(GetFocus(), boxes[1]->GetHandle());
+    EXPECT_EQ(counts.Exits, 0);
+    EXPECT_EQ(counts.Enters, 0);
+    delete other;
+}
+
 // A document's first control takes the focus when the document is shown in its frame, also when
 // the frame has a control of its own.
 TEST_F(FormsFocusTest, AFrameLeavesTheFocusToItsActiveDocument) {

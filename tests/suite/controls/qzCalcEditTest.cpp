@@ -251,6 +251,67 @@ TEST_F(CalcEditTest, TheDropDownCalculatorWritesTheTextAndClosesWithAReason) {
     EXPECT_EQ(0, editor->GetValue());
 }
 
+// An accepted result is validated once, as the drop-down closes: leaving the editor afterwards
+// validates nothing again. A result that does not validate closes the drop-down quietly and is
+// reported when the editor is left; a cancelled drop-down takes nothing before that.
+TEST_F(CalcEditTest, TheResultIsValidatedOnceWhenTheDropDownAcceptsIt) {
+    struct Handler : TObject {
+        Integer Calls = 0;
+        bool Reject = false;
+        std::vector<String> Errors;
+        void Validate(TObject*, Variant&, String& errorText, bool& error) {
+            ++Calls;
+            if (!Reject) return;
+            error = true;
+            errorText = "Out of range";
+        }
+        void AppException(TObject*, Exception* e) { Errors.push_back(e->Message); }
+    } handler;
+    testsupport::ScopedFormatSettings settings(testsupport::DotSettings());
+    App->OnException = MakeEvent(&handler, &Handler::AppException);
+    TqzCalcEdit* editor = FocusedEditor();
+    TqzCalcEdit* other = MakeEditor(40);
+    editor->GetProperties()->OnValidate = MakeEvent(&handler, &Handler::Validate);
+    auto leaveAndComeBack = [&] {
+        other->SetFocus();
+        Pump();
+        editor->SetFocus();
+        Pump();
+    };
+
+    Open(editor);
+    CalcKeys(editor, "6*7");
+    CalcKey(editor, VK_RETURN);
+    EXPECT_EQ(1, handler.Calls);
+    EXPECT_DOUBLE_EQ(42, double(editor->GetValue()));
+    leaveAndComeBack();
+    EXPECT_EQ(1, handler.Calls) << "leaving validates the accepted result again";
+    EXPECT_DOUBLE_EQ(42, double(editor->GetValue()));
+
+    // Escape clears the calculator's display and takes nothing.
+    handler.Calls = 0;
+    Open(editor);
+    CalcKeys(editor, "5");
+    CalcKey(editor, VK_ESCAPE);
+    EXPECT_EQ(0, handler.Calls);
+    EXPECT_DOUBLE_EQ(42, double(editor->GetValue()));
+
+    handler.Reject = true;
+    handler.Calls = 0;
+    Open(editor);
+    CalcKeys(editor, "9");
+    CalcKey(editor, VK_RETURN);
+    EXPECT_FALSE(editor->HasOpenPopup());
+    EXPECT_EQ(1, handler.Calls);
+    EXPECT_TRUE(handler.Errors.empty()) << "closing the drop-down reports no error";
+    EXPECT_DOUBLE_EQ(42, double(editor->GetValue()));
+    EXPECT_TRUE(editor->GetModifiedAfterEnter());
+    other->SetFocus();
+    Pump();
+    EXPECT_EQ(std::vector<String>{"Out of range"}, handler.Errors);
+    EXPECT_EQ(2, handler.Calls);
+}
+
 TEST_F(CalcEditTest, AReadOnlyEditorOpensNoCalculator) {
     TqzCalcEdit* editor = FocusedEditor();
     editor->GetProperties()->SetReadOnly(true);
