@@ -129,6 +129,10 @@ public:
     void AddField(TqzCustomDataField* field);
     TqzCustomDataField* FieldByItem(TObject* item) const;
     void RemovingField(TqzCustomDataField* field);
+    // The fields linked to the field become independent of it: the first takes its storage over
+    // (values, value type, binding), the others link to that one. Run before the field goes or
+    // is bound to another name.
+    void HandOverLinks(TqzCustomDataField* field);
     void RemoveAll();
     void MoveField(TqzCustomDataField* field, Integer newIndex);
 

@@ -23,6 +23,7 @@ bool TqzCustomDataField::CanRead() const {
 
 void TqzCustomDataField::TakeOverStorage(TqzCustomDataField* source) {
     FLinkedField = nullptr;
+    FReferenceField = nullptr;
     delete FValueDef;
     FValueDef = source->FValueDef;
     FValueTypeClass = source->FValueTypeClass;
@@ -124,6 +125,13 @@ TqzCustomDataField* TqzCustomDataFieldList::FieldByItem(TObject* item) const {
 void TqzCustomDataFieldList::RemovingField(TqzCustomDataField* field) {
     FieldDestroyed = true;
     FController->FieldRemoved(field);
+    HandOverLinks(field);
+    auto it = std::find(FItems.begin(), FItems.end(), field);
+    if (it != FItems.end()) FItems.erase(it);
+    RecountInternal();
+}
+
+void TqzCustomDataFieldList::HandOverLinks(TqzCustomDataField* field) {
     TqzCustomDataField* heir = nullptr;
     for (TqzCustomDataField* other : FItems) {
         if (other == field || other->GetLinkedField() != field) continue;
@@ -132,11 +140,9 @@ void TqzCustomDataFieldList::RemovingField(TqzCustomDataField* field) {
             heir->TakeOverStorage(field);
         } else {
             other->SetLinkedField(heir);
+            if (other->GetReferenceField() == field) other->SetReferenceField(heir);
         }
     }
-    auto it = std::find(FItems.begin(), FItems.end(), field);
-    if (it != FItems.end()) FItems.erase(it);
-    RecountInternal();
 }
 
 void TqzCustomDataFieldList::RemoveAll() {

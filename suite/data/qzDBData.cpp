@@ -76,6 +76,8 @@ void TqzDBDataField::TakeOverStorage(TqzCustomDataField* source) {
     if (!other) return;
     FField = other->FField;
     other->FField = nullptr;
+    FCurrencyValues = other->FCurrencyValues;
+    other->FCurrencyValues = false;
     ClearChildren();
     FChildFields = std::move(other->FChildFields);
     if (FChildFields)

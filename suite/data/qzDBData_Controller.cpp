@@ -125,6 +125,8 @@ void TqzDBDataController::SetItemFieldName(Integer itemIndex, const String& name
 }
 
 void TqzDBDataController::SetFieldNames(TqzDBDataField* field, const String& names, bool composite) {
+    // Items sharing this field's values keep their own name: they stay bound to it.
+    if (!composite && field->GetFieldName() != names) GetFields()->HandOverLinks(field);
     if (field->GetLinkedField()) {
         field->SetLinkedField(nullptr);
         field->SetReferenceField(nullptr);

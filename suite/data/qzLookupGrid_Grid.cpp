@@ -234,10 +234,16 @@ void TqzCustomLookupGrid::Loaded() {
 }
 
 void TqzCustomLookupGrid::Paint() {
+    // The painting clips the context to the rows and headers. A copy of the grid (PaintTo)
+    // paints the scroll bars next on the same context, so the clip is given back as it was.
+    TqzCanvas* canvas = GetControlCanvas();
+    std::unique_ptr<TqzRegion> clip = canvas->CopyClipRegion();
     TqzControl::Paint();
-    if (!FPainter || !FViewInfo) return;
-    FPainter->PaintBorder();
-    FPainter->PaintContent();
+    if (FPainter && FViewInfo) {
+        FPainter->PaintBorder();
+        FPainter->PaintContent();
+    }
+    canvas->ApplyClipRegion(std::move(clip));
 }
 
 void TqzCustomLookupGrid::CancelMouseOperation() {

@@ -97,4 +97,47 @@ TEST_F(LookupGridPictures, SheetAndProbes) {
     edittest::WriteSheet(sheet, "LookupGrid.png");
 }
 
+// A grid with more rows than fit shows its vertical scroll bar in a copy as on the window, in
+// every look (the copy once left the bar's place unpainted: a black strip).
+TEST_F(LookupGridPictures, ACopyShowsTheScrollBarAsTheWindowDoes) {
+    Form->Show();
+    Pump();
+    TqzLookupGrid* grid = MakeGrid();
+    TqzCustomDataController* c = grid->GetDataController();
+    {
+        TqzUpdateLock lock(c);
+        c->SetRecordCount(20);
+        for (Integer r = 6; r < 20; ++r) c->SetValue(r, 0, Variant(String("Channel ") + IntToStr(r + 1)));
+    }
+    for (const edittest::SheetLook& look : edittest::kSheetLooks) {
+        SCOPED_TRACE("look " + std::to_string(int(look.Kind)) + (look.Native ? " native" : ""));
+        grid->GetLookAndFeel()->SetKind(look.Kind);
+        grid->GetLookAndFeel()->SetNativeStyle(look.Native);
+        grid->RefreshLayout();
+        Pump();
+        ASSERT_TRUE(grid->IsVScrollBarVisible());
+        TqzControlScrollBar* bar = grid->GetVScrollBar();
+        const TRect b = bar->GetBoundsRect();
+        TBitmap copy;
+        copy.SetSize(grid->GetWidth(), grid->GetHeight());
+        grid->PaintTo(copy.GetCanvas()->GetHandle(), 0, 0);
+        // The bar lies in the grid's client area, inside the border.
+        POINT origin = bar->ClientToScreen(POINT{0, 0});
+        const TRect window = grid->GetBoundsRect();
+        const POINT gridOrigin = grid->GetParent()->ClientToScreen(POINT{window.left, window.top});
+        origin.x -= gridOrigin.x;
+        origin.y -= gridOrigin.y;
+        RedrawWindow(bar->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetWindowDC(bar->GetHandle());
+        int differing = 0;
+        for (int y = 0; y < b.bottom - b.top; ++y)
+            for (int x = 0; x < b.right - b.left; ++x)
+                if (COLORREF(ColorToRGB(copy.GetCanvas()->GetPixels(origin.x + x, origin.y + y))) != GetPixel(dc, x, y))
+                    ++differing;
+        ReleaseDC(bar->GetHandle(), dc);
+        EXPECT_EQ(differing, 0) << "of " << (b.right - b.left) * (b.bottom - b.top) << " pixels";
+    }
+    delete grid;
+}
+
 } // namespace
