@@ -203,6 +203,19 @@ TEST_F(DBLookupComboBox, ListFieldNamesAndIndex) {
     EXPECT_TRUE(Props()->IsKeyTheListField());
 }
 
+// The key built on the list column's field: renaming the column leaves the key finding its
+// records, so the text follows the column's new field.
+TEST_F(DBLookupComboBox, ARenamedListColumnKeepsTheKeyOnItsField) {
+    Props()->SetListSource(&ChannelSource);
+    Props()->SetListFieldNames("ID");
+    Props()->SetKeyFieldNames("ID");
+    EXPECT_EQ(Props()->GetDisplayText(Variant(2)), "2");
+    Props()->GetListColumns()->Columns(0)->SetFieldName("Name");
+    EXPECT_EQ(Props()->GetDisplayText(Variant(2)), "BRAVO");
+    Props()->GetListColumns()->Columns(0)->SetFieldName("Band");
+    EXPECT_EQ(Props()->GetDisplayText(Variant(2)), "UHF");
+}
+
 // Key and list fields set after the list source still load their values, for every list over
 // one data set: alone, through a second source, through the same source, set up after the
 // others, and as a copy of working properties.

@@ -1,5 +1,6 @@
 // The data-set lookup grid's columns named while the records are loaded: their values at once,
-// and one reading of the data set for all the columns named inside one update bracket.
+// one reading of the data set for all the columns named inside one update bracket, and columns
+// sharing a field that keep showing it when one of them is renamed.
 #include <gtest/gtest.h>
 
 #include "platform/classlib/MemDataSet.h"
@@ -132,4 +133,18 @@ TEST_F(LookupDBGrid, ColumnsSharingAFieldKeepShowingItWhenOneIsRenamed) {
     delete columns->Columns(0);
     EXPECT_EQ(ShownRow(2), "|C3|VHF");
     EXPECT_EQ(Grid->GetDBDataController()->FindRecordIndexByKey(Variant(2)), 1);
+}
+
+// In grid mode too, columns named or renamed after loading show their fields' values.
+TEST_F(LookupDBGrid, ColumnsNamedAfterLoadingInGridMode) {
+    Grid->GetDBDataController()->GetDataModeController()->SetGridMode(true);
+    AddColumn("ID");
+    EXPECT_EQ(ShownRow(2), "3");
+    AddColumn("Name");
+    EXPECT_EQ(ShownRow(2), "3|C3");
+    Grid->GetDBColumns()->Columns(0)->SetFieldName("Band");
+    EXPECT_EQ(ShownRow(2), "VHF|C3");
+    AddColumn("Name");
+    Grid->GetDBColumns()->Columns(1)->SetFieldName("ID");
+    EXPECT_EQ(ShownRow(2), "VHF|3|C3");
 }
