@@ -11,7 +11,7 @@ namespace {
 
 class LookupGridPictures : public edittest::EditorPicturesFixture {
 protected:
-    TqzLookupGrid* MakeGrid() {
+    TqzLookupGrid* MakeGrid(Integer records = 6) {
         auto* grid = new TqzLookupGrid(Form);
         grid->SetParent(Form);
         grid->SetBounds(0, 0, 130, 96);
@@ -22,8 +22,8 @@ protected:
         TqzCustomDataController* c = grid->GetDataController();
         {
             TqzUpdateLock lock(c);
-            c->SetRecordCount(6);
-            for (Integer r = 0; r < 6; ++r) {
+            c->SetRecordCount(records);
+            for (Integer r = 0; r < records; ++r) {
                 c->SetValue(r, 0, Variant(String("Channel ") + IntToStr(r + 1)));
                 c->SetValue(r, 1, Variant(r + 1));
             }
@@ -98,17 +98,11 @@ TEST_F(LookupGridPictures, SheetAndProbes) {
 }
 
 // A grid with more rows than fit shows its vertical scroll bar in a copy as on the window, in
-// every look (the copy once left the bar's place unpainted: a black strip).
+// every look, not as a black strip.
 TEST_F(LookupGridPictures, ACopyShowsTheScrollBarAsTheWindowDoes) {
     Form->Show();
     Pump();
-    TqzLookupGrid* grid = MakeGrid();
-    TqzCustomDataController* c = grid->GetDataController();
-    {
-        TqzUpdateLock lock(c);
-        c->SetRecordCount(20);
-        for (Integer r = 6; r < 20; ++r) c->SetValue(r, 0, Variant(String("Channel ") + IntToStr(r + 1)));
-    }
+    TqzLookupGrid* grid = MakeGrid(20);
     for (const edittest::SheetLook& look : edittest::kSheetLooks) {
         SCOPED_TRACE("look " + std::to_string(int(look.Kind)) + (look.Native ? " native" : ""));
         grid->GetLookAndFeel()->SetKind(look.Kind);
