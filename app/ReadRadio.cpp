@@ -32,6 +32,8 @@ namespace {
 constexpr Word DataAvailable = 0x7E01;
 constexpr Byte Ack = 0x06;
 constexpr Byte Stx = 0x02;
+// The pause after every reply the worker is given, before its next command.
+constexpr Int64 ReplyPauseMicros = 5000;
 
 // Windows, controls, timers and grids belong to the user-interface thread.
 void RequireMainThread(const char* what) {
@@ -77,8 +79,12 @@ TSendThread::~TSendThread() {
 }
 
 void TSendThread::Release() {
-    Terminate();
-    ReplyTimedOut = true;
+    {
+        // A command being written is finished first; after this the worker writes nothing.
+        std::lock_guard<std::mutex> guard(FSendLock);
+        Terminate();
+        ReplyTimedOut = true;
+    }
     Resume();
 }
 
@@ -103,16 +109,34 @@ bool TSendThread::SelectModel(const String& code) {
 
 bool TSendThread::AwaitReply() {
     Suspend();
+    // The pause after the reply runs from the moment the receive handler had it complete; what
+    // the worker does with the reply meanwhile takes none of it.
+    FSendAfter = FDialog->FReplyAt.load() + ReplyPauseMicros;
     return !ReplyTimedOut && !GetTerminated();
 }
 
+bool TSendThread::WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength) {
+    SleepUntilMicros(FSendAfter);
+    {
+        std::lock_guard<std::mutex> guard(FSendLock);
+        if (GetTerminated()) return false;
+        if (replyLength > 0)
+            FDialog->BeginReply(bytes, length, replyLength);
+        else
+            FDialog->myPort->WriteBlock(bytes, length);
+    }
+    return true;
+}
+
 bool TSendThread::SendCommand(const Byte* bytes, Integer length, Integer replyLength) {
-    if (GetTerminated()) return false;
-    // One hand-off to the user-interface thread: the reply state, the write and the reply timer
-    // together, so the reply cannot find the state unprepared.
-    Synchronize([this, bytes, length, replyLength] { FDialog->BeginReply(bytes, length, replyLength); });
-    const bool answered = AwaitReply();
-    return answered;
+    // The command goes out from here, so a reply reaches the radio one thread hop after the
+    // pause; the reply timer belongs to the user-interface thread and is started while the
+    // command is on its way (a reply handled before that leaves it off).
+    if (!WriteAfterPause(bytes, length, replyLength)) return false;
+    Synchronize([this] {
+        if (!GetTerminated()) FDialog->StartReplyTimer();
+    });
+    return AwaitReply();
 }
 
 bool TSendThread::ExchangeAck() {
@@ -123,11 +147,10 @@ bool TSendThread::ExchangeAck() {
 }
 
 bool TSendThread::SendEnd() {
-    if (GetTerminated()) return true;
     ExpectedCount = 1;
     ReplyTimedOut = false;
     const Byte end = 'E';
-    FDialog->myPort->WriteBlock(&end, 1);
+    if (!WriteAfterPause(&end, 1, 0)) return true;
     WaitOutputDrained(*FDialog->myPort);
     return true;
 }
@@ -331,9 +354,11 @@ void TfReadRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
         RxCount = 0;
         switch (TransferState) {
         case 0:
+            // The worker keeps the pause before its next command, counted from now; this thread
+            // goes back to its messages meanwhile.
+            FReplyAt = ClockMonotonicMicros();
             FAwaitingReply = false;
             TryTime->SetEnabled(false);
-            Sleep(5);
             if (FWorker) FWorker->Resume();
             break;
         case 1:
@@ -380,18 +405,19 @@ void TfReadRadio::StartWorker(const String& code) {
 void TfReadRadio::StopWorker(bool quiet) {
     if (!FWorker) return;
     if (quiet) ErrorReported = true;
+    // Released first: no command of the worker's follows, so nothing awaits a reply after this.
+    FWorker->Release();
     FAwaitingReply = false;
     TryTime->SetEnabled(false);
-    FWorker->Release();
     FWorker->WaitFor();
     FWorker.reset();
 }
 
 void TfReadRadio::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
-    RequireMainThread("The reply timer");
     ExpectedCount = replyLength;
     ReplyTimedOut = false;
     RxCount = 0;
+    // Published last: the receive handler takes bytes as a reply only from here on.
     FAwaitingReply = true;
     try {
         myPort->WriteBlock(bytes, length);
@@ -399,7 +425,11 @@ void TfReadRadio::BeginReply(const Byte* bytes, Integer length, Integer replyLen
         FAwaitingReply = false;
         throw;
     }
-    TryTime->SetEnabled(true);
+}
+
+void TfReadRadio::StartReplyTimer() {
+    RequireMainThread("The reply timer");
+    if (FAwaitingReply) TryTime->SetEnabled(true);
 }
 
 void TfReadRadio::ResetStaging(Integer channelCount) {

@@ -33,6 +33,8 @@ constexpr Word DataAvailable = 0x7E01;
 constexpr Byte Ack = 0x06;
 constexpr Byte Stx = 0x02;
 constexpr Integer SnapshotColumns = 11;
+// The pause after the reply to a half-block write, before the next command.
+constexpr Int64 BlockPauseMicros = 28000;
 
 // Windows, controls, timers and grids belong to the user-interface thread.
 void RequireMainThread(const char* what) {
@@ -101,8 +103,12 @@ TSendThread::~TSendThread() {
 }
 
 void TSendThread::Release() {
-    Terminate();
-    ReplyTimedOut = true;
+    {
+        // A command being written is finished first; after this the worker writes nothing.
+        std::lock_guard<std::mutex> guard(FSendLock);
+        Terminate();
+        ReplyTimedOut = true;
+    }
     Resume();
 }
 
@@ -116,35 +122,55 @@ void TSendThread::Execute() {
         });
 }
 
-bool TSendThread::AwaitReply() {
+bool TSendThread::AwaitReply(Int64 pauseMicros) {
     Suspend();
+    // The pause after the reply runs from the moment the receive handler had it complete, and
+    // ends before the next command: the next record is encoded meanwhile.
+    FSendAfter = FDialog->FReplyAt.load() + pauseMicros;
     return !ReplyTimedOut && !GetTerminated();
 }
 
+bool TSendThread::WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength) {
+    SleepUntilMicros(FSendAfter);
+    {
+        std::lock_guard<std::mutex> guard(FSendLock);
+        if (GetTerminated()) return false;
+        if (replyLength > 0)
+            FDialog->BeginReply(bytes, length, replyLength);
+        else
+            FDialog->myPort->WriteBlock(bytes, length);
+    }
+    return true;
+}
+
+bool TSendThread::Exchange(const Byte* bytes, Integer length, Integer replyLength, Int64 pauseMicros) {
+    // The command goes out from here, so a reply reaches the radio one thread hop after the
+    // pause; the reply timer belongs to the user-interface thread and is started while the
+    // command is on its way (a reply handled before that leaves it off).
+    if (!WriteAfterPause(bytes, length, replyLength)) return false;
+    Synchronize([this] {
+        if (!GetTerminated()) FDialog->StartReplyTimer();
+    });
+    return AwaitReply(pauseMicros);
+}
+
 bool TSendThread::SendCommand(const Byte* bytes, Integer length, Integer replyLength) {
-    if (GetTerminated()) return false;
-    // One hand-off to the user-interface thread: the reply state, the write and the reply timer
-    // together, so the reply cannot find the state unprepared.
-    Synchronize([this, bytes, length, replyLength] { FDialog->BeginReply(bytes, length, replyLength); });
-    const bool answered = AwaitReply();
-    if (!answered) return false;
-    Sleep(28);
-    return !GetTerminated();
+    return Exchange(bytes, length, replyLength, BlockPauseMicros);
 }
 
 bool TSendThread::ExchangeAck() {
     const Byte ack = Ack;
     // The reply timer guards the exchange too: a silent radio cannot keep the worker waiting.
-    if (!SendCommand(&ack, 1, 1)) return false;
+    // Only half-block writes are followed by the long pause.
+    if (!Exchange(&ack, 1, 1, 0)) return false;
     return RxBuffer[0] == Ack;
 }
 
 bool TSendThread::SendEnd() {
-    if (GetTerminated()) return true;
     ExpectedCount = 1;
     ReplyTimedOut = false;
     const Byte end = 'E';
-    FDialog->myPort->WriteBlock(&end, 1);
+    if (!WriteAfterPause(&end, 1, 0)) return true;
     WaitOutputDrained(*FDialog->myPort);
     return true;
 }
@@ -366,6 +392,7 @@ void TfWriteRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
         RxCount = 0;
         switch (TransferState) {
         case 0:
+            FReplyAt = ClockMonotonicMicros();
             FAwaitingReply = false;
             TryTime->SetEnabled(false);
             if (FWorker) FWorker->Resume();
@@ -418,18 +445,19 @@ void TfWriteRadio::StartWorker() {
 void TfWriteRadio::StopWorker(bool quiet) {
     if (!FWorker) return;
     if (quiet) ErrorReported = true;
+    // Released first: no command of the worker's follows, so nothing awaits a reply after this.
+    FWorker->Release();
     FAwaitingReply = false;
     TryTime->SetEnabled(false);
-    FWorker->Release();
     FWorker->WaitFor();
     FWorker.reset();
 }
 
 void TfWriteRadio::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
-    RequireMainThread("The reply timer");
     ExpectedCount = replyLength;
     ReplyTimedOut = false;
     RxCount = 0;
+    // Published last: the receive handler takes bytes as a reply only from here on.
     FAwaitingReply = true;
     try {
         myPort->WriteBlock(bytes, length);
@@ -437,7 +465,11 @@ void TfWriteRadio::BeginReply(const Byte* bytes, Integer length, Integer replyLe
         FAwaitingReply = false;
         throw;
     }
-    TryTime->SetEnabled(true);
+}
+
+void TfWriteRadio::StartReplyTimer() {
+    RequireMainThread("The reply timer");
+    if (FAwaitingReply) TryTime->SetEnabled(true);
 }
 
 void TfWriteRadio::TryTimeTimer(TObject*) {

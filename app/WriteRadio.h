@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/WriteRead.h"
@@ -24,9 +25,8 @@ class TfWriteRadio;
 namespace WriteRadio {
 
 // The reply state of the write, shared by the dialog (user-interface thread) and its worker,
-// which take turns: the worker has it set up and its command written (on the user-interface
-// thread, in one hand-off), the receive handler fills the buffer, stops the reply timer and
-// releases the worker.
+// which take turns: the worker sets it up and writes its command, the receive handler fills the
+// buffer, stops the reply timer and releases the worker.
 extern std::array<Byte, 49> RxBuffer;
 extern std::atomic<Integer> ExpectedCount; // reply bytes still awaited
 extern std::atomic<bool> ErrorReported;    // a communication prompt was shown for this attempt
@@ -87,7 +87,14 @@ protected:
     void Execute() override;
 
 private:
-    bool AwaitReply();
+    // Waits until the receive handler or the reply timer lets the worker go on; the next command
+    // waits pauseMicros after the reply.
+    bool AwaitReply(Int64 pauseMicros);
+    // Waits out the pause after the last reply, then sets the reply state up for replyLength
+    // bytes and writes the command (just writes it for 0); false when the attempt was given up.
+    bool WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength);
+    // A command and its reply, with the pause that follows the reply.
+    bool Exchange(const Byte* bytes, Integer length, Integer replyLength, Int64 pauseMicros);
     bool WriteBlock(Byte letter, const TRecord16& record);
     void Advance();
 
@@ -96,6 +103,10 @@ private:
     String FNoneText;
     Integer FAddress = -8;
     std::unique_ptr<TBWriteRead> FCodec;
+    // When the next command may go (the monotonic clock's microseconds).
+    Int64 FSendAfter = 0;
+    // Held while a command is written; Release takes it.
+    std::mutex FSendLock;
 };
 
 } // namespace WriteRadio
@@ -147,12 +158,16 @@ private:
     // Releases a worker that may still wait, waits for its end and frees it. quiet: the
     // attempt is given up on purpose, so the worker reports nothing.
     void StopWorker(bool quiet);
-    // Run through Synchronize by the worker.
-    // Sets the reply state up for a reply of replyLength bytes, writes the command and starts
-    // the reply timer. The receive handler stops the timer when it releases the worker.
+    // From the worker: sets the reply state up for a reply of replyLength bytes and writes the
+    // command.
     void BeginReply(const Byte* bytes, Integer length, Integer replyLength);
+    // Run through Synchronize by the worker once its command is written: starts the reply timer
+    // unless the reply has already come. The receive handler stops it when it releases the worker.
+    void StartReplyTimer();
 
     std::unique_ptr<WriteRadio::TSendThread> FWorker;
-    // A block command's reply is awaited (user-interface thread only).
-    bool FAwaitingReply = false;
+    // A command's reply is awaited: set by the worker before it writes, cleared on this thread.
+    std::atomic<bool> FAwaitingReply{false};
+    // When the receive handler last had a reply complete (the monotonic clock's microseconds).
+    std::atomic<Int64> FReplyAt{0};
 };

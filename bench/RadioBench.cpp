@@ -37,9 +37,11 @@ namespace {
 // 9600 baud, 8 data bits, no parity, 2 stop bits: 11 bits a byte.
 constexpr double ByteMs = 1.146;
 // The handshake: 0x02, 200 ms, then the seven letters of the entry code 2 ms apart; answered by
-// one byte. The identification: 0x02, answered by 8 bytes. Each of the two replies is handled
-// with a 5 ms pause. Then the first acknowledgement exchange (0x06 for 0x06).
-constexpr double HandshakeBytes = 1 + 7 + 1 + 1 + 8 + 1 + 1;
+// one byte. 0x02 and the first six letters are on the line during the pauses that follow them,
+// so of the handshake's own bytes only the last letter adds line time. The identification: 0x02,
+// answered by 8 bytes. Each of the two replies is handled with a 5 ms pause. Then the first
+// acknowledgement exchange (0x06 for 0x06).
+constexpr double HandshakeBytes = 1 + 1 + 1 + 8 + 1 + 1;
 constexpr double HandshakeMs = 200 + 6 * 2 + 2 * 5;
 // 24 records of 16 bytes (block 0, 16 channels, four text records, settings A, the model record,
 // settings B), each as two half-blocks.

@@ -46,6 +46,10 @@ bool ClockGetSleepAdvances();
 // clock far enough, or at once after advancing it itself (ClockSetSleepAdvances).
 // (Implemented with the wait machinery of SyncObjs.cpp.)
 void Sleep(DWORD milliseconds);
+// Waits until the monotonic clock reads deadlineMicros, to the microsecond: at once when it
+// already does. In manual mode as Sleep: it waits for an advance, or makes the time pass itself
+// (ClockSetSleepAdvances).
+void SleepUntilMicros(Int64 deadlineMicros);
 
 // Makes every timed wait look at the clock again; the clock calls it whenever it moves or
 // changes mode. (Implemented with the wait machinery of SyncObjs.cpp.)

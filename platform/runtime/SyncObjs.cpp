@@ -9,6 +9,10 @@
 
 #include "platform/runtime/Clock.h"
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -225,8 +229,21 @@ void WakeMessageWaiters() {
     }
 }
 
-DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool waitAll,
-                           DWORD milliseconds, bool forMessages, DWORD wakeMask) {
+namespace {
+
+// A timed wait ends when its deadline comes, not up to the system's default slack later (50 us
+// on Linux): the pauses of a serial exchange are a few milliseconds, and they add up.
+void UseFineTimerSlack() {
+#ifdef __linux__
+    thread_local const bool fine = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)fine;
+#endif
+}
+
+// deadline < 0: none. A deadline already reached fails the wait at once (unless it is one for
+// messages, which first looks at the queue).
+DWORD WaitUntil(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool waitAll, Int64 deadline,
+                bool forMessages, DWORD wakeMask) {
     for (const auto& object : objects)
         if (!object) return WAIT_FAILED;
 
@@ -238,11 +255,12 @@ DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<TKernelObject>>& ob
     if (TrySatisfy(waiter)) return waiter.Result;
     // A message wait asks the hook at once: messages already queued count.
     waiter.MessageWake = forMessages;
-    if (milliseconds != INFINITE) {
+    if (deadline >= 0) {
         waiter.HasDeadline = true;
-        waiter.Deadline = ClockMonotonicMicros() + Int64(milliseconds) * 1000;
+        waiter.Deadline = deadline;
+        if (!forMessages && ClockMonotonicMicros() >= deadline) return WAIT_TIMEOUT;
+        UseFineTimerSlack();
     }
-    if (milliseconds == 0 && !forMessages) return WAIT_TIMEOUT;
 
     gWaiters.push_back(&waiter);
     for (;;) {
@@ -281,6 +299,14 @@ DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<TKernelObject>>& ob
     return waiter.Result;
 }
 
+} // namespace
+
+DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool waitAll,
+                           DWORD milliseconds, bool forMessages, DWORD wakeMask) {
+    const Int64 deadline = milliseconds == INFINITE ? -1 : ClockMonotonicMicros() + Int64(milliseconds) * 1000;
+    return WaitUntil(objects, waitAll, deadline, forMessages, wakeMask);
+}
+
 void WakeTimedWaiters() {
     std::lock_guard<std::mutex> guard(gKernelLock);
     if (gWaiters.empty()) return;
@@ -315,6 +341,18 @@ void Sleep(DWORD milliseconds) {
     }
     static const std::vector<std::shared_ptr<TKernelObject>> noObjects;
     WaitForKernelObjects(noObjects, false, milliseconds);
+}
+
+void SleepUntilMicros(Int64 deadlineMicros) {
+    const Int64 left = deadlineMicros - ClockMonotonicMicros();
+    if (left <= 0) return;
+    if (ClockGetMode() == TClockMode::Manual && ClockGetSleepAdvances()) {
+        ClockAdvanceMicros(left);
+        std::this_thread::yield();
+        return;
+    }
+    static const std::vector<std::shared_ptr<TKernelObject>> noObjects;
+    WaitUntil(noObjects, false, deadlineMicros, false, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
