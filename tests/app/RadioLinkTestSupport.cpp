@@ -130,20 +130,28 @@ std::vector<std::string> TRadioLinkTest::Blocks() {
     return blocks;
 }
 
+namespace {
+
+// The letter of a command in the radio's log; 0 for what is not a command.
+char CommandLetter(TRadioLogKind kind) {
+    switch (kind) {
+    case rlHandshake: return 'H';
+    case rlIdentify: return 'I';
+    case rlAck: return 'A';
+    case rlRead: return 'R';
+    case rlWrite: return 'W';
+    case rlWriteSettings: return 'Y';
+    case rlEnd: return 'E';
+    default: return 0;
+    }
+}
+
+} // namespace
+
 std::string TRadioLinkTest::Commands() {
     std::string commands;
-    for (const TRadioLogEntry& entry : Log()) {
-        switch (entry.Kind) {
-        case rlHandshake: commands += 'H'; break;
-        case rlIdentify: commands += 'I'; break;
-        case rlAck: commands += 'A'; break;
-        case rlRead: commands += 'R'; break;
-        case rlWrite: commands += 'W'; break;
-        case rlWriteSettings: commands += 'Y'; break;
-        case rlEnd: commands += 'E'; break;
-        default: break;
-        }
-    }
+    for (const TRadioLogEntry& entry : Log())
+        if (const char letter = CommandLetter(entry.Kind)) commands += letter;
     return commands;
 }
 
@@ -154,6 +162,36 @@ int TRadioLinkTest::Unanswered() {
             (entry.Note == "no answer to the handshake" || entry.Note == "no reply" || entry.Note == "cable pulled"))
             ++count;
     return count;
+}
+
+void TRadioLinkTest::KeepRadioTimeOnTheProgramClock() {
+    const int port = Line.GetPortNumber();
+    Line.Stop();
+    using TSteady = TRadioLine::TSteady;
+    Line.SetClock({[] { return TSteady::time_point(std::chrono::microseconds(ClockMonotonicMicros())); },
+                   [](TSteady::time_point at) {
+                       SleepUntilMicros(
+                           std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count());
+                   }});
+    Line.Start(port);
+}
+
+std::vector<TRadioLinkTest::TPause> TRadioLinkTest::PausesAfterReplies() {
+    std::vector<TPause> pauses;
+    char command = 0;
+    double replyAt = -1;
+    for (const TRadioLogEntry& entry : Log()) {
+        if (entry.Kind == rlReply) {
+            replyAt = entry.TimeMs;
+            continue;
+        }
+        const char letter = CommandLetter(entry.Kind);
+        if (!letter) continue;
+        if (replyAt >= 0) pauses.push_back({command, letter, entry.TimeMs - replyAt});
+        command = letter;
+        replyAt = -1;
+    }
+    return pauses;
 }
 
 bool TRadioLinkTest::Ended() {

@@ -106,6 +106,16 @@ protected:
     int Unanswered();
     // The end command has reached the radio.
     bool Ended();
+    // From now on the radio keeps its time by the program's manual clock (the line restarts on
+    // its port), so its log shows the time the program's pauses made pass.
+    void KeepRadioTimeOnTheProgramClock();
+    // For every command that follows a reply, the time since that reply, in log order: the
+    // command before, the command, milliseconds (letters as Commands gives them).
+    struct TPause {
+        char After, Command;
+        double Ms;
+    };
+    std::vector<TPause> PausesAfterReplies();
     template <class TDialog> bool DriveUntil(TDialog& dialog, const std::function<bool()>& done) {
         return radiotest::DriveUntil(dialog, done, [this] { return Unanswered(); });
     }

@@ -201,6 +201,20 @@ TEST_F(ReadRadioTest, ReadsTheWholeMemoryIntoStagingAndCommitsOnSuccess) {
 
 // The staged read decodes into objects of its own: the program's stay as they are.
 // A blank radio (every byte 0xFF) names no band: the read takes the model's default band.
+// Every reply is followed by 5 ms before the next command: the handshake's and the
+// identification's on the user-interface thread, the worker's while it takes the reply in.
+TEST_F(ReadRadioTest, EveryCommandAfterAReplyWaitsFiveMilliseconds) {
+    KeepRadioTimeOnTheProgramClock();
+    Preset();
+    TScopedPromptScript prompts({IDOK});
+    EXPECT_TRUE(RunDialog(Ok(), SelfClosing));
+    ASSERT_TRUE(PumpUntil([&] { return Commands() == WholeRead(); }, 3000)) << Commands();
+    const std::vector<TPause> pauses = PausesAfterReplies();
+    ASSERT_EQ(pauses.size(), WholeRead().size() - 1);
+    for (const TPause& pause : pauses)
+        EXPECT_GE(pause.Ms, 5.0 - 1e-6) << pause.After << " then " << pause.Command;
+}
+
 TEST_F(ReadRadioTest, BlankRadioGivesTheModelsDefaultBand) {
     Line.WithCore([](TRadioCore& core) { core.SetModelCode("2475"); });
     AppState->UseBand("400 - 420MHz");

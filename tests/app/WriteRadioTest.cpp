@@ -196,6 +196,27 @@ TEST_F(WriteRadioTest, AfterWriteOkTheBarIsEmptyAndOkEnabled) {
     EXPECT_EQ(Worker, nullptr);
 }
 
+// The pauses between a reply and the next command: 5 ms after the handshake's and the
+// identification's replies, none after the acknowledgement exchange, 28 ms after the reply to
+// every half-block write (the last one's before the end command).
+TEST_F(WriteRadioTest, PausesAfterRepliesAreTheProtocols) {
+    KeepRadioTimeOnTheProgramClock();
+    TScopedPromptScript prompts({IDOK});
+    RunDialog(OkThen([&] { return !prompts.Prompts().empty() && Ended(); }));
+    ASSERT_EQ(Commands(), WholeWrite());
+    const std::vector<TPause> pauses = PausesAfterReplies();
+    ASSERT_EQ(pauses.size(), WholeWrite().size() - 1);
+    for (const TPause& pause : pauses) {
+        SCOPED_TRACE(std::string(1, pause.After) + " then " + pause.Command);
+        if (pause.After == 'H' || pause.After == 'I')
+            EXPECT_GE(pause.Ms, 5.0 - 1e-6);
+        else if (pause.After == 'A')
+            EXPECT_LT(pause.Ms, 28.0);
+        else
+            EXPECT_GE(pause.Ms, 28.0 - 1e-6);
+    }
+}
+
 // A cell that cannot be encoded stops the write before its first command.
 TEST_F(WriteRadioTest, ABadCellSendsNothing) {
     PutRow(*Grid, 9, {"455.00000", "", "6x", "", 1, 0, 0, 1, 1});

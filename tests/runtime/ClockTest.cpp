@@ -183,6 +183,45 @@ TEST_F(ClockManual, SleepsCanMoveTheClockThemselves) {
     EXPECT_TRUE(returned);
 }
 
+// A sleep until a point of the clock ends exactly there, to the microsecond: at once for a point
+// already passed, by an advance that reaches it (however small the step), or by moving the clock
+// itself when sleeps advance it.
+TEST_F(ClockManual, SleepsUntilAPointEndExactlyThere) {
+    struct TRestore {
+        ~TRestore() { ClockSetSleepAdvances(false); }
+    } restore;
+    const Int64 start = ClockMonotonicMicros();
+    SleepUntilMicros(start - 1);
+    SleepUntilMicros(start);
+    EXPECT_EQ(ClockMonotonicMicros(), start);
+
+    std::atomic<bool> returned{false};
+    std::thread sleeper([&] {
+        SleepUntilMicros(start + 1000);
+        returned = true;
+    });
+    ASSERT_TRUE(Eventually([] { return BlockedWaitCount() == 1; }));
+    ClockAdvanceMicros(999);
+    EXPECT_EQ(BlockedWaitCount(), 1);
+    EXPECT_FALSE(returned);
+    ClockAdvanceMicros(1);
+    sleeper.join();
+    EXPECT_TRUE(returned);
+
+    ClockSetSleepAdvances(true);
+    SleepUntilMicros(start + 1234);
+    EXPECT_EQ(ClockMonotonicMicros(), start + 1234);
+    SleepUntilMicros(start + 1000); // already passed: no advance
+    EXPECT_EQ(ClockMonotonicMicros(), start + 1234);
+}
+
+TEST(Clock, SleepsUntilAPointNeverEndEarlyOnTheRealClock) {
+    ASSERT_EQ(ClockGetMode(), TClockMode::Real);
+    const Int64 deadline = ClockMonotonicMicros() + 3500;
+    SleepUntilMicros(deadline);
+    EXPECT_GE(ClockMonotonicMicros(), deadline);
+}
+
 // The setting means nothing on the real clock: a sleep there takes its real time.
 TEST(Clock, SleepsTakeRealTimeOnTheRealClockWhateverTheSetting) {
     ASSERT_EQ(ClockGetMode(), TClockMode::Real);
