@@ -772,38 +772,27 @@ TIntfRef::~TIntfRef() {
 
 // ---- Variant -------------------------------------------------------------------------------
 
-Variant::Variant(Variant&& other) noexcept
-    : FType(other.FType), FScalar(other.FScalar), FPayload(std::move(other.FPayload)) {
-    other.FType = varEmpty;
+void Variant::CopyPayload(const Variant& other) { FPayload = other.FPayload; }
+
+void Variant::TakePayload(Variant& other) noexcept {
+    FPayload = std::move(other.FPayload);
     other.FPayload.emplace<std::monostate>();
 }
 
+void Variant::DropPayload() noexcept { std::destroy_at(&FPayload); }
+
 // Both assignments go through a temporary, since the source may live inside this variant's own
-// array; between two values without a payload (numbers, Booleans, dates, Empty, Null) only the
-// plain fields are copied.
-Variant& Variant::operator=(const Variant& other) {
-    if (this != &other) {
-        if (FPayload.index() == 0 && other.FPayload.index() == 0) {
-            FType = other.FType;
-            FScalar = other.FScalar;
-        } else {
-            *this = Variant(other);
-        }
-    }
+// array.
+Variant& Variant::AssignPayload(const Variant& other) {
+    if (this != &other) *this = Variant(other);
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other && FPayload.index() == 0 && other.FPayload.index() == 0) {
-        FType = other.FType;
-        FScalar = other.FScalar;
-        other.FType = varEmpty;
-    } else if (this != &other) {
-        Variant taken(std::move(other));
-        std::swap(FType, taken.FType);
-        std::swap(FScalar, taken.FScalar);
-        FPayload.swap(taken.FPayload);
-    }
+Variant& Variant::MovePayload(Variant& other) noexcept {
+    Variant taken(std::move(other));
+    std::swap(FType, taken.FType);
+    std::swap(FScalar, taken.FScalar);
+    FPayload.swap(taken.FPayload);
     return *this;
 }
 
@@ -827,7 +816,7 @@ void Variant::Clear() {
     *this = std::move(empty);
 }
 
-bool Variant::AsBoolean() const {
+bool Variant::ConvertToBoolean() const {
     switch (FType) {
     case varEmpty:
         return false;
@@ -869,13 +858,13 @@ SmallInt Variant::AsSmallInt() const {
     return static_cast<SmallInt>(ToRangedInt(*this, varSmallint, INT16_MIN, INT16_MAX));
 }
 Word Variant::AsWord() const { return static_cast<Word>(ToRangedInt(*this, varWord, 0, UINT16_MAX)); }
-Integer Variant::AsInteger() const {
+Integer Variant::ConvertToInteger() const {
     return static_cast<Integer>(ToRangedInt(*this, varInteger, INT32_MIN, INT32_MAX));
 }
 LongWord Variant::AsLongWord() const {
     return static_cast<LongWord>(ToRangedInt(*this, varLongWord, 0, UINT32_MAX));
 }
-Int64 Variant::AsInt64() const { return ToInt64For(*this, varInt64); }
+Int64 Variant::ConvertToInt64() const { return ToInt64For(*this, varInt64); }
 
 Single Variant::AsSingle() const {
     if (FType == varSingle) return FScalar.S;

@@ -224,12 +224,33 @@ private:
 
 class Variant {
 public:
-    Variant() noexcept = default; // Empty
-    Variant(const Variant& other) = default;
-    Variant(Variant&& other) noexcept;
-    Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
-    ~Variant() = default;
+    // Values without a payload (numbers, Booleans, dates, Empty, Null) are copied, moved and
+    // dropped here, field by field; the rest goes through the payload's own operations.
+    Variant() noexcept : FPayload() {} // Empty
+    Variant(const Variant& other) : FType(other.FType), FScalar(other.FScalar), FPayload() {
+        if (other.FPayload.index() != 0) CopyPayload(other);
+    }
+    Variant(Variant&& other) noexcept : FType(other.FType), FScalar(other.FScalar), FPayload() {
+        if (other.FPayload.index() != 0) TakePayload(other);
+        other.FType = varEmpty;
+    }
+    Variant& operator=(const Variant& other) {
+        if (FPayload.index() != 0 || other.FPayload.index() != 0) return AssignPayload(other);
+        FType = other.FType;
+        FScalar = other.FScalar;
+        return *this;
+    }
+    Variant& operator=(Variant&& other) noexcept {
+        if (this == &other) return *this;
+        if (FPayload.index() != 0 || other.FPayload.index() != 0) return MovePayload(other);
+        FType = other.FType;
+        FScalar = other.FScalar;
+        other.FType = varEmpty;
+        return *this;
+    }
+    ~Variant() {
+        if (FPayload.index() != 0) DropPayload();
+    }
 
     // bool gives a Boolean, char a one-character String, char16_t a one-character OleStr; the
     // integers their own type (ShortInt, Byte, SmallInt, Word, Integer, LongWord, Int64); an
@@ -297,15 +318,16 @@ public:
     const String* StrPtr() const { return FType == varString ? std::get_if<String>(&FPayload) : nullptr; }
     String* StrPtr() { return FType == varString ? std::get_if<String>(&FPayload) : nullptr; }
 
-    // Conversions; each raises the conversion errors described at the top.
-    bool AsBoolean() const;
+    // Conversions; each raises the conversion errors described at the top. The common kinds
+    // (a Boolean as a Boolean, whole numbers as whole numbers) are read here directly.
+    bool AsBoolean() const { return FType == varBoolean ? FScalar.I != 0 : ConvertToBoolean(); }
     ShortInt AsShortInt() const;
     Byte AsByte() const;
     SmallInt AsSmallInt() const;
     Word AsWord() const;
-    Integer AsInteger() const;
+    Integer AsInteger() const { return FType == varInteger ? Integer(FScalar.I) : ConvertToInteger(); }
     LongWord AsLongWord() const;
-    Int64 AsInt64() const;
+    Int64 AsInt64() const { return FType == varInteger || FType == varInt64 ? FScalar.I : ConvertToInt64(); }
     Single AsSingle() const;
     Double AsDouble() const;
     Extended AsExtended() const; // integers exactly, Currency scaled, Date as its days
@@ -368,9 +390,23 @@ private:
         float S;  // Single
     };
 
+    // The out-of-line halves of the copy, move and destruction above, for a payload.
+    void CopyPayload(const Variant& other);
+    void TakePayload(Variant& other) noexcept;
+    Variant& AssignPayload(const Variant& other);
+    Variant& MovePayload(Variant& other) noexcept;
+    void DropPayload() noexcept;
+    bool ConvertToBoolean() const;
+    Integer ConvertToInteger() const;
+    Int64 ConvertToInt64() const;
+
     TVarType FType = varEmpty;
     TScalar FScalar{0};
-    TPayload FPayload;
+    // Alive for the variant's whole life; a union only so that dropping a variant without a
+    // payload need not visit it.
+    union {
+        TPayload FPayload{};
+    };
 };
 
 Variant Unassigned();
