@@ -132,9 +132,27 @@ Variant TNoneNode::Compute(const Variant& left) { return left; }
 Variant TLeftBracketNode::Compute(const Variant& left) { return left; }
 Variant TRightBracketNode::Compute(const Variant& left) { return left; }
 
+namespace {
+
+// The right operand's value: where it lies when it is held, else read into `copy`. The left
+// operand is read already, so the right one cannot change it any more.
+[[gnu::always_inline]] inline const Variant& RightValue(TkqOperatorNode* node, TkqExpressionNode* right,
+                                                        Variant& copy) {
+    if (right != nullptr && right->Held != nullptr) return *right->Held;
+    if (right == nullptr) MissingOperand();
+    copy = right->GetValue();
+    return copy;
+}
+
+} // namespace
+
+#define KQ_RIGHT_VALUE                                                                                       \
+    Variant rightCopy;                                                                                       \
+    const Variant& right = RightValue(this, Right, rightCopy)
+
 #define KQ_COMPARISON(Node, Operator)                                                                        \
     Variant Node::Compute(const Variant& left) {                                                             \
-        const Variant right = RightOperand()->GetValue();                                                    \
+        KQ_RIGHT_VALUE;                                                                                      \
         if (left.VType() == varInteger && right.VType() == varInteger)                                       \
             return Variant(bool(left.AsInteger() Operator right.AsInteger()));                               \
         return Variant(bool(left Operator right));                                                           \
@@ -147,55 +165,68 @@ KQ_COMPARISON(TNonEqNode, !=)
 KQ_COMPARISON(TEqNode, ==)
 #undef KQ_COMPARISON
 
+// Two Integer Variants are added, subtracted, multiplied, divided and taken modulo here, by
+// the Variant rules; a zero divisor goes to the Variant operation, which raises.
 Variant TPlusNode::Compute(const Variant& left) {
-    const Variant right = RightOperand()->GetValue();
+    KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(Wrap(Int64(left.AsInteger()) + Int64(right.AsInteger())));
+    if (BothIntegers(left, right)) return WholeOfIntegers(left.AsInt64() + right.AsInt64());
     return left + right;
 }
 
 Variant TMinusNode::Compute(const Variant& left) {
-    const Variant right = RightOperand()->GetValue();
+    KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(Wrap(Int64(left.AsInteger()) - Int64(right.AsInteger())));
+    if (BothIntegers(left, right)) return WholeOfIntegers(left.AsInt64() - right.AsInt64());
     return left - right;
 }
 
 Variant TMulNode::Compute(const Variant& left) {
-    const Variant right = RightOperand()->GetValue();
+    KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(Wrap(Int64(left.AsInteger()) * Int64(right.AsInteger())));
+    if (BothIntegers(left, right)) return WholeOfIntegers(left.AsInt64() * right.AsInt64());
     return left * right;
 }
 
 Variant TDivFloatNode::Compute(const Variant& left) {
-    const Variant right = RightOperand()->GetValue();
+    KQ_RIGHT_VALUE;
     return left / right;
 }
 
 Variant TDivIntNode::Compute(const Variant& left) {
-    const Variant right = RightOperand()->GetValue();
+    KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(IntDiv(left.AsInteger(), right.AsInteger()));
+    if (BothIntegers(left, right) && right.AsInt64() != 0)
+        return WholeOfIntegers(left.AsInt64() / right.AsInt64());
     return VarOp(left, right, opIntDivide);
 }
 
 Variant TModNode::Compute(const Variant& left) {
-    const Variant right = RightOperand()->GetValue();
+    KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(IntMod(left.AsInteger(), right.AsInteger()));
+    if (BothIntegers(left, right) && right.AsInt64() != 0)
+        return WholeOfIntegers(right.AsInt64() == -1 ? 0 : left.AsInt64() % right.AsInt64());
     return VarOp(left, right, opModulus);
 }
 
 Variant TStrCatNode::Compute(const Variant& left) {
-    const Variant right = RightOperand()->GetValue();
+    KQ_RIGHT_VALUE;
     if (VarType(left) == varString) return Variant(VarToStr(left) + VarToStr(right));
     return left + right;
 }
 
 Variant TOrNode::Compute(const Variant& left) {
-    if (BooleanOnly) return left.AsBoolean() ? left : RightOperand()->GetValue();
-    return left | RightOperand()->GetValue();
+    if (BooleanOnly && left.AsBoolean()) return left;
+    KQ_RIGHT_VALUE;
+    if (BooleanOnly) return right;
+    return left | right;
 }
 
 Variant TAndNode::Compute(const Variant& left) {
-    if (BooleanOnly) return left.AsBoolean() ? RightOperand()->GetValue() : left;
-    return left & RightOperand()->GetValue();
+    if (BooleanOnly && !left.AsBoolean()) return left;
+    KQ_RIGHT_VALUE;
+    if (BooleanOnly) return right;
+    return left & right;
 }
 
 Variant TXorNode::Compute(const Variant& left) { return left ^ RightOperand()->GetValue(); }
@@ -254,8 +285,12 @@ Variant TIsNode::Compute(const Variant& left) {
 
 // An operator reads its left operand, then computes with its right one; a long chain of left
 // operands is walked in a loop.
+// Both operands held: the left one is used where it lies too, since reading the right one
+// cannot change it.
 #define KQ_OPERATOR_VALUE(Node)                                                                              \
     Variant Node::GetValue() {                                                                               \
+        if (Left != nullptr && Left->Held != nullptr && (Right == nullptr || Right->Held != nullptr))        \
+            return Compute(*Left->Held);                                                                     \
         if (LongChain) return ChainValue();                                                                  \
         return Compute(LeftOperand()->GetValue());                                                           \
     }                                                                                                        \
@@ -269,6 +304,9 @@ KQ_OPERATOR_VALUE(TNonEqNode)
 KQ_OPERATOR_VALUE(TEqNode)
 // The left operand's value is this node's own: a text is joined to in its buffer.
 Variant TPlusNode::GetValue() {
+    if (Left != nullptr && Left->Held != nullptr && Right != nullptr && Right->Held != nullptr &&
+        Left->Held->StrPtr() == nullptr)
+        return Compute(*Left->Held);
     if (LongChain) return ChainValue();
     Variant left = LeftOperand()->GetValue();
     if (String* text = left.StrPtr(); text != nullptr && !IntegerOnly) {
@@ -612,6 +650,36 @@ void TkqExpression::Finalize(String& errorPos) {
     PlanEvaluation();
 }
 
+namespace {
+
+// Where a node's value lies when reading it is a plain read: a constant's value, or the value of
+// a variable or parameter read through a single-variable designator. A string variable keeps its
+// text elsewhere.
+const Variant* HeldValue(TkqExpressionNode* node) {
+    const TClass cls = node->ClassType();
+    if (cls == TkqOperandNode::StaticClass()) return &node->Value;
+    if (cls != TkqDesignatorNode::StaticClass()) return nullptr;
+    TkqCustomVariable* source = static_cast<TkqDesignatorNode*>(node)->ValueSource;
+    const TClass sourceClass = source->ClassType();
+    if (sourceClass == TkqVariable::StaticClass() || sourceClass == TkqParamItem::StaticClass())
+        return &source->Value;
+    return nullptr;
+}
+
+void MarkHeldValues(TkqExpressionNode* root) {
+    std::vector<TkqExpressionNode*> pending;
+    if (root != nullptr) pending.push_back(root);
+    while (!pending.empty()) {
+        TkqExpressionNode* node = pending.back();
+        pending.pop_back();
+        node->Held = HeldValue(node);
+        if (node->Left != nullptr) pending.push_back(node->Left);
+        if (node->Right != nullptr) pending.push_back(node->Right);
+    }
+}
+
+} // namespace
+
 void TkqExpression::PlanEvaluation() {
     // What one level of nested operators takes of the stack, with room to spare.
 #if defined(__SANITIZE_ADDRESS__)
@@ -621,6 +689,12 @@ void TkqExpression::PlanEvaluation() {
 #endif
     const Integer depth = Root != nullptr ? MarkLongChains(Root) : 0;
     FStackNeed = depth > 8 ? std::size_t(depth) * LevelBytes : 0;
+    MarkHeldValues(Root);
+    FHeldComparison = okNone;
+    if (auto* op = dynamic_cast<TkqOperatorNode*>(Root);
+        op != nullptr && IsComparison(op->Op) && op->Left != nullptr && op->Left->Held != nullptr &&
+        op->Right != nullptr && op->Right->Held != nullptr)
+        FHeldComparison = op->Op;
 }
 
 namespace {
@@ -634,8 +708,35 @@ namespace {
 
 Variant TkqExpression::GetValue() {
     if (Root == nullptr) MissingOperand();
+    if (Root->Held != nullptr) return *Root->Held;
     if (FStackNeed != 0) CheckStackFor(FStackNeed);
     return Root->GetValue();
+}
+
+bool TkqExpression::IsTrue() {
+    if (FHeldComparison != okNone) {
+        const Variant& left = *Root->Left->Held;
+        const Variant& right = *Root->Right->Held;
+        if (BothIntegers(left, right)) {
+            const Int64 a = left.AsInt64();
+            const Int64 b = right.AsInt64();
+            switch (FHeldComparison) {
+            case okGreater:
+                return a > b;
+            case okLess:
+                return a < b;
+            case okLessOrEqual:
+                return a <= b;
+            case okGreaterOrEqual:
+                return a >= b;
+            case okNotEqual:
+                return a != b;
+            default:
+                return a == b;
+            }
+        }
+    }
+    return GetValue().AsBoolean();
 }
 
 void TkqExpression::SetValue(const Variant& value) {

@@ -58,6 +58,10 @@ public:
     TkqExpressionNode* Left = nullptr;  // owned
     TkqExpressionNode* Right = nullptr; // owned
     TkqExpressionNode* ParentNode = nullptr;
+    // Where the node's value lies when reading it has no side effects and needs no conversion
+    // (a constant's own value, a plain variable's): operators use it where it lies. nullptr for
+    // the others; set when the expression's evaluation is planned.
+    const Variant* Held = nullptr;
 };
 
 // A constant held in Value.
@@ -196,6 +200,8 @@ class TkqCustomExpression : public TkqCustomVariable {
     KOV_CLASS(TkqCustomExpression, TkqCustomVariable)
 public:
     TkqCustomExpression() : TkqCustomVariable("", "", vkVariant) {}
+    // The value as a condition: GetValue().AsBoolean().
+    virtual bool IsTrue() { return GetValue().AsBoolean(); }
 };
 
 class TkqExpression : public TkqCustomExpression {
@@ -216,6 +222,7 @@ public:
     void Finalize(String& errorPos);
 
     Variant GetValue() override;
+    bool IsTrue() override;
     // Assigns through the designator at the root; ignored for anything that cannot be assigned.
     void SetValue(const Variant& value) override;
 
@@ -236,6 +243,9 @@ private:
 
     String FBuildErrorPos;
     std::size_t FStackNeed = 0;
+    // The operator of a comparison of two held values at the root, which IsTrue makes itself
+    // for two Integers; okNone for any other tree.
+    TkqOperatorKind FHeldComparison = okNone;
 };
 
 // The node or variable an assignment reads directly: the variable of a single-variable

@@ -797,6 +797,11 @@ TkqCustomVariable* TkqClassVariable::FindMember(const String& name) const {
 TkqStatement::TkqStatement(TkqScript* script, const String& stmtPos, const String& stmtUnit)
     : OwnerScript(script), StmtPos(stmtPos), StmtUnit(stmtUnit) {}
 
+TkqStatement* TkqStatement::SoleStatement() const {
+    if (ScriptStackLow()) RaiseStackOverflow();
+    return Count() == 1 ? dynamic_cast<TkqStatement*>(Items(0)) : nullptr;
+}
+
 void TkqStatement::Execute() {
     // Nested statements recurse: deep nesting reached deep in a run ends in the script error.
     if (ScriptStackLow()) RaiseStackOverflow();
@@ -821,7 +826,6 @@ TkqStatement* TkqStatement::Statement(Integer index) const {
     return statement;
 }
 
-void TkqStatement::NotifyRunLine() { OwnerScript->RunLine(StmtUnit, StmtPos); }
 
 // ---- Statement classes ---------------------------------------------------------------------------
 
@@ -831,7 +835,7 @@ bool LoopEnds(TkqScript* script) { return script->BreakPending || script->ExitPe
 
 bool IsTrue(TkqCustomExpression* condition) {
     // A missing condition (an empty test of a three-part for) holds.
-    return condition == nullptr || condition->GetValue().AsBoolean();
+    return condition == nullptr || condition->IsTrue();
 }
 
 } // namespace
@@ -874,7 +878,11 @@ bool IsPlainValue(TkqCustomVariable* symbol, bool constantsToo) {
 // Variant addition of two whole numbers (Integer or Int64) into the target: an Int64 beside an
 // Int64, else an Integer while the sum fits. False, leaving the target alone, for other values
 // and for a sum beyond the Int64 range (the Variant rules give a Double).
-bool AddWholeInPlace(Variant& target, const Variant& source) {
+[[gnu::always_inline]] inline bool AddWholeInPlace(Variant& target, const Variant& source) {
+    if (BothIntegers(target, source)) {
+        target = WholeOfIntegers(target.AsInt64() + source.AsInt64());
+        return true;
+    }
     const TVarType left = target.VType();
     const TVarType right = source.VType();
     Int64 sum = 0;
@@ -961,12 +969,17 @@ void TkqCallStmt::Execute() {
         return;
     }
     // A plain variable holding a whole number steps in place.
-    if (TkqCustomVariable* variable = Target->LinkedSymbol;
-        variable != nullptr && !variable->IsReadOnly && Target->ClassType() == TkqVariableDesignator::StaticClass() &&
-        IsPlainValue(variable, false) && AddWholeInPlace(variable->Value, Variant(Modifier == "-" ? -1 : 1)))
+    if (FStep == 0) {
+        FStep = Modifier == "-" ? -1 : 1;
+        TkqCustomVariable* variable = Target->LinkedSymbol;
+        if (variable != nullptr && Target->ClassType() == TkqVariableDesignator::StaticClass() &&
+            IsPlainValue(variable, false))
+            FStepVariable = variable;
+    }
+    if (FStepVariable != nullptr && !FStepVariable->IsReadOnly && AddWholeInPlace(FStepVariable->Value, Variant(FStep)))
         return;
     const Variant value = Target->GetValue();
-    Target->SetValue(Modifier == "-" ? value - Variant(1) : value + Variant(1));
+    Target->SetValue(FStep < 0 ? value - Variant(1) : value + Variant(1));
 }
 
 TkqIfStmt::TkqIfStmt(TkqScript* script, const String& stmtPos, const String& stmtUnit)
@@ -1037,8 +1050,9 @@ TkqWhileStmt::~TkqWhileStmt() = default;
 void TkqWhileStmt::Execute() {
     NotifyRunLine();
     if (OwnerScript->TerminatePending) return;
+    TkqStatement* const body = SoleStatement();
     while (IsTrue(Condition.get())) {
-        TkqStatement::Execute();
+        RunBody(body);
         if (LoopEnds(OwnerScript)) break;
         OwnerScript->ContinuePending = false;
     }
@@ -1059,9 +1073,10 @@ void TkqForStmt::Execute() {
     const Int64 turns = Downward ? first - last + 1 : last - first + 1;
     const Int64 step = Downward ? -1 : 1;
     Int64 counter = first;
+    TkqStatement* const body = SoleStatement();
     for (Int64 turn = 0; turn < turns; ++turn, counter += step) {
         LoopVariable->Value = Variant(Integer(counter));
-        TkqStatement::Execute();
+        RunBody(body);
         if (LoopEnds(OwnerScript)) break;
         OwnerScript->ContinuePending = false;
     }
@@ -1102,11 +1117,13 @@ void TkqCppForStmt::Execute() {
     if (OwnerScript->TerminatePending) return;
     InitPart->Execute();
     if (OwnerScript->TerminatePending) return;
+    TkqStatement* const body = SoleStatement();
+    TkqStatement* const step = StepPart->SoleStatement();
     while (IsTrue(Condition.get())) {
-        TkqStatement::Execute();
+        RunBody(body);
         if (LoopEnds(OwnerScript)) break;
         OwnerScript->ContinuePending = false;
-        StepPart->Execute();
+        StepPart->RunBody(step);
     }
     OwnerScript->BreakPending = false;
 }

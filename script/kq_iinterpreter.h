@@ -367,11 +367,19 @@ public:
     // that left a break, continue or exit pending.
     virtual void Execute();
     TkqStatement* Statement(Integer index) const;
-    void NotifyRunLine();
+    // The script's RunLine for this statement, when the script or one of its parents has an
+    // OnRunLine handler.
+    inline void NotifyRunLine();
 
     TkqScript* OwnerScript;
     String StmtPos;
     String StmtUnit;
+
+    // For a list run many times (a loop's body): its only entry when it holds exactly one
+    // statement, else nullptr. Raises the script error when the stack runs low.
+    TkqStatement* SoleStatement() const;
+    // Execute, with the entry SoleStatement gave run directly.
+    inline void RunBody(TkqStatement* sole);
 
 private:
     // The entries as statements (nullptr for another entry), made again after a change.
@@ -460,6 +468,12 @@ public:
 
     std::unique_ptr<TkqDesignator> Target;
     String Modifier;
+
+private:
+    // The step of a modifier (+1 or -1; 0 until the first run), and the plain variable that
+    // steps in place, when the target is one.
+    Integer FStep = 0;
+    TkqCustomVariable* FStepVariable = nullptr;
 };
 
 // The own list is the then part.
@@ -690,6 +704,7 @@ public:
     Variant CallFunction(const String& name, const Variant& params);
     // The same, then the parameters' values are written back into `params`.
     Variant CallFunctionVar(const String& name, Variant& params);
+    // Calls the OnRunLine handler of this script, or else of the nearest parent that has one.
     void RunLine(const String& unitName, const String& sourcePos);
     void AddStatementLine(const String& unitName, const String& sourcePos);
 
@@ -732,3 +747,18 @@ private:
     std::unique_ptr<TStringList> FLines;
     String FSyntaxType;
 };
+
+inline void TkqStatement::NotifyRunLine() {
+    for (TkqScript* script = OwnerScript; script != nullptr; script = script->ParentScript)
+        if (script->OnRunLine.Assigned()) {
+            OwnerScript->RunLine(StmtUnit, StmtPos);
+            return;
+        }
+}
+
+inline void TkqStatement::RunBody(TkqStatement* sole) {
+    if (sole == nullptr)
+        TkqStatement::Execute();
+    else if (!OwnerScript->TerminatePending)
+        sole->Execute();
+}

@@ -92,3 +92,14 @@ inline bool ScriptStackLow(std::size_t extra = 0) {
     if (floor == 0) floor = kqstack::QueryFloor();
     return StackPointer() < floor + extra;
 }
+
+// ---- Whole numbers as Variants add them ----------------------------------------------------------
+// The Variant rules for two Integers: the result is an Integer while it fits, else an Int64.
+
+inline bool BothIntegers(const Variant& a, const Variant& b) {
+    return a.VType() == varInteger && b.VType() == varInteger;
+}
+
+inline Variant WholeOfIntegers(Int64 value) {
+    return value == Int64(Integer(value)) ? Variant(Integer(value)) : Variant(value);
+}
