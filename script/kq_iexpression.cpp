@@ -132,23 +132,11 @@ Variant TNoneNode::Compute(const Variant& left) { return left; }
 Variant TLeftBracketNode::Compute(const Variant& left) { return left; }
 Variant TRightBracketNode::Compute(const Variant& left) { return left; }
 
-namespace {
-
-// The right operand's value: where it lies when it is held, else read into `copy`. The left
+// The right operand's value: where it lies when it is held, else read into a copy. The left
 // operand is read already, so the right one cannot change it any more.
-[[gnu::always_inline]] inline const Variant& RightValue(TkqOperatorNode* node, TkqExpressionNode* right,
-                                                        Variant& copy) {
-    if (right != nullptr && right->Held != nullptr) return *right->Held;
-    if (right == nullptr) MissingOperand();
-    copy = right->GetValue();
-    return copy;
-}
-
-} // namespace
-
 #define KQ_RIGHT_VALUE                                                                                       \
-    Variant rightCopy;                                                                                       \
-    const Variant& right = RightValue(this, Right, rightCopy)
+    const Variant rightCopy = Right != nullptr && Right->Held != nullptr ? Variant() : RightOperand()->GetValue(); \
+    const Variant& right = Right != nullptr && Right->Held != nullptr ? *Right->Held : rightCopy
 
 #define KQ_COMPARISON(Node, Operator)                                                                        \
     Variant Node::Compute(const Variant& left) {                                                             \
@@ -290,7 +278,7 @@ Variant TIsNode::Compute(const Variant& left) {
 #define KQ_OPERATOR_VALUE(Node)                                                                              \
     Variant Node::GetValue() {                                                                               \
         if (Left != nullptr && Left->Held != nullptr && (Right == nullptr || Right->Held != nullptr))        \
-            return Compute(*Left->Held);                                                                     \
+            return Node::Apply(*Left->Held);                                                                 \
         if (LongChain) return ChainValue();                                                                  \
         return Compute(LeftOperand()->GetValue());                                                           \
     }                                                                                                        \
@@ -302,21 +290,30 @@ KQ_OPERATOR_VALUE(TLessEqNode)
 KQ_OPERATOR_VALUE(TGreatEqNode)
 KQ_OPERATOR_VALUE(TNonEqNode)
 KQ_OPERATOR_VALUE(TEqNode)
+namespace {
+
+// The value of `text + right` for a text the caller owns: a text on the right is joined to it in
+// its buffer. Out of line, so that the frames of nested additions stay small.
+[[gnu::noinline]] Variant JoinToText(Variant& text, TkqExpressionNode* right) {
+    if (right == nullptr) MissingOperand();
+    const Variant value = right->GetValue();
+    if (const String* tail = value.StrPtr()) {
+        text.StrPtr()->append(*tail);
+        return std::move(text);
+    }
+    return text + value;
+}
+
+} // namespace
+
 // The left operand's value is this node's own: a text is joined to in its buffer.
 Variant TPlusNode::GetValue() {
     if (Left != nullptr && Left->Held != nullptr && Right != nullptr && Right->Held != nullptr &&
         Left->Held->StrPtr() == nullptr)
-        return Compute(*Left->Held);
+        return TPlusNode::Apply(*Left->Held);
     if (LongChain) return ChainValue();
     Variant left = LeftOperand()->GetValue();
-    if (String* text = left.StrPtr(); text != nullptr && !IntegerOnly) {
-        const Variant right = RightOperand()->GetValue();
-        if (const String* tail = right.StrPtr()) {
-            text->append(*tail);
-            return left;
-        }
-        return left + right;
-    }
+    if (left.StrPtr() != nullptr && !IntegerOnly) return JoinToText(left, Right);
     return Compute(left);
 }
 Variant TPlusNode::Apply(const Variant& left) { return Compute(left); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <vector>
 
 #include "platform/runtime/Strings.h"
 #include "tests/script/ScriptHost.h"
@@ -244,6 +245,115 @@ TEST(kq_isysrttiTest, StepsOfWholeNumbersKeepTheValueRules) {
                        "i--; k++; Print(VarType(i)); Print(VarType(k));",
                        "JScript"),
               "2147483648\n20\n-2147483649\n20\n2.5\n20\n20\n");
+}
+
+} // namespace
+
+namespace {
+
+// Operands that are constants or plain variables are read where they lie, and two Integers are
+// combined and compared directly: the results keep the Variant rules (widening to Int64, mixed
+// kinds, modulo by -1), in expressions and in conditions alike.
+TEST(kq_isysrttiTest, WholeNumbersReadInPlaceKeepTheValueRules) {
+    const Case values[] = {
+        {"a + b", "2147483648\n20"},
+        {"m - b", "-2147483649\n20"},
+        {"a * a", "4611686014132420609\n20"},
+        {"b + b - 1", "1\n3"},
+        {"a % 7", "1\n3"},
+        {"m % 10", "-8\n3"},
+        {"m % n", "0\n3"},
+        {"d * 2", "5\n5"},
+        {"s + b", "6\n5"},
+        {"b - s", "-4\n5"},
+        {"w + b", "9223372036854775807\n20"},
+    };
+    for (const Case& c : values) {
+        SCOPED_TRACE(c.expression);
+        ScriptHost host;
+        EXPECT_EQ(host.Run(String("var a = 2147483647, b = 1, m, n, d = 2.5, s = \"5\", w = 9223372036854775806;\r\n"
+                                  "m = -2147483647 - 1; n = -1;\r\n"
+                                  "var r = ") +
+                               c.expression + ";\r\nPrint(r); Print(VarType(r));",
+                           "JScript"),
+                  String(c.output) + "\n");
+    }
+    const Case conditions[] = {
+        {"a < d", "no"}, {"s > b", "yes"}, {"m <= a", "yes"}, {"a != a", "no"},
+        {"b == 1", "yes"}, {"w > a", "yes"}, {"b >= s", "no"},
+    };
+    for (const Case& c : conditions) {
+        SCOPED_TRACE(c.expression);
+        ScriptHost host;
+        EXPECT_EQ(host.Run(String("var a = 2147483647, b = 1, m, n, d = 2.5, s = \"5\", w = 9223372036854775806;\r\n"
+                                  "m = -2147483647 - 1; n = -1;\r\n"
+                                  "if (") +
+                               c.expression + ") Print(\"yes\"); else Print(\"no\");",
+                           "JScript"),
+                  String(c.output) + "\n");
+    }
+}
+
+// Loops whose body is one statement: the loop variable changed in the body, widened by the step
+// or turned into a float is seen by the condition; a Pascal for keeps its number of turns.
+TEST(kq_isysrttiTest, LoopsOfOneStatementSeeTheirVariableChange) {
+    const Case loops[] = {
+        {"for (i = 2147483646; i <= 2147483648; i++) c++; Print(c); Print(i); Print(VarType(i));",
+         "3\n2147483649\n20"},
+        {"for (i = 0; i < 10; i++) i = i + 2; Print(i);", "12"},
+        {"for (i = 0; i < 3; i++) i = i + 0.5; Print(i); Print(VarType(i));", "3\n5"},
+        {"i = 5; while (i > 0) i = i - 2; Print(i);", "-1"},
+        {"for (i = 0; i < 5; i++) if (i == 2) break; Print(i);", "2"},
+    };
+    for (const Case& c : loops) {
+        SCOPED_TRACE(c.expression);
+        ScriptHost host;
+        EXPECT_EQ(host.Run(String("var i, c = 0;\r\n") + c.expression, "JScript"), String(c.output) + "\n");
+    }
+    ScriptHost host;
+    EXPECT_EQ(host.Run("var i, c: Integer;\r\nbegin\r\n  c := 0;\r\n  for i := 3 downto 1 do c := c * 10 + i;\r\n"
+                       "  Print(c);\r\nend."),
+              "321\n");
+}
+
+// The run-line handler hears every statement of a loop of one statement, and Terminate from the
+// body stops the loop after that turn, in each kind of loop.
+TEST(kq_isysrttiTest, LoopsOfOneStatementReportTheirLinesAndStop) {
+    struct Listener {
+        TkqScript* Script = nullptr;
+        std::vector<String> Lines;
+        Integer Ticks = 0;
+        void RunLine(TObject*, const String&, const String& pos) { Lines.push_back(pos.substr(0, pos.find(':'))); }
+        Variant Tick(TObject*, TClass, const String&, TkqMethodHelper*) {
+            if (++Ticks == 3) Script->Terminate();
+            return Null();
+        }
+    };
+    {
+        ScriptHost host;
+        Listener listener;
+        host.Script->OnRunLine = MakeEvent(&listener, &Listener::RunLine);
+        EXPECT_EQ(host.Run("var i, s = 0;\r\nfor (i = 0; i < 2; i++)\r\n  s = s + i;\r\nPrint(s);", "JScript"), "1\n");
+        EXPECT_EQ(listener.Lines, (std::vector<String>{"1", "2", "2", "3", "2", "3", "2", "4"}));
+    }
+    struct Stopped {
+        const char* language;
+        const char* text;
+    };
+    const Stopped stopped[] = {
+        {"JScript", "var i;\r\nfor (i = 0; i < 10; i++) Tick();\r\nPrint(i);"},
+        {"JScript", "var i = 0;\r\nwhile (i < 10) Tick();\r\nPrint(i);"},
+        {"PascalScript", "var i: Integer;\r\nbegin\r\n  for i := 1 to 10 do Tick;\r\n  Print(i);\r\nend."},
+    };
+    for (const Stopped& c : stopped) {
+        SCOPED_TRACE(c.text);
+        ScriptHost host;
+        Listener listener;
+        listener.Script = host.Script.get();
+        host.Script->AddMethod("procedure Tick", TkqModuleCallback(&listener, &Listener::Tick));
+        EXPECT_EQ(host.Run(c.text, c.language), "");
+        EXPECT_EQ(listener.Ticks, 3);
+    }
 }
 
 } // namespace
