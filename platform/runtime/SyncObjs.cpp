@@ -346,13 +346,25 @@ void Sleep(DWORD milliseconds) {
 void SleepUntilMicros(Int64 deadlineMicros) {
     const Int64 left = deadlineMicros - ClockMonotonicMicros();
     if (left <= 0) return;
-    if (ClockGetMode() == TClockMode::Manual && ClockGetSleepAdvances()) {
-        ClockAdvanceMicros(left);
-        std::this_thread::yield();
+    static const std::vector<std::shared_ptr<TKernelObject>> noObjects;
+    if (ClockGetMode() == TClockMode::Manual) {
+        if (ClockGetSleepAdvances()) {
+            ClockAdvanceMicros(left);
+            std::this_thread::yield();
+        } else {
+            WaitUntil(noObjects, false, deadlineMicros, false, 0);
+        }
         return;
     }
-    static const std::vector<std::shared_ptr<TKernelObject>> noObjects;
-    WaitUntil(noObjects, false, deadlineMicros, false, 0);
+    // A thread the system wakes at its deadline runs a few tens of microseconds later; the last
+    // stretch is waited for on the processor instead, so the wait ends on time.
+    constexpr Int64 ActiveMicros = 100;
+    if (left > ActiveMicros) WaitUntil(noObjects, false, deadlineMicros - ActiveMicros, false, 0);
+    while (ClockMonotonicMicros() < deadlineMicros) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

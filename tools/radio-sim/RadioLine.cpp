@@ -26,6 +26,9 @@ TSteady::duration Milliseconds(double ms) {
 // How long a reply may wait for room in the terminal before it is dropped (nobody reads the
 // port and its input queue is full).
 constexpr int SendGuardMs = 1000;
+// Before the last piece of a reply the line's thread wakes this much early and waits the rest
+// on the processor.
+constexpr std::chrono::microseconds ActiveWait{100};
 
 std::runtime_error Failure(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -145,9 +148,21 @@ void TRadioLine::Run() {
 
 void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
     TSteady::time_point due = from;
-    for (const TRadioChunk& chunk : output.Chunks) {
+    for (std::size_t i = 0; i < output.Chunks.size(); ++i) {
+        const TRadioChunk& chunk = output.Chunks[i];
         due += Milliseconds(chunk.DelayMs);
-        if (due > FClock.Now()) FClock.SleepUntil(due);
+        if (due > FClock.Now()) {
+            // The system wakes a sleeping thread some tens of microseconds after its time. The
+            // reply is complete with its last piece, and the program waits for that one: it goes
+            // out on time, with the last stretch waited for on the processor.
+            if (i + 1 == output.Chunks.size() && FSystemClock) {
+                if (due - ActiveWait > FClock.Now()) FClock.SleepUntil(due - ActiveWait);
+                while (FClock.Now() < due) {
+                }
+            } else {
+                FClock.SleepUntil(due);
+            }
+        }
         if (!WriteWithGuard(FMaster, chunk.Bytes)) return;
     }
 }

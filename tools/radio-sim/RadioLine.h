@@ -55,7 +55,10 @@ public:
     // Called on the line's thread after every 'E', with the core held.
     std::function<void(TRadioCore&)> OnEnded;
     // Before Start only.
-    void SetClock(TClock clock) { FClock = std::move(clock); }
+    void SetClock(TClock clock) {
+        FClock = std::move(clock);
+        FSystemClock = false;
+    }
 
 private:
     void Run();
@@ -73,6 +76,8 @@ private:
     std::thread FThread;
     TClock FClock{[] { return TSteady::now(); },
                   [](TSteady::time_point at) { std::this_thread::sleep_until(at); }};
+    // The steady clock of the system keeps the time (no clock of a test's).
+    bool FSystemClock = true;
     TSteady::time_point FStart;
     int FMaster = -1;
     int FSlave = -1;
