@@ -165,6 +165,8 @@ TSize TqzCustomLookupEditLookupData::GetListPreferredSize() {
 void TqzCustomLookupEditLookupData::MoveCurrent(Integer direction, bool cycle) {
     TqzCustomDataController* controller = GetDataController();
     if (!controller || controller->GetRowCount() == 0) return;
+    // The move is taken at once; a cancelled list gives back what the editor held before.
+    if (TqzCustomLookupEdit* edit = GetOwnerEdit(); edit && edit->HasOpenPopup()) edit->SaveStateForCancel();
     TqzCustomLookupEditProperties* properties = GetProperties();
     TqzLookupDataLock lock(properties);
     ResetIncrementalFilter();
@@ -562,6 +564,31 @@ void TqzCustomLookupEdit::DropDown() {
     TqzCustomComboBox::DropDown();
     if (!alive) return;
     if (TqzCustomLookupEditLookupData* lookup = GetLookupEditData()) lookup->SelectKey(GetEditValue());
+}
+
+void TqzCustomLookupEdit::SaveStateForCancel() {
+    if (HasStateForCancel()) return;
+    TqzCustomLookupEditLookupData* lookup = GetLookupEditData();
+    FCancelKey = lookup ? lookup->GetCurrentKey() : Variant();
+    TqzCustomComboBox::SaveStateForCancel();
+}
+
+void TqzCustomLookupEdit::RestoreStateForCancel() {
+    if (!HasStateForCancel()) return;
+    // The key first: the value given back (and posted) then reads the list record it names.
+    const Variant key = FCancelKey;
+    FCancelKey = Variant();
+    const TLivenessToken alive = LivenessToken();
+    if (TqzCustomLookupEditLookupData* lookup = GetLookupEditData()) {
+        TqzLookupDataLock lock(GetActiveLookupProperties());
+        lookup->SelectKey(key);
+    }
+    if (alive) TqzCustomComboBox::RestoreStateForCancel();
+}
+
+void TqzCustomLookupEdit::HandleContentChange(TObject* sender) {
+    if (HasOpenPopup() && !IsNavigatingLookup()) DiscardStateForCancel();
+    TqzCustomComboBox::HandleContentChange(sender);
 }
 
 void TqzCustomLookupEdit::DisplayToEditValue(const Variant& displayValue, Variant& editValue, bool&) {

@@ -193,10 +193,19 @@ public:
     bool NeedsLookupValidation() override { return false; }
     // The list's preferred size, fitted to the drop-down height when one is set.
     void GetPopupContentSize(Integer& width, Integer& height) override;
+    // Moves in the open list change the value at once; the list's key is remembered with the rest
+    // of the editor and given back first when the list is cancelled.
+    void SaveStateForCancel() override;
+    void RestoreStateForCancel() override;
+    // Typing while the list is open is the editor's own change, which a cancel keeps.
+    void HandleContentChange(TObject* sender) override;
 
     TqzCustomLookupEditProperties* GetActiveLookupProperties();
     TqzCustomLookupEditLookupData* GetLookupEditData() const;
 
 protected:
     TqzCustomLookupEdit(TComponent* owner, bool isInplace, bool deferInitialization);
+
+private:
+    Variant FCancelKey;
 };

@@ -205,8 +205,8 @@ public:
     // Bound to the popup's events.
     virtual void PopupWindowClosed(TObject* sender);
     virtual void PopupWindowCloseQuery(TObject* sender, bool& canClose);
-    virtual void PopupWindowClosing(TObject* sender) {}
-    virtual void PopupWindowShowing(TObject* sender) {}
+    virtual void PopupWindowClosing(TObject* sender);
+    virtual void PopupWindowShowing(TObject* sender);
     virtual void PopupWindowShowed(TObject* sender);
 
     // ---- Overrides ----
@@ -255,6 +255,14 @@ public:
     void LocateTypedText();
     void FireCloseUpEvents();
     void UpdateHotAndPopup();
+    // A popup that changes the editor while it is open (a calculator writing the text, list moves
+    // taken at once) first remembers what the editor held: its text, value and modified state.
+    // Only the first call of one opening counts. A cancelled popup gives that state back before
+    // its close events; any closing forgets it.
+    virtual void SaveStateForCancel();
+    virtual void RestoreStateForCancel();
+    bool HasStateForCancel() const { return FCancelState.Saved; }
+    void DiscardStateForCancel() { FCancelState = TCancelState{}; }
 
     TqzCustomDropDownEditProperties* GetDropDownProperties() const {
         return static_cast<TqzCustomDropDownEditProperties*>(GetProperties());
@@ -286,6 +294,17 @@ protected:
     bool FUserSized = false;
     bool FResizedByUser = false;
     TqzEditCloseUpReason FCloseUpReason = qzcrUnknown;
+
+private:
+    struct TCancelState {
+        bool Saved = false;
+        String Text;
+        Variant EditValue;
+        bool Modified = false;
+        bool ModifiedAfterEnter = false;
+        bool EditValidated = false;
+    };
+    TCancelState FCancelState;
 };
 
 // ---- Edit popup window ----------------------------------------------------------------------

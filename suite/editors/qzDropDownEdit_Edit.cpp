@@ -691,8 +691,61 @@ void TqzCustomDropDownEdit::CloseUp(TqzEditCloseUpReason reason) {
     if (FPopupWindow) FPopupWindow->ClosePopup();
 }
 
+void TqzCustomDropDownEdit::PopupWindowShowing(TObject*) {
+    // The popup writes the editor's text from its first key on.
+    if (GetActiveDropDownProperties()->EditsValueInPopup()) SaveStateForCancel();
+}
+
+void TqzCustomDropDownEdit::PopupWindowClosing(TObject*) {
+    if (FCloseUpReason == qzcrCancel) RestoreStateForCancel();
+}
+
+void TqzCustomDropDownEdit::SaveStateForCancel() {
+    if (FCancelState.Saved) return;
+    FCancelState.Saved = true;
+    ReadDisplayText(FCancelState.Text);
+    FCancelState.EditValue = FEditValue;
+    FCancelState.Modified = FModified;
+    FCancelState.ModifiedAfterEnter = FModifiedAfterEnter;
+    FCancelState.EditValidated = FIsEditValidated;
+}
+
+void TqzCustomDropDownEdit::RestoreStateForCancel() {
+    if (!FCancelState.Saved) return;
+    const TCancelState state = FCancelState;
+    DiscardStateForCancel();
+    const TLivenessToken alive = LivenessToken();
+    auto* properties = GetActiveDropDownProperties();
+    const bool valueChanged = !VariantsEqualSameType(state.EditValue, FEditValue);
+    LockChangeEvents(true);
+    try {
+        if (valueChanged) {
+            SetEditValueAsUser(state.EditValue);
+            if (!alive) return;
+        }
+        String text;
+        ReadDisplayText(text);
+        if (text != state.Text) DisplayValueToInnerEdit(Variant(state.Text));
+        if (!alive) return;
+        FModified = state.Modified;
+        FModifiedAfterEnter = state.ModifiedAfterEnter;
+        FIsEditValidated = state.EditValidated;
+        // With ImmediatePost the changed value may have been posted already: the value given back
+        // is posted in its place.
+        if (valueChanged && properties->ImmediatePost && !IsDesigning()) {
+            SetModifiedAfterEntry(true);
+            if (ValidateEditing(false)) PostEditValue(false);
+        }
+    } catch (...) {
+        if (alive) LockChangeEvents(false);
+        throw;
+    }
+    if (alive) LockChangeEvents(false);
+}
+
 void TqzCustomDropDownEdit::PopupWindowClosed(TObject*) {
     const TLivenessToken alive = LivenessToken();
+    DiscardStateForCancel();
     auto* properties = GetActiveDropDownProperties();
     if (properties->GetPopupSizeable() && FResizedByUser && FPopupWindow) {
         auto* data = dynamic_cast<TqzCustomDropDownEditData*>(GetEditData());

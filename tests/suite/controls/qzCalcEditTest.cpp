@@ -220,7 +220,7 @@ TEST_F(CalcEditTest, TheDropDownCalculatorWritesTheTextAndClosesWithAReason) {
     CalcKey(editor, VK_ESCAPE);
     EXPECT_FALSE(editor->HasOpenPopup());
     EXPECT_EQ(qzcrCancel, Log.Reasons.back());
-    EXPECT_EQ("0", Text(editor));
+    EXPECT_EQ("15", Text(editor)) << "the text from before the drop-down comes back";
     // = closes only with QuickClose.
     Open(editor);
     CalcKeys(editor, "2*3=");
@@ -310,6 +310,63 @@ TEST_F(CalcEditTest, TheResultIsValidatedOnceWhenTheDropDownAcceptsIt) {
     Pump();
     EXPECT_EQ(std::vector<String>{"Out of range"}, handler.Errors);
     EXPECT_EQ(2, handler.Calls);
+}
+
+// Escape clicks C and cancels the drop-down: the editor gets back the text and modified state it
+// had when the calculator opened, before the close events, whatever the calculator showed.
+TEST_F(CalcEditTest, EscapeGivesBackWhatTheEditorHeldBeforeTheDropDown) {
+    testsupport::ScopedFormatSettings settings(testsupport::DotSettings());
+    struct Case {
+        const char* Name;
+        const char* Keys;    // typed into the calculator
+        Word Key;            // then pressed there (0: none)
+        const char* Shown;   // the calculator's display before Escape (nullptr: the editor's text)
+    };
+    const Case cases[] = {
+        {"nothing typed", "", 0, nullptr},
+        {"digits", "99", 0, "99"},
+        {"an operation", "6*7=", 0, "42"},
+        {"an operation pending", "5+3", 0, "3"},
+        {"an error shown", "0", 'R', "Error"},
+    };
+    struct Seen {
+        TqzCalcEdit* Editor = nullptr;
+        String Text;
+        void CloseUp(TObject*) { Text = Editor->GetInnerTextEditControl()->GetText(); }
+    } seen;
+    TqzCalcEdit* editor = FocusedEditor();
+    TqzCalcEdit* other = MakeEditor(40);
+    seen.Editor = editor;
+    editor->GetProperties()->OnCloseUp = MakeEvent(&seen, &Seen::CloseUp);
+    for (bool typed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (typed ? ", over a typed text" : ", over a value"));
+            editor->SetValue(12);
+            editor->SetFocus();
+            Pump();
+            if (typed) {
+                editor->GetInnerTextEditControl()->SetText("");
+                Type(editor, U"17.5");
+            }
+            const String before = Text(editor);
+            const bool modified = editor->GetModifiedAfterEnter();
+            ASSERT_EQ(typed, modified);
+            Open(editor);
+            CalcKeys(editor, c.Keys);
+            if (c.Key) CalcKey(editor, c.Key);
+            EXPECT_EQ(c.Shown ? String(c.Shown) : before, Text(editor));
+            CalcKey(editor, VK_ESCAPE);
+            EXPECT_FALSE(editor->HasOpenPopup());
+            EXPECT_EQ(qzcrCancel, Log.Reasons.back());
+            EXPECT_EQ(before, seen.Text) << "the close events see the text given back";
+            EXPECT_EQ(before, Text(editor));
+            EXPECT_EQ(modified, editor->GetModifiedAfterEnter());
+            EXPECT_DOUBLE_EQ(12, double(editor->GetValue()));
+            other->SetFocus();
+            Pump();
+            EXPECT_DOUBLE_EQ(typed ? 17.5 : 12, double(editor->GetValue()));
+        }
+    }
 }
 
 TEST_F(CalcEditTest, AReadOnlyEditorOpensNoCalculator) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/classlib/FormDefs.h"
 #include "platform/classlib/Forms.h"
@@ -367,6 +368,70 @@ TEST_F(DBLookupComboBox, ChosenByKeysFromTheDropDown) {
     Press(VK_ESCAPE);
     EXPECT_EQ(Combo->GetEditValue().AsInteger(), 3);
     EXPECT_FALSE(Combo->GetDroppedDown());
+}
+
+// Keys move the open list and the value with it at once; Escape gives back the value, text and
+// modified state from before the moves, as it does after the pointer moved over the rows. Enter and
+// F4 keep what the moves chose.
+TEST_F(DBLookupComboBox, EscapeAfterKeyMovesGivesBackTheValueFromBefore) {
+    BindList();
+    Form->Show();
+    App->ProcessMessages();
+    Combo->SetFocus();
+    App->ProcessMessages();
+    SetCursorPos(0, 0);
+    struct Case {
+        const char* Name;
+        std::vector<Word> Moves;
+        Integer Moved;  // the value while the list is still open
+        Word Close;
+        Integer Kept;
+    };
+    const Case cases[] = {
+        {"one move down", {VK_DOWN}, 3, VK_ESCAPE, 2},
+        {"several moves", {VK_DOWN, VK_DOWN, VK_NEXT}, 5, VK_ESCAPE, 2},
+        {"one move up", {VK_UP}, 1, VK_ESCAPE, 2},
+        {"down and back up", {VK_DOWN, VK_UP}, 2, VK_ESCAPE, 2},
+        {"accepted with Enter", {VK_DOWN, VK_DOWN}, 4, VK_RETURN, 4},
+        {"accepted with F4", {VK_UP}, 1, VK_F4, 1},
+    };
+    const char* names[] = {"", "ALPHA", "BRAVO", "CHANNEL", "CHARLIE", "DELTA"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Combo->SetEditValue(Variant(2));
+        ASSERT_FALSE(Combo->GetModifiedAfterEnter());
+        Combo->SetDroppedDown(true);
+        App->ProcessMessages();
+        ASSERT_TRUE(Combo->GetDroppedDown());
+        for (Word key : c.Moves) Press(key);
+        EXPECT_TRUE(Combo->GetDroppedDown());
+        EXPECT_EQ(Combo->GetEditValue().AsInteger(), c.Moved);
+        EXPECT_EQ(Combo->GetText(), names[c.Moved]);
+        Press(c.Close);
+        EXPECT_FALSE(Combo->GetDroppedDown());
+        EXPECT_EQ(Combo->GetEditValue().AsInteger(), c.Kept);
+        EXPECT_EQ(Combo->GetText(), names[c.Kept]);
+        EXPECT_EQ(Combo->GetModifiedAfterEnter(), c.Kept != 2);
+        // The list opens again on the value kept.
+        Combo->SetDroppedDown(true);
+        App->ProcessMessages();
+        Press(VK_DOWN);
+        EXPECT_EQ(Combo->GetEditValue().AsInteger(), c.Kept + 1);
+        Press(VK_ESCAPE);
+        EXPECT_EQ(Combo->GetEditValue().AsInteger(), c.Kept);
+    }
+    // Text typed after the moves is the editor's own: Escape keeps it, and leaving takes it.
+    Combo->SetEditValue(Variant(2));
+    Combo->SetDroppedDown(true);
+    App->ProcessMessages();
+    Press(VK_DOWN);
+    Press('D');
+    EXPECT_EQ(Combo->GetText(), "DELTA");
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(Combo->GetDroppedDown());
+    EXPECT_EQ(Combo->GetText(), "DELTA");
+    ASSERT_TRUE(Combo->ValidateEditing());
+    EXPECT_EQ(Combo->GetEditValue().AsInteger(), 5);
 }
 
 TEST_F(DBLookupComboBox, RegisteredAsAnEditor) {
