@@ -141,8 +141,7 @@ Variant TRightBracketNode::Compute(const Variant& left) { return left; }
 #define KQ_COMPARISON(Node, Operator)                                                                        \
     Variant Node::Compute(const Variant& left) {                                                             \
         KQ_RIGHT_VALUE;                                                                                      \
-        if (left.VType() == varInteger && right.VType() == varInteger)                                       \
-            return Variant(bool(left.AsInteger() Operator right.AsInteger()));                               \
+        if (BothWhole(left, right)) return Variant(bool(left.AsInt64() Operator right.AsInt64()));             \
         return Variant(bool(left Operator right));                                                           \
     }
 KQ_COMPARISON(TGreatNode, >)
@@ -158,22 +157,19 @@ KQ_COMPARISON(TEqNode, ==)
 Variant TPlusNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(Wrap(Int64(left.AsInteger()) + Int64(right.AsInteger())));
-    if (BothIntegers(left, right)) return WholeOfIntegers(left.AsInt64() + right.AsInt64());
-    return left + right;
+    return AddValues(left, right);
 }
 
 Variant TMinusNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(Wrap(Int64(left.AsInteger()) - Int64(right.AsInteger())));
-    if (BothIntegers(left, right)) return WholeOfIntegers(left.AsInt64() - right.AsInt64());
-    return left - right;
+    return SubtractValues(left, right);
 }
 
 Variant TMulNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(Wrap(Int64(left.AsInteger()) * Int64(right.AsInteger())));
-    if (BothIntegers(left, right)) return WholeOfIntegers(left.AsInt64() * right.AsInt64());
-    return left * right;
+    return MultiplyValues(left, right);
 }
 
 Variant TDivFloatNode::Compute(const Variant& left) {
@@ -184,16 +180,16 @@ Variant TDivFloatNode::Compute(const Variant& left) {
 Variant TDivIntNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(IntDiv(left.AsInteger(), right.AsInteger()));
-    if (BothIntegers(left, right) && right.AsInt64() != 0)
-        return WholeOfIntegers(left.AsInt64() / right.AsInt64());
+    if (BothWhole(left, right) && right.AsInt64() != 0 && !(left.AsInt64() == INT64_MIN && right.AsInt64() == -1))
+        return WholeResult(left.AsInt64() / right.AsInt64(), left, right);
     return VarOp(left, right, opIntDivide);
 }
 
 Variant TModNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
     if (IntegerOnly) return Variant(IntMod(left.AsInteger(), right.AsInteger()));
-    if (BothIntegers(left, right) && right.AsInt64() != 0)
-        return WholeOfIntegers(right.AsInt64() == -1 ? 0 : left.AsInt64() % right.AsInt64());
+    if (BothWhole(left, right) && right.AsInt64() != 0)
+        return WholeResult(right.AsInt64() == -1 ? 0 : left.AsInt64() % right.AsInt64(), left, right);
     return VarOp(left, right, opModulus);
 }
 
@@ -714,7 +710,7 @@ bool TkqExpression::IsTrue() {
     if (FHeldComparison != okNone) {
         const Variant& left = *Root->Left->Held;
         const Variant& right = *Root->Right->Held;
-        if (BothIntegers(left, right)) {
+        if (BothWhole(left, right)) {
             const Int64 a = left.AsInt64();
             const Int64 b = right.AsInt64();
             switch (FHeldComparison) {

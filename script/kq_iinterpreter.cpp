@@ -942,12 +942,14 @@ Variant TkqAssignPlusStmt::Compute(TkqCustomVariable* target, TkqCustomVariable*
 
 Variant TkqAssignMinusStmt::Compute(TkqCustomVariable* target, TkqCustomVariable* source) {
     const Variant left = target->GetValue();
-    return left - source->GetValue();
+    const Variant right = source->GetValue();
+    return SubtractValues(left, right);
 }
 
 Variant TkqAssignMulStmt::Compute(TkqCustomVariable* target, TkqCustomVariable* source) {
     const Variant left = target->GetValue();
-    return left * source->GetValue();
+    const Variant right = source->GetValue();
+    return MultiplyValues(left, right);
 }
 
 Variant TkqAssignDivStmt::Compute(TkqCustomVariable* target, TkqCustomVariable* source) {

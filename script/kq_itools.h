@@ -93,13 +93,44 @@ inline bool ScriptStackLow(std::size_t extra = 0) {
     return StackPointer() < floor + extra;
 }
 
-// ---- Whole numbers as Variants add them ----------------------------------------------------------
-// The Variant rules for two Integers: the result is an Integer while it fits, else an Int64.
+// ---- Whole numbers as Variants combine them -----------------------------------------------------
+// The Variant rules for Integers and Int64s: the result of two Integers is an Integer while it
+// fits, else an Int64; beside an Int64 it is an Int64; beyond the Int64 range it is a Double
+// (left to the Variant operations).
 
 inline bool BothIntegers(const Variant& a, const Variant& b) {
     return a.VType() == varInteger && b.VType() == varInteger;
 }
 
+inline bool BothWhole(const Variant& a, const Variant& b) {
+    return (a.VType() == varInteger || a.VType() == varInt64) && (b.VType() == varInteger || b.VType() == varInt64);
+}
+
 inline Variant WholeOfIntegers(Int64 value) {
     return value == Int64(Integer(value)) ? Variant(Integer(value)) : Variant(value);
+}
+
+// The result `value` of an operation on the whole numbers a and b.
+inline Variant WholeResult(Int64 value, const Variant& a, const Variant& b) {
+    if (a.VType() == varInt64 || b.VType() == varInt64) return Variant(value);
+    return WholeOfIntegers(value);
+}
+
+// a + b, a - b and a * b by the Variant rules, two whole numbers directly.
+inline Variant AddValues(const Variant& a, const Variant& b) {
+    Int64 value = 0;
+    if (BothWhole(a, b) && !__builtin_add_overflow(a.AsInt64(), b.AsInt64(), &value)) return WholeResult(value, a, b);
+    return a + b;
+}
+
+inline Variant SubtractValues(const Variant& a, const Variant& b) {
+    Int64 value = 0;
+    if (BothWhole(a, b) && !__builtin_sub_overflow(a.AsInt64(), b.AsInt64(), &value)) return WholeResult(value, a, b);
+    return a - b;
+}
+
+inline Variant MultiplyValues(const Variant& a, const Variant& b) {
+    Int64 value = 0;
+    if (BothWhole(a, b) && !__builtin_mul_overflow(a.AsInt64(), b.AsInt64(), &value)) return WholeResult(value, a, b);
+    return a * b;
 }

@@ -267,6 +267,9 @@ TEST(kq_isysrttiTest, WholeNumbersReadInPlaceKeepTheValueRules) {
         {"s + b", "6\n5"},
         {"b - s", "-4\n5"},
         {"w + b", "9223372036854775807\n20"},
+        {"w - a", "9223372034707292159\n20"},
+        {"a * m", "-4611686016279904256\n20"},
+        {"w % 4", "2\n20"},
     };
     for (const Case& c : values) {
         SCOPED_TRACE(c.expression);
@@ -280,7 +283,7 @@ TEST(kq_isysrttiTest, WholeNumbersReadInPlaceKeepTheValueRules) {
     }
     const Case conditions[] = {
         {"a < d", "no"}, {"s > b", "yes"}, {"m <= a", "yes"}, {"a != a", "no"},
-        {"b == 1", "yes"}, {"w > a", "yes"}, {"b >= s", "no"},
+        {"b == 1", "yes"}, {"w > a", "yes"}, {"b >= s", "no"}, {"w * 2 > w", "yes"}, {"m - w < m", "yes"},
     };
     for (const Case& c : conditions) {
         SCOPED_TRACE(c.expression);
