@@ -434,6 +434,44 @@ TEST_F(DBLookupComboBox, EscapeAfterKeyMovesGivesBackTheValueFromBefore) {
     EXPECT_EQ(Combo->GetEditValue().AsInteger(), 5);
 }
 
+// With ImmediatePost each move in the open list is posted at once (a grid cell's editor posts
+// through OnPostEditValue): Escape posts the value it gives back, so the record does not keep the
+// value the moves left behind.
+TEST_F(DBLookupComboBox, EscapeAfterPostedKeyMovesPostsTheValueGivenBack) {
+    struct Posts {
+        TqzLookupComboBox* Editor = nullptr;
+        std::vector<Integer> Values;
+        void Post(TObject*) { Values.push_back(Editor->GetEditValue().AsInteger()); }
+    } posts;
+    auto* cell = new TqzLookupComboBox(Form, true);
+    cell->SetParent(Form);
+    cell->SetBounds(10, 40, 150, 21);
+    cell->GetProperties()->SetKeyFieldNames("ID");
+    cell->GetProperties()->SetListFieldNames("Name");
+    cell->GetProperties()->SetListSource(&ChannelSource);
+    cell->GetProperties()->ImmediatePost = true;
+    posts.Editor = cell;
+    cell->OnPostEditValue = MakeEvent(&posts, &Posts::Post);
+    Form->Show();
+    App->ProcessMessages();
+    cell->SetFocus();
+    App->ProcessMessages();
+    SetCursorPos(0, 0);
+    cell->SetEditValue(Variant(2));
+    cell->SetDroppedDown(true);
+    App->ProcessMessages();
+    ASSERT_TRUE(cell->GetDroppedDown());
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+    EXPECT_EQ(posts.Values, (std::vector<Integer>{3, 4}));
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(cell->GetDroppedDown());
+    EXPECT_EQ(cell->GetEditValue().AsInteger(), 2);
+    EXPECT_EQ(cell->GetText(), "BRAVO");
+    EXPECT_EQ(posts.Values, (std::vector<Integer>{3, 4, 2}));
+    delete cell;
+}
+
 TEST_F(DBLookupComboBox, RegisteredAsAnEditor) {
     TqzRegisteredClasses* registry = GetEditPropertiesRegistry();
     bool found = false;
