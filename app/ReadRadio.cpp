@@ -5,6 +5,7 @@
 #include "app/AllClass.h"
 #include "app/EntryCode.h"
 #include "app/MacType.h"
+#include "app/RadioSend.h"
 #include "grid/Tambor.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Exceptions.h"
@@ -116,16 +117,8 @@ bool TSendThread::AwaitReply() {
 }
 
 bool TSendThread::WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength) {
-    SleepUntilMicros(FSendAfter);
-    {
-        std::lock_guard<std::mutex> guard(FSendLock);
-        if (GetTerminated()) return false;
-        if (replyLength > 0)
-            FDialog->BeginReply(bytes, length, replyLength);
-        else
-            FDialog->myPort->WriteBlock(bytes, length);
-    }
-    return true;
+    return WriteCommandAfterPause(*this, FSendLock, FDialog, &TfReadRadio::BeginReply, FSendAfter, bytes, length,
+                                  replyLength);
 }
 
 bool TSendThread::SendCommand(const Byte* bytes, Integer length, Integer replyLength) {

@@ -65,7 +65,6 @@ bool HasCaption(HWND window) {
     return w && (w->Style & WS_CAPTION) == WS_CAPTION && IsVisibleChain(w);
 }
 
-void PaintNonClientNow(HWND window) { NcPaint(window, reinterpret_cast<HRGN>(1)); }
 
 // The cursor a part of the frame shows.
 LPCSTR FrameCursor(LRESULT hit) {
@@ -176,7 +175,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             w->Text = lParam ? reinterpret_cast<const char*>(lParam) : "";
         }
         NoteTitle(window);
-        if (HasCaption(window)) PaintNonClientNow(window);
+        if (HasCaption(window)) NcPaintCaption(window);
         return TRUE;
     }
     case WM_SETICON: {
@@ -189,7 +188,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             before = slot;
             slot = reinterpret_cast<HICON>(lParam);
         }
-        if (HasCaption(window)) PaintNonClientNow(window);
+        if (HasCaption(window)) NcPaintCaption(window);
         return LRESULT(before);
     }
     case WM_GETICON: {

@@ -526,6 +526,15 @@ void NcPaint(HWND window, HRGN region) {
     if (clip) DeleteObject(clip);
 }
 
+void NcPaintCaption(HWND window) {
+    TPaintInfo info;
+    if (!PaintInfoOf(window, info) || !info.Layout.Caption) return;
+    HDC dc = GetWindowDC(window);
+    if (!dc) return;
+    DrawCaption(window, dc, info);
+    ReleaseDC(window, dc);
+}
+
 void NcActivate(HWND window, bool active) {
     bool paint = false;
     {

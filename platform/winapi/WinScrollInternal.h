@@ -42,6 +42,8 @@ LRESULT NcHitTest(HWND window, POINT screen);
 void NcPaint(HWND window, HRGN region);
 // Draws the whole frame on a context in window coordinates (WM_PRINT's PRF_NONCLIENT).
 void NcDraw(HWND window, HDC dc);
+// Paints the caption bar alone, at once (a new title or icon changes nothing else of the frame).
+void NcPaintCaption(HWND window);
 void NcActivate(HWND window, bool active);
 // A press on the frame (WM_NCLBUTTONDOWN / WM_NCLBUTTONDBLCLK with its hit-test code).
 void NcButtonDown(HWND window, LRESULT hit, POINT screen, bool doubleClick);

@@ -379,6 +379,38 @@ TEST_F(WinPaintTest, MenuBarIsDrawnByItsPainter) {
     WinSetFramePartPainter(old);
 }
 
+// A new title (or icon) repaints the caption bar at once and nothing else of the frame: the
+// menu bar under it stays as its painter left it.
+TEST_F(WinPaintTest, ANewTitlePaintsTheCaptionAlone) {
+    int menuBars = 0;
+    TWinFramePartPainter old = WinSetFramePartPainter([&](HWND, HDC dc, TWinFramePart part, const RECT& r) {
+        if (part == TWinFramePart::MenuBar) ++menuBars;
+        Fill(dc, r, Green);
+    });
+    HWND w = Make(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 200, 120, nullptr, 0, nullptr, "Old",
+                  reinterpret_cast<HMENU>(std::intptr_t(0x4711)));
+    PumpAll();
+    ASSERT_GE(menuBars, 1);
+    menuBars = 0;
+    RECT window;
+    GetWindowRect(w, &window);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    // Window coordinates of a point in the caption and one in the menu bar.
+    const int menuY = origin.y - window.top - GetSystemMetrics(SM_CYMENU) / 2;
+    const int captionY = menuY - GetSystemMetrics(SM_CYMENU);
+    ASSERT_EQ(At(w, 100, menuY), Green);
+    HDC dc = GetWindowDC(w);
+    RECT all{0, 0, 200, 120};
+    Fill(dc, all, Red);
+    ReleaseDC(w, dc);
+    SetWindowTextA(w, "A new title");
+    EXPECT_EQ(menuBars, 0);
+    EXPECT_NE(At(w, 100, captionY), Red);
+    EXPECT_EQ(At(w, 100, menuY), Red);
+    WinSetFramePartPainter(old);
+}
+
 TEST_F(WinPaintTest, TopLevelImageAsPng) {
     HWND w =
         Make(WS_POPUP | WS_VISIBLE | WS_BORDER | WS_CLIPCHILDREN, 0, 0, 64, 48, nullptr, WS_EX_CLIENTEDGE);
