@@ -4,6 +4,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/backend/BackendClipboard.h"
 
+#include <algorithm>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBuffer>
@@ -227,9 +228,31 @@ TBackendSurface::~TBackendSurface() {
     destroy();
 }
 
+namespace {
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The two states differ at most in the title, which the window manager draws.
+bool SameButTitle(const TWinSurfaceState& a, const TWinSurfaceState& b) {
+    return a.Window == b.Window && a.Owner == b.Owner && SameRect(a.WindowRect, b.WindowRect) &&
+           SameRect(a.ContentRect, b.ContentRect) && a.Visible == b.Visible && a.Decorated == b.Decorated &&
+           a.Resizable == b.Resizable && a.ToolWindow == b.ToolWindow && a.MinimizeBox == b.MinimizeBox &&
+           a.MaximizeBox == b.MaximizeBox && a.Topmost == b.Topmost && a.Popup == b.Popup &&
+           a.NoActivate == b.NoActivate && a.Minimized == b.Minimized && a.Maximized == b.Maximized &&
+           a.HasRegion == b.HasRegion &&
+           std::equal(a.Region.begin(), a.Region.end(), b.Region.begin(), b.Region.end(), SameRect);
+}
+
+} // namespace
+
 void TBackendSurface::Apply(const TWinSurfaceState& state) {
     FApplying = true;
     const bool wasVisible = isVisible();
+    // A new title changes nothing of the image shown, so it is not presented again.
+    const bool titleOnly = FApplied && SameButTitle(FState, state);
+    FApplied = true;
     FState = state;
     Qt::WindowFlags flags;
     if (state.Decorated) {
@@ -288,7 +311,7 @@ void TBackendSurface::Apply(const TWinSurfaceState& state) {
         hide();
     }
     FApplying = false;
-    if (isExposed()) PresentAll();
+    if (isExposed() && !titleOnly) PresentAll();
 }
 
 QImage TBackendSurface::ImageView() const {

@@ -47,6 +47,7 @@ private:
     TQtBackend& FBackend;
     HWND FWindow;
     TWinSurfaceState FState;
+    bool FApplied = false; // FState holds a state applied before
     QPoint FImageOffset;
     QRect FAppliedGeometry;
     bool FApplying = false;

@@ -529,10 +529,14 @@ void NcPaint(HWND window, HRGN region) {
 void NcPaintCaption(HWND window) {
     TPaintInfo info;
     if (!PaintInfoOf(window, info) || !info.Layout.Caption) return;
-    HDC dc = GetWindowDC(window);
-    if (!dc) return;
-    DrawCaption(window, dc, info);
-    ReleaseDC(window, dc);
+    // Limited to the caption, so that only the caption is shown again.
+    const RECT& c = info.Layout.CaptionRect;
+    HRGN clip = CreateRectRgn(c.left, c.top, c.right, c.bottom);
+    if (HDC dc = GetDCEx(window, clip, DCX_WINDOW | DCX_INTERSECTRGN | DCX_CACHE)) {
+        DrawCaption(window, dc, info);
+        ReleaseDC(window, dc);
+    }
+    DeleteObject(clip);
 }
 
 void NcActivate(HWND window, bool active) {
