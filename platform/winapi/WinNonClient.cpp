@@ -8,8 +8,10 @@
 // with captions such as MDI children, frameless or bordered popups - is moved and sized here.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/winapi/Cursor.h"
 #include "platform/winapi/GdiFrame.h"
@@ -168,13 +170,6 @@ bool FrameIsOurs(const TWnd* w) { return !IsTopLevel(w) || (w->Style & WS_CAPTIO
 
 // ---- Painting ------------------------------------------------------------------------------------
 
-void FillColor(HDC dc, const RECT& r, COLORREF color) {
-    if (Empty(r)) return;
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-}
-
 void FillSys(HDC dc, const RECT& r, int sysColor) {
     if (!Empty(r)) FillRect(dc, &r, GetSysColorBrush(sysColor));
 }
@@ -207,15 +202,20 @@ void Gradient(HDC dc, const RECT& r, COLORREF from, COLORREF to) {
     auto colorAt = [&](int x) {
         return COLORREF(channel(0, x) | (channel(8, x) << 8) | (channel(16, x) << 16));
     };
-    int start = 0;
-    COLORREF current = colorAt(0);
-    for (int x = 1; x <= w; ++x) {
-        COLORREF c = x < w ? colorAt(x) : ~current;
-        if (c == current) continue;
-        FillColor(dc, RECT{r.left + start, r.top, r.left + x, r.bottom}, current);
-        start = x;
-        current = c;
+    // One row of the colours, stretched down over the band in one go.
+    std::vector<std::uint32_t> row(std::size_t(w), 0);
+    for (int x = 0; x < w; ++x) {
+        const COLORREF c = colorAt(x);
+        row[std::size_t(x)] = (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
     }
+    BITMAPINFO bits{};
+    bits.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bits.bmiHeader.biWidth = w;
+    bits.bmiHeader.biHeight = -1;
+    bits.bmiHeader.biPlanes = 1;
+    bits.bmiHeader.biBitCount = 32;
+    bits.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(dc, r.left, r.top, w, Height(r), 0, 0, w, 1, row.data(), &bits, DIB_RGB_COLORS, SRCCOPY);
 }
 
 HICON CaptionIcon(HWND window, HICON classSmall, HICON classIcon) {
