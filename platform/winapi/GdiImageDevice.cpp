@@ -982,6 +982,10 @@ BOOL GdiImageDevice::Blt(GdiDC& dc, const GdiBltRequest& request) {
     GdiPixel srcBack = srcDc ? GdiColorToPixel(GdiResolveColor(srcDc->State.BkColor)) : 0;
     GdiPixel transparent = GdiColorToPixel(GdiResolveColor(request.TransparentColor));
 
+    // A plain copy of colour pixels, not stretched sideways: whole rows are copied as they are.
+    const bool rowCopy = needSource && fore == 0xCC && !request.Mask && !request.Transparent && !toColor &&
+                         !toMono && !f.Surface.Mono && request.Width > 0 && request.SrcWidth == request.Width;
+
     for (const RECT& r : area.Rects()) {
         for (LONG y = r.top; y < r.bottom; ++y) {
             std::size_t iy = std::size_t(y - my.DstStart);
@@ -990,6 +994,14 @@ BOOL GdiImageDevice::Blt(GdiDC& dc, const GdiBltRequest& request) {
                 sy0 = std::max<long long>(sy0, 0);
                 sy1 = std::min<long long>(sy1, src.Height);
                 if (sy0 >= sy1) continue;
+            }
+            if (rowCopy && !(combine && sy1 - sy0 > 1)) {
+                const long long sx0 = mx.From[std::size_t(r.left - mx.DstStart)];
+                const long long count = r.right - r.left;
+                if (sx0 >= 0 && sx0 + count <= src.Width) {
+                    std::memcpy(&f.At(r.left, y), &src.Row(int(sy0))[sx0], std::size_t(count) * sizeof(GdiPixel));
+                    continue;
+                }
             }
             for (LONG x = r.left; x < r.right; ++x) {
                 std::size_t ix = std::size_t(x - mx.DstStart);
