@@ -238,9 +238,10 @@ void BM_PrintChannelReport(benchmark::State& state) {
     for (auto _ : state) {
         TScopedDialogScript files;
         files.ChooseFiles({gPrintFile});
-        std::filesystem::remove(gPrintFile + ".prn");
+        // The PDF printer's file takes the ".pdf" extension.
+        std::filesystem::remove(gPrintFile + ".pdf");
         fMainFrm->PrintData(false);
-        if (!std::filesystem::exists(gPrintFile + ".prn")) {
+        if (!std::filesystem::exists(gPrintFile + ".pdf")) {
             state.SkipWithError("nothing was printed");
             break;
         }
