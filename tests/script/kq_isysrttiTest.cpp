@@ -271,14 +271,17 @@ TEST(kq_isysrttiTest, WholeNumbersReadInPlaceKeepTheValueRules) {
         {"a * m", "-4611686016279904256\n20"},
         {"w % 4", "2\n20"},
     };
+    // The script's variables, then the text under test.
+    const auto run = [](const String& text) {
+        ScriptHost host;
+        return host.Run("var a = 2147483647, b = 1, m, n, d = 2.5, s = \"5\", w = 9223372036854775806;\r\n"
+                        "m = -2147483647 - 1; n = -1;\r\n" +
+                            text,
+                        "JScript");
+    };
     for (const Case& c : values) {
         SCOPED_TRACE(c.expression);
-        ScriptHost host;
-        EXPECT_EQ(host.Run(String("var a = 2147483647, b = 1, m, n, d = 2.5, s = \"5\", w = 9223372036854775806;\r\n"
-                                  "m = -2147483647 - 1; n = -1;\r\n"
-                                  "var r = ") +
-                               c.expression + ";\r\nPrint(r); Print(VarType(r));",
-                           "JScript"),
+        EXPECT_EQ(run("var r = " + String(c.expression) + ";\r\nPrint(r); Print(VarType(r));"),
                   String(c.output) + "\n");
     }
     const Case conditions[] = {
@@ -287,12 +290,7 @@ TEST(kq_isysrttiTest, WholeNumbersReadInPlaceKeepTheValueRules) {
     };
     for (const Case& c : conditions) {
         SCOPED_TRACE(c.expression);
-        ScriptHost host;
-        EXPECT_EQ(host.Run(String("var a = 2147483647, b = 1, m, n, d = 2.5, s = \"5\", w = 9223372036854775806;\r\n"
-                                  "m = -2147483647 - 1; n = -1;\r\n"
-                                  "if (") +
-                               c.expression + ") Print(\"yes\"); else Print(\"no\");",
-                           "JScript"),
+        EXPECT_EQ(run("if (" + String(c.expression) + ") Print(\"yes\"); else Print(\"no\");"),
                   String(c.output) + "\n");
     }
 }
