@@ -3,6 +3,7 @@
 // image list.
 #include <gtest/gtest.h>
 
+#include "platform/classlib/FormDefs.h"
 #include "platform/classlib/ImgList.h"
 #include "platform/runtime/Filer.h"
 #include "platform/runtime/ObjectText.h"
@@ -71,16 +72,8 @@ TEST(qzEditRepositoryItems, EditorItemsStoreAndReadTheirPropertiesByClassName) {
         EXPECT_TRUE(item->GetProperties()->GetReadOnly());
 
         // Written and read again into a fresh root, the item keeps its class and properties.
-        TMemoryStream binary;
-        {
-            TWriter writer(&binary);
-            writer.WriteRootComponent(&root);
-        }
-        binary.SetPosition(0);
-        TStringStream written;
-        ObjectBinaryToText(&binary, &written);
         TItemsRoot again(nullptr);
-        ReadComponentText(written.GetDataString(), &again);
+        ReadComponentText(WriteComponentText(&root), &again);
         auto* reread = dynamic_cast<TqzEditRepositoryItem*>(again.FindComponent("Item"));
         ASSERT_NE(reread, nullptr);
         EXPECT_EQ(reread->ClassType(), itemClass);

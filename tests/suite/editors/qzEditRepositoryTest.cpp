@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/classlib/FormDefs.h"
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Filer.h"
 #include "platform/runtime/ObjectText.h"
@@ -151,15 +152,7 @@ TEST(EditRepository, ItemsAreStoredInsideTheirRepositoryAndReadBackIntoIt) {
     ASSERT_EQ(2, repository->Count());
     EXPECT_EQ(shared, repository->Items(0));
 
-    TMemoryStream binary;
-    {
-        TWriter writer(&binary);
-        writer.WriteRootComponent(&root);
-    }
-    binary.SetPosition(0);
-    TStringStream written;
-    ObjectBinaryToText(&binary, &written);
-    EXPECT_EQ(text, written.GetDataString());
+    EXPECT_EQ(text, WriteComponentText(&root));
 }
 
 // Stand-ins for the properties classes of the editors, each its own class.
