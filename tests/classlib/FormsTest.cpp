@@ -2,6 +2,7 @@
 // multiple-document frame with its documents, and the screen's list of forms.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/classlib/ActnList.h"
@@ -13,6 +14,9 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// A control's identity kept as a number, to be compared after the control is freed.
+std::uintptr_t Address(const TWinControl* control) { return reinterpret_cast<std::uintptr_t>(control); }
 
 class FormsTest : public ::testing::Test {
 protected:
@@ -258,10 +262,11 @@ TEST_F(FormsTest, FreeingAFocusedNestedControlLeavesNoStalePointer) {
     ASSERT_EQ(form->GetActiveControl(), inner);
     ASSERT_EQ(Screen->GetActiveControl(), inner);
 
+    const std::uintptr_t innerAt = Address(inner);
     delete inner;
-    EXPECT_NE(form->GetActiveControl(), static_cast<TWinControl*>(inner));
-    EXPECT_NE(form->GetFocusedControl(), static_cast<TWinControl*>(inner));
-    EXPECT_NE(Screen->GetActiveControl(), static_cast<TWinControl*>(inner));
+    EXPECT_NE(Address(form->GetActiveControl()), innerAt);
+    EXPECT_NE(Address(form->GetFocusedControl()), innerAt);
+    EXPECT_NE(Address(Screen->GetActiveControl()), innerAt);
     EXPECT_EQ(panel->GetFocusedControl(), nullptr);
 
     other->SetFocus();
@@ -281,9 +286,10 @@ TEST_F(FormsTest, FreeingTheChosenActiveControlOfAHiddenFormForgetsIt) {
     inner->SetTabStop(true);
     form->SetActiveControl(inner);
     ASSERT_EQ(form->GetActiveControl(), inner);
+    const std::uintptr_t innerAt = Address(inner);
     delete inner;
-    EXPECT_NE(form->GetActiveControl(), static_cast<TWinControl*>(inner));
-    EXPECT_NE(form->GetFocusedControl(), static_cast<TWinControl*>(inner));
+    EXPECT_NE(Address(form->GetActiveControl()), innerAt);
+    EXPECT_NE(Address(form->GetFocusedControl()), innerAt);
     form->Show();
     App->ProcessMessages();
     delete form;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/runtime/Closures.h"
@@ -243,12 +244,17 @@ TEST(Components, OwnedComponentsHearOfTheirSiblings) {
     auto* label = new TCmpPart(&form, "Label");
     watcher->SetLink(label);  // same owner: no free-notification link is needed
     auto* extra = new TCmpPart(&form, "Extra");
+    // What was heard is told apart by address: the label's is kept as a number before it goes.
+    using THeard = std::vector<std::pair<std::uintptr_t, TOperation>>;
+    const auto address = [](const TComponent* c) { return reinterpret_cast<std::uintptr_t>(c); };
+    const std::uintptr_t labelAt = address(label);
     delete label;
     EXPECT_EQ(watcher->GetLink(), nullptr);
 
-    const std::vector<std::pair<TComponent*, TOperation>> expected = {
-        {label, opInsert}, {extra, opInsert}, {label, opRemove}};
-    EXPECT_EQ(watcher->Heard, expected);
+    THeard heard;
+    for (const auto& [component, operation] : watcher->Heard) heard.emplace_back(address(component), operation);
+    const THeard expected = {{labelAt, opInsert}, {address(extra), opInsert}, {labelAt, opRemove}};
+    EXPECT_EQ(heard, expected);
 }
 
 TEST(Components, StateFlagsAndLoaded) {
