@@ -761,6 +761,10 @@ private:
             flags.Include(ffChildPos);
             ExpectSymbol("]");
         }
+        // A class name's length byte of 0xF0 or more would read back as the flags prefix: such
+        // a stream would load nowhere, so it is refused here as the component writer refuses it.
+        if (className.size() >= 0xF0)
+            throw EWriteError("Name too long to store: " + className.substr(0, 64) + "...");
         FWriter.WritePrefix(flags, childPos);
         FWriter.WriteStr(className);
         FWriter.WriteStr(name);

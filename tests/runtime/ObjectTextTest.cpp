@@ -608,6 +608,27 @@ TEST(ObjectText, SyntaxErrorsGiveTheLine) {
     }
 }
 
+// A class name whose length byte would read back as the flags prefix is refused at conversion,
+// as the component writer refuses it; one byte shorter converts and reads back.
+TEST(ObjectText, ClassNamesNoReaderTakesBackAreRefused) {
+    for (const std::size_t length : {std::size_t(239), std::size_t(240), std::size_t(255), std::size_t(256)}) {
+        SCOPED_TRACE(length);
+        const String className = "T" + String(length - 1, 'x');
+        const String text = "object A: " + className + "\n  Tag = 1\nend\n";
+        if (length < 240) {
+            const String bytes = TextToBinary(text);
+            EXPECT_NE(BinaryToText(bytes).find(className), String::npos);
+            continue;
+        }
+        try {
+            TextToBinary(text);
+            ADD_FAILURE() << "converted";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message.substr(0, 22), "Name too long to store") << e.Message;
+        }
+    }
+}
+
 TEST(ObjectText, ReadingErrorsGiveTheLineAndTheSource) {
     struct Case {
         String Text;
