@@ -151,6 +151,20 @@ void RestoreControlSettings(TControl* control, bool ctl3D, Byte borderStyle) {
     }
 }
 
+// A control given back shows its own look at once: the flat frame and face it was painted in
+// would otherwise stay until something else repaints it. The frame of a windowed control lies
+// outside its client area, so the whole window is invalidated, frame included.
+void InvalidateGivenBack(TControl* control) {
+    if (!control || control->GetComponentState().Contains(csDestroying)) return;
+    auto* win = dynamic_cast<TWinControl*>(control);
+    if (!win) {
+        control->Invalidate();
+        return;
+    }
+    if (win->HandleAllocated())
+        RedrawWindow(win->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 TColor ParentColor(TControl* control) {
     return control->GetParent() ? control->GetParent()->GetColor() : TColor(clBtnFace);
 }
@@ -183,6 +197,7 @@ TControlSubClass::~TControlSubClass() {
         FControl->WindowProc = FOrgWindowProc;
         try {
             RestoreSettings();
+            InvalidateGivenBack(FControl);
         } catch (...) {
         }
     }
@@ -257,6 +272,7 @@ void TControlSubClass::Release(bool restore) {
     if (!restore) return;
     try {
         RestoreControlSettings(control, ctl3D, borderStyle);
+        InvalidateGivenBack(control);
     } catch (...) {
         // A control that cannot take its settings back keeps the flat ones.
     }

@@ -445,6 +445,48 @@ TEST_F(SkarnControlsTest, SwitchingThePainterOffGivesEachControlBackAtItsNextMes
     EXPECT_TRUE(painter->SubClasses().empty());
 }
 
+// A control given back shows its own look again on the window at once, frame included: what
+// the window shows of it is what it showed before it was ever painted flat.
+TEST_F(SkarnControlsTest, AControlGivenBackIsRepaintedInItsOwnLook) {
+    auto* group = Place<TGroupBox>(Form, 20, 20, 150, 80);
+    group->SetCaption("Group");
+    auto* panel = Place<TPanel>(Form, 200, 20, 150, 80);
+    auto* list = Place<TListBox>(Form, 20, 120, 150, 80);
+    list->GetItems()->Add("Item");
+    Show();
+    const std::vector<TWinControl*> controls = {group, panel, list};
+    auto grab = [&](TWinControl* c) {
+        UpdateWindow(Form->GetHandle());
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < c->GetHeight(); ++y)
+            for (int x = 0; x < c->GetWidth(); ++x) pixels.push_back(At(c, x, y));
+        return pixels;
+    };
+    auto differing = [](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+        int count = 0;
+        for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+        return count;
+    };
+    std::vector<std::vector<COLORREF>> own;
+    for (TWinControl* c : controls) own.push_back(grab(c));
+
+    TSkarn* painter = Painter();
+    RedrawWindow(Form->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(controls[i]->ClassName());
+        ASSERT_TRUE(Subclassed(controls[i]));
+        ASSERT_GT(differing(own[i], grab(controls[i])), 0) << "painted flat";
+    }
+    painter->SetActive(false);
+    for (TWinControl* c : controls) c->Perform(WM_NULL, 0, 0);
+    App->ProcessMessages();
+    for (size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(controls[i]->ClassName());
+        EXPECT_FALSE(Subclassed(controls[i]));
+        EXPECT_EQ(0, differing(own[i], grab(controls[i]))) << "pixels still painted flat";
+    }
+}
+
 // The painter freed while its form's controls live, and a control freed right after a move: each
 // control is given back or takes its object with it, and nothing freed is reached (run under the
 // address sanitizer).
