@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 kov_install_packages "${KOV_PACKAGES[@]}" libbenchmark-dev xvfb xauth python3 lua5.4
+# The data benchmark's peer, an in-memory SQLite database.
+kov_install_packages libsqlite3-dev
 
 export CCACHE_BASEDIR="$(pwd -P)"
 export CCACHE_NOHASHDIR=1
@@ -19,7 +21,8 @@ trap 'rm -rf "$out"' EXIT
 
 echo "Building the benchmarks in $build ..." >&2
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOV_BUILD_BENCH=ON -DKOV_BUILD_TESTS=OFF &&
-    cmake --build "$build" -j "$jobs" --target bench_startup bench_program bench_radio bench_report bench_script; } \
+    cmake --build "$build" -j "$jobs" --target bench_startup bench_program bench_radio bench_report bench_script &&
+    cmake --build "$build" -j "$jobs" --target bench_data; } \
     >"$out/build.log" 2>&1; then
     tail -40 "$out/build.log" >&2
     exit 1
@@ -47,6 +50,7 @@ run program "$build/bench/bench_program"
 run radio "$build/bench/bench_radio"
 run report "$build/bench/bench_report"
 run script "$build/bench/bench_script"
+run data "$build/bench/bench_data"
 
 echo
 echo "Benchmarks on $(nproc) cores, median of $repetitions repetitions (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
@@ -159,6 +163,15 @@ for what, name, rounds, full in (("s := s + 'ab'", "BM_PascalScriptAppend", 2000
         row(f"Script strings, {what} {count:,} times", took, "ms",
             f"the loop assigning 'ab', {full:,} times: {fmt(floor, 2)} ms" if count == full else
             f"a tenth of the rounds (x10 linear, x100 quadratic)", ms(f"{name}/{count}/{full}", "cpu_time"))
+
+for what, name in (("filter", "Filter"), ("sort by an integer", "SortNumber"), ("sort by a text", "SortText"),
+                   ("group by a text", "Group")):
+    for count in (10000, 100000, 1000000):
+        ours, peer = f"BM_Data{name}/{count}", f"BM_Database{name}/{count}"
+        a, b = ms(ours, "cpu_time"), ms(peer, "cpu_time")
+        row(f"Data controller, {what}, {count:,} records", ms(ours), "ms",
+            f"in-memory SQLite, the same work: {fmt(b, 2)} ms CPU: ratio {fmt(a / b if a is not None and b else None, 2)}",
+            a)
 
 header = ("What", "Median", "CPU", "Unit", "Compared with")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(5)]
