@@ -632,19 +632,26 @@ void TqzCustomDataControllerInfo::Filter() {
     if (!byEvent && !incremental && !criteria) return;
     TqzCustomDataProvider* provider = FController->GetProvider();
     const Integer edited = provider->IsEditing() ? provider->GetEditRecordIndex() : qzNoRecord;
-    bool removed = false;
-    for (Integer p = RecordListCount() - 1; p >= 0; --p) {
-        const Integer record = FRecordList[std::size_t(p)];
-        if (record == edited) continue;
-        bool accept = !byEvent || FController->FireFilterRecord(record);
-        if (accept && incremental) accept = FController->MatchesSearchText(record);
-        if (accept && criteria) accept = FController->MatchesFilter(record);
-        if (!accept) {
-            FRecordList.erase(FRecordList.begin() + p);
-            removed = true;
+    // The accepted records gather at the end of the list in their order and the rejected leave
+    // in one erase, also when a handler raises (the records not yet tested then stay).
+    std::size_t untested = FRecordList.size(), kept = untested;
+    {
+        TFinally compact([&] {
+            FRecordList.erase(FRecordList.begin() + std::ptrdiff_t(untested), FRecordList.begin() + std::ptrdiff_t(kept));
+        });
+        while (untested > 0) {
+            const Integer record = FRecordList[untested - 1];
+            bool accept = record == edited;
+            if (!accept) {
+                accept = !byEvent || FController->FireFilterRecord(record);
+                if (accept && incremental) accept = FController->MatchesSearchText(record);
+                if (accept && criteria) accept = FController->MatchesFilter(record);
+            }
+            --untested;
+            if (accept) FRecordList[--kept] = record;
         }
     }
-    if (!removed) return;
+    if (kept == 0) return; // nothing removed
     if (FSelection->DropVanishedRecords(this)) Raise(ciSelection);
     if (FController->InPost) {
         FController->InPost = false;

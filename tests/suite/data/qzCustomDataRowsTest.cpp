@@ -247,6 +247,24 @@ TEST(qzCustomDataRowsTest, FiltersRunInOrderAndStopAtTheFirstRejection) {
     EXPECT_FALSE(c.IsIncrementalFiltering());
 }
 
+TEST(qzCustomDataRowsTest, ARaisingFilterHandlerLeavesTheRecordsItHasNotTested) {
+    struct TRaiser : public TObject {
+        void Filter(TqzCustomDataController*, Integer record, bool& accept) {
+            if (record == 1) throw EInvalidOperation("filter failed");
+            accept = record != 3;
+        }
+    } raiser;
+    TRowController c;
+    c.Fill({{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 4}});
+    c.OnFilterRecord = TqzFilterRecordEvent(&raiser, &TRaiser::Filter);
+    // The records are tested from the last: 4 stays, 3 leaves, 2 stays, 1 raises.
+    EXPECT_EQ(RaisedMessage([&] { c.Refresh(); }), "filter failed");
+    EXPECT_EQ(c.Rows(), "0,1,2,4");
+    c.OnFilterRecord = nullptr;
+    c.Refresh();
+    EXPECT_EQ(c.Rows(), "0,1,2,3,4");
+}
+
 TEST(qzCustomDataRowsTest, FindRowByText) {
     TRowController c;
     c.Fill({{"alpha", 0}, {"beta", 0}, {"gamma", 0}, {"beta two", 0}});
