@@ -40,8 +40,41 @@ extern const char* const sqzItemAlreadyExists;     // "Item already exists"
 
 // Comparison callback of the list sort: negative, zero or positive by the order of a and b.
 using TqzListSortCompare = Integer (*)(void* context, Integer a, Integer b);
-// In-place quicksort of 32-bit values (not stable). The middle element is the pivot; the scans
-// stay inside the list even when the comparison is not consistent.
+
+// In-place quicksort (not stable): compare(a, b) answers negative, zero or positive by the order
+// of two items. The middle element is the pivot; the scans stay inside the list even when the
+// comparison is not consistent. Any kind of item sorts in the same steps, so items that carry
+// their keys along end in the order their bare indexes would with the same comparison.
+template <class T, class Compare> void qzSortItems(T* items, Integer count, Compare&& compare) {
+    // The scans stop at the part's ends: a comparison that is not consistent may otherwise
+    // carry an index past the pivot's old place and out of the list.
+    struct Part {
+        Integer Left, Right;
+    };
+    std::vector<Part> pending;
+    if (count > 1) pending.push_back({0, count - 1});
+    while (!pending.empty()) {
+        Integer left = pending.back().Left;
+        Integer right = pending.back().Right;
+        pending.pop_back();
+        while (left < right) {
+            Integer i = left, j = right;
+            const T pivot = items[Integer((Cardinal(left) + Cardinal(right)) >> 1)];
+            do {
+                while (i < right && compare(items[i], pivot) < 0) ++i;
+                while (j > left && compare(items[j], pivot) > 0) --j;
+                if (i <= j) {
+                    std::swap(items[i], items[j]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (left < j) pending.push_back({left, j});
+            left = i;
+        }
+    }
+}
+
 void qzSortList(Integer* items, Integer count, TqzListSortCompare compare, void* context);
 void qzSortList(std::vector<Integer>& items, TqzListSortCompare compare, void* context);
 
@@ -725,6 +758,7 @@ private:
     void PrepareCompareModes();
     void ResetCompareModes();
     void Sort();
+    void SortByKeys();
     void Group();
     Integer CompareSorted(Integer a, Integer b);
     static Integer CompareSortedCallback(void* context, Integer a, Integer b);

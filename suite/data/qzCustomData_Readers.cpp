@@ -19,33 +19,7 @@ Integer Sign(Integer a, Integer b) { return a < b ? -1 : (a > b ? 1 : 0); }
 } // namespace
 
 void qzSortList(Integer* items, Integer count, TqzListSortCompare compare, void* context) {
-    // The scans stop at the part's ends: a comparison that is not consistent may otherwise
-    // carry an index past the pivot's old place and out of the list.
-    struct Part {
-        Integer Left, Right;
-    };
-    std::vector<Part> pending;
-    if (count > 1) pending.push_back({0, count - 1});
-    while (!pending.empty()) {
-        Integer left = pending.back().Left;
-        Integer right = pending.back().Right;
-        pending.pop_back();
-        while (left < right) {
-            Integer i = left, j = right;
-            const Integer pivot = items[Integer((Cardinal(left) + Cardinal(right)) >> 1)];
-            do {
-                while (i < right && compare(context, items[i], pivot) < 0) ++i;
-                while (j > left && compare(context, items[j], pivot) > 0) --j;
-                if (i <= j) {
-                    std::swap(items[i], items[j]);
-                    ++i;
-                    --j;
-                }
-            } while (i <= j);
-            if (left < j) pending.push_back({left, j});
-            left = i;
-        }
-    }
+    qzSortItems(items, count, [&](Integer a, Integer b) { return compare(context, a, b); });
 }
 
 void qzSortList(std::vector<Integer>& items, TqzListSortCompare compare, void* context) {

@@ -25,6 +25,105 @@ private:
     F FF;
 };
 
+// The text a string value is ordered by when the options compare texts by the locale or without
+// regard to case (upper-cased for the case-insensitive ordinal comparison).
+String OrderText(Word options, const Variant& value) {
+    return (options & dcoAnsiSort) ? VarToStr(value) : AnsiUpperCase(VarToStr(value));
+}
+
+Integer CompareOrderTexts(Word options, const String& s1, const String& s2) {
+    if (options & dcoAnsiSort)
+        return SignOf((options & dcoCaseInsensitive) ? AnsiCompareText(s1, s2) : AnsiCompareStr(s1, s2));
+    return SignOf(CompareStr(s1, s2));
+}
+
+bool ComparesTexts(Word options, const Variant& v1, const Variant& v2) {
+    return (options & (dcoAnsiSort | dcoCaseInsensitive)) && VarIsStr(v1) && VarIsStr(v2);
+}
+
+// The keys of the records a row computation sorts or groups, fetched once per run: comparing two
+// records' keys on a total sorting entry answers what CompareRecordsBySortInfo answers for the
+// two records, so a sort over keys takes the same steps and ends in the same order as one that
+// asks the controller at every comparison. Records are addressed by their slot, the position they
+// had in the list the keys were fetched for.
+class TRecordKeys {
+public:
+    // Whether keys can stand for the comparison of the first levels entries of the total sorting
+    // list: not when a compare handler, a record source or the rules of an edited record decide.
+    static bool Apply(TqzCustomDataController* controller, TqzSortingFieldList* total, Integer levels) {
+        TqzCustomDataProvider* provider = controller->GetProvider();
+        if (controller->IsBoundToSource() || provider->IsGridMode() || provider->IsEditing()) return false;
+        if (controller->OnCompare.Assigned())
+            for (Integer i = 0; i < levels; ++i)
+                if (!total->Entry(i).Field->IsInternalField()) return false;
+        return true;
+    }
+
+    // The compare modes of the fields are prepared.
+    TRecordKeys(TqzCustomDataController* controller, TqzSortingFieldList* total, Integer levels,
+                const std::vector<Integer>& records)
+        : FOptions(controller->GetOptions()), FColumns(std::size_t(levels)) {
+        const std::size_t count = records.size();
+        for (Integer level = 0; level < levels; ++level) {
+            TColumn& column = FColumns[std::size_t(level)];
+            TqzCustomDataField* field = total->Entry(level).Field;
+            column.Descending = total->Entry(level).SortOrder == soDescending;
+            column.Stored = !controller->NeedsValueCompare(field);
+            if (column.Stored) {
+                TqzValueDef* def = field->GetValueDef();
+                column.Type = def ? def->GetValueTypeClass() : nullptr;
+                column.Kind = column.Type ? ValueKeyKindOf(column.Type) : TqzValueKeyKind::Data;
+                column.Keys.resize(count);
+                controller->GetStorage()->FetchValueKeys(records.data(), Integer(count), def, column.Keys.data());
+                continue;
+            }
+            column.Values.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                column.Values[i] = controller->GetComparedValue(records[i], field);
+            if (!(FOptions & (dcoAnsiSort | dcoCaseInsensitive))) continue;
+            column.Texts.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                if (VarIsStr(column.Values[i])) column.Texts[i] = OrderText(FOptions, column.Values[i]);
+        }
+    }
+
+    Integer Levels() const { return Integer(FColumns.size()); }
+    bool IsStored(Integer level) const { return FColumns[std::size_t(level)].Stored; }
+    const TqzValueKey& Key(Integer level, Integer slot) const {
+        return FColumns[std::size_t(level)].Keys[std::size_t(slot)];
+    }
+    // A stored level's comparison of two of its keys, its order applied.
+    Integer CompareKeys(Integer level, const TqzValueKey& a, const TqzValueKey& b) const {
+        const TColumn& column = FColumns[std::size_t(level)];
+        const Integer r = CompareValueKeys(column.Kind, column.Type, a, b);
+        return column.Descending ? -r : r;
+    }
+    // The comparison of two records on a level, its order applied.
+    Integer Compare(Integer level, Integer slot1, Integer slot2) const {
+        const TColumn& column = FColumns[std::size_t(level)];
+        if (column.Stored) return CompareKeys(level, column.Keys[std::size_t(slot1)], column.Keys[std::size_t(slot2)]);
+        const Variant& v1 = column.Values[std::size_t(slot1)];
+        const Variant& v2 = column.Values[std::size_t(slot2)];
+        const Integer r = ComparesTexts(FOptions, v1, v2)
+                              ? CompareOrderTexts(FOptions, column.Texts[std::size_t(slot1)], column.Texts[std::size_t(slot2)])
+                              : SignOf(CompareVariantValues(v1, v2));
+        return column.Descending ? -r : r;
+    }
+
+private:
+    struct TColumn {
+        bool Stored = true;
+        bool Descending = false;
+        TqzValueKeyKind Kind = TqzValueKeyKind::Data;
+        TqzValueTypeClass Type = nullptr;
+        std::vector<TqzValueKey> Keys; // stored form
+        std::vector<Variant> Values;   // compared values
+        std::vector<String> Texts;     // their order texts (string values)
+    };
+    Word FOptions;
+    std::vector<TColumn> FColumns;
+};
+
 } // namespace
 
 // ---- Group tree ----------------------------------------------------------------------------------
@@ -709,8 +808,38 @@ void TqzCustomDataControllerInfo::Sort() {
     PrepareCompareModes();
     if (FController->IsBoundToSource() && FController->GetProvider()->SourceSorts())
         FController->GetProvider()->SortInSource();
+    else if (TRecordKeys::Apply(FController, FTotalSorting.get(), FTotalSorting->GetCount()))
+        SortByKeys();
     else
         qzSortList(FRecordList, &CompareSortedCallback, this);
+}
+
+void TqzCustomDataControllerInfo::SortByKeys() {
+    const Integer levels = FTotalSorting->GetCount();
+    const TRecordKeys keys(FController, FTotalSorting.get(), levels, FRecordList);
+    // The first stored key travels with its record, so most comparisons read nothing else.
+    struct TEntry {
+        TqzValueKey Key;
+        Integer Record;
+        Integer Slot;
+    };
+    const bool firstInline = levels > 0 && keys.IsStored(0);
+    std::vector<TEntry> entries(FRecordList.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {firstInline ? keys.Key(0, Integer(i)) : TqzValueKey{}, FRecordList[i], Integer(i)};
+    // The steps of CompareSorted for records that are not edited.
+    qzSortItems(entries.data(), Integer(entries.size()), [&](const TEntry& a, const TEntry& b) {
+        if (a.Record == b.Record) return Integer(0);
+        Integer level = 0;
+        if (firstInline) {
+            if (const Integer r = keys.CompareKeys(0, a.Key, b.Key)) return r;
+            level = 1;
+        }
+        for (; level < levels; ++level)
+            if (const Integer r = keys.Compare(level, a.Slot, b.Slot)) return r;
+        return FController->CompareEqualRecords(a.Record, b.Record);
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i) FRecordList[i] = entries[i].Record;
 }
 
 bool TqzCustomDataControllerInfo::GroupDiffers(Integer record, Integer first, Integer level) {
@@ -736,6 +865,15 @@ void TqzCustomDataControllerInfo::Group() {
     if (FRecordList.empty() || levels == 0) return;
     TFinally reset([&] { ResetCompareModes(); });
     PrepareCompareModes();
+    std::unique_ptr<TRecordKeys> keys;
+    if (TRecordKeys::Apply(FController, FTotalSorting.get(), levels))
+        keys = std::make_unique<TRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList);
+    // Whether the record at a position leaves the group whose first record is at first.
+    auto differs = [&](Integer position, Integer first, Integer level) {
+        if (keys) return keys->Compare(level, position, first) != 0;
+        return GroupDiffers(FRecordList[std::size_t(position)], FRecordList[std::size_t(first)], level);
+    };
+    // Per level: the open group's item and the position of its first record.
     std::vector<Integer> open(static_cast<std::size_t>(levels), 0), first(static_cast<std::size_t>(levels), 0);
     Integer topGroups = 0;
     auto openFrom = [&](Integer from, Integer position) {
@@ -745,15 +883,14 @@ void TqzCustomDataControllerInfo::Group() {
             g->RowIndex = topGroups;
             g->Level = i;
             g->Begin = i < levels - 1 ? FGroups->ItemCount() : position;
-            first[std::size_t(i)] = FRecordList[std::size_t(position)];
+            first[std::size_t(i)] = position;
         }
     };
     openFrom(0, 0);
     const Integer last = RecordListCount() - 1;
     for (Integer p = 1; p <= last; ++p) {
-        const Integer record = FRecordList[std::size_t(p)];
         for (Integer i = 0; i < levels; ++i) {
-            if (!GroupDiffers(record, first[std::size_t(i)], i)) continue;
+            if (!differs(p, first[std::size_t(i)], i)) continue;
             if (i == 0) ++topGroups;
             for (Integer k = levels - 1; k >= i; --k)
                 FGroups->Item(open[std::size_t(k)])->End = k == levels - 1 ? p - 1 : open[std::size_t(k + 1)];
@@ -1112,12 +1249,8 @@ Integer TqzCustomDataController::CompareRecordsByField(Integer recordIndex1, Int
         OnCompare(this, recordIndex1, recordIndex2, GetItemIndexOfField(field), v1, v2, result);
         return SignOf(result);
     }
-    if (VarIsStr(v1) && VarIsStr(v2)) {
-        const String s1 = VarToStr(v1), s2 = VarToStr(v2);
-        if (FOptions & dcoAnsiSort)
-            return SignOf((FOptions & dcoCaseInsensitive) ? AnsiCompareText(s1, s2) : AnsiCompareStr(s1, s2));
-        if (FOptions & dcoCaseInsensitive) return SignOf(CompareStr(AnsiUpperCase(s1), AnsiUpperCase(s2)));
-    }
+    if (ComparesTexts(FOptions, v1, v2))
+        return CompareOrderTexts(FOptions, OrderText(FOptions, v1), OrderText(FOptions, v2));
     return SignOf(CompareVariantValues(v1, v2));
 }
 

@@ -901,6 +901,68 @@ bool TqzDataStorage::LocateValueData(Integer index, TqzValueDef* def, const Byte
     return false;
 }
 
+TqzValueKeyKind ValueKeyKindOf(TqzValueTypeClass type) {
+    // Only the types whose CompareData is the plain comparison of the value; a descendant type
+    // may compare otherwise, so it keeps its CompareData.
+    if (type == ValueTypeClass<TqzIntegerValueType>() || type == ValueTypeClass<TqzSmallintValueType>() ||
+        type == ValueTypeClass<TqzWordValueType>() || type == ValueTypeClass<TqzBooleanValueType>() ||
+        type == ValueTypeClass<TqzCurrencyValueType>() || type == ValueTypeClass<TqzLargeIntValueType>() ||
+        type == ValueTypeClass<TqzObjectValueType>())
+        return TqzValueKeyKind::Number;
+    if (type == ValueTypeClass<TqzFloatValueType>() || type == ValueTypeClass<TqzDateTimeValueType>())
+        return TqzValueKeyKind::Real;
+    if (type == ValueTypeClass<TqzStringValueType>()) return TqzValueKeyKind::Text;
+    return TqzValueKeyKind::Data;
+}
+
+void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzValueDef* def, TqzValueKey* keys) {
+    TqzValueDef* mapped = def && count > 0 ? MapValueDef(records[0], def) : nullptr;
+    if (!mapped || mapped->GetBufferSize() == 0) {
+        for (Integer i = 0; i < count; ++i) keys[i] = TqzValueKey{{0}, 0, 0, false};
+        return;
+    }
+    const TqzValueTypeClass type = mapped->GetValueTypeClass();
+    const TqzValueKeyKind kind = ValueKeyKindOf(type);
+    const std::size_t offset = std::size_t(mapped->GetOffset());
+    for (Integer i = 0; i < count; ++i) {
+        TqzValueKey& key = keys[i];
+        key = TqzValueKey{{0}, 0, 0, false};
+        const TBuffer& buffer = FRecordBuffers[std::size_t(records[i])];
+        if (buffer.empty() || buffer[offset] == 0) continue;
+        key.Rank = 2;
+        const Byte* cell = buffer.data() + offset + 1;
+        switch (kind) {
+        case TqzValueKeyKind::Number:
+            if (type == ValueTypeClass<TqzSmallintValueType>())
+                key.Number = Load<SmallInt>(cell);
+            else if (type == ValueTypeClass<TqzWordValueType>())
+                key.Number = Load<Word>(cell);
+            else if (type == ValueTypeClass<TqzBooleanValueType>())
+                key.Number = Load<Byte>(cell);
+            else if (type->CellWidth() == 8)
+                key.Number = Load<Int64>(cell);
+            else
+                key.Number = Load<Integer>(cell);
+            break;
+        case TqzValueKeyKind::Real:
+            key.Real = Load<double>(cell);
+            break;
+        case TqzValueKeyKind::Text:
+            if (const String* text = LoadPtr<const String>(cell)) {
+                key.Long = text->size() > 0xFFFFFFFFu;
+                key.Data = key.Long ? reinterpret_cast<const Byte*>(text) : reinterpret_cast<const Byte*>(text->data());
+                key.Length = key.Long ? 0 : Cardinal(text->size());
+            } else {
+                key.Rank = 1; // CompareData orders a cell without text before any text
+            }
+            break;
+        case TqzValueKeyKind::Data:
+            key.Data = type->ResolveDataAddress(cell);
+            break;
+        }
+    }
+}
+
 void TqzDataStorage::FillRecord(Integer index, TqzValueDefReader* reader) {
     Byte* buffer = NeedBuffer(index);
     TqzValueDefs* defs = DefsForRecord(index);

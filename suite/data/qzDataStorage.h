@@ -17,7 +17,9 @@
 // indexes 0, 1, ...; internal scratch records -1, -2, ... and mirror definitions of their own.
 #pragma once
 
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/Closures.h"
@@ -406,6 +408,64 @@ public:
     virtual bool Skips(TqzValueDef* def);
 };
 
+// ---- Value keys ------------------------------------------------------------------------------
+
+// A record's value reduced to what comparing it needs, fetched once so that a sort compares keys
+// in one array instead of locating both records' values in their buffers at every comparison.
+// Text and Data keys point into the record buffers: they hold while no record changes.
+enum class TqzValueKeyKind : Byte {
+    Number, // the value as a 64-bit integer (the integer, Boolean and currency types)
+    Real,   // the value as a double (Float, DateTime)
+    Text,   // the String's bytes, compared as bytes
+    Data,   // the value's data address, compared by the value type's CompareData
+};
+
+struct TqzValueKey {
+    union {
+        Int64 Number;
+        double Real;
+        const Byte* Data;
+    };
+    Cardinal Length; // bytes of a Text key
+    Byte Rank;       // 0 null; 1 a String cell that holds no text; 2 a value
+    bool Long;       // a Text key of 4 GiB or more: Data is the String itself
+};
+
+// The kind of keys FetchValueKeys gives for a value type.
+TqzValueKeyKind ValueKeyKindOf(TqzValueTypeClass type);
+
+// Compares two keys of one definition; the result has the sign CompareRecordValues gives for the
+// two records the keys were fetched from.
+inline Integer CompareValueKeys(TqzValueKeyKind kind, TqzValueTypeClass type, const TqzValueKey& a,
+                                const TqzValueKey& b) {
+    if (a.Rank != b.Rank) return a.Rank < b.Rank ? -1 : 1;
+    if (a.Rank != 2) return 0;
+    switch (kind) {
+    case TqzValueKeyKind::Number:
+        return a.Number < b.Number ? -1 : (b.Number < a.Number ? 1 : 0);
+    case TqzValueKeyKind::Real:
+        return a.Real < b.Real ? -1 : (b.Real < a.Real ? 1 : 0);
+    case TqzValueKeyKind::Text: {
+        if (a.Long || b.Long) {
+            const auto text = [](const TqzValueKey& k) {
+                return k.Long ? std::string_view(*reinterpret_cast<const String*>(k.Data))
+                              : std::string_view(reinterpret_cast<const char*>(k.Data), k.Length);
+            };
+            const int r = text(a).compare(text(b));
+            return r < 0 ? -1 : (r > 0 ? 1 : 0);
+        }
+        const Cardinal length = a.Length < b.Length ? a.Length : b.Length;
+        const int r = length ? std::memcmp(a.Data, b.Data, length) : 0;
+        if (r != 0) return r < 0 ? -1 : 1;
+        return a.Length < b.Length ? -1 : (b.Length < a.Length ? 1 : 0);
+    }
+    case TqzValueKeyKind::Data:
+        break;
+    }
+    const Integer r = type->CompareData(a.Data, b.Data);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 // ---- Storage -----------------------------------------------------------------------------------
 
 using TqzValueDefMethod =
@@ -437,6 +497,9 @@ public:
     Integer CompareRecordValues(Integer index1, Integer index2, TqzValueDef* def);
     // Answers whether the value is null; dataAddress is the value's data address otherwise.
     bool LocateValueData(Integer index, TqzValueDef* def, const Byte*& dataAddress);
+    // The keys of def's values in the ordinary records records[0..count-1], into keys (see
+    // CompareValueKeys; the kind is ValueKeyKindOf the definition's value type).
+    void FetchValueKeys(const Integer* records, Integer count, TqzValueDef* def, TqzValueKey* keys);
     void FillRecord(Integer index, TqzValueDefReader* reader);
     void ForEachValueDef(Integer index, void* extra, const TqzValueDefMethod& method,
                          TqzValueDefReader* reader);
