@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Numbers.h"
 #include "platform/runtime/Strings.h"
 #include "report/pvrDMPClass.h"
 #include "report/pvrPreviewPages.h"
@@ -484,7 +486,14 @@ void TpvrEngine::NewPage() {
             if (auto* data = dynamic_cast<TpvrDataBand*>(FKeepBand)) FAggregates->Withdraw(data);
         Pages()->CutObjects(FKeepPosition);
     }
-    EndPage();
+    {
+        // The page ended here is not the last one, also when the final EndPage's summary
+        // pushed on to a new page: only the page that final EndPage ends leaves out a footer
+        // without PrintOnLastPage.
+        const bool lastPage = std::exchange(FIsLastPage, false);
+        TFinally restore([&] { FIsLastPage = lastPage; });
+        EndPage();
+    }
     StartPage();
     if (FKeeping) {
         FAggregates->EndPageKeep();

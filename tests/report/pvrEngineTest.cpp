@@ -414,6 +414,27 @@ TEST_F(pvrEngineTest, APageFooterWithoutPrintOnLastPageIsLeftOffOnlyAtTheEnd) {
     EXPECT_EQ(Names(1), (std::vector<String>{"MasterData1"}));
 }
 
+// 96 rows fill two pages (48 each); the summary no longer fits on the second and goes to a third
+// page of its own. Only that last page goes without the footer.
+TEST_F(pvrEngineTest, AFooterWithoutPrintOnLastPageStaysOnThePageBeforeAPushedSummary) {
+    Band<TpvrPageHeader>("PageHeader1", 0, 25);
+    Band<TpvrMasterData>("MasterData1", 40, 20)->SetRowCount(96);
+    Band<TpvrReportSummary>("ReportSummary1", 80, 30);
+    auto* footer = Band<TpvrPageFooter>("PageFooter1", 500, 20);
+    footer->PrintOnLastPage = false;
+    Memo(footer, "Page [Page]", 0, 20);
+    ASSERT_TRUE(Prepare());
+    ASSERT_EQ(PageCount(), 3);
+    for (Integer page : {0, 1}) {
+        SCOPED_TRACE(page);
+        const std::vector<String> layout = Layout(page);
+        EXPECT_EQ(layout.empty() ? String() : layout.back(), "PageFooter1 990.65 20.00");
+        const std::vector<String> texts = Texts(page);
+        EXPECT_EQ(texts.empty() ? String() : texts.back(), "Page " + IntToStr(page + 1));
+    }
+    EXPECT_EQ(Names(2), (std::vector<String>{"PageHeader1", "ReportSummary1"}));
+}
+
 TEST_F(pvrEngineTest, LayoutErrorsStopTheRunBeforeAnyPage) {
     Band<TpvrGroupHeader>("GroupHeader1", 10, 20);
     Band<TpvrFooter>("Footer1", 40, 20);
