@@ -123,8 +123,9 @@ Extended TpvrEngine::PageUnits(Extended millimetres) const { return millimetres 
 
 Extended TpvrEngine::GetFootersHeight() {
     Extended result = 0;
-    if (TpvrBand* band = PageBand(TpvrColumnFooter::StaticClass())) result += band->GetHeight();
-    if (TpvrBand* band = PageBand(TpvrPageFooter::StaticClass())) result += band->GetHeight();
+    // A footer whose height a script set below zero takes no room (it is placed so, too).
+    if (TpvrBand* band = PageBand(TpvrColumnFooter::StaticClass())) result += std::max<Extended>(band->GetHeight(), 0);
+    if (TpvrBand* band = PageBand(TpvrPageFooter::StaticClass())) result += std::max<Extended>(band->GetHeight(), 0);
     return result;
 }
 
@@ -436,7 +437,7 @@ void TpvrEngine::EndPage() {
         ShowBandOfClass(TpvrReportSummary::StaticClass());
     }
     if (TpvrBand* footer = PageBand(TpvrPageFooter::StaticClass())) {
-        CurY = PageHeight - footer->GetHeight();
+        CurY = PageHeight - std::max<Extended>(footer->GetHeight(), 0);
         ShowFooterBand(footer);
     }
     if (auto* overlay = dynamic_cast<TpvrOverlay*>(PageBand(TpvrOverlay::StaticClass())))
@@ -966,6 +967,15 @@ void TpvrEngine::PrepareBand(TpvrBand* band) {
         if (TpvrStretcheable* stretch = Stretchable(object))
             if (stretch->StretchMode == smMaxHeight)
                 stretch->SetHeight(lowest - stretch->GetTop() - DMPBottomLineExtra(stretch));
+    // A height a script set below zero would stack what follows upward off the page: the band
+    // is placed as if it had none, and the report says so once per band.
+    if (band->GetHeight() < 0) {
+        if (!State(band).HeightRefused)
+            Report->GetErrors()->Add(band->GetName() + ": '" + FloatToStr(band->GetHeight()) +
+                                     "' is not a valid band height");
+        State(band).HeightRefused = true;
+        band->SetHeight(0);
+    }
 }
 
 void TpvrEngine::ShiftObjects(TpvrComponent* parent, Extended amount) {

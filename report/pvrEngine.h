@@ -75,6 +75,7 @@ private:
         bool HasVerticalCells = false;
         Integer ObjectCount = -1;
         Extended LowestBottom = 0;
+        bool HeightRefused = false;
     };
 
     TpvrCustomPreviewPages* Pages() const;

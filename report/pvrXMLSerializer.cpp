@@ -1,5 +1,7 @@
 #include "report/pvrXMLSerializer.h"
 
+#include <vector>
+
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Numbers.h"
@@ -164,6 +166,8 @@ void TpvrXMLSerializer::WriteObjectTag(TpvrComponent* obj) {
 // ---- Reading ----------------------------------------------------------------------------------
 
 void TpvrXMLSerializer::ReadProperties(const String& text, TPersistent* obj) {
+    // Each error names the object it was found on; its name may come after the faulty value.
+    std::vector<String> errors;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t open = text.find('"', pos);
@@ -172,17 +176,22 @@ void TpvrXMLSerializer::ReadProperties(const String& text, TPersistent* obj) {
         if (name.empty()) break;
         const std::size_t close = text.find('"', open + 1);
         if (close == String::npos) {
-            FErrors->Add("Unterminated value of attribute " + name);
+            errors.push_back("Unterminated value of attribute " + name);
             break;
         }
         const String value = text.substr(open + 1, close - open - 1);
         try {
             ApplyAttribute(obj, name, value);
         } catch (const Exception& e) {
-            FErrors->Add(e.Message);
+            errors.push_back(e.Message);
         }
         pos = close + 2;
     }
+    if (errors.empty()) return;
+    auto* component = dynamic_cast<TComponent*>(obj);
+    const String owner = component && !component->GetName().empty() ? component->GetName() : obj->ClassName();
+    for (const String& error : errors)
+        FErrors->Add(owner + ": " + error);
 }
 
 void TpvrXMLSerializer::ApplyAttribute(TPersistent* obj, const String& name, const String& value) {

@@ -732,6 +732,7 @@ TEST_F(pvrEngineTest, ATitleTallerThanThePageIsSplitOrCarriedAndEveryRecordFollo
     }
 }
 
+// Load errors name the object whose value is refused.
 TEST_F(pvrEngineTest, ANegativeBandHeightIsALoadErrorAndTakenAsZero) {
     auto* data = Band<TpvrMasterData>("MasterData1", 40, 21.5);
     data->SetRowCount(30);
@@ -742,10 +743,13 @@ TEST_F(pvrEngineTest, ANegativeBandHeightIsALoadErrorAndTakenAsZero) {
     const std::size_t at = text.find("Height=\"21.5\"");
     ASSERT_NE(at, String::npos) << text;
     text.replace(at, 13, "Height=\"-600\"");
+    const std::size_t memo = text.find("<TpvrMemoView ");
+    ASSERT_NE(memo, String::npos) << text;
+    text.insert(memo + 14, "HAlign=\"haSideways\" ");
     TStringStream in(text);
     Report->LoadFromStream(&in);
-    ASSERT_EQ(Report->GetErrors()->GetCount(), 1) << Report->GetErrors()->GetText();
-    EXPECT_EQ(Report->GetErrors()->GetStrings(0), "'-600' is not a valid band height");
+    EXPECT_EQ(Report->GetErrors()->GetText(), "MasterData1: '-600' is not a valid band height\r\n"
+                                              "Memo1: 'haSideways' is not a valid TpvrHAlign value\r\n");
     data = dynamic_cast<TpvrMasterData*>(Report->FindObject("MasterData1"));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetHeight(), 0);
@@ -761,6 +765,52 @@ TEST_F(pvrEngineTest, ANegativeBandHeightIsALoadErrorAndTakenAsZero) {
     for (int i = 1; i <= 30; ++i)
         expected.push_back("r" + IntToStr(i));
     EXPECT_EQ(printed, expected);
+}
+
+// A band height set below zero while the report runs (by the main script, by the band's own
+// event on every record, or on the page footer) is refused where the band is placed: it takes
+// no room, nothing stands above the page or past its bottom, and the report's errors say so
+// once.
+TEST_F(pvrEngineTest, ABandHeightSetBelowZeroAtRunTimeIsRefusedWithAnError) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool onEveryRecord;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"data band, main script", "begin MasterData1.Height := -20 end.", false,
+         "MasterData1: '-20' is not a valid band height"},
+        {"data band, its own event", "procedure Shrink(Sender: TObject);\r\nbegin MasterData1.Height := -20 end;\r\nbegin end.",
+         true, "MasterData1: '-20' is not a valid band height"},
+        {"page footer, main script", "begin PageFooter1.Height := -30 end.", false,
+         "PageFooter1: '-30' is not a valid band height"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        auto* data = Band<TpvrMasterData>("MasterData1", 40, 21.5);
+        data->SetRowCount(60);
+        Memo(data, "r[Line]");
+        if (c.onEveryRecord) data->OnBeforePrint = "Shrink";
+        Memo(Band<TpvrPageFooter>("PageFooter1", 500, 20), "f[Page]", 0, 20);
+        Report->GetScriptText()->SetText(c.script);
+        EXPECT_FALSE(Prepare());
+        EXPECT_EQ(Report->GetErrors()->GetText(), String(c.error) + "\r\n");
+        std::vector<String> printed, expected;
+        for (Integer i = 0; i < PageCount(); ++i) {
+            for (TpvrComponent* object : Store()->GetPage(i)->GetObjects()) {
+                EXPECT_GE(object->GetTop(), 0) << object->GetName();
+                EXPECT_LE(object->GetTop() + object->GetHeight(), 1010.66) << object->GetName();
+            }
+            for (const String& t : Texts(i))
+                if (t[0] == 'r') printed.push_back(t);
+        }
+        for (int i = 1; i <= 60; ++i)
+            expected.push_back("r" + IntToStr(i));
+        EXPECT_EQ(printed, expected);
+    }
 }
 
 // Memos whose FlowTo lead back into their own chain: the ring is cut where it closes (the link
