@@ -16,19 +16,20 @@
 namespace {
 
 const char* const SExpressionExpected = "Expression expected";
-const char* const SBreakOutside = "Break outside a loop or case statement";
+const char* const SBreakOutside = "Break outside a loop";
 const char* const SContinueOutside = "Continue outside a loop";
 
-// Counts one more enclosing loop or case statement while a body is built.
+// Counts one more enclosing loop or switch statement while a body is built.
 class TEnclosing {
 public:
-    explicit TEnclosing(Integer& depth) : FDepth(depth) { ++FDepth; }
+    explicit TEnclosing(Integer& depth, Integer count = 1) : FDepth(depth), FCount(count) { FDepth += FCount; }
     TEnclosing(const TEnclosing&) = delete;
     TEnclosing& operator=(const TEnclosing&) = delete;
-    ~TEnclosing() { --FDepth; }
+    ~TEnclosing() { FDepth -= FCount; }
 
 private:
     Integer& FDepth;
+    Integer FCount;
 };
 
 String Quoted(const String& name) { return "'" + name + "'"; }
@@ -218,7 +219,7 @@ void TkqILParser::BuildStatement(TkqXMLItem* element, TkqScript* script, TkqStat
     else if (name == "break") {
         // A break nowhere to go would end the statement list around it and be taken for a
         // success.
-        if (FLoopDepth == 0 && FCaseDepth == 0) throw Exception(SBreakOutside);
+        if (FLoopDepth == 0 && FSwitchDepth == 0) throw Exception(SBreakOutside);
         AddStatement(new TkqBreakStmt(script, pos, CurrentUnit), list);
     } else if (name == "continue") {
         if (FLoopDepth == 0) throw Exception(SContinueOutside);
@@ -321,8 +322,17 @@ void TkqILParser::BuildIf(TkqXMLItem* element, TkqScript* script, TkqStatement* 
 
 void TkqILParser::BuildCase(TkqXMLItem* element, TkqScript* script, TkqStatement* list) {
     auto statement = std::make_unique<TkqCaseStmt>(script, element->Prop("pos"), CurrentUnit);
-    statement->Selector.reset(BuildExpression(element->Items(0), script));
-    for (Integer i = 1; i < element->Count(); ++i) {
+    // The C-like grammars mark their switch: only there a break in a branch ends the statement.
+    Integer at = 0;
+    if (element->Count() > 0 && SameText(element->Items(0)->Name, "switch")) {
+        statement->IsSwitch = true;
+        ++at;
+    }
+    if (at >= element->Count()) throw Exception(SExpressionExpected);
+    statement->Selector.reset(BuildExpression(element->Items(at), script));
+    // A break in a branch of a Pascal or Basic case belongs to the loop around it.
+    TEnclosing inSwitch(FSwitchDepth, statement->IsSwitch ? 1 : 0);
+    for (Integer i = at + 1; i < element->Count(); ++i) {
         TkqXMLItem* child = element->Items(i);
         SetBuildPos(child);
         if (SameText(child->Name, "caseselector")) {
@@ -330,12 +340,10 @@ void TkqILParser::BuildCase(TkqXMLItem* element, TkqScript* script, TkqStatement
             // A branch whose statement is empty keeps its values with an empty body.
             auto selector = std::make_unique<TkqCaseSelector>(script, child->Prop("pos"), CurrentUnit);
             selector->Values.reset(BuildSet(child->Items(0), script));
-            TEnclosing inCase(FCaseDepth);
             if (child->Count() > 1) BuildStatement(child->Items(1), script, selector.get());
             statement->Add(selector.release());
         } else if (i == element->Count() - 1) {
             statement->ElseBranch = std::make_unique<TkqStatement>(script, child->Prop("pos"), CurrentUnit);
-            TEnclosing inCase(FCaseDepth);
             BuildStatement(child, script, statement->ElseBranch.get());
         }
     }
@@ -716,16 +724,16 @@ void TkqILParser::BuildProcedureBody(TkqXMLItem* element, TkqScript* script, con
     if (proc == nullptr) throw Exception(SIdUndeclared + Quoted(name));
     // The loops around a procedure declared in a block are not the procedure's.
     const Integer loops = std::exchange(FLoopDepth, 0);
-    const Integer cases = std::exchange(FCaseDepth, 0);
+    const Integer switches = std::exchange(FSwitchDepth, 0);
     try {
         BuildBlock(element, proc->LocalScript);
     } catch (...) {
         FLoopDepth = loops;
-        FCaseDepth = cases;
+        FSwitchDepth = switches;
         throw;
     }
     FLoopDepth = loops;
-    FCaseDepth = cases;
+    FSwitchDepth = switches;
 }
 
 void TkqILParser::BuildUses(TkqXMLItem* element, TkqScript* script) {

@@ -509,6 +509,9 @@ public:
 
     std::unique_ptr<TkqCustomExpression> Selector;
     std::unique_ptr<TkqStatement> ElseBranch;
+    // A switch of the C-like grammars: a break in a branch leaves the switch. In the other
+    // grammars a break belongs to the enclosing loop.
+    bool IsSwitch = false;
 };
 
 // repeat-until (do-while with InvertCondition); the own list is the body.

@@ -193,27 +193,34 @@ TEST(kq_iilparser_BuildTest, ProgramsRunAsBuilt) {
 
 namespace {
 
-// A break leaves the innermost loop or case statement; with neither around it, or a continue
-// without a loop, the program does not compile: once such a break silently ended the list it
-// stood in and the run was reported a success.
-TEST(kq_iilparser_BuildTest, BreakAndContinueNeedALoopOrCase) {
+// A break leaves the innermost loop, or the innermost switch of the C-like grammars; a Pascal
+// case or a Basic Select Case takes no break of its own, so a break in a branch ends the loop
+// around it. With nothing to leave, or a continue without a loop, the program does not
+// compile: such a break would silently end the list it stands in and the run pass for a
+// success.
+TEST(kq_iilparser_BuildTest, BreakLeavesTheLoopOrTheSwitch) {
     const ErrorCase errors[] = {
-        {"break in the main text", "C++Script", "int x;\r\n{ x = 1; break; Print(x); }",
-         "Break outside a loop or case statement", "2:10"},
-        {"break in the main text", "JScript", "Print(1);\r\nbreak;\r\nPrint(2);",
-         "Break outside a loop or case statement", "2:1"},
-        {"break in the main text", "BasicScript", "Print(1)\r\nBreak\r\nPrint(2)",
-         "Break outside a loop or case statement", "2:1"},
-        {"break in the main text", "PascalScript", "begin Print(1); break; Print(2) end.",
-         "Break outside a loop or case statement", "1:17"},
+        {"break in the main text", "C++Script", "int x;\r\n{ x = 1; break; Print(x); }", "Break outside a loop", "2:10"},
+        {"break in the main text", "JScript", "Print(1);\r\nbreak;\r\nPrint(2);", "Break outside a loop", "2:1"},
+        {"break in the main text", "BasicScript", "Print(1)\r\nBreak\r\nPrint(2)", "Break outside a loop", "2:1"},
+        {"break in the main text", "PascalScript", "begin Print(1); break; Print(2) end.", "Break outside a loop",
+         "1:17"},
+        {"break in a case outside a loop", "PascalScript",
+         "var n: Integer;\r\nbegin n := 1;\r\ncase n of 1: break; end; Print(n) end.", "Break outside a loop", "3:14"},
+        {"break in a Select Case outside a loop", "BasicScript",
+         "n = 1\r\nSelect Case n\r\nCase 1: Break\r\nEnd Select", "Break outside a loop", "3:9"},
+        {"break in a case in a procedure called from a loop", "PascalScript",
+         "procedure P(n: Integer);\r\nbegin case n of 1: break; end end;\r\nvar i: Integer;\r\n"
+         "begin for i := 1 to 2 do P(i) end.",
+         "Break outside a loop", "2:20"},
         {"continue in a switch outside a loop", "C++Script", "int x;\r\n{ switch (x) { case 0: continue; } }",
          "Continue outside a loop", "2:24"},
         {"continue in a function", "JScript", "function F() { continue; }\r\nF();", "Continue outside a loop",
          "1:16"},
-        {"break in a function called from a loop", "C++Script",
-         "void F() { break; }\r\n{ while (true) F(); }", "Break outside a loop or case statement", "1:12"},
-        {"break in a Basic IF block", "BasicScript", "If True Then\r\n  Break\r\nEnd If",
-         "Break outside a loop or case statement", "2:3"},
+        {"break in a function called from a loop", "C++Script", "void F() { break; }\r\n{ while (true) F(); }",
+         "Break outside a loop", "1:12"},
+        {"break in a Basic IF block", "BasicScript", "If True Then\r\n  Break\r\nEnd If", "Break outside a loop",
+         "2:3"},
     };
     for (const ErrorCase& c : errors) {
         SCOPED_TRACE(String(c.language) + ": " + c.what);
@@ -223,31 +230,76 @@ TEST(kq_iilparser_BuildTest, BreakAndContinueNeedALoopOrCase) {
         EXPECT_EQ(host.Script->LastErrorPos, c.pos);
     }
 
-    // In a loop, a break in a case branch leaves the case statement only.
+    // Each loop prints the turns before the branch that breaks (3) and what follows the loop;
+    // a switch only skips the rest of its branch, so its loop runs all five turns.
     const RunCase runs[] = {
-        {"switch in a loop", "C++Script",
-         "int i, n;\r\n{ n = 0; for (i = 0; i < 3; i++) { switch (i) { case 1: { n = n + 10; break; n = 0; }"
-         " default: n = n + 1; } n = n + 100; } Print(n); }",
-         "312\n"},
-        {"switch in a loop", "JScript",
-         "var i, n = 0;\r\nfor (i = 0; i < 3; i++) { switch (i) { case 1: { n = n + 10; break; n = 0; }"
-         " default: n = n + 1; } n = n + 100; }\r\nPrint(n);",
-         "312\n"},
-        {"case in a loop", "PascalScript",
-         "var i, n: Integer;\r\nbegin n := 0;\r\nfor i := 0 to 2 do begin case i of 1: break; else n := n + 1 end;"
-         " n := n + 100 end;\r\nPrint(n) end.",
-         "302\n"},
-        {"Select Case in a loop", "BasicScript",
-         "n = 0\r\nFor i = 0 To 2\r\n  Select Case i\r\n  Case 1: Break\r\n  Case Else: n = n + 1\r\n  End Select\r\n"
-         "  n = n + 100\r\nNext\r\nPrint(n)",
-         "302\n"},
+        {"case in a for loop", "PascalScript",
+         "var i: Integer; t: String;\r\nbegin t := '';\r\n"
+         "for i := 1 to 5 do case i of 3: break; else t := t + IntToStr(i); end;\r\nPrint(t + '|' + IntToStr(i)) end.",
+         "12|3\n"},
+        {"case in a while loop", "PascalScript",
+         "var n: Integer; t: String;\r\nbegin n := 0; t := '';\r\n"
+         "while n < 5 do begin n := n + 1; case n of 3: break; end; t := t + IntToStr(n) end;\r\nPrint(t) end.",
+         "12\n"},
+        {"case in a repeat loop", "PascalScript",
+         "var n: Integer; t: String;\r\nbegin n := 0; t := '';\r\n"
+         "repeat n := n + 1; case n of 2, 3: if n = 3 then break; end; t := t + IntToStr(n) until n = 5;\r\n"
+         "Print(t) end.",
+         "12\n"},
+        {"case in a loop in a case", "PascalScript",
+         "var i, k: Integer; t: String;\r\nbegin t := ''; k := 1;\r\ncase k of 1: begin\r\n"
+         "for i := 1 to 5 do case i of 3: break; else t := t + IntToStr(i) end; t := t + '.' end end;\r\n"
+         "Print(t) end.",
+         "12.\n"},
+        {"Select Case in a For loop", "BasicScript",
+         "t = \"\"\r\nFor i = 1 To 5\r\n  Select Case i\r\n  Case 3: Break\r\n  Case Else: t = t & i\r\n  End Select\r\n"
+         "Next\r\nPrint(t)",
+         "12\n"},
+        {"Select Case in a While loop", "BasicScript",
+         "n = 0\r\nt = \"\"\r\nWhile n < 5\r\n  n = n + 1\r\n  Select Case n\r\n  Case 3: Break\r\n  End Select\r\n"
+         "  t = t & n\r\nWend\r\nPrint(t)",
+         "12\n"},
+        {"Select Case in a Do loop", "BasicScript",
+         "n = 0\r\nt = \"\"\r\nDo\r\n  n = n + 1\r\n  Select Case n\r\n  Case 3: Break\r\n  End Select\r\n"
+         "  t = t & n\r\nLoop Until n = 5\r\nPrint(t)",
+         "12\n"},
+        {"switch in a for loop", "C++Script",
+         "int i; string t;\r\n{ t = \"\"; for (i = 1; i <= 5; i++) { switch (i) { case 3: { t = t + \"b\"; break; t = t + \"x\"; }"
+         " default: t = t + IntToStr(i); } } Print(t); }",
+         "12b45\n"},
+        {"switch in a while loop", "C++Script",
+         "int n; string t;\r\n{ n = 0; t = \"\"; while (n < 5) { n++; switch (n) { case 3: break; default: t = t + IntToStr(n); }"
+         " t = t + \".\"; } Print(t); }",
+         "1.2..4.5.\n"},
+        {"switch in a do loop", "C++Script",
+         "int n; string t;\r\n{ n = 0; t = \"\"; do { n++; switch (n) { case 3: break; default: t = t + IntToStr(n); } }"
+         " while (n < 5); Print(t); }",
+         "1245\n"},
+        {"switch in a for loop", "JScript",
+         "var i, t = \"\";\r\nfor (i = 1; i <= 5; i++) { switch (i) { case 3: { t = t + \"b\"; break; t = t + \"x\"; }"
+         " default: t = t + IntToStr(i); } }\r\nPrint(t);",
+         "12b45\n"},
+        {"switch in a while loop", "JScript",
+         "var n = 0, t = \"\";\r\nwhile (n < 5) { n++; switch (n) { case 3: break; default: t = t + IntToStr(n); }"
+         " t = t + \".\"; }\r\nPrint(t);",
+         "1.2..4.5.\n"},
+        {"switch in a do loop", "JScript",
+         "var n = 0, t = \"\";\r\ndo { n++; switch (n) { case 3: break; default: t = t + IntToStr(n); } } while (n < 5);\r\n"
+         "Print(t);",
+         "1245\n"},
+        {"switch outside a loop", "C++Script",
+         "int x;\r\n{ x = 1; switch (x) { case 1: { Print(1); break; Print(2); } } Print(3); }", "1\n3\n"},
+        {"switch outside a loop", "JScript",
+         "var x = 1;\r\nswitch (x) { case 1: { Print(1); break; Print(2); } }\r\nPrint(3);", "1\n3\n"},
+        {"loop in a switch", "C++Script",
+         "int i, x; string t;\r\n{ x = 1; t = \"\"; switch (x) { case 1: { for (i = 1; i < 5; i++) { if (i == 3) break;"
+         " t = t + IntToStr(i); } t = t + \".\"; } } Print(t); }",
+         "12.\n"},
         {"break and continue in loops", "JScript",
          "var i, n = 0;\r\nfor (i = 0; i < 10; i++) { if (i == 1) continue; if (i == 3) break; n = n + i; }\r\n"
          "Print(n);",
          "2\n"},
-        {"break in a case outside a loop", "C++Script",
-         "int x;\r\n{ x = 1; switch (x) { case 1: { Print(1); break; Print(2); } } Print(3); }", "1\n3\n"},
-        {"continue in a case in a loop", "C++Script",
+        {"continue in a switch in a loop", "C++Script",
          "int i;\r\n{ for (i = 0; i < 2; i++) { switch (i) { case 0: continue; } Print(i); } }", "1\n"},
     };
     for (const RunCase& c : runs) {
