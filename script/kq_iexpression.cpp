@@ -112,6 +112,28 @@ TkqExpressionNode* TkqOperatorNode::RightOperand() const {
     return Right;
 }
 
+namespace {
+
+// A + or STRCAT of a chain whose value so far is a text the chain owns: the right operand is
+// joined to that text in its buffer, as the operator would join it. False, with nothing read,
+// for every other operator or value.
+bool JoinInChain(TkqOperatorNode* op, TkqExpressionNode* rightNode, Variant& value) {
+    String* text = value.StrPtr();
+    if (text == nullptr || op->Op != okPlus || op->IntegerOnly || rightNode == nullptr) return false;
+    const bool strCat = op->ClassType() == TStrCatNode::StaticClass();
+    const Variant rightCopy = rightNode->Held != nullptr ? Variant() : rightNode->GetValue();
+    const Variant& right = rightNode->Held != nullptr ? *rightNode->Held : rightCopy;
+    if (const String* tail = right.StrPtr())
+        text->append(*tail);
+    else if (strCat)
+        text->append(VarToStr(right));
+    else
+        value = value + right;
+    return true;
+}
+
+} // namespace
+
 Variant TkqOperatorNode::ChainValue() {
     std::vector<TkqOperatorNode*> chain{this};
     TkqExpressionNode* bottom = Left;
@@ -122,9 +144,11 @@ Variant TkqOperatorNode::ChainValue() {
     }
     // A node lacking its left operand raises here, as its own GetValue would.
     if (bottom == nullptr) MissingOperand();
+    // A chain of texts is joined into one buffer: a new text per term would copy the whole
+    // text so far every time.
     Variant value = bottom->GetValue();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        value = (*it)->Apply(value);
+        if (!JoinInChain(*it, (*it)->Right, value)) value = (*it)->Apply(value);
     return value;
 }
 

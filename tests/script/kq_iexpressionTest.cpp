@@ -222,11 +222,16 @@ TEST_F(ExprFixture, LongOperatorChainsEvaluateAndFreeWithoutRecursion) {
     };
     // One chain long enough to exhaust the stack by recursion; shorter ones for the other
     // operators and places, each still walked in a loop.
+    Script.FindLocal("v")->Value = 5;
     const Case cases[] = {
         {chain(100000, "0", " + one"), 100000, vkInteger},
         {chain(3000, "0", " - one * 2"), -6000, vkInteger},
         {chain(3000, "bt", " and bt"), true, vkBoolean},
         {chain(3000, "'x'", " + t"), "x" + String(3000, 'a'), vkString},
+        // A text joined to in one buffer still takes each term as its operator would: STRCAT
+        // the text of a number, + a number by Variant addition (v holds 5).
+        {chain(40, "'x'", " strcat v"), "x" + String(40, '5'), vkString},
+        {chain(40, "'1'", " + v"), 201, vkString},
         {chain(3000, "", " not") + " bf", false, vkBoolean},
         {chain(3001, "", " unminus") + " a", -5, vkInteger},
         // A long chain on the right of an operator, and one below a bracket.
