@@ -14,8 +14,17 @@ namespace {
 
 [[noreturn]] void MissingOperand() { throw EVariantError("Operand expected"); }
 
-// 32-bit arithmetic that wraps around.
-Integer Wrap(Int64 value) { return Integer(static_cast<std::uint32_t>(value)); }
+// Integer division and remainder of declared Integers: truncating toward zero, a zero divisor
+// raises; the one quotient beyond 64 bits wraps around as the other operations do.
+Int64 WrappingDivide(Int64 dividend, Int64 divisor) {
+    if (divisor == -1) return WrappingSubtract(0, dividend);
+    return IntDiv(dividend, divisor);
+}
+
+Int64 WrappingModulus(Int64 dividend, Int64 divisor) {
+    if (divisor == -1) return 0;
+    return IntMod(dividend, divisor);
+}
 
 bool IsComparison(TkqOperatorKind op) {
     return op == okGreater || op == okLess || op == okLessOrEqual || op == okGreaterOrEqual ||
@@ -176,23 +185,24 @@ KQ_COMPARISON(TNonEqNode, !=)
 KQ_COMPARISON(TEqNode, ==)
 #undef KQ_COMPARISON
 
-// Two Integer Variants are added, subtracted, multiplied, divided and taken modulo here, by
-// the Variant rules; a zero divisor goes to the Variant operation, which raises.
+// Declared Integers are combined by their own rule (see WrappingAdd); other whole numbers are
+// added, subtracted, multiplied, divided and taken modulo here by the Variant rules; a zero
+// divisor goes to the Variant operation, which raises.
 Variant TPlusNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
-    if (IntegerOnly) return Variant(Wrap(Int64(left.AsInteger()) + Int64(right.AsInteger())));
+    if (IntegerOnly) return WholeOfIntegers(WrappingAdd(left.AsInt64(), right.AsInt64()));
     return AddValues(left, right);
 }
 
 Variant TMinusNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
-    if (IntegerOnly) return Variant(Wrap(Int64(left.AsInteger()) - Int64(right.AsInteger())));
+    if (IntegerOnly) return WholeOfIntegers(WrappingSubtract(left.AsInt64(), right.AsInt64()));
     return SubtractValues(left, right);
 }
 
 Variant TMulNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
-    if (IntegerOnly) return Variant(Wrap(Int64(left.AsInteger()) * Int64(right.AsInteger())));
+    if (IntegerOnly) return WholeOfIntegers(WrappingMultiply(left.AsInt64(), right.AsInt64()));
     return MultiplyValues(left, right);
 }
 
@@ -203,7 +213,7 @@ Variant TDivFloatNode::Compute(const Variant& left) {
 
 Variant TDivIntNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
-    if (IntegerOnly) return Variant(IntDiv(left.AsInteger(), right.AsInteger()));
+    if (IntegerOnly) return WholeOfIntegers(WrappingDivide(left.AsInt64(), right.AsInt64()));
     if (BothWhole(left, right) && right.AsInt64() != 0 && !(left.AsInt64() == INT64_MIN && right.AsInt64() == -1))
         return WholeResult(left.AsInt64() / right.AsInt64(), left, right);
     return VarOp(left, right, opIntDivide);
@@ -211,7 +221,7 @@ Variant TDivIntNode::Compute(const Variant& left) {
 
 Variant TModNode::Compute(const Variant& left) {
     KQ_RIGHT_VALUE;
-    if (IntegerOnly) return Variant(IntMod(left.AsInteger(), right.AsInteger()));
+    if (IntegerOnly) return WholeOfIntegers(WrappingModulus(left.AsInt64(), right.AsInt64()));
     if (BothWhole(left, right) && right.AsInt64() != 0)
         return WholeResult(right.AsInt64() == -1 ? 0 : left.AsInt64() % right.AsInt64(), left, right);
     return VarOp(left, right, opModulus);

@@ -125,6 +125,10 @@ private:
     void BuildProcedureBody(TkqXMLItem* element, TkqScript* script, const String& name);
     void BuildUses(TkqXMLItem* element, TkqScript* script);
     TkqValueKind TypeKindOf(const String& name);
+    // The type a name stands for in the program's or the grammar's table of types.
+    String ResolveTypeName(const String& name);
+    // Whether a declared type is the 32-bit Integer.
+    bool IsIntegerType(const String& name);
     TkqCustomVariable* FindVariable(TkqScript* script, const String& name);
     TkqClassVariable* FindClassOrFail(const String& name);
     void CheckNotDeclared(TkqScript* script, const String& name);

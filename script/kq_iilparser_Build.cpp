@@ -617,6 +617,7 @@ TkqCustomVariable* TkqILParser::CreateVariable(TkqXMLItem* element, TkqScript* s
         symbol = std::make_unique<TkqStringVariable>(name, typeName, kind);
     else
         symbol = std::make_unique<TkqVariable>(name, typeName, kind);
+    symbol->WrapsToInteger = kind == vkInteger && IsIntegerType(typeName);
     symbol->SetValue(initial);
     symbol->LinkedSymbol = helper;
     symbol->DeclPos = declPos;
@@ -681,6 +682,7 @@ void TkqILParser::DeclareFunctionHeader(TkqXMLItem* element, TkqScript* script) 
         }
     }
     auto* proc = new TkqProcVariable(name, typeName, kind, !SameText(typeName, "void"), script);
+    if (proc->LinkedSymbol != nullptr) proc->LinkedSymbol->WrapsToInteger = kind == vkInteger && IsIntegerType(typeName);
     proc->DeclPos = element->Prop("pos");
     proc->DeclUnit = CurrentUnit;
     script->Add(name, proc);
@@ -756,6 +758,18 @@ void TkqILParser::BuildUses(TkqXMLItem* element, TkqScript* script) {
 // ---- Helpers -------------------------------------------------------------------------------------
 
 TkqValueKind TkqILParser::TypeKindOf(const String& name) {
+    const String typeName = ResolveTypeName(name);
+    const TkqValueKind kind = KindOfTypeName(typeName, Script);
+    if (kind == vkClass) FindClassOrFail(typeName);
+    return kind;
+}
+
+bool TkqILParser::IsIntegerType(const String& name) {
+    const String typeName = ResolveTypeName(name);
+    return SameText(typeName, "Integer") || SameText(typeName, "Longint");
+}
+
+String TkqILParser::ResolveTypeName(const String& name) {
     String typeName = name;
     bool found = false;
     if (ProgramElement != nullptr) {
@@ -776,9 +790,7 @@ TkqValueKind TkqILParser::TypeKindOf(const String& name) {
                 break;
             }
     }
-    const TkqValueKind kind = KindOfTypeName(typeName, Script);
-    if (kind == vkClass) FindClassOrFail(typeName);
-    return kind;
+    return typeName;
 }
 
 TkqCustomVariable* TkqILParser::FindVariable(TkqScript* script, const String& name) {

@@ -136,7 +136,9 @@ TkqCustomVariable::TkqCustomVariable(const String& name, const String& typeName,
     : Name(name), ValueKind(valueKind), TypeName(typeName), UpperName(AnsiUpperCase(name)), Value(Null()) {}
 
 void TkqCustomVariable::SetValue(const Variant& value) {
-    if (!IsReadOnly) Value = value;
+    if (IsReadOnly) return;
+    Value = value;
+    if (WrapsToInteger) KeepInteger(Value);
 }
 
 Variant TkqCustomVariable::GetValue() { return Value; }
@@ -875,20 +877,25 @@ bool IsPlainValue(TkqCustomVariable* symbol, bool constantsToo) {
            cls == TkqStringVariable::StaticClass() || (constantsToo && cls == TkqOperandNode::StaticClass());
 }
 
-// Variant addition of two whole numbers (Integer or Int64) into the target: an Int64 beside an
-// Int64, else an Integer while the sum fits. False, leaving the target alone, for other values
-// and for a sum beyond the Int64 range (the Variant rules give a Double).
-[[gnu::always_inline]] inline bool AddWholeInPlace(Variant& target, const Variant& source) {
+// Addition of two whole numbers (Integer or Int64) into the target. Into a variable declared
+// Integer by the Integer rule (the low 32 bits of the sum); else by the Variant rules: an Int64
+// beside an Int64, else an Integer while the sum fits. False, leaving the target alone, for
+// other values and for a Variant sum beyond the Int64 range (the Variant rules give a Double).
+[[gnu::always_inline]] inline bool AddWholeInPlace(Variant& target, const Variant& source, bool wrapsToInteger) {
     if (BothIntegers(target, source)) {
-        target = WholeOfIntegers(target.AsInt64() + source.AsInt64());
+        const Int64 sum = target.AsInt64() + source.AsInt64();
+        target = wrapsToInteger ? Variant(LowInteger(sum)) : WholeOfIntegers(sum);
         return true;
     }
     const TVarType left = target.VType();
     const TVarType right = source.VType();
+    if ((left != varInteger && left != varInt64) || (right != varInteger && right != varInt64)) return false;
+    if (wrapsToInteger) {
+        target = Variant(LowInteger(WrappingAdd(target.AsInt64(), source.AsInt64())));
+        return true;
+    }
     Int64 sum = 0;
-    if ((left != varInteger && left != varInt64) || (right != varInteger && right != varInt64) ||
-        __builtin_add_overflow(target.AsInt64(), source.AsInt64(), &sum))
-        return false;
+    if (__builtin_add_overflow(target.AsInt64(), source.AsInt64(), &sum)) return false;
     if (left == varInt64 || right == varInt64 || sum != Int64(Integer(sum)))
         target = Variant(sum);
     else
@@ -928,7 +935,7 @@ void TkqAssignPlusStmt::Execute() {
                 text->append(*tail);
                 return;
             }
-        } else if (AddWholeInPlace(target, SourceSymbol->Value)) {
+        } else if (AddWholeInPlace(target, SourceSymbol->Value, TargetSymbol->WrapsToInteger)) {
             return;
         }
     }
@@ -937,18 +944,24 @@ void TkqAssignPlusStmt::Execute() {
 
 Variant TkqAssignPlusStmt::Compute(TkqCustomVariable* target, TkqCustomVariable* source) {
     const Variant left = target->GetValue();
-    return left + source->GetValue();
+    const Variant right = source->GetValue();
+    if (target->WrapsToInteger && BothWhole(left, right)) return Variant(WrappingAdd(left.AsInt64(), right.AsInt64()));
+    return left + right;
 }
 
 Variant TkqAssignMinusStmt::Compute(TkqCustomVariable* target, TkqCustomVariable* source) {
     const Variant left = target->GetValue();
     const Variant right = source->GetValue();
+    if (target->WrapsToInteger && BothWhole(left, right))
+        return Variant(WrappingSubtract(left.AsInt64(), right.AsInt64()));
     return SubtractValues(left, right);
 }
 
 Variant TkqAssignMulStmt::Compute(TkqCustomVariable* target, TkqCustomVariable* source) {
     const Variant left = target->GetValue();
     const Variant right = source->GetValue();
+    if (target->WrapsToInteger && BothWhole(left, right))
+        return Variant(WrappingMultiply(left.AsInt64(), right.AsInt64()));
     return MultiplyValues(left, right);
 }
 
@@ -978,7 +991,8 @@ void TkqCallStmt::Execute() {
             IsPlainValue(variable, false))
             FStepVariable = variable;
     }
-    if (FStepVariable != nullptr && !FStepVariable->IsReadOnly && AddWholeInPlace(FStepVariable->Value, Variant(FStep)))
+    if (FStepVariable != nullptr && !FStepVariable->IsReadOnly &&
+        AddWholeInPlace(FStepVariable->Value, Variant(FStep), FStepVariable->WrapsToInteger))
         return;
     const Variant value = Target->GetValue();
     Target->SetValue(FStep < 0 ? value - Variant(1) : value + Variant(1));
@@ -1065,9 +1079,19 @@ TkqForStmt::TkqForStmt(TkqScript* script, const String& stmtPos, const String& s
 
 TkqForStmt::~TkqForStmt() = default;
 
+namespace {
+
+// A bound of a counting loop as the Integer its counter takes: a whole number's low 32 bits,
+// as a variable declared Integer keeps them.
+Integer LoopBound(const Variant& value) {
+    return value.VType() == varInt64 ? LowInteger(value.AsInt64()) : value.AsInteger();
+}
+
+} // namespace
+
 void TkqForStmt::Execute() {
-    const Int64 first = StartValue->GetValue().AsInteger();
-    const Int64 last = EndValue->GetValue().AsInteger();
+    const Int64 first = LoopBound(StartValue->GetValue());
+    const Int64 last = LoopBound(EndValue->GetValue());
     NotifyRunLine();
     if (OwnerScript->TerminatePending) return;
     // The number of turns is fixed here; the body cannot change it.

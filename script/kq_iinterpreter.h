@@ -3,6 +3,7 @@
 // reads and writes variables and calls script procedures and host code.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,25 @@ enum TkqValueKind {
     vkEnum,       // enumerations, sets and other named types
     vkConstructor // the result of constructor members
 };
+
+// ---- Arithmetic of declared Integers -------------------------------------------------------------
+// One rule for whole numbers whose kind is declared Integer, in every statement form: they are
+// combined in 64 bits, wrapping around there (never turning into a Double), and a variable
+// declared Integer keeps the low 32 bits of a whole number stored in it. A sum therefore gives
+// the same value however it is written (x := x + y, x += y, Inc, x := x + y + 0), an expression
+// such as a + 1 or (a + 1) div 2 is exact up to 64 bits, and what a variable holds is always an
+// Integer usable in later arithmetic.
+
+inline Int64 WrappingAdd(Int64 a, Int64 b) { return Int64(std::uint64_t(a) + std::uint64_t(b)); }
+inline Int64 WrappingSubtract(Int64 a, Int64 b) { return Int64(std::uint64_t(a) - std::uint64_t(b)); }
+inline Int64 WrappingMultiply(Int64 a, Int64 b) { return Int64(std::uint64_t(a) * std::uint64_t(b)); }
+// The low 32 bits of a whole number, as an Integer.
+inline Integer LowInteger(Int64 value) { return Integer(std::uint32_t(value)); }
+// What a variable declared Integer keeps of a value stored in it: an Int64 its low 32 bits;
+// other values as they are.
+inline void KeepInteger(Variant& value) {
+    if (value.VType() == varInt64) value = Variant(LowInteger(value.AsInt64()));
+}
 
 // ---- Object references in Variants -------------------------------------------------------------
 // Objects travel through the engine as integer Variants holding the object's handle.
@@ -125,6 +145,9 @@ public:
     String TypeName;
     String UpperName;
     Variant Value;
+    // A variable, parameter or function result declared Integer: a whole number stored in it
+    // keeps its low 32 bits, as in a 32-bit variable (see KeepInteger).
+    bool WrapsToInteger = false;
 };
 
 class TkqVariable : public TkqCustomVariable {
@@ -132,7 +155,9 @@ class TkqVariable : public TkqCustomVariable {
 public:
     using TkqCustomVariable::TkqCustomVariable;
     void TakeValue(Variant&& value) override {
-        if (!IsReadOnly) Value = std::move(value);
+        if (IsReadOnly) return;
+        Value = std::move(value);
+        if (WrapsToInteger) KeepInteger(Value);
     }
 };
 
@@ -160,7 +185,9 @@ public:
     TkqParamItem(const String& name, bool isVarParam, bool isOptional, const String& typeName,
                  TkqValueKind valueKind);
     void TakeValue(Variant&& value) override {
-        if (!IsReadOnly) Value = std::move(value);
+        if (IsReadOnly) return;
+        Value = std::move(value);
+        if (WrapsToInteger) KeepInteger(Value);
     }
 
     Variant DefValue;

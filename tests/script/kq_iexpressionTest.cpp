@@ -70,8 +70,12 @@ TEST_F(ExprFixture, OperatorsTakeTheirPlaceByPriority) {
         {"unminus 7 div 2", -3, vkInteger, varInteger},
         {"unminus 7 mod 2", -1, vkInteger, varInteger},
         {"7 / 2", 3.5, vkFloat, varDouble},
-        {"big + one", Integer(-2147483647 - 1), vkInteger, varInteger},
-        {"big * 2", -2, vkInteger, varInteger},
+        // Declared Integers are combined in 64 bits: a variable declared Integer wraps what it
+        // keeps, the expression's value does not.
+        {"big + one", Int64(2147483648LL), vkInteger, varInt64},
+        {"big * 2", Int64(4294967294LL), vkInteger, varInt64},
+        {"( big + one ) div 2", 1073741824, vkInteger, varInteger},
+        {"minint - one", Int64(-2147483649LL), vkInteger, varInt64},
         {"2 * 3.5", 7.0, vkFloat, varEmpty},
         {"1 shl 4 + 1", 17, vkInteger, varEmpty},
         {"5 xor 3", 6, vkInteger, varEmpty},
@@ -251,9 +255,9 @@ TEST_F(ExprFixture, LongOperatorChainsEvaluateAndFreeWithoutRecursion) {
 }
 
 TEST_F(ExprFixture, IntegerDivisionFaultsAreErrors) {
-    auto raisesIntOverflow = [&](const char* text) { EXPECT_THROW(Eval(text), EIntOverflow) << text; };
-    raisesIntOverflow("minint div minus1");
-    raisesIntOverflow("minint mod minus1");
+    // The smallest Integer divided by -1 is exact in 64 bits; its remainder is 0.
+    EXPECT_TRUE(Eval("minint div minus1") == Variant(Int64(2147483648LL)));
+    EXPECT_TRUE(Eval("minint mod minus1") == Variant(0));
     EXPECT_THROW(Eval("a div zero"), EDivByZero);
     EXPECT_THROW(Eval("a mod zero"), EDivByZero);
     EXPECT_TRUE(Eval("minint div one") == Variant(Integer(-2147483647 - 1)));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/Strings.h"
@@ -208,8 +210,8 @@ TEST(kq_isysrttiTest, VariablesLentToReadingFunctionsKeepTheirValues) {
     }
 }
 
-// `x := x + y` joins texts in the variable's own buffer and adds Integers directly; other
-// operands keep the Variant rules.
+// `x := x + y` joins texts in the variable's own buffer and adds Integers directly (a variable
+// declared Integer keeping 32 bits); other operands keep the Variant rules.
 TEST(kq_isysrttiTest, SelfAdditionsKeepTheValueRules) {
     const Case cases[] = {
         {"t := s; s := s + 'ab'; Print(t + '|' + s)", "x|xab"},
@@ -218,9 +220,9 @@ TEST(kq_isysrttiTest, SelfAdditionsKeepTheValueRules) {
         {"v := 'a'; v := v + 'b'; v := v + s; Print(v)", "abx"},
         {"v := 1; v := v + '2'; Print(v)", "3"},
         {"v := '1'; v := v + 2; Print(VarType(v))", "5"},
-        {"i := 2147483647; i := i + 1; Print(IntToStr(i) + ' ' + IntToStr(VarType(i)))", "2147483648 20"},
+        {"i := 2147483647; i := i + 1; Print(IntToStr(i) + ' ' + IntToStr(VarType(i)))", "-2147483648 3"},
         {"i := -5; i := i + 7; Print(VarType(i))", "3"},
-        {"i := 2147483647; i := i + 1; v := -2; i := i + v; Print(IntToStr(i) + ' ' + IntToStr(VarType(i)))", "2147483646 20"},
+        {"i := 2147483647; i := i + 1; v := -2; i := i + v; Print(IntToStr(i) + ' ' + IntToStr(VarType(i)))", "2147483646 3"},
         {"v := 9223372036854775807; v := v + 1; Print(VarType(v))", "5"},
         {"v := 2; i := 3; i := i + v; Print(i)", "5"},
     };
@@ -230,6 +232,64 @@ TEST(kq_isysrttiTest, SelfAdditionsKeepTheValueRules) {
         const String output =
             host.Run(String("var s, t: String; v: Variant; i: Integer;\r\nbegin s := 'x'; ") + c.expression + " end.");
         EXPECT_EQ(output.substr(0, output.find('\n')), c.output);
+    }
+}
+
+// Declared Integers follow one rule in every statement form: they are combined in 64 bits,
+// wrapping around there, and a variable declared Integer keeps the low 32 bits of what is
+// stored in it, so it stays usable in later arithmetic and loops. Each line is what Free Pascal
+// prints for the same program: x, x * 1, x div 2, (x + Y) div 2, and the turns of
+// "for i := x - 2 to x" and of "for i := x to x + 2".
+TEST(kq_isysrttiTest, DeclaredIntegersFollowOneRuleInEveryStatementForm) {
+    static const char* const forms[] = {"x := x + Y", "x := Y + x", "x := x + Y + 0", "x := x - Y", "x := x * Y", "Inc(x, Y)"};
+    struct Row {
+        const char* x;
+        const char* y;
+        const char* printed[std::size(forms)]; // nullptr: not a Free Pascal program
+    };
+    const Row rows[] = {
+        {"2147483647", "1", {"-2147483648 -2147483648 -1073741824 -1073741823 0 3", "-2147483648 -2147483648 -1073741824 -1073741823 0 3", "-2147483648 -2147483648 -1073741824 -1073741823 0 3", "2147483646 2147483646 1073741823 1073741823 3 0", "2147483647 2147483647 1073741823 1073741824 3 0", "-2147483648 -2147483648 -1073741824 -1073741823 0 3"}},
+        {"(-2147483647 - 1)", "(-1)", {"2147483647 2147483647 1073741823 1073741823 3 0", "2147483647 2147483647 1073741823 1073741823 3 0", "2147483647 2147483647 1073741823 1073741823 3 0", "-2147483647 -2147483647 -1073741823 -1073741824 0 3", "-2147483648 -2147483648 -1073741824 -1073741824 0 3", "2147483647 2147483647 1073741823 1073741823 3 0"}},
+        {"2147483647", "2147483647", {"-2 -2 -1 1073741822 3 3", "-2 -2 -1 1073741822 3 3", "-2 -2 -1 1073741822 3 3", "0 0 0 1073741823 3 3", "1 1 0 1073741824 3 3", "-2 -2 -1 1073741822 3 3"}},
+        {"(-2147483647 - 1)", "(-2147483647 - 1)", {"0 0 0 -1073741824 3 3", "0 0 0 -1073741824 3 3", "0 0 0 -1073741824 3 3", "0 0 0 -1073741824 3 3", "0 0 0 -1073741824 3 3", "0 0 0 -1073741824 3 3"}},
+        {"2147483647", "(-2147483647 - 1)", {"-1 -1 0 -1073741824 3 3", "-1 -1 0 -1073741824 3 3", "-1 -1 0 -1073741824 3 3", "-1 -1 0 -1073741824 3 3", "-2147483648 -2147483648 -1073741824 -2147483648 0 3", "-1 -1 0 -1073741824 3 3"}},
+        {"1", "9223372036854775807", {"0 0 0 4611686018427387903 3 3", "0 0 0 4611686018427387903 3 3", "0 0 0 4611686018427387903 3 3", "2 2 1 -4611686018427387903 3 3", "-1 -1 0 4611686018427387903 3 3", nullptr}},
+        {"-1", "(-9223372036854775807 - 1)", {"-1 -1 0 4611686018427387903 3 3", "-1 -1 0 4611686018427387903 3 3", "-1 -1 0 4611686018427387903 3 3", "-1 -1 0 4611686018427387903 3 3", "0 0 0 -4611686018427387904 3 3", nullptr}},
+        {"2147483647", "9223372036854775807", {"2147483646 2147483646 1073741823 -4611686017353646081 3 0", "2147483646 2147483646 1073741823 -4611686017353646081 3 0", "2147483646 2147483646 1073741823 -4611686017353646081 3 0", "-2147483648 -2147483648 -1073741824 4611686017353646079 0 3", "-2147483647 -2147483647 -1073741823 4611686017353646080 0 3", nullptr}},
+        {"(-2147483647 - 1)", "(-9223372036854775807 - 1)", {"-2147483648 -2147483648 -1073741824 4611686017353646080 0 3", "-2147483648 -2147483648 -1073741824 4611686017353646080 0 3", "-2147483648 -2147483648 -1073741824 4611686017353646080 0 3", "-2147483648 -2147483648 -1073741824 4611686017353646080 0 3", "0 0 0 -4611686018427387904 3 3", nullptr}},
+    };
+    const auto with = [](String text, const char* x, const char* y) {
+        text = StringReplace(text, "X", x, TReplaceFlags(rfReplaceAll));
+        return StringReplace(text, "Y", y, TReplaceFlags(rfReplaceAll));
+    };
+    for (const Row& row : rows) {
+        for (std::size_t f = 0; f < std::size(forms); ++f) {
+            if (row.printed[f] == nullptr) continue;
+            const String form = with(forms[f], row.x, row.y);
+            SCOPED_TRACE(form + " with x = " + row.x);
+            ScriptHost host;
+            EXPECT_EQ(host.Run(with("var x, i, n, m: Integer;\r\nbegin\r\n  x := X; " + form +
+                                        ";\r\n  n := 0; for i := x - 2 to x do n := n + 1;\r\n"
+                                        "  m := 0; for i := x to x + 2 do m := m + 1;\r\n"
+                                        "  Print(IntToStr(x) + ' ' + IntToStr(x * 1) + ' ' + IntToStr(x div 2) + ' ' +\r\n"
+                                        "    IntToStr((x + Y) div 2) + ' ' + IntToStr(n) + ' ' + IntToStr(m)) end.",
+                                    row.x, row.y)),
+                      String(row.printed[f]) + "\n");
+        }
+        // The compound assignments and steps of an int in C++Script: the same values.
+        const String sum = row.printed[0], difference = row.printed[3], product = row.printed[4];
+        const auto firstTwo = [](const String& line) { return line.substr(0, line.find(' ', line.find(' ') + 1)); };
+        const std::pair<const char*, String> compound[] = {
+            {"x += Y", firstTwo(sum)}, {"x -= Y", firstTwo(difference)}, {"x *= Y", firstTwo(product)},
+            {String(row.y) == "1" ? "x++" : String(row.y) == "(-1)" ? "x--" : "x = x + Y", firstTwo(sum)}};
+        for (const auto& [form, printed] : compound) {
+            SCOPED_TRACE(with(form, row.x, row.y) + " with x = " + row.x);
+            ScriptHost host;
+            EXPECT_EQ(host.Run(with("int x;\r\n{ x = X; " + String(form) + "; Print(IntToStr(x) + \" \" + IntToStr(x * 1)); }",
+                                    row.x, row.y),
+                               "C++Script"),
+                      printed + "\n");
+        }
     }
 }
 
