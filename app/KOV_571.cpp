@@ -12,6 +12,7 @@
 #include "platform/backend/BackendDialogs.h"
 #include "platform/backend/BackendPrint.h"
 #include "platform/classlib/Forms.h"
+#include "platform/runtime/Heap.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void ArmFirstPaintProbe() {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseSteadyHeap();
     StartRuntime(argc, argv);
     BackendInstall();
     BackendInstallPrinters();

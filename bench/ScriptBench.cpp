@@ -4,12 +4,17 @@
 //   and Lua, each doing the same operations;
 // - a counting loop summing 1 to 10,000,000;
 // - strings: appending 'ab' to a string 200,000 times, and taking the whole string with Copy and
-//   Length before appending, 100,000 times. Their floor is the same loop without the string.
+//   Length before appending, 100,000 times (also as the first run of a fresh process, the
+//   program's allocation policy chosen at its start as the program does). Their floor is the
+//   same loop without the string;
+// - a chain of 100,000 string terms s + s + ... + s, beside the same chain of integers.
 //
 // Lua runs as a process of its own (lua5.4 on the PATH, or KOV_LUA): the script measures the
 // processor time of its loop with os.clock and prints it, and that is the time reported, so the
 // interpreter's start is not counted (as the compilation of our scripts is not).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "platform/runtime/Heap.h"
 #include "platform/runtime/StringLists.h"
 #include "script/kq_iilparser.h"
 #include "script/kq_iinterpreter.h"
@@ -71,6 +77,15 @@ const char* const PascalCopyLength = "var i: Integer; s: String;\r\n"
                                      "  s := '';\r\n"
                                      "  for i := 1 to {N} do s := Copy(s, 1, Length(s)) + 'ab';\r\n"
                                      "end.";
+
+// A chain of `terms` operands joined by +: of the string s ('ab') or of the integer i.
+std::string Chain(const char* operand, long terms) {
+    std::string text = operand;
+    for (long i = 1; i < terms; ++i)
+        text.append(" + ").append(operand);
+    return std::string("var s, t: String; i, k: Integer;\r\nbegin\r\n  s := 'ab'; i := 1;\r\n  ") +
+           (operand[0] == 's' ? "t := " : "k := ") + text + ";\r\nend.";
+}
 
 const char* const PascalEmptyLoop = "var i: Integer; s: String;\r\n"
                                     "begin\r\n"
@@ -158,6 +173,66 @@ void BM_PascalScriptStringFloor(benchmark::State& state) {
     RunScript(state, "PascalScript", WithRounds(PascalEmptyLoop, long(state.range(0))), double(state.range(0)));
 }
 
+void BM_PascalScriptStringChain(benchmark::State& state) {
+    RunScript(state, "PascalScript", Chain("s", long(state.range(0))), double(state.range(0)));
+}
+void BM_PascalScriptIntegerChain(benchmark::State& state) {
+    RunScript(state, "PascalScript", Chain("i", long(state.range(0))), double(state.range(0)));
+}
+
+// The Copy loop as the only work of a process of its own (this program started again with
+// FreshCopyLoopFlag), its first run: the seconds the child measured around its one run.
+const char* const FreshCopyLoopFlag = "--fresh-copy-loop";
+
+double RunFreshCopyLoop(long rounds) {
+    char name[] = "/tmp/kov571-script-bench-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return -1;
+    close(fd);
+    const std::string command = std::string("/proc/") + std::to_string(getpid()) + "/exe " + FreshCopyLoopFlag +
+                                " " + std::to_string(rounds) + " " + name;
+    double seconds = -1;
+    if (std::system(command.c_str()) == 0)
+        if (FILE* in = std::fopen(name, "r")) {
+            if (std::fscanf(in, "%lf", &seconds) != 1) seconds = -1;
+            std::fclose(in);
+        }
+    std::remove(name);
+    return seconds;
+}
+
+void BM_PascalScriptCopyLengthFreshProcess(benchmark::State& state) {
+    for (auto _ : state) {
+        const double seconds = RunFreshCopyLoop(long(state.range(0)));
+        if (seconds < 0) {
+            state.SkipWithError("the benchmark program could not be started again");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(int64_t(double(state.iterations()) * double(state.range(0))));
+}
+
+// The child's side: one run of the Copy loop, its wall-clock seconds written to the file.
+int FreshCopyLoop(long rounds, const char* file) {
+    TkqScript script(nullptr);
+    script.CurrentRegistrant = BindingRegistrant();
+    script.Add("", new TkqSysRTTIFunctions(&script));
+    script.CurrentRegistrant = nullptr;
+    script.GetLines()->SetText(WithRounds(PascalCopyLength, rounds));
+    script.SetSyntaxType("PascalScript");
+    if (!script.Compile()) return 1;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    script.Execute();
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    FILE* out = std::fopen(file, "w");
+    if (!out) return 1;
+    std::fprintf(out, "%.9f\n", double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9);
+    std::fclose(out);
+    return 0;
+}
+
 BENCHMARK(BM_PascalScriptLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JScriptLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -171,7 +246,23 @@ BENCHMARK(BM_PascalScriptCopyLength)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_PascalScriptStringFloor)->Arg(200000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PascalScriptCopyLengthFreshProcess)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_PascalScriptStringChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PascalScriptIntegerChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The program's allocation policy, as its main block chooses it.
+    UseSteadyHeap();
+    if (argc == 4 && std::string(argv[1]) == FreshCopyLoopFlag) return FreshCopyLoop(std::atol(argv[2]), argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -163,6 +163,14 @@ for what, name, rounds, full in (("s := s + 'ab'", "BM_PascalScriptAppend", 2000
         row(f"Script strings, {what} {count:,} times", took, "ms",
             f"the loop assigning 'ab', {full:,} times: {fmt(floor, 2)} ms" if count == full else
             f"a tenth of the rounds (x10 linear, x100 quadratic)", ms(f"{name}/{count}/{full}", "cpu_time"))
+row("Script strings, s := Copy(s, 1, Length(s)) + 'ab' 100,000 times, first run of a fresh process",
+    ms("BM_PascalScriptCopyLengthFreshProcess/100000"), "ms", "1 s; the same turns in a warm process: "
+    f"{fmt(ms('BM_PascalScriptCopyLength/100000/100000'))} ms")
+for count in (10000, 100000):
+    took = ms(f"BM_PascalScriptStringChain/{count}")
+    row(f"Script strings, one expression s + s + ... + s of {count:,} terms", took, "ms",
+        f"the same chain of integers: {fmt(ms(f'BM_PascalScriptIntegerChain/{count}'), 2)} ms" if count == 100000 else
+        "a tenth of the terms (x10 linear, x100 quadratic)", ms(f"BM_PascalScriptStringChain/{count}", "cpu_time"))
 
 for what, name in (("filter", "Filter"), ("sort by an integer", "SortNumber"), ("sort by a text", "SortText"),
                    ("group by a text", "Group")):
