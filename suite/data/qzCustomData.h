@@ -473,6 +473,9 @@ struct TqzDataGroupInfo {
     Integer Begin = 0;
     Integer End = 0;
     std::vector<Variant> SummaryValues;
+    // The compared value of its level's grouping field in its first record, taken when the group
+    // was built: the records may have gone by the time the group's state is saved.
+    Variant Value;
 };
 
 // What a row shows. For a group row, Position is the record-list position of its first record; the
@@ -490,6 +493,8 @@ public:
     TqzDataGroups() = default;
 
     void RemoveAll();
+    // Drops the groups and keeps the grouping fields.
+    void RemoveItems();
     void AddGroupingField(TqzCustomDataField* field) { FFields.push_back(field); }
     TqzDataGroupInfo* NewGroupItem();
     Integer GroupingFieldCount() const { return Integer(FFields.size()); }
@@ -747,6 +752,9 @@ public:
     TqzGroupingFieldList* GetGrouping() const { return FGrouping.get(); }
     TqzDataGroups* GetGroups() const { return FGroups.get(); }
     TqzDataExpandingInfos* GetExpandingInfos() const { return FExpandingInfos.get(); }
+    // Saves the expanded states (mode bit 1) and selected group rows (bit 2) of the present groups
+    // now, by their grouping values, for the next recomputation.
+    void SaveExpansionStatesIn(Byte mode);
 
 private:
     friend class TqzDataFocusingInfo;
@@ -768,6 +776,9 @@ private:
     void SaveExpansionStates();
     void RestoreExpansionStates();
     void RebuildSelectionRows();
+    // After a failed recomputation: rows of the steps that did not finish give way to plain rows
+    // of records that exist.
+    void DropStaleRows();
     void PassChangesOn();
     // Steps of a recomputation between its start and its clean-up.
     template <class StartRun> void Compute(TqzDataSummary* summary, StartRun startRun);
@@ -783,6 +794,7 @@ private:
     std::unique_ptr<TqzGroupingFieldList> FGrouping;
     Byte FInCanFocus = 0;
     Byte FCalculating = 0;
+    Byte FComputed = 0; // steps of the running recomputation done: 1 records, 2 sorted, 3 grouped
     Integer FLockCount = 0;
     std::vector<Integer> FRecordList;
     std::unique_ptr<TqzDataSelection> FSelection;

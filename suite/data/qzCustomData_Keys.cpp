@@ -60,7 +60,8 @@ void TqzSelectedKeys::CollectKeys() {
         FKeys.push_back(key);
         key->Key = KeyOf(e.RecordIndex);
     }
-    FController->GetInfo()->GetExpandingInfos()->SaveMode = 0; // saved afresh with both states
+    // The groups' states are kept by value as well, taken while the groups' records are still there.
+    FController->GetInfo()->SaveExpansionStatesIn(3);
     FController->GetInfo()->MarkExpansionChanged();
 }
 

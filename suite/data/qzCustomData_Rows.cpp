@@ -130,6 +130,10 @@ private:
 
 void TqzDataGroups::RemoveAll() {
     FFields.clear();
+    RemoveItems();
+}
+
+void TqzDataGroups::RemoveItems() {
     FItems.clear();
     FRowCount = 0;
 }
@@ -665,6 +669,7 @@ void TqzCustomDataControllerInfo::Recalculate() {
         PassChangesOn();
         if (error && raise) std::rethrow_exception(error);
     };
+    FComputed = 0;
     try {
         Compute(summary, [&](bool selectedRecords) {
             if (selectedRecords) {
@@ -675,6 +680,10 @@ void TqzCustomDataControllerInfo::Recalculate() {
             }
         });
     } catch (...) {
+        try {
+            DropStaleRows();
+        } catch (...) {
+        }
         cleanUp(false);
         throw;
     }
@@ -689,11 +698,15 @@ template <class StartRun> void TqzCustomDataControllerInfo::Compute(TqzDataSumma
     if (FChanges & ciReload) {
         FRecordList.resize(std::size_t(std::max(FController->GetRecordCount(), Integer(0))));
         for (std::size_t i = 0; i < FRecordList.size(); ++i) FRecordList[i] = Integer(i);
+        FComputed = 1; // a filter that raises leaves records that exist
         Filter();
     }
+    FComputed = 1;
     if (summaries) startRun(summary->GetOptions().Contains(soSelectedRecords));
     if (FChanges & (ciGrouping | ciSorting)) Sort();
+    FComputed = 2;
     if (FChanges & ciGrouping) Group();
+    FComputed = 3;
     if ((FChanges & (ciGrouping | ciSorting)) && (FController->GetOptions() & dcoFocusTopRowAfterSorting) &&
         !FController->InUpdateControl() &&
         (FController->GroupingChangedFlag || FController->SortingChangedFlag || FController->LoadedDuringActivation)) {
@@ -705,6 +718,26 @@ template <class StartRun> void TqzCustomDataControllerInfo::Compute(TqzDataSumma
     RestoreExpansionStates();
     EstablishFocus();
     FController->RevalidateSavedFocus(-1);
+}
+
+void TqzCustomDataControllerInfo::DropStaleRows() {
+    const Integer count = std::max(FController->GetRecordCount(), Integer(0));
+    bool changed = false;
+    if ((FChanges & ciReload) && FComputed < 1) {
+        // The records changed and were not taken in: all of them, unfiltered and unsorted.
+        FRecordList.resize(std::size_t(count));
+        for (std::size_t i = 0; i < FRecordList.size(); ++i) FRecordList[i] = Integer(i);
+        changed = true;
+    }
+    if (IsGrouped() && FComputed < 3 && (FChanges & (ciReload | ciGrouping | ciSorting))) {
+        // The groups number positions of a record list that is no longer theirs.
+        FGroups->RemoveItems();
+        changed = true;
+    }
+    if (!changed) return;
+    if (FFocusing->RowIndex >= GetRowCount()) FFocusing->SetNone();
+    if (FPrevFocusing->RowIndex >= GetRowCount()) FPrevFocusing->SetNone();
+    RebuildSelectionRows();
 }
 
 void TqzCustomDataControllerInfo::PassChangesOn() {
@@ -884,6 +917,7 @@ void TqzCustomDataControllerInfo::Group() {
             g->Level = i;
             g->Begin = i < levels - 1 ? FGroups->ItemCount() : position;
             first[std::size_t(i)] = position;
+            g->Value = FController->GetComparedValue(FRecordList[std::size_t(position)], FGroups->GroupingField(i));
         }
     };
     openFrom(0, 0);
@@ -910,7 +944,11 @@ void TqzCustomDataControllerInfo::SaveExpansionStates() {
     Byte mode = 0;
     if ((options & dcoSaveExpanding) && (FChanges & (ciReload | ciGrouping))) mode |= 1;
     if (FSelection->Count() > 0 && (FChanges & (ciReload | ciGrouping | ciSorting | ciExpansion))) mode |= 2;
-    if (mode == FExpandingInfos->SaveMode) return;
+    if (mode != FExpandingInfos->SaveMode) SaveExpansionStatesIn(mode);
+}
+
+void TqzCustomDataControllerInfo::SaveExpansionStatesIn(Byte mode) {
+    const Word options = FController->GetOptions();
     bool sameFields = FGroups->GroupingFieldCount() == FGrouping->GetCount();
     for (Integer i = 0; sameFields && i < FGrouping->GetCount(); ++i)
         sameFields = FGroups->GroupingField(i) == FGrouping->Entry(i).Field;
@@ -928,12 +966,7 @@ void TqzCustomDataControllerInfo::SaveExpansionStates() {
         Byte state = 0;
         if (g.Expanded && (mode & 1) && !(options & dcoGroupsAlwaysExpanded)) state |= 1;
         if ((mode & 2) && FSelection->FindGroupEntry(i) >= 0) state |= 2;
-        if (state == 0) continue;
-        const Integer record = FRecordList[std::size_t(FGroups->FirstPosition(i))];
-        TFinally resetModes([&] { ResetCompareModes(); });
-        PrepareCompareModes();
-        FExpandingInfos->AddItem(g.Level, FController->GetComparedValue(record, FGroups->GroupingField(g.Level)),
-                                 state);
+        if (state != 0) FExpandingInfos->AddItem(g.Level, g.Value, state);
     }
 }
 

@@ -2,6 +2,7 @@
 // selection and expansion across recomputation.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -399,6 +400,90 @@ TEST(qzCustomDataRowsTest, ExpansionSurvivesARecomputation) {
     infos->AddField(f.C.GetItemField(0));
     EXPECT_EQ(RaisedMessage([&] { infos->AddField(f.C.GetItemField(0)); }), "Item already exists");
     infos->Reset();
+}
+
+// Records that go while groups are expanded or selected: the groups are found again by the
+// values they were built from, not by what the records at their old places hold now.
+TEST(qzCustomDataRowsTest, GroupStatesOutliveTheRecordsTheyWereBuiltFrom) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<const char*, Integer>> Records; // empty: the keyed source's
+        Integer Expand;                                      // group item, -1 none
+        Integer SelectRow;                                   // group row selected, -1 none
+        std::function<void(TRowController&, TKeyedSource&)> Change;
+        const char* Rows;
+    } cases[] = {
+        {"delete focused", {{"A", 1}, {"B", 2}}, 1, -1,
+         [](TRowController& c, TKeyedSource&) {
+             c.SetFocusedRecordIndex(1);
+             c.DeleteFocused();
+         },
+         "g0"},
+        {"record count", {{"A", 1}, {"B", 2}}, 1, -1, [](TRowController& c, TKeyedSource&) { c.SetRecordCount(1); },
+         "g0"},
+        {"an earlier group goes", {{"A", 1}, {"B", 2}, {"C", 3}}, 1, -1,
+         [](TRowController& c, TKeyedSource&) { c.DeleteRecord(0); }, "g0,0,g1"},
+        {"source reloads", {}, 3, -1, [](TRowController&, TKeyedSource& s) { s.Remove(10); }, "g0,g1,g2,2"},
+        {"source unbound", {}, 3, -1,
+         [](TRowController& c, TKeyedSource&) { c.GetProvider()->SetRecordSource(nullptr); }, ""},
+        {"selected group", {{"A", 1}, {"B", 2}, {"C", 3}}, -1, 1,
+         [](TRowController& c, TKeyedSource&) {
+             c.SetOptions(c.GetOptions() & ~dcoSaveExpanding);
+             c.DeleteRecord(0);
+         },
+         "g0,g1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TRowController c;
+        TKeyedSource source;
+        if (k.Records.empty())
+            c.GetProvider()->SetRecordSource(&source);
+        else
+            c.Fill(k.Records);
+        c.MultiSelect = true;
+        c.ChangeItemGroupIndex(0, 0);
+        TqzCustomDataControllerInfo* info = c.GetInfo();
+        if (k.Expand >= 0) {
+            info->GetGroups()->MakeGroupVisible(k.Expand, true);
+            c.Refresh();
+        }
+        if (k.SelectRow >= 0) {
+            info->ClearSelection();
+            info->ChangeRowSelection(k.SelectRow, true);
+        }
+        EXPECT_EQ(RaisedMessage([&] { k.Change(c, source); }), "");
+        EXPECT_EQ(c.Rows(), k.Rows);
+        EXPECT_EQ(RaisedMessage([&] { c.Refresh(); }), "");
+        EXPECT_EQ(c.Rows(), k.Rows);
+        if (k.SelectRow >= 0) {
+            ASSERT_EQ(info->GetSelectedCount(), 1); // the group row of B, now the first
+            EXPECT_EQ(info->SelectedRow(0), 0);
+        }
+        c.GetProvider()->SetRecordSource(nullptr);
+    }
+}
+
+// A recomputation that fails half-way leaves rows of records that exist.
+TEST(qzCustomDataRowsTest, AFailedRecomputationLeavesNoRowOfARecordThatWent) {
+    TRowController c;
+    c.Fill({{"A", 1}, {"B", 2}, {"C", 3}});
+    c.ChangeItemGroupIndex(0, 0);
+    c.GetInfo()->GetGroups()->MakeGroupVisible(2, true);
+    c.Refresh();
+    ASSERT_EQ(c.Rows(), "g0,g1,g2,2");
+    THooks hooks;
+    hooks.FailAt = 1;
+    c.OnCompare = TqzDataControllerCompareEvent(&hooks, &THooks::Compare);
+    EXPECT_EQ(RaisedMessage([&] { c.SetRecordCount(2); }), "compare failed");
+    for (Integer row = 0; row < c.GetRowCount(); ++row) {
+        const Integer record = c.GetInfo()->GetRowRecordIndex(row);
+        EXPECT_TRUE(record >= 0 && record < 2) << row << ": " << record;
+    }
+    EXPECT_LT(c.GetFocusedRowIndex(), c.GetRowCount());
+    c.OnCompare = TqzDataControllerCompareEvent();
+    c.Refresh();
+    EXPECT_EQ(c.Rows(), "g0,g1");
 }
 
 // ---- Search and locate -----------------------------------------------------------------------------

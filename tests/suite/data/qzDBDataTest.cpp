@@ -1374,6 +1374,35 @@ TEST(DBDataControllerTest, DeletingKeepsTheDataSetAndTheFocusTogether) {
     }
 }
 
+TEST(DBDataControllerTest, TheDataSetDeletesUnderAnExpandedGroup) {
+    TTable table(3);
+    TBound bound(table);
+    TTestDBController& c = bound.Controller;
+    c.ChangeItemGroupIndex(bound.Name, 0);
+    TqzCustomDataControllerInfo* info = c.GetInfo();
+    auto rows = [&] {
+        std::string s;
+        for (Integer row = 0; row < info->GetRowCount(); ++row) {
+            const TqzDataRowInfo ri = info->GetRowInfo(row);
+            s += (s.empty() ? "" : ",") + std::string(ri.Level == 0 ? "g" : "") + std::to_string(ri.Position);
+        }
+        return s;
+    };
+    info->GetGroups()->MakeGroupVisible(2, true); // N3
+    c.Refresh();
+    ASSERT_EQ(rows(), "g0,g1,g2,2");
+    table.DataSet.First();
+    String raised;
+    try {
+        table.DataSet.Delete();
+    } catch (const Exception& e) {
+        raised = e.Message;
+    }
+    EXPECT_EQ(raised, "");
+    EXPECT_EQ(rows(), "g0,g1,1");
+    EXPECT_EQ(table.DataSet.GetRecordCount(), 2);
+}
+
 // ---- Summary item --------------------------------------------------------------------------------
 
 TEST(DBDataSummaryItemTest, TheFieldIsNamedByItsDataSetFieldName) {
