@@ -108,6 +108,7 @@ void TqzCustomDataController::UpdateItemIndexes() {
 }
 
 TObject* TqzCustomDataController::FindItemByID(Integer id) {
+    if (id == -1) return nullptr; // what an item without ID answers: it names none of them
     for (Integer i = 0; i < GetItemCount(); ++i)
         if (GetItemID(GetItem(i)) == id) return GetItem(i);
     return nullptr;

@@ -51,6 +51,23 @@ std::vector<Variant> ElementsOf(const Variant& value) {
     return result;
 }
 
+// A list without children, or whose only child is such a list.
+bool HoldsNoCondition(TqzFilterCriteriaItemList* list) {
+    while (list->Count() == 1 && list->Items(0)->IsList())
+        list = static_cast<TqzFilterCriteriaItemList*>(list->Items(0));
+    return list->Count() == 0;
+}
+
+// Whether an operator of that kind takes the value: a list is no value of a comparison when it is
+// empty (an in-list may be), and a range needs both its ends.
+bool ValueFitsOperator(TqzFilterOperatorKind kind, const Variant& value) {
+    if (!VarIsArray(value)) return true;
+    const Integer count = VarArrayHighBound(value, 1) - VarArrayLowBound(value, 1) + 1;
+    if (kind == fokInList || kind == fokNotInList) return true;
+    if (kind == fokBetween || kind == fokNotBetween) return count >= 2;
+    return count > 0;
+}
+
 // Parts of a display value or a field-name list, split at ";" and trimmed.
 std::vector<String> SplitParts(const String& text) {
     std::vector<String> parts;
@@ -130,6 +147,13 @@ String TqzFilterOperator::ValueText(const Variant& value) {
     String text;
     if (ListValueText(value, text)) return text;
     TqzFilterCriteria* criteria = Criteria();
+    if (VarIsArray(value)) {
+        // A list this operator does not show as its own: its elements in parentheses.
+        std::vector<String> elements;
+        for (const Variant& element : ElementsOf(value))
+            elements.push_back(ValueText(element));
+        return "(" + Join(elements, ", ") + ")";
+    }
     if (VarIsNull(value))
         text = "NULL";
     else if (IsVariantDate(value))
@@ -227,7 +251,9 @@ String TqzFilterGreaterEqualOperator::Description() { return Localized(qzSFilter
 // Like, NotLike
 
 Integer TqzFilterLikeOperator::PatternForm() {
-    String pattern = VarToStr(GetCondition()->GetValue());
+    const Variant& value = GetCondition()->GetValue();
+    if (VarIsArray(value)) return 0; // no pattern: the plain description
+    String pattern = VarToStr(value);
     return StripEdgeWildcards(pattern, Criteria()->GetPercentWildcard());
 }
 
@@ -276,10 +302,10 @@ String TqzFilterNotLikeOperator::Description() {
 // Between, NotBetween
 
 String TqzFilterBetweenOperator::ExpressionText(const Variant& value) {
-    if (!VarIsArray(value)) return TqzFilterOperator::ExpressionText(value);
+    const std::vector<Variant> ends = ElementsOf(value);
+    if (!VarIsArray(value) || ends.size() < 2) return TqzFilterOperator::ExpressionText(value);
     const String field = FieldName();
-    return "(" + field + " >= " + ValueText(VarArrayGet(value, {0})) + ") AND (" + field +
-           " <= " + ValueText(VarArrayGet(value, {1})) + ")";
+    return "(" + field + " >= " + ValueText(ends[0]) + ") AND (" + field + " <= " + ValueText(ends[1]) + ")";
 }
 
 void TqzFilterBetweenOperator::PrepareDisplayValue(String& text) {
@@ -288,8 +314,9 @@ void TqzFilterBetweenOperator::PrepareDisplayValue(String& text) {
 }
 
 bool TqzFilterBetweenOperator::ListValueText(const Variant& value, String& text) {
-    if (!VarIsArray(value)) return false;
-    text = ValueText(VarArrayGet(value, {0})) + " AND " + ValueText(VarArrayGet(value, {1}));
+    const std::vector<Variant> ends = ElementsOf(value);
+    if (!VarIsArray(value) || ends.size() < 2) return false;
+    text = ValueText(ends[0]) + " AND " + ValueText(ends[1]);
     return true;
 }
 
@@ -773,6 +800,20 @@ void TqzFilterCriteria::RefreshOperators() {
 }
 
 Variant TqzFilterCriteria::PrepareValue(const Variant& value) {
+    if (VarIsArray(value)) {
+        // Lists (in, between, keys of several items) are compared element by element.
+        std::vector<Variant> elements = ElementsOf(value);
+        bool changed = false;
+        for (Variant& element : elements) {
+            Variant prepared = PrepareValue(element);
+            if (VarIsArray(element) || VarType(prepared) != VarType(element) ||
+                (VarIsStr(element) && VarToStr(prepared) != VarToStr(element))) {
+                element = std::move(prepared);
+                changed = true;
+            }
+        }
+        return changed ? VarArrayOf(elements) : value;
+    }
     if (VarType(value) == varCurrency) return Variant(value.AsDouble());
     if (VarIsStr(value) && FOptions.Contains(fcoCaseInsensitive))
         return Variant(AnsiUpperCase(VarToStr(value)));
@@ -905,7 +946,10 @@ void TqzFilterCriteria::ReadNodes(TStream* stream, TqzFilterCriteriaItemList* li
             const String displayValue = StreamReadString(stream);
             const Integer index = StreamReadInteger(stream);
             const Variant value = StreamReadVariant(stream);
-            node = AddCondition(list, ItemLinkAt(index), TqzFilterOperatorKind(kind), value, displayValue);
+            // A condition of no item, or with a value its operator cannot show, is damage.
+            TObject* itemLink = ItemLinkAt(index);
+            if (!itemLink || !ValueFitsOperator(TqzFilterOperatorKind(kind), value)) DamagedImage();
+            node = AddCondition(list, itemLink, TqzFilterOperatorKind(kind), value, displayValue);
         }
         node->ReadExtra(stream);
     }
@@ -934,6 +978,9 @@ void TqzFilterCriteria::ClearTree() {
 bool TqzFilterCriteria::FilterRecord(Integer recordIndex) { return EvaluateList(FRoot.get(), recordIndex); }
 
 bool TqzFilterCriteria::EvaluateList(TqzFilterCriteriaItemList* list, Integer recordIndex) {
+    // A list without children accepts every record whatever its kind, and so does a list whose
+    // only child is such a list: "NOT (())" of the filter text filters nothing either.
+    if (HoldsNoCondition(list)) return true;
     const TqzFilterBoolOperatorKind kind = list->GetBoolOperatorKind();
     bool result = true;
     for (Integer i = 0; i < list->Count(); ++i) {

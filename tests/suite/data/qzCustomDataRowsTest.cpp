@@ -786,13 +786,21 @@ TEST(qzDataFilterTest, ActiveCriteriaFilterTheRowsAndNotifyOnce) {
 }
 
 TEST(qzDataFilterTest, CriteriaPropertyIsStoredAndReadBack) {
+    // Items with IDs, by which stored conditions name them.
+    struct TIdentified : TRowController {
+        Integer GetItemID(TObject* item) override {
+            for (std::size_t i = 0; i < Items.size(); ++i)
+                if (Items[i] == item) return Integer(i);
+            return -1;
+        }
+    };
     struct Case {
         TqzFilterBoolOperatorKind Root;
         bool WithCondition;
         bool Stored;
     } cases[] = {{fboAnd, false, false}, {fboOr, false, true}, {fboAnd, true, true}};
     for (const Case& k : cases) {
-        TRowController c;
+        TIdentified c;
         TqzDataFilterCriteria* filter = c.GetFilter();
         filter->GetRoot()->SetBoolOperatorKind(k.Root);
         if (k.WithCondition) filter->AddCondition(nullptr, c.Items[0], fokEqual, String("x"));
@@ -802,7 +810,7 @@ TEST(qzDataFilterTest, CriteriaPropertyIsStoredAndReadBack) {
         EXPECT_EQ(writer.HasData, k.Stored) << k.Root << k.WithCondition;
         if (!k.Stored) continue;
 
-        TRowController other;
+        TIdentified other;
         TCapturingFiler reader;
         reader.Reading = true;
         reader.Data.CopyFrom(&writer.Data, 0);

@@ -2,6 +2,7 @@
 // through the provider, keys, the mode controller, the detail filter adapter, the data-set filter.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -850,6 +851,68 @@ TEST(DBDataFilterCriteriaTest, TheDataSetAcceptsTheRecordsTheControllerAccepts) 
         EXPECT_TRUE(table.DataSet.GetFiltered());
         EXPECT_EQ(RowIDs(controller, bound.ID), own) << table.DataSet.GetFilter();
         EXPECT_EQ(controller.GetRecordCount(), Integer(own.size()));
+    }
+}
+
+// Lists without conditions: the controller and the data set's filter text agree on every shape.
+TEST(DBDataFilterCriteriaTest, ListsWithoutConditionsMeanTheSameToTheDataSet) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TqzFilterCriteriaItemList* root, TqzCustomDataField* id)> Build;
+        std::vector<Integer> Accepted;
+    };
+    const std::vector<Integer> all = {1, 2, 3, 4, 5, 6};
+    const TCase cases[] = {
+        {"not (())", [](TqzFilterCriteriaItemList* r, TqzCustomDataField*) { r->AddList(fboNotAnd)->AddList(fboAnd); },
+         all},
+        {"not or (())", [](TqzFilterCriteriaItemList* r, TqzCustomDataField*) { r->AddList(fboNotOr)->AddList(fboOr); },
+         all},
+        {"not ((()))",
+         [](TqzFilterCriteriaItemList* r, TqzCustomDataField*) {
+             r->AddList(fboNotAnd)->AddList(fboAnd)->AddList(fboNotOr);
+         },
+         all},
+        {"not (() and ())",
+         [](TqzFilterCriteriaItemList* r, TqzCustomDataField*) {
+             TqzFilterCriteriaItemList* n = r->AddList(fboNotAnd);
+             n->AddList(fboAnd);
+             n->AddList(fboAnd);
+         },
+         {}},
+        {"not (() and (ID < 3))",
+         [](TqzFilterCriteriaItemList* r, TqzCustomDataField* id) {
+             TqzFilterCriteriaItemList* n = r->AddList(fboNotAnd);
+             n->AddList(fboAnd);
+             n->AddCondition(id, fokLess, 3, "3");
+         },
+         {3, 4, 5, 6}},
+        {"() or (ID < 3)",
+         [](TqzFilterCriteriaItemList* r, TqzCustomDataField* id) {
+             TqzFilterCriteriaItemList* n = r->AddList(fboOr);
+             n->AddList(fboAnd);
+             n->AddCondition(id, fokLess, 3, "3");
+         },
+         all},
+        {"() and (ID < 3)",
+         [](TqzFilterCriteriaItemList* r, TqzCustomDataField* id) {
+             r->AddList(fboAnd);
+             r->AddCondition(id, fokLess, 3, "3");
+         },
+         {1, 2}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTable table(6);
+        TBound bound(table);
+        TTestDBController& controller = bound.Controller;
+        TqzDBDataFilterCriteria* filter = controller.GetDBFilter();
+        filter->BeginUpdate();
+        c.Build(filter->GetRoot(), controller.GetItemField(bound.ID));
+        filter->SetActive(true);
+        filter->EndUpdate();
+        EXPECT_EQ(RowIDs(controller, bound.ID), c.Accepted);
+        filter->SetAutoDataSetFilter(true);
+        EXPECT_EQ(RowIDs(controller, bound.ID), c.Accepted) << table.DataSet.GetFilter();
     }
 }
 

@@ -160,6 +160,26 @@ TEST(qzFilterCriteriaTest, CaseInsensitiveAndCurrencyValuesArePrepared) {
     criteria.SetOptions({fcoCaseInsensitive});
     EXPECT_TRUE(criteria.FilterRecord(lower));
     EXPECT_EQ(VarType(criteria.PrepareValue(Currency(2.5))), varDouble);
+
+    // Every element of a list is prepared as well.
+    struct Case {
+        TqzFilterOperatorKind Kind;
+        Variant Value;
+        const char* Record;
+        bool Accepted;
+    } cases[] = {
+        {fokInList, Array({"abc", "xyz"}), "abc", true},  {fokInList, Array({"abc", "xyz"}), "XYZ", true},
+        {fokInList, Array({"abc", "xyz"}), "abd", false}, {fokNotInList, Array({"abc"}), "ABC", false},
+        {fokBetween, Array({"b", "d"}), "C", true},       {fokBetween, Array({"b", "d"}), "c", true},
+        {fokBetween, Array({"b", "d"}), "E", false},      {fokNotBetween, Array({"b", "d"}), "c", false},
+    };
+    for (const Case& k : cases) {
+        TTableCriteria lists;
+        lists.SetOptions({fcoCaseInsensitive});
+        lists.AddCondition(nullptr, lists.Name(), k.Kind, k.Value);
+        EXPECT_EQ(lists.FilterRecord(lists.AddRow(lists.Name(), k.Record)), k.Accepted)
+            << int(k.Kind) << " " << k.Record;
+    }
 }
 
 TEST(qzFilterCriteriaTest, LikeUsesTheCriteriaWildcards) {
@@ -469,6 +489,8 @@ TEST(qzFilterImageTest, DamagedImagesRaiseReadErrors) {
         {"is-list byte 2", patched(9, {2})},
         {"display value longer than the image", patched(11, {0xFF, 0xFF, 0, 0})},
         {"unknown variant tag", patched(20, {0x77})},
+        {"item link index without an item", patched(16, {99})},
+        {"item link index -1", patched(16, {0xFF, 0xFF, 0xFF, 0xFF})},
         {"nested count -1", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 0, 0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
     };
     for (const auto& [name, image] : damaged) {
@@ -484,6 +506,49 @@ TEST(qzFilterImageTest, DamagedImagesRaiseReadErrors) {
     TTableCriteria partial;
     EXPECT_EQ(ErrorOf<EReadError>([&] { ReadImage(partial, twoConditions); }), "Stream read error");
     EXPECT_EQ(partial.GetFilterText(), "(Name = 'x')");
+}
+
+// A value its operator cannot show is damage in an image; a condition built with one in code still
+// has its texts.
+TEST(qzFilterImageTest, ValuesTheOperatorCannotShow) {
+    const Variant none = VarArrayOf(std::vector<Variant>{});
+    struct Case {
+        const char* Name;
+        TqzFilterOperatorKind Kind;
+        Variant Value;
+        bool Damaged;
+    } cases[] = {
+        {"equal to an empty list", fokEqual, none, true},
+        {"less than an empty list", fokLess, none, true},
+        {"like an empty list", fokLike, none, true},
+        {"between one value", fokBetween, Array({1}), true},
+        {"not between no value", fokNotBetween, none, true},
+        {"between two values", fokBetween, Array({1, 5}), false},
+        {"in an empty list", fokInList, none, false},
+        {"equal to a key of two columns", fokEqual, Array({1, "x"}), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        for (bool translate : {false, true}) {
+            TTableCriteria source;
+            source.SetTranslateBetween(translate);
+            source.SetTranslateIn(translate);
+            source.AddCondition(nullptr, source.Price(), k.Kind, k.Value, "v");
+            EXPECT_NO_THROW(source.GetFilterText());
+            EXPECT_NO_THROW(source.GetFilterCaption());
+            source.SetOptions({fcoShowOperatorDescription});
+            EXPECT_NO_THROW(source.GetFilterCaption());
+
+            TTableCriteria copy;
+            if (k.Damaged) {
+                EXPECT_EQ(ErrorOf<EReadError>([&] { ReadImage(copy, ImageOf(source)); }), "Stream read error");
+                EXPECT_TRUE(copy.IsEmpty());
+            } else {
+                ReadImage(copy, ImageOf(source));
+                EXPECT_EQ(ImageOf(copy), ImageOf(source));
+            }
+        }
+    }
 }
 
 TEST(qzFilterImageTest, DeeplyNestedListsStopAtTheNestingLimit) {
