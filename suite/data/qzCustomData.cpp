@@ -32,6 +32,18 @@ TqzCustomDataController::TqzCustomDataController(TComponent* owner) : FOwner(own
     FStorage->SetWithRecordIDs(GetRecordIdsEnabled());
 }
 
+void TqzCustomDataController::AfterConstruction() {
+    if (FProvider->ClassType() != GetDataProviderClass()->ClassType)
+        ReplaceProvider(GetDataProviderClass()->Create(this));
+    if (FFilter->ClassType() != GetFilterClass()->ClassType) ReplaceFilter(GetFilterClass()->Create(this));
+    if (FSearch->ClassType() != GetSearchClass()->ClassType) ReplaceSearch(GetSearchClass()->Create(this));
+    if (FSummary->ClassType() != GetSummaryClass()->ClassType ||
+        !(FSummary->GetFooterSummaryItems()->GetItemClass() == GetSummaryItemClass()))
+        ReplaceSummary(GetSummaryClass()->Create(this));
+    if (FInfo->GetSelection()->ClassType() != GetDataSelectionClass()->ClassType)
+        FInfo->ReplaceSelection(GetDataSelectionClass()->Create(this));
+}
+
 TqzCustomDataController::~TqzCustomDataController() {
     FDestroying = true;
     LeaveMaster();

@@ -27,6 +27,20 @@
 
 // ---- Module routines ---------------------------------------------------------------------------
 
+class TqzCustomDataController;
+
+// The class of a part a controller owns (provider, filter, search, summary, selection), with the
+// constructor that makes one for a controller.
+template <class Base> using TqzControllerPartClass = const TqzClassRef<Base, TqzCustomDataController*>*;
+
+// The part class T of base Base, made for a controller of class Controller.
+template <class T, class Base, class Controller = TqzCustomDataController>
+TqzControllerPartClass<Base> ControllerPartClass() {
+    static const TqzClassRef<Base, TqzCustomDataController*> ref{
+        T::StaticClass(), [](TqzCustomDataController* c) -> Base* { return new T(static_cast<Controller*>(c)); }};
+    return &ref;
+}
+
 constexpr Integer qzNoRecord = Integer(0x80000001);
 
 KOV_DECLARE_EXCEPTION(EqzInvalidDataControllerOperation, Exception);
@@ -1685,17 +1699,28 @@ public:
     virtual void NotifyDataChanged();
     virtual void RecordLoaded(Integer recordIndex);
     virtual bool SearchInSource() { return false; }
-    // The first item, in index order, whose ID is id; nullptr when none.
+    // The first item, in index order, whose ID is id; nullptr when none, and for -1 (no ID).
     virtual TObject* FindItemByID(Integer id);
     virtual TObject* FindItemLike(TObject* item) { return FindItemByID(GetItemID(item)); }
     virtual Integer GetCurrentBufferRecord();
-    virtual TClass GetDataProviderClass() const { return TqzCustomDataProvider::StaticClass(); }
-    virtual TClass GetDataSelectionClass() const { return TqzDataSelection::StaticClass(); }
+    // The classes of the parts: AfterConstruction makes each part of its slot's class.
+    virtual TqzControllerPartClass<TqzCustomDataProvider> GetDataProviderClass() const {
+        return ControllerPartClass<TqzCustomDataProvider, TqzCustomDataProvider>();
+    }
+    virtual TqzControllerPartClass<TqzDataSelection> GetDataSelectionClass() const {
+        return ControllerPartClass<TqzDataSelection, TqzDataSelection>();
+    }
     virtual TClass GetFieldClass() const { return TqzCustomDataField::StaticClass(); }
-    virtual TClass GetFilterClass() const { return TqzDataFilterCriteria::StaticClass(); }
+    virtual TqzControllerPartClass<TqzDataFilterCriteria> GetFilterClass() const {
+        return ControllerPartClass<TqzDataFilterCriteria, TqzDataFilterCriteria>();
+    }
     virtual TClass GetRelationClass() const { return TqzCustomDataRelation::StaticClass(); }
-    virtual TClass GetSearchClass() const { return TqzDataControllerSearch::StaticClass(); }
-    virtual TClass GetSummaryClass() const { return TqzDataSummary::StaticClass(); }
+    virtual TqzControllerPartClass<TqzDataControllerSearch> GetSearchClass() const {
+        return ControllerPartClass<TqzDataControllerSearch, TqzDataControllerSearch>();
+    }
+    virtual TqzControllerPartClass<TqzDataSummary> GetSummaryClass() const {
+        return ControllerPartClass<TqzDataSummary, TqzDataSummary>();
+    }
     virtual TCollectionItemClass GetSummaryItemClass() const { return TCollectionItemClass::Of<TqzDataSummaryItem>(); }
     virtual TCollectionItemClass GetSummaryGroupItemLinkClass() const {
         return TCollectionItemClass::Of<TqzDataSummaryGroupItemLink>();
@@ -2091,6 +2116,14 @@ public:
     TqzRecordChangedEvent OnRecordChanged;
     TNotifyEvent OnSortingChanged;
     TqzUpdateControlEvent UpdateControlHandler;
+
+    // The second step of creation, run once the most derived constructor has finished (C++
+    // cannot ask a descendant's slots before): every part whose class is not the one its slot
+    // names is made again through the slot, and the summary also when its item class changed.
+    // The controller's own constructor has made the parts of this class's slots; the data-set
+    // controller ends its constructor with this step, and the lookup grid runs it for the
+    // controller it makes. Running it again changes nothing.
+    void AfterConstruction();
 
 protected:
     // A descendant's provider and filter classes, made by its constructor.

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/runtime/Filer.h"
+#include "platform/runtime/TypInfo.h"
 #include "suite/data/qzCustomData.h"
 #include "suite/data/qzFilterConsts.h"
 #include "suite/editors/qzEdit.h"
@@ -164,6 +165,11 @@ void TqzDataFilterCriteria::DefineProperties(TFiler* filer) {
     filer->DefineBinaryProperty(
         "Criteria", [this](TStream* stream) { ReadData(stream); }, [this](TStream* stream) { WriteData(stream); },
         root->Count() > 0 || root->GetBoolOperatorKind() != fboAnd);
+}
+
+KOV_PUBLISHED(TqzDataFilterCriteria) {
+    Property("Active", &TqzDataFilterCriteria::GetActive, &TqzDataFilterCriteria::SetActive).Default(false);
+    Property("OnGetValueList", &TqzDataFilterCriteria::OnGetValueList);
 }
 
 // ---- Extra filters -------------------------------------------------------------------------------

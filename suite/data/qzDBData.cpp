@@ -378,6 +378,17 @@ void TqzDBDataModeController::DetailFirst(const String& keyFieldNames, const Var
                                                        DetailInSQLMode, keyValues);
 }
 
+KOV_PUBLISHED(TqzDBDataModeController) {
+    using M = TqzDBDataModeController;
+    Property("DetailInSQLMode", &M::DetailInSQLMode).Default(false);
+    Property("GridMode", &M::GetGridMode, &M::SetGridMode).Default(false);
+    Property("GridModeBufferCount", &M::GetGridModeBufferCount, &M::SetGridModeBufferCount).Default(0);
+    Property("SmartRefresh", &M::GetSmartRefresh, &M::SetSmartRefresh).Default(false);
+    Property("SyncMode", &M::GetSyncMode, &M::SetSyncMode).Default(true);
+    Property("OnDetailFirst", &M::OnDetailFirst);
+    Property("OnDetailIsCurrentQuery", &M::OnDetailIsCurrentQuery);
+}
+
 // ---- TqzDBProviderDetailFilterAdapter ------------------------------------------------------------
 
 bool TqzDBProviderDetailFilterAdapter::IsCurrentQuery(TDataSet* dataSet, const String& paramNames,

@@ -425,6 +425,11 @@ public:
     using TqzDataControllerSearch::TqzDataControllerSearch;
     bool Locate(Integer itemIndex, const String& text) override;
     bool LocateNext(bool forward) override;
+
+private:
+    // The provider's search of the data set, inside the lock; a match is the one row selected.
+    bool SearchDataSet(TqzDBDataProvider* provider, Integer itemIndex, const String& text, bool forward,
+                       bool searchOn);
 };
 
 class TqzDBDataFilterCriteria : public TqzDataFilterCriteria {
@@ -514,9 +519,11 @@ public:
     bool CanChangeFocusedRow() override;
     void ShiftDetailsAfterDelete(Integer recordIndex) override;
     Integer GetCurrentBufferRecord() override;
-    TClass GetDataProviderClass() const override { return TqzDBDataProvider::StaticClass(); }
+    TqzControllerPartClass<TqzCustomDataProvider> GetDataProviderClass() const override;
+    TqzControllerPartClass<TqzDataSelection> GetDataSelectionClass() const override;
     TClass GetFieldClass() const override { return TqzDBDataField::StaticClass(); }
-    TClass GetFilterClass() const override { return TqzDBDataFilterCriteria::StaticClass(); }
+    TqzControllerPartClass<TqzDataFilterCriteria> GetFilterClass() const override;
+    TqzControllerPartClass<TqzDataControllerSearch> GetSearchClass() const override;
     TClass GetRelationClass() const override { return TqzDBDataRelation::StaticClass(); }
     TCollectionItemClass GetSummaryItemClass() const override {
         return TCollectionItemClass::Of<TqzDBDataSummaryItem>();

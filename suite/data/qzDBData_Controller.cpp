@@ -21,13 +21,24 @@ bool SameValues(const Variant& a, const Variant& b) { return VariantValuesEqual(
 
 TqzDBDataController::TqzDBDataController(TComponent* owner) : TqzCustomDataController(owner) {
     FDataModeController = std::make_unique<TqzDBDataModeController>(this);
-    ReplaceProvider(new TqzDBDataProvider(this));
-    ReplaceFilter(new TqzDBDataFilterCriteria(this));
-    ReplaceSearch(new TqzDBDataControllerSearch(this));
-    // Made again now that the summary item class is this controller's.
-    ReplaceSummary(new TqzDataSummary(this));
-    GetInfo()->ReplaceSelection(new TqzDBDataSelection(this));
+    AfterConstruction();
     GetDBDataAdapters();
+}
+
+TqzControllerPartClass<TqzCustomDataProvider> TqzDBDataController::GetDataProviderClass() const {
+    return ControllerPartClass<TqzDBDataProvider, TqzCustomDataProvider, TqzDBDataController>();
+}
+
+TqzControllerPartClass<TqzDataSelection> TqzDBDataController::GetDataSelectionClass() const {
+    return ControllerPartClass<TqzDBDataSelection, TqzDataSelection>();
+}
+
+TqzControllerPartClass<TqzDataFilterCriteria> TqzDBDataController::GetFilterClass() const {
+    return ControllerPartClass<TqzDBDataFilterCriteria, TqzDataFilterCriteria>();
+}
+
+TqzControllerPartClass<TqzDataControllerSearch> TqzDBDataController::GetSearchClass() const {
+    return ControllerPartClass<TqzDBDataControllerSearch, TqzDataControllerSearch>();
 }
 
 TqzDBDataController::~TqzDBDataController() {
@@ -306,14 +317,61 @@ Variant TqzDBDataController::GetRecordId(Integer recordIndex) {
     return GetFieldListValue(recordIndex, keys);
 }
 
+namespace {
+
+// Gives each key field its part of a key value: the value itself for one field, element i of the
+// array for field i of several.
+class TKeyValueReader : public TqzValueDefReader {
+public:
+    TKeyValueReader(const std::vector<TqzCustomDataField*>& keys, const Variant& keyValue) : FKeys(keys) {
+        if (keys.size() == 1)
+            FValues.push_back(keyValue);
+        else
+            for (Integer i = 0; i < Integer(keys.size()); ++i)
+                FValues.push_back(VarArrayGet(keyValue, {VarArrayLowBound(keyValue, 1) + i}));
+    }
+    Variant ReadVariant(TqzValueDef* def) override {
+        const Integer i = KeyOf(def);
+        return i < 0 ? Null() : FValues[std::size_t(i)];
+    }
+    String ReadText(TqzValueDef* def) override {
+        const Integer i = KeyOf(def);
+        return i < 0 ? String() : VarToStr(FValues[std::size_t(i)]);
+    }
+    bool Skips(TqzValueDef* def) override { return KeyOf(def) < 0; }
+
+private:
+    Integer KeyOf(TqzValueDef* def) const {
+        if (auto* mirror = dynamic_cast<TqzInternalValueDef*>(def))
+            if (TqzValueDef* mirrored = mirror->MirroredDef()) def = mirrored;
+        for (std::size_t i = 0; i < FKeys.size(); ++i)
+            if (FKeys[i]->GetValueDef() == def) return Integer(i);
+        return -1;
+    }
+    const std::vector<TqzCustomDataField*>& FKeys;
+    std::vector<Variant> FValues;
+};
+
+} // namespace
+
 Integer TqzDBDataController::FindRecordIndexByKey(const Variant& keyValue) {
     std::vector<TqzCustomDataField*> keys;
     GetKeyFields(keys);
     if (keys.empty()) return -1;
-    if (keys.size() > 1 && !VarIsArray(keyValue)) return -1;
-    for (Integer i = 0; i < GetRecordCount(); ++i)
-        if (SameValues(GetFieldListValue(i, keys), keyValue)) return i;
-    return -1;
+    if (keys.size() > 1 && (!VarIsArray(keyValue) || VarArrayHighBound(keyValue, 1) - VarArrayLowBound(keyValue, 1) + 1 <
+                                                          Integer(keys.size())))
+        return -1;
+    if (GetDBProvider()->IsGridMode()) {
+        for (Integer i = 0; i < GetRecordCount(); ++i)
+            if (SameValues(GetFieldListValue(i, keys), keyValue)) return i;
+        return -1;
+    }
+    // The key search of the controller, with its comparison (case, OnCompare).
+    TqzDataControllerKeyLocateObject locate(this);
+    locate.KeyFields = keys;
+    TKeyValueReader reader(keys, keyValue);
+    locate.ReadKeyValues(&reader);
+    return locate.FindRecord();
 }
 
 bool TqzDBDataController::LocateByKey(const Variant& keyValue) {
@@ -571,6 +629,7 @@ void TqzDBDataController::PrepareDetailChange() {
             Cancel();
         }
     }
+    NotifyDetailsBeforeFocusChange();
 }
 
 void TqzDBDataController::ShiftDetailsAfterDelete(Integer recordIndex) {

@@ -2,6 +2,8 @@
 // data set can apply itself.
 #include <algorithm>
 
+#include "platform/runtime/TypInfo.h"
+
 #include "suite/data/qzDBData.h"
 #include "suite/data/qzDBData_Scopes.h"
 #include "suite/data/qzDBFilter.h"
@@ -374,14 +376,42 @@ TqzFilterOperatorClass TqzDBDataFilterCriteriaItem::OperatorClass() {
     return operatorClass;
 }
 
+KOV_PUBLISHED(TqzDBDataFilterCriteria) {
+    using F = TqzDBDataFilterCriteria;
+    Property("DateTimeFormat", &F::GetDateTimeFormat, &F::SetDateTimeFormat);
+    Property("TranslateBetween", &F::GetTranslateBetween, &F::SetTranslateBetween).Default(false);
+    Property("TranslateIn", &F::GetTranslateIn, &F::SetTranslateIn).Default(false);
+    Property("SupportedLike", &F::GetSupportedLike, &F::SetSupportedLike).Default(true);
+    Property("AutoDataSetFilter", &F::GetAutoDataSetFilter, &F::SetAutoDataSetFilter).Default(false);
+    Property("IgnoreOrigin", &F::GetIgnoreOrigin, &F::SetIgnoreOrigin).Default(true);
+    Property("OnBeforeChange", &F::OnBeforeChange);
+    Property("OnFormatFilterTextValue", &F::OnFormatFilterTextValue);
+}
+
 // ---- TqzDBDataControllerSearch -------------------------------------------------------------------
+
+bool TqzDBDataControllerSearch::SearchDataSet(TqzDBDataProvider* provider, Integer itemIndex, const String& text,
+                                              bool forward, bool searchOn) {
+    // Locked: the focus follows the data set to the match without ending the search.
+    Lock();
+    bool found = false;
+    try {
+        found = provider->SearchInDataSet(itemIndex, text, forward, searchOn);
+    } catch (...) {
+        Unlock();
+        throw;
+    }
+    Unlock();
+    if (found) FController->SelectFocusedRowOnly();
+    return found;
+}
 
 bool TqzDBDataControllerSearch::Locate(Integer itemIndex, const String& text) {
     auto* provider = dynamic_cast<TqzDBDataProvider*>(FController->GetProvider());
     if (!provider || !provider->IsGridMode()) return inherited::Locate(itemIndex, text);
     if (text.empty()) return false;
     SetSearchItem(itemIndex);
-    if (!provider->SearchInDataSet(itemIndex, text, true, false)) return false;
+    if (!SearchDataSet(provider, itemIndex, text, true, false)) return false;
     FController->Searching = true;
     FController->SearchText = text;
     FController->Change(64);
@@ -392,12 +422,16 @@ bool TqzDBDataControllerSearch::LocateNext(bool forward) {
     auto* provider = dynamic_cast<TqzDBDataProvider*>(FController->GetProvider());
     if (!provider || !provider->IsGridMode()) return inherited::LocateNext(forward);
     if (!FController->Searching || FController->SearchText.empty() || SearchItemIndex() < 0) return false;
-    return provider->SearchInDataSet(SearchItemIndex(), FController->SearchText, forward, true);
+    return SearchDataSet(provider, SearchItemIndex(), FController->SearchText, forward, true);
 }
 
 // ---- TqzDBDataSummaryItem ------------------------------------------------------------------------
 
 TqzDBDataSummaryItem::~TqzDBDataSummaryItem() { FreeDataField(); }
+
+KOV_PUBLISHED(TqzDBDataSummaryItem) {
+    Property("FieldName", &TqzDBDataSummaryItem::GetFieldName, &TqzDBDataSummaryItem::SetFieldName);
+}
 
 void TqzDBDataSummaryItem::FreeDataField() {
     TqzDBDataField* field = FDataField;

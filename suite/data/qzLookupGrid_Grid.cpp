@@ -75,6 +75,7 @@ void TqzCustomLookupGrid::CreateSubObjects() {
 
 void TqzCustomLookupGrid::CreateDataController() {
     FDataController.reset(CreateDataControllerObject());
+    FDataController->AfterConstruction();
     FDataController->UpdateControlHandler = TqzUpdateControlEvent(this, &TqzCustomLookupGrid::DataControllerUpdate);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/Streams.h"
+#include "platform/runtime/TypInfo.h"
 #include "suite/data/qzCustomData.h"
 #include "suite/data/qzData.h"
 #include "suite/foundation/qzVariants.h"
@@ -291,4 +292,121 @@ TEST(qzCustomDataItemsTest, CriteriaTravelInAComponentStream) {
             EXPECT_EQ(target.Rows(), "1"); // read conditions filter the target's rows
         }
     }
+}
+
+// Items without IDs: a stored condition cannot name its item, so reading it back fails as a
+// damaged image instead of putting the condition on another column.
+TEST(qzCustomDataItemsTest, AConditionOfAnItemWithoutIDIsNotReadOntoAnother) {
+    TRowController source;
+    EXPECT_EQ(source.FindItemByID(-1), nullptr);
+    source.GetFilter()->AddCondition(nullptr, source.Items[1], fokGreater, 1);
+    TMemoryStream image;
+    source.GetFilter()->WriteData(&image);
+
+    TRowController target;
+    target.Fill({{"a", 1}, {"b", 2}});
+    target.GetFilter()->SetActive(true);
+    image.Seek(0, soBeginning);
+    String raised;
+    try {
+        target.GetFilter()->ReadData(&image);
+    } catch (const EReadError& e) {
+        raised = e.Message;
+    }
+    EXPECT_EQ(raised, "Stream read error");
+    EXPECT_TRUE(target.GetFilter()->IsEmpty());
+    EXPECT_EQ(target.Rows(), "0,1");
+}
+
+// The filter's switch and value-list event are published: a filter written into a component
+// stream reads back active.
+TEST(qzCustomDataItemsTest, TheFilterPublishesItsSwitchAndValueListEvent) {
+    std::vector<String> names;
+    for (PPropInfo p : GetPropList(TqzDataFilterCriteria::StaticClass())) names.push_back(p->Name);
+    EXPECT_EQ(names, (std::vector<String>{"MaxValueListCount", "Options", "PercentWildcard", "UnderscoreWildcard",
+                                          "OnChanged", "Active", "OnGetValueList"}));
+    TIdentifiedController source;
+    source.GetFilter()->AddCondition(nullptr, source.Items[1], fokGreater, 1);
+    source.GetFilter()->SetActive(true);
+    TMemoryStream stream;
+    source.GetFilter()->WriteToComponentStream(&stream);
+    TIdentifiedController target;
+    target.Fill({{"a", 1}, {"b", 2}});
+    stream.Seek(0, soBeginning);
+    target.GetFilter()->ReadFromComponentStream(&stream);
+    EXPECT_TRUE(target.GetFilter()->GetActive());
+    EXPECT_EQ(target.Rows(), "1");
+}
+
+namespace {
+
+class TOwnProvider : public TqzCustomDataProvider {
+    KOV_CLASS(TOwnProvider, TqzCustomDataProvider)
+public:
+    using TqzCustomDataProvider::TqzCustomDataProvider;
+};
+class TOwnSelection : public TqzDataSelection {
+    KOV_CLASS(TOwnSelection, TqzDataSelection)
+public:
+    using TqzDataSelection::TqzDataSelection;
+};
+class TOwnFilter : public TqzDataFilterCriteria {
+    KOV_CLASS(TOwnFilter, TqzDataFilterCriteria)
+public:
+    using TqzDataFilterCriteria::TqzDataFilterCriteria;
+};
+class TOwnSearch : public TqzDataControllerSearch {
+    KOV_CLASS(TOwnSearch, TqzDataControllerSearch)
+public:
+    using TqzDataControllerSearch::TqzDataControllerSearch;
+};
+class TOwnSummary : public TqzDataSummary {
+    KOV_CLASS(TOwnSummary, TqzDataSummary)
+public:
+    using TqzDataSummary::TqzDataSummary;
+};
+
+// A controller that names its own part classes and nothing else.
+class TSlotController : public TRowController {
+public:
+    TqzControllerPartClass<TqzCustomDataProvider> GetDataProviderClass() const override {
+        return ControllerPartClass<TOwnProvider, TqzCustomDataProvider>();
+    }
+    TqzControllerPartClass<TqzDataSelection> GetDataSelectionClass() const override {
+        return ControllerPartClass<TOwnSelection, TqzDataSelection>();
+    }
+    TqzControllerPartClass<TqzDataFilterCriteria> GetFilterClass() const override {
+        return ControllerPartClass<TOwnFilter, TqzDataFilterCriteria>();
+    }
+    TqzControllerPartClass<TqzDataControllerSearch> GetSearchClass() const override {
+        return ControllerPartClass<TOwnSearch, TqzDataControllerSearch>();
+    }
+    TqzControllerPartClass<TqzDataSummary> GetSummaryClass() const override {
+        return ControllerPartClass<TOwnSummary, TqzDataSummary>();
+    }
+};
+
+} // namespace
+
+// The second step of creation makes every part of the class its slot names.
+TEST(qzCustomDataItemsTest, PartsAreMadeOfTheClassesTheSlotsName) {
+    TSlotController c;
+    c.AfterConstruction();
+    EXPECT_NE(dynamic_cast<TOwnProvider*>(c.GetProvider()), nullptr);
+    EXPECT_NE(dynamic_cast<TOwnSelection*>(c.GetInfo()->GetSelection()), nullptr);
+    EXPECT_NE(dynamic_cast<TOwnFilter*>(c.GetFilter()), nullptr);
+    EXPECT_NE(dynamic_cast<TOwnSearch*>(c.GetSearch()), nullptr);
+    EXPECT_NE(dynamic_cast<TOwnSummary*>(c.GetSummary()), nullptr);
+    TqzDataFilterCriteria* filter = c.GetFilter();
+    c.AfterConstruction(); // a second run changes nothing
+    EXPECT_EQ(c.GetFilter(), filter);
+
+    // The parts work as the controller's own.
+    c.Fill({{"b", 1}, {"a", 2}});
+    c.MultiSelect = true;
+    c.GetFilter()->AddCondition(nullptr, c.Items[1], fokGreater, 1);
+    c.GetFilter()->SetActive(true);
+    EXPECT_EQ(c.Rows(), "1");
+    c.ChangeRowSelection(0, true);
+    EXPECT_EQ(c.GetSelectedCount(), 1);
 }

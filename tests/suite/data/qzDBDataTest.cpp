@@ -12,6 +12,8 @@
 #include "platform/classlib/MemDataSet.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Filer.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/TypInfo.h"
 #include "suite/data/qzDBData.h"
@@ -1004,6 +1006,20 @@ TEST(DBDataMasterDetailTest, DetailsInKeyModeShowTheirMastersLines) {
     EXPECT_EQ(md.Lines.FieldByName("Line")->GetAsInteger(), 22);
 }
 
+// A master preparing for a change prepares its details too: the edit in a detail's data set is
+// posted.
+TEST(DBDataMasterDetailTest, PreparingTheMasterPostsTheEditOfADetail) {
+    TMasterDetail md(false);
+    TqzDBDataController* third = md.Detail(2);
+    ASSERT_NE(third, nullptr);
+    third->FocusRow(2);
+    md.Lines.Edit();
+    md.Lines.FieldByName("Line")->SetAsInteger(39);
+    md.Master.PrepareDetailChange();
+    EXPECT_EQ(md.Lines.GetState(), dsBrowse);
+    EXPECT_EQ(md.Lines.FieldByName("Line")->GetAsInteger(), 39);
+}
+
 TEST(DBDataMasterDetailTest, DetailsInSQLModeRequeryOnlyForOtherParameters) {
     TMasterDetail md(true);
     const Integer openings = md.Lines.Openings;
@@ -1092,6 +1108,61 @@ TEST(DBDataControllerTest, IncrementalSearchInGridModeSearchesTheDataSet) {
     EXPECT_EQ(table.DataSet.FieldByName("ID")->GetAsInteger(), 300);
     EXPECT_FALSE(search->Locate(bound.Name, "none"));
     EXPECT_EQ(table.DataSet.FieldByName("ID")->GetAsInteger(), 300);
+}
+
+// Every step of a grid-mode search goes on from the last match, and a match is the one row
+// selected.
+TEST(DBDataControllerTest, GridModeSearchStepsOnAndSelectsTheMatchAlone) {
+    TTable table(300);
+    TBound bound(table);
+    TTestDBController& c = bound.Controller;
+    c.GetDataModeController()->SetGridModeBufferCount(50);
+    c.GetDataModeController()->SetGridMode(true);
+    c.MultiSelect = true;
+    TqzDataControllerSearch* search = c.GetSearch();
+    auto name = [&] { return table.DataSet.FieldByName("Name")->GetAsString(); };
+
+    c.ChangeRowSelection(3, true);
+    c.ChangeRowSelection(4, true);
+    ASSERT_TRUE(search->Locate(bound.Name, "n2"));
+    EXPECT_EQ(name(), "N2");
+    EXPECT_EQ(c.GetSelectedCount(), 1);
+    for (const char* next : {"N20", "N21", "N22"}) {
+        c.ChangeRowSelection(0, true);
+        ASSERT_TRUE(search->LocateNext(true)) << next;
+        EXPECT_TRUE(search->IsSearching());
+        EXPECT_EQ(name(), next);
+        EXPECT_EQ(c.GetSelectedCount(), 1) << next;
+    }
+    EXPECT_TRUE(search->LocateNext(false));
+    EXPECT_EQ(name(), "N21");
+}
+
+// Outside grid mode a key is found by the controller's own comparison.
+TEST(DBDataControllerTest, KeyLookupComparesAsTheController) {
+    struct THandler : public TObject {
+        // Texts compare by their last character.
+        void Compare(TqzCustomDataController*, Integer, Integer, Integer, const Variant& a, const Variant& b,
+                     Integer& result) {
+            const String x = VarToStr(a), y = VarToStr(b);
+            result = Integer(x.empty() ? 0 : x.back()) - Integer(y.empty() ? 0 : y.back());
+        }
+    } handler;
+    TTable table(5);
+    TBound bound(table);
+    TTestDBController& c = bound.Controller;
+    c.SetKeyFieldNames("Name");
+    EXPECT_EQ(c.FindRecordIndexByKey("n3"), -1);
+    c.SetOptions(c.GetOptions() | dcoCaseInsensitive);
+    EXPECT_EQ(c.FindRecordIndexByKey("n3"), 2);
+    EXPECT_EQ(c.FindRecordIndexByKey("n9"), -1);
+    c.OnCompare = TqzDataControllerCompareEvent(&handler, &THandler::Compare);
+    EXPECT_EQ(c.FindRecordIndexByKey("x4"), 3);
+    c.OnCompare = TqzDataControllerCompareEvent();
+    c.SetKeyFieldNames("ID;Name");
+    EXPECT_EQ(c.FindRecordIndexByKey(VarArrayOf({Variant(4), Variant("n4")})), 3);
+    EXPECT_EQ(c.FindRecordIndexByKey(VarArrayOf({Variant(4), Variant("n5")})), -1);
+    EXPECT_EQ(c.FindRecordIndexByKey(4), -1); // not an array
 }
 
 TEST(DBDataFilterCriteriaTest, AQueryFiltersNullsWithIsNull) {
@@ -1801,4 +1872,108 @@ TEST(DBDataControllerTest, ActionsGoThroughTheDataLink) {
     TTestDBController unbound;
     table.DataSet.Open();
     EXPECT_FALSE(unbound.ExecuteAction(&action)) << "no data source";
+}
+
+// ---- Published properties --------------------------------------------------------------------------
+
+namespace {
+
+std::vector<String> PublishedNames(TClass cls) {
+    std::vector<String> names;
+    for (PPropInfo p : GetPropList(cls)) names.push_back(p->Name);
+    return names;
+}
+
+// Carries a controller's mode settings and summary in a component stream.
+class TPartsHolder : public TComponent {
+    KOV_CLASS(TPartsHolder, TComponent)
+public:
+    explicit TPartsHolder(TComponent* owner = nullptr) : TComponent(owner) {}
+    TqzDBDataModeController* GetMode() const { return Controller->GetDataModeController(); }
+    void SetMode(TqzDBDataModeController* value) { GetMode()->Assign(value); }
+    TqzDataSummary* GetSummary() const { return Controller->GetSummary(); }
+    void SetSummary(TqzDataSummary* value) { GetSummary()->Assign(value); }
+    TTestDBController* Controller = nullptr;
+};
+
+} // namespace
+
+KOV_PUBLISHED(TPartsHolder) {
+    Property("Mode", &TPartsHolder::GetMode, &TPartsHolder::SetMode);
+    Property("Summary", &TPartsHolder::GetSummary, &TPartsHolder::SetSummary);
+}
+
+TEST(DBDataPublishedTest, TheDataSetClassesPublishTheirSettings) {
+    EXPECT_EQ(PublishedNames(TqzDBDataFilterCriteria::StaticClass()),
+              (std::vector<String>{"MaxValueListCount", "Options", "PercentWildcard", "UnderscoreWildcard", "OnChanged",
+                                   "Active", "OnGetValueList", "DateTimeFormat", "TranslateBetween", "TranslateIn",
+                                   "SupportedLike", "AutoDataSetFilter", "IgnoreOrigin", "OnBeforeChange",
+                                   "OnFormatFilterTextValue"}));
+    EXPECT_EQ(PublishedNames(TqzDBDataModeController::StaticClass()),
+              (std::vector<String>{"DetailInSQLMode", "GridMode", "GridModeBufferCount", "SmartRefresh", "SyncMode",
+                                   "OnDetailFirst", "OnDetailIsCurrentQuery"}));
+    EXPECT_EQ(PublishedNames(TqzDBDataSummaryItem::StaticClass()),
+              (std::vector<String>{"Format", "Kind", "Position", "OnGetText", "FieldName"}));
+
+    // The filter's settings travel in a component stream.
+    TTable table(3);
+    TBound source(table);
+    TqzDBDataFilterCriteria* filter = source.Controller.GetDBFilter();
+    filter->SetDateTimeFormat("yyyy-mm-dd");
+    filter->SetTranslateBetween(true);
+    filter->SetTranslateIn(true);
+    filter->SetSupportedLike(false);
+    filter->SetIgnoreOrigin(false);
+    filter->SetAutoDataSetFilter(true);
+    filter->SetActive(true);
+    TMemoryStream filterStream;
+    filter->WriteToComponentStream(&filterStream);
+    TTestDBController target;
+    TqzDBDataFilterCriteria* read = target.GetDBFilter();
+    filterStream.Seek(0, soBeginning);
+    read->ReadFromComponentStream(&filterStream);
+    EXPECT_EQ(read->GetDateTimeFormat(), "yyyy-mm-dd");
+    EXPECT_TRUE(read->GetTranslateBetween());
+    EXPECT_TRUE(read->GetTranslateIn());
+    EXPECT_FALSE(read->GetSupportedLike());
+    EXPECT_FALSE(read->GetIgnoreOrigin());
+    EXPECT_TRUE(read->GetAutoDataSetFilter());
+    EXPECT_TRUE(read->GetActive());
+
+    // So do the mode settings and a summary item's field name.
+    TTestDBController modes;
+    TqzDBDataModeController* mode = modes.GetDataModeController();
+    mode->DetailInSQLMode = true;
+    mode->SetGridMode(true);
+    mode->SetGridModeBufferCount(7);
+    mode->SetSmartRefresh(true);
+    mode->SetSyncMode(false);
+    auto* item = dynamic_cast<TqzDBDataSummaryItem*>(modes.GetSummary()->GetFooterSummaryItems()->AddItem());
+    ASSERT_NE(item, nullptr);
+    item->SetFieldName("Amount");
+    TPartsHolder holder;
+    holder.Controller = &modes;
+    TMemoryStream stream;
+    {
+        TWriter writer(&stream);
+        writer.WriteRootComponent(&holder);
+    }
+    TTestDBController copy;
+    TPartsHolder copyHolder;
+    copyHolder.Controller = &copy;
+    stream.Seek(0, soBeginning);
+    {
+        TReader reader(&stream);
+        reader.ReadRootComponent(&copyHolder);
+    }
+    TqzDBDataModeController* copied = copy.GetDataModeController();
+    EXPECT_TRUE(copied->DetailInSQLMode);
+    EXPECT_TRUE(copied->GetGridMode());
+    EXPECT_EQ(copied->GetGridModeBufferCount(), 7);
+    EXPECT_TRUE(copied->GetSmartRefresh());
+    EXPECT_FALSE(copied->GetSyncMode());
+    ASSERT_EQ(copy.GetSummary()->GetFooterSummaryItems()->GetCount(), 1);
+    auto* copiedItem = dynamic_cast<TqzDBDataSummaryItem*>(copy.GetSummary()->GetFooterSummaryItems()->GetItems(0));
+    ASSERT_NE(copiedItem, nullptr);
+    EXPECT_EQ(copiedItem->GetFieldName(), "Amount");
 }
