@@ -748,7 +748,13 @@ BOOL TCommPort::Purge(DWORD flags) {
             Finish(*read, ERROR_OPERATION_ABORTED, 0);
         FReads.clear();
     }
-    if (flags & PURGE_TXCLEAR) ioctl(FFd, TCFLSH, TCOFLUSH);
+    if (flags & PURGE_TXCLEAR) {
+        // Only what the device still holds unsent is discarded. A pseudo-terminal holds nothing:
+        // what was written to it is with its other side already, and a flush would take it back
+        // from there before that side has read it.
+        int queued = 0;
+        if (ioctl(FFd, TIOCOUTQ, &queued) == 0 && queued > 0) ioctl(FFd, TCFLSH, TCOFLUSH);
+    }
     if (flags & PURGE_RXCLEAR) {
         FInput.clear();
         ioctl(FFd, TCFLSH, TCIFLUSH);

@@ -253,6 +253,25 @@ TEST_F(QePortTest, ClearingOutputDropsWhatTheDeviceHasNotTaken) {
     EXPECT_TRUE(WaitUntil([&] { return port->PendingOutputCount() == 0; }));
 }
 
+// What the port has sent is gone from it: clearing its output or closing it afterwards takes
+// nothing back from the other side of the line, however soon that side reads.
+TEST_F(QePortTest, ClearingOrClosingKeepsWhatWasSent) {
+    auto port = MakePort();
+    std::string sent;
+    for (int round = 0; round < 40; ++round) {
+        port->SetOpen(true);
+        for (char letter = 'a'; letter <= 'e'; ++letter) {
+            const char byte = char(letter + round % 20);
+            port->WriteBlock(&byte, 1);
+            sent += byte;
+            ASSERT_TRUE(WaitUntil([&] { return port->PendingOutputCount() == 0; }));
+            if (letter != 'e') port->ClearOutput();
+        }
+        port->SetOpen(false);
+    }
+    EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), sent.size(), 2000), sent);
+}
+
 TEST_F(QePortTest, FailuresRaiseTheClassOfTheirCode) {
     struct Case {
         const char* Name;
