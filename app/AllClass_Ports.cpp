@@ -28,18 +28,23 @@ void ListComPorts(TStrings* list) {
     }
 }
 
-void WaitPortOutputDrained(TQelComPort& port) {
-    // Each look waits as long as the bytes still to go take on the line (at least 1 ms, at most
-    // 50 ms); the wait gives up after as long as 101 waits of 50 ms take.
+bool WaitPortOutputDrained(TQelComPort& port) {
+    // Bytes the port has not given to the device yet go as soon as its output thread runs: that
+    // is waited for as such. What the device holds then leaves at the line's pace: each look waits
+    // as long as the bytes still to go take (at least 1 ms, at most 50 ms). The wait gives up
+    // after as long as 101 waits of 50 ms take.
     // A byte on the line at 9600 baud with 8 data bits, no parity and 2 stop bits (11 bits).
     constexpr Integer LineByteMicros = 11 * 1000000 / 9600;
     constexpr DWORD LongestPauseMs = 50;
-    constexpr DWORD GiveUpMs = 101 * LongestPauseMs;
-    for (DWORD waited = 0; waited < GiveUpMs;) {
+    constexpr Int64 GiveUpMicros = 101 * LongestPauseMs * 1000;
+    const Int64 start = ClockMonotonicMicros();
+    for (;;) {
+        const Int64 waited = ClockMonotonicMicros() - start;
+        if (waited >= GiveUpMicros || !port.WaitOutputGiven(DWORD((GiveUpMicros - waited + 999) / 1000)))
+            return (port.PendingOutputCount() & 0xFFFF) == 0;
         const Integer left = port.PendingOutputCount() & 0xFFFF;
-        if (left == 0) return;
-        const DWORD pause = std::min<DWORD>(LongestPauseMs, DWORD(left * LineByteMicros / 1000) + 1);
-        Sleep(pause);
-        waited += pause;
+        if (left == 0) return true;
+        if (ClockMonotonicMicros() - start >= GiveUpMicros) return false;
+        Sleep(std::min<DWORD>(LongestPauseMs, DWORD(left * LineByteMicros / 1000) + 1));
     }
 }

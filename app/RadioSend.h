@@ -1,13 +1,30 @@
-// The hand-off of a transfer worker (read or write) to the line: each command waits out the
-// pause after the last reply, then goes out under the lock a release of the worker takes, so a
-// released worker writes nothing more.
+// What the read and the write share of their exchange with the radio: the worker's hand-off of a
+// command to the line, and the rule by which a timer that waits for the radio's answer gives up.
+//
+// Each command waits out the pause after the last reply (at least its length: the worker may run
+// later), then goes out under the lock a release of the worker takes, so a released worker writes
+// nothing more. The time the radio has for its answer runs from the moment the device took the
+// command's last byte, and the answer is judged by when its bytes came from the device, not by
+// when the user-interface thread got to look at them.
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RtlTypes.h"
 #include "serial/QePort.h"
+
+// The steps of a transfer worker's exchange: before it writes a command, once a command that
+// awaits a reply is written, once the reply came.
+enum class TRadioWorkerStep { Command, Written, Replied };
+// Called by a transfer worker at each step, on its own thread. Tests hold the worker there; none
+// otherwise.
+inline std::function<void(TRadioWorkerStep)> RadioWorkerStepHook;
+
+inline void RadioWorkerStep(TRadioWorkerStep step) {
+    if (RadioWorkerStepHook) RadioWorkerStepHook(step);
+}
 
 // Waits until sendAfter (the monotonic clock's microseconds), then sets the dialog's reply state
 // up for replyLength bytes and writes the command through beginReply (only writes it for 0);
@@ -16,12 +33,37 @@ template <class TWorker, class TDialog>
 bool WriteCommandAfterPause(const TWorker& worker, std::mutex& sendLock, TDialog* dialog,
                             void (TDialog::*beginReply)(const Byte*, Integer, Integer), Int64 sendAfter,
                             const Byte* bytes, Integer length, Integer replyLength) {
+    RadioWorkerStep(TRadioWorkerStep::Command);
     SleepUntilMicros(sendAfter);
-    std::lock_guard<std::mutex> guard(sendLock);
-    if (worker.GetTerminated()) return false;
-    if (replyLength > 0)
-        (dialog->*beginReply)(bytes, length, replyLength);
-    else
-        dialog->myPort->WriteBlock(bytes, length);
+    {
+        std::lock_guard<std::mutex> guard(sendLock);
+        if (worker.GetTerminated()) return false;
+        if (replyLength > 0)
+            (dialog->*beginReply)(bytes, length, replyLength);
+        else
+            dialog->myPort->WriteBlock(bytes, length);
+    }
+    if (replyLength > 0) RadioWorkerStep(TRadioWorkerStep::Written);
     return true;
+}
+
+// For a timer that waits `limitMs` for the radio's answer, when it fires with `missing` bytes of
+// the answer not yet taken in: true when it must not give up yet. The time runs from the moment
+// the device took the last byte the port was given (the command), so while the command is still
+// on its way it has not started; commandAt, when the command was written, bounds that wait. An
+// answer whose missing bytes had all come from the device within the time came in time, however
+// late this is looked at: the receive handler takes them in next.
+inline bool AnswerStillDue(TQelComPort& port, Int64 commandAt, Integer missing, DWORD limitMs) {
+    // As long as the end of a transfer waits for its output to leave.
+    constexpr Int64 HandOverGiveUpMicros = 101 * 50 * 1000;
+    const Int64 limit = Int64(limitMs) * 1000;
+    const Int64 now = ClockMonotonicMicros();
+    // -1 while bytes still wait to be handed over; earlier than the command for what went before.
+    const Int64 handedAt = port.OutputHandedMicros();
+    if (handedAt < commandAt) return now < commandAt + HandOverGiveUpMicros;
+    const Int64 deadline = handedAt + limit;
+    if (now < deadline) return true;
+    if (missing <= 0) return false;
+    const Int64 completedAt = port.InputArrivalMicros(missing);
+    return completedAt >= 0 && completedAt <= deadline;
 }

@@ -22,7 +22,7 @@ std::atomic<Integer> ExpectedCount{0};
 std::atomic<bool> ErrorReported{false};
 std::atomic<bool> ReplyTimedOut{false};
 
-void WaitOutputDrained(TQelComPort& port) { WaitPortOutputDrained(port); }
+bool WaitOutputDrained(TQelComPort& port) { return WaitPortOutputDrained(port); }
 
 } // namespace ReadRadio
 
@@ -110,7 +110,8 @@ bool TSendThread::SelectModel(const String& code) {
 
 bool TSendThread::AwaitReply() {
     Suspend();
-    // The pause after the reply runs from the moment the receive handler had it complete; what
+    RadioWorkerStep(TRadioWorkerStep::Replied);
+    // The pause after the reply runs from the moment its last byte came from the device; what
     // the worker does with the reply meanwhile takes none of it.
     FSendAfter = FDialog->FReplyAt.load() + ReplyPauseMicros;
     return !ReplyTimedOut && !GetTerminated();
@@ -143,9 +144,10 @@ bool TSendThread::SendEnd() {
     ExpectedCount = 1;
     ReplyTimedOut = false;
     const Byte end = 'E';
-    if (!WriteAfterPause(&end, 1, 0)) return true;
-    WaitOutputDrained(*FDialog->myPort);
-    return true;
+    // The radio leaves programming mode only with 'E': the transfer is complete once the device
+    // has taken it and sent it. A released worker sends nothing more.
+    if (!WriteAfterPause(&end, 1, 0)) return false;
+    return WaitOutputDrained(*FDialog->myPort);
 }
 
 bool TSendThread::ReadMemoryBlock(TRecord16& record) {
@@ -226,7 +228,7 @@ bool TSendThread::RunRead() {
         if (!ReadMemoryBlock(record)) return false;
         FCodec->DecodeSettingsB(record, Settings);
 
-        SendEnd();
+        if (!SendEnd()) return false;
         Synchronize([this] {
             RequireMainThread("The progress bar");
             FDialog->pBar->SetPosition(FDialog->pBar->GetBarProperties()->GetMax());
@@ -319,6 +321,7 @@ void TfReadRadio::SendHandshake() {
     const std::string code = EntryCode();
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (i > 0) Sleep(2);
+        FCommandAt = ClockMonotonicMicros();
         myPort->WriteBlock(&code[i], 1);
     }
 }
@@ -334,22 +337,26 @@ void TfReadRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
         // Only bytes really read count. While a worker runs and awaits nothing, what comes is
         // not a reply (bytes trailing the last one) and is dropped.
         const bool taking = TransferState != 0 || FAwaitingReply;
+        // When the last byte taken came from the device.
+        Int64 arrivedAt = -1;
         for (Word i = 0; i < data; ++i) {
             if (!myPort->HasInputByte()) break;
+            const Int64 at = myPort->InputArrivalMicros(1);
             const Byte b = myPort->ReadByte();
             if (!taking || RxCount > 48) continue;
             RxBuffer[std::size_t(RxCount)] = b;
             --ExpectedCount;
             ++RxCount;
+            arrivedAt = at;
         }
         if (!taking || ExpectedCount > 0) return;
         const Integer received = RxCount;
         RxCount = 0;
         switch (TransferState) {
         case 0:
-            // The worker keeps the pause before its next command, counted from now; this thread
-            // goes back to its messages meanwhile.
-            FReplyAt = ClockMonotonicMicros();
+            // The worker keeps the pause before its next command, counted from the reply's last
+            // byte; this thread goes back to its messages meanwhile.
+            FReplyAt = arrivedAt >= 0 ? arrivedAt : ClockMonotonicMicros();
             FAwaitingReply = false;
             TryTime->SetEnabled(false);
             if (FWorker) FWorker->Resume();
@@ -361,6 +368,7 @@ void TfReadRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
                 HeadTime->SetEnabled(false);
                 Sleep(5);
                 const Byte stx = Stx;
+                FCommandAt = ClockMonotonicMicros();
                 myPort->WriteBlock(&stx, 1);
                 HeadTime->SetEnabled(true);
             }
@@ -407,6 +415,7 @@ void TfReadRadio::StopWorker(bool quiet) {
 }
 
 void TfReadRadio::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
+    FCommandAt = ClockMonotonicMicros();
     ExpectedCount = replyLength;
     ReplyTimedOut = false;
     RxCount = 0;
@@ -436,6 +445,10 @@ void TfReadRadio::TryTimeTimer(TObject*) {
     TryTime->SetEnabled(false);
     // A reply that came in time leaves nothing to do.
     if (!FAwaitingReply) return;
+    if (AnswerStillDue(*myPort, FCommandAt, ExpectedCount, TryTime->GetInterval())) {
+        TryTime->SetEnabled(true);
+        return;
+    }
     FAwaitingReply = false;
     const bool reported = ErrorReported.exchange(true);
     ReplyTimedOut = true;
@@ -457,6 +470,12 @@ void TfReadRadio::TryTimeTimer(TObject*) {
 void TfReadRadio::HeadTimeTimer(TObject*) {
     HeadTime->SetEnabled(false);
     if (ErrorReported) return;
+    // An answer that has come, or may still come in time, is taken in by the receive handler.
+    if ((TransferState == 1 || TransferState == 2) &&
+        AnswerStillDue(*myPort, FCommandAt, ExpectedCount, HeadTime->GetInterval())) {
+        HeadTime->SetEnabled(true);
+        return;
+    }
     // A late answer of this attempt is not taken any more.
     TransferState = 5;
     Sleep(2500);

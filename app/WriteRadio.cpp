@@ -22,7 +22,7 @@ std::atomic<Integer> ExpectedCount{0};
 std::atomic<bool> ErrorReported{false};
 std::atomic<bool> ReplyTimedOut{false};
 
-void WaitOutputDrained(TQelComPort& port) { WaitPortOutputDrained(port); }
+bool WaitOutputDrained(TQelComPort& port) { return WaitPortOutputDrained(port); }
 
 } // namespace WriteRadio
 
@@ -125,7 +125,8 @@ void TSendThread::Execute() {
 
 bool TSendThread::AwaitReply(Int64 pauseMicros) {
     Suspend();
-    // The pause after the reply runs from the moment the receive handler had it complete, and
+    RadioWorkerStep(TRadioWorkerStep::Replied);
+    // The pause after the reply runs from the moment its last byte came from the device, and
     // ends before the next command: the next record is encoded meanwhile.
     FSendAfter = FDialog->FReplyAt.load() + pauseMicros;
     return !ReplyTimedOut && !GetTerminated();
@@ -163,9 +164,10 @@ bool TSendThread::SendEnd() {
     ExpectedCount = 1;
     ReplyTimedOut = false;
     const Byte end = 'E';
-    if (!WriteAfterPause(&end, 1, 0)) return true;
-    WaitOutputDrained(*FDialog->myPort);
-    return true;
+    // The radio leaves programming mode only with 'E': the transfer is complete once the device
+    // has taken it and sent it. A released worker sends nothing more.
+    if (!WriteAfterPause(&end, 1, 0)) return false;
+    return WaitOutputDrained(*FDialog->myPort);
 }
 
 bool TSendThread::WriteBlock(Byte letter, const TRecord16& record) {
@@ -251,7 +253,7 @@ bool TSendThread::RunWrite() {
             for (const TRecord16& record : bitmaps)
                 if (!WriteMemoryBlock(record)) return false;
 
-        SendEnd();
+        if (!SendEnd()) return false;
         Synchronize([this] {
             RequireMainThread("The progress bar");
             FDialog->pBar->SetPosition(FDialog->pBar->GetBarProperties()->GetMax());
@@ -352,6 +354,7 @@ void TfWriteRadio::SendHandshake() {
     const std::string code = EntryCode();
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (i > 0) Sleep(2);
+        FCommandAt = ClockMonotonicMicros();
         myPort->WriteBlock(&code[i], 1);
     }
 }
@@ -372,20 +375,24 @@ void TfWriteRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
         // Only bytes really read count. While a worker runs and awaits nothing, what comes is
         // not a reply (bytes trailing the last one) and is dropped.
         const bool taking = TransferState != 0 || FAwaitingReply;
+        // When the last byte taken came from the device.
+        Int64 arrivedAt = -1;
         for (Word i = 0; i < data; ++i) {
             if (!myPort->HasInputByte()) break;
+            const Int64 at = myPort->InputArrivalMicros(1);
             const Byte b = myPort->ReadByte();
             if (!taking || RxCount > 48) continue;
             RxBuffer[std::size_t(RxCount)] = b;
             --ExpectedCount;
             ++RxCount;
+            arrivedAt = at;
         }
         if (!taking || ExpectedCount > 0) return;
         const Integer received = RxCount;
         RxCount = 0;
         switch (TransferState) {
         case 0:
-            FReplyAt = ClockMonotonicMicros();
+            FReplyAt = arrivedAt >= 0 ? arrivedAt : ClockMonotonicMicros();
             FAwaitingReply = false;
             TryTime->SetEnabled(false);
             if (FWorker) FWorker->Resume();
@@ -397,6 +404,7 @@ void TfWriteRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
                 HeadTime->SetEnabled(false);
                 Sleep(5);
                 const Byte stx = Stx;
+                FCommandAt = ClockMonotonicMicros();
                 myPort->WriteBlock(&stx, 1);
                 HeadTime->SetEnabled(true);
             }
@@ -447,6 +455,7 @@ void TfWriteRadio::StopWorker(bool quiet) {
 }
 
 void TfWriteRadio::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
+    FCommandAt = ClockMonotonicMicros();
     ExpectedCount = replyLength;
     ReplyTimedOut = false;
     RxCount = 0;
@@ -469,6 +478,10 @@ void TfWriteRadio::TryTimeTimer(TObject*) {
     TryTime->SetEnabled(false);
     // A reply that came in time leaves nothing to do.
     if (!FAwaitingReply) return;
+    if (AnswerStillDue(*myPort, FCommandAt, ExpectedCount, TryTime->GetInterval())) {
+        TryTime->SetEnabled(true);
+        return;
+    }
     FAwaitingReply = false;
     const bool reported = ErrorReported.exchange(true);
     ReplyTimedOut = true;
@@ -488,6 +501,12 @@ void TfWriteRadio::TryTimeTimer(TObject*) {
 void TfWriteRadio::HeadTimeTimer(TObject*) {
     HeadTime->SetEnabled(false);
     if (ErrorReported) return;
+    // An answer that has come, or may still come in time, is taken in by the receive handler.
+    if ((TransferState == 1 || TransferState == 2) &&
+        AnswerStillDue(*myPort, FCommandAt, ExpectedCount, HeadTime->GetInterval())) {
+        HeadTime->SetEnabled(true);
+        return;
+    }
     // A late answer of this attempt is not taken any more.
     TransferState = 5;
     Sleep(2500);

@@ -33,8 +33,9 @@ extern std::atomic<bool> ErrorReported;    // a communication prompt was shown f
 extern std::atomic<bool> ReplyTimedOut;    // the awaited reply did not come
 
 // Waits until the port has sent everything it was given, looking again as soon as the bytes
-// still to go can have left at 9600 baud (at most 50 ms later); gives up after about 5 s.
-void WaitOutputDrained(TQelComPort& port);
+// still to go can have left at 9600 baud (at most 50 ms later); false when it gives up after
+// about 5 s.
+bool WaitOutputDrained(TQelComPort& port);
 
 // The channel rows of the channel table as they were when the write started.
 class TChannelSnapshot : public IChannelCells {
@@ -70,7 +71,8 @@ public:
     bool SendCommand(const Byte* bytes, Integer length, Integer replyLength);
     // 0x06 for 0x06; true when the radio answered 0x06.
     bool ExchangeAck();
-    // 'E', then waits until the port has sent everything; always true.
+    // 'E', then waits until the port has sent everything; true once it has (false for a worker
+    // released meanwhile, or an output that does not drain).
     bool SendEnd();
     // One 16-byte record as two half-block writes ('W', or 'Y' for the settings record B).
     bool WriteMemoryBlock(const TRecord16& record);
@@ -168,6 +170,9 @@ private:
     std::unique_ptr<WriteRadio::TSendThread> FWorker;
     // A command's reply is awaited: set by the worker before it writes, cleared on this thread.
     std::atomic<bool> FAwaitingReply{false};
-    // When the receive handler last had a reply complete (the monotonic clock's microseconds).
+    // When the byte that completed the last reply came from the device (the monotonic clock's
+    // microseconds): the pause before the next command runs from there.
     std::atomic<Int64> FReplyAt{0};
+    // When the last command awaiting an answer was written (the monotonic clock's microseconds).
+    std::atomic<Int64> FCommandAt{0};
 };

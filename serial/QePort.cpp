@@ -232,12 +232,31 @@ void TQelCustomComPort::WriteBlock(const void* block, Integer length) {
     RunOpen([this, block, length](TQelBaseDispatcher& d) { return Check(d.SendBlock(block, length)); }, 0);
 }
 
-Integer TQelCustomComPort::PendingOutputCount() {
-    if (FState != psOpen) return 0;
-    if (GetCurrentThreadId() == FOwnerThread) return FDispatcher ? FDispatcher->OutputCount() : 0;
+template <class R, class F> R TQelCustomComPort::RunIfOpen(F operation, R idle) {
+    if (FState != psOpen) return idle;
+    if (GetCurrentThreadId() == FOwnerThread) return FDispatcher ? operation(*FDispatcher) : idle;
     std::shared_lock<std::shared_mutex> lock(FGuard);
-    if (FState != psOpen || !FDispatcher) return 0;
-    return FDispatcher->OutputCount();
+    if (FState != psOpen || !FDispatcher) return idle;
+    return operation(*FDispatcher);
+}
+
+Integer TQelCustomComPort::PendingOutputCount() {
+    return RunIfOpen([](TQelBaseDispatcher& d) { return d.OutputCount(); }, Integer(0));
+}
+
+Int64 TQelCustomComPort::InputArrivalMicros(Integer n) {
+    return RunIfOpen([n](TQelBaseDispatcher& d) { return d.InputArrival(n); }, Int64(-1));
+}
+
+Int64 TQelCustomComPort::OutputHandedMicros() {
+    return RunIfOpen([](TQelBaseDispatcher& d) { return d.OutputHandedAt(); }, Int64(-1));
+}
+
+bool TQelCustomComPort::WaitOutputGiven(DWORD milliseconds) {
+    // The wait holds no lock of the port's: a close meanwhile discards the output, which ends it.
+    const auto given = RunIfOpen([](TQelBaseDispatcher& d) { return d.OutputGivenSignal(); },
+                                 std::shared_ptr<TKernelObject>());
+    return !given || WaitForKernelObjects({given}, false, milliseconds) != WAIT_TIMEOUT;
 }
 
 void TQelCustomComPort::YieldToDevice() {

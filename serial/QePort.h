@@ -67,6 +67,18 @@ public:
     void WriteBlock(const void* block, Integer length);
     // 0 on a closed port (which is not opened for it). May be called from a worker thread.
     Integer PendingOutputCount();
+    // The time stamps of the line, on the runtime's monotonic clock; -1 on a closed port (which
+    // is not opened for them). May be called from a worker thread.
+    // When the n-th byte waiting to be read (from 1; inside a data-available handler, counted
+    // past the bytes it has read) was taken from the device; -1 when fewer are waiting.
+    Int64 InputArrivalMicros(Integer n);
+    // When the device last took bytes the port was given, provided it has taken them all; -1
+    // while some still wait to be handed to it.
+    Int64 OutputHandedMicros();
+    // Waits, at most `milliseconds` on the runtime's clock, until the port's output thread has
+    // given every byte the port was given to the device (the device may still be sending them);
+    // true when it has or the port is closed. May be called from a worker thread.
+    bool WaitOutputGiven(DWORD milliseconds);
     virtual void YieldToDevice();
 
     // ---- Properties ------------------------------------------------------------------------
@@ -221,6 +233,8 @@ private:
     bool PrepareOperation();
     void OpenOnUse();
     template <class R, class F> R RunOpen(F operation, R idle);
+    // Runs an operation on the dispatcher of an open port only (a closed one gives `idle`).
+    template <class R, class F> R RunIfOpen(F operation, R idle);
     Integer Check(Integer code);
     bool AnyTriggerHandler() const;
     Word HardwareFlowBits() const;

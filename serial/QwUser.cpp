@@ -114,7 +114,8 @@ Integer TQelBaseDispatcher::OpenPort(const String& deviceName, Integer baud, Wor
     FOutputReady = CreateEventA(nullptr, FALSE, FALSE);
     FOutputFlush = CreateEventA(nullptr, FALSE, FALSE);
     FWriteDone = CreateEventA(nullptr, TRUE, FALSE);
-    if (!FComEvent || !FDispatchDone || !FAck || !FOutputReady || !FOutputFlush || !FWriteDone) {
+    FOutputGiven = CreateEventA(nullptr, TRUE, TRUE);
+    if (!FComEvent || !FDispatchDone || !FAck || !FOutputReady || !FOutputFlush || !FWriteDone || !FOutputGiven) {
         CloseEvents();
         return ecOutOfMemory;
     }
@@ -149,6 +150,8 @@ Integer TQelBaseDispatcher::OpenPort(const String& deviceName, Integer baud, Wor
         FReadAheadCount = FReadAheadMax = 0;
         FScanPos = 0;
         FArrivedSinceNotice = 0;
+        FInTotal = 0;
+        FInArrivals.clear();
     }
     {
         TLock out(FOutputLock);
@@ -157,6 +160,7 @@ Integer TQelBaseDispatcher::OpenPort(const String& deviceName, Integer baud, Wor
         FOutHead = FOutTail = 0;
         FOutFull = false;
         FOutInFlight = 0;
+        FOutHandedAt = -1;
         FOutputSent = false;
         FWriteOverlapped = OVERLAPPED();
         FWriteOverlapped.hEvent = FWriteDone;
@@ -229,6 +233,7 @@ void TQelBaseDispatcher::CloseEvents() {
     CloseEvent(FOutputReady);
     CloseEvent(FOutputFlush);
     CloseEvent(FWriteDone);
+    CloseEvent(FOutputGiven);
 }
 
 void TQelBaseDispatcher::ReleaseBuffers() {
@@ -475,6 +480,18 @@ Integer TQelBaseDispatcher::InputCount() {
     return FInAvailNotice ? count - FReadAheadCount : count;
 }
 
+Int64 TQelBaseDispatcher::InputArrival(Integer n) {
+    TLock in(FInputLock);
+    const Integer skip = FInAvailNotice ? FReadAheadCount : 0;
+    const Integer count = InputCountLocked();
+    if (n < 1 || skip + n > count) return -1;
+    // The byte's number since the port opened (from 0).
+    const Int64 number = FInTotal - count + skip + n - 1;
+    for (const auto& [end, at] : FInArrivals)
+        if (number < end) return at;
+    return -1;
+}
+
 Integer TQelBaseDispatcher::DiscardInput() {
     TLock in(FInputLock);
     const Integer code = FOpen ? FlushQueue(1) : ecOK;
@@ -511,6 +528,7 @@ Integer TQelBaseDispatcher::SendBlock(const void* block, Integer length) {
             RefreshStatus();
             return ecPutBlockFail;
         }
+        if (OutputCountLocked() > FOutInFlight) ResetEvent(FOutputGiven);
         FOutputSent = true;
     }
     const bool tracing = GetTraceState() == rsOn;
@@ -537,6 +555,17 @@ Integer TQelBaseDispatcher::OutputCount() {
 Integer TQelBaseDispatcher::OutputInFlight() {
     TLock out(FOutputLock);
     return FOutInFlight;
+}
+
+Int64 TQelBaseDispatcher::OutputHandedAt() {
+    TLock out(FOutputLock);
+    return OutputCountLocked() > 0 ? -1 : FOutHandedAt;
+}
+
+std::shared_ptr<TKernelObject> TQelBaseDispatcher::OutputGivenSignal() {
+    TLock out(FOutputLock);
+    if (!FOpen || OutputCountLocked() <= FOutInFlight) return nullptr;
+    return FindKernelObject(FOutputGiven);
 }
 
 Integer TQelBaseDispatcher::OutputRoom() {
@@ -749,6 +778,12 @@ Integer TQelBaseDispatcher::ReadChunk(Integer room) {
     if (count > 0) {
         FInFull = FInHead == FInTail;
         FArrivedSinceNotice += count;
+        FInTotal += count;
+        FInArrivals.emplace_back(FInTotal, ClockMonotonicMicros());
+        // The pieces whose bytes have all been consumed are of no more use.
+        const Int64 firstUnread = FInTotal - InputCountLocked();
+        while (!FInArrivals.empty() && FInArrivals.front().first <= firstUnread)
+            FInArrivals.pop_front();
     }
     return count;
 }
@@ -970,14 +1005,19 @@ void TQelBaseDispatcher::OutThreadBody(TQelDispatcherThread*) {
 }
 
 void TQelBaseDispatcher::DrainOutput() {
-    auto advance = [this](Integer count, Integer generation) {
+    // When the bytes were given to the device: the device cannot have had them before.
+    Int64 givenAt = 0;
+    auto advance = [this, &givenAt](Integer count, Integer generation) {
         TLock out(FOutputLock);
         // A flush emptied the ring meanwhile: what was written belonged to the discarded bytes.
         if (generation != FOutGeneration || FOutSize <= 0) return;
         FOutInFlight = 0;
         count = std::min(count, OutputCountLocked());
         FOutTail = (FOutTail + count) % FOutSize;
-        if (count > 0) FOutFull = false;
+        if (count > 0) {
+            FOutFull = false;
+            FOutHandedAt = givenAt;
+        }
         if (FOutTail == FOutHead && !FOutFull) FOutTail = FOutHead = 0;
     };
     for (;;) {
@@ -997,6 +1037,8 @@ void TQelBaseDispatcher::DrainOutput() {
             }
             generation = FOutGeneration;
             FOutInFlight = count;
+            givenAt = ClockMonotonicMicros();
+            SetEvent(FOutputGiven);
             // The device copies the bytes at once, so the ring may change as soon as this returns.
             done = WriteFile(FComHandle, &FOutBuffer[std::size_t(FOutTail)], DWORD(count), &written,
                              &FWriteOverlapped);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -211,6 +212,9 @@ public:
     Integer TakeInputByte(BYTE& value);
     Integer InputCount();
     Integer DiscardInput();
+    // When the n-th unread byte (from 1, counted as PeekInput counts) was taken from the device,
+    // on the runtime's monotonic clock; -1 when fewer bytes are waiting.
+    Int64 InputArrival(Integer n);
 
     // ---- Output ----------------------------------------------------------------------------
     // 0, -1002 (negative length), -3004, -3006 (not enough room; nothing queued) or -3010.
@@ -220,6 +224,14 @@ public:
     // The bytes of the ring that a device write holds and has not yet reported done.
     Integer OutputInFlight();
     Integer DiscardOutput();
+    // When the bytes the device last took from the ring were given to it (the runtime's monotonic
+    // clock), provided the ring holds nothing it has not taken; -1 while some bytes wait, or when
+    // none were ever sent.
+    Int64 OutputHandedAt();
+    // What to wait on until the output thread has given every byte of the ring to the device (a
+    // write of them may still be under way): signalled once it has, and when the output is
+    // discarded or the port closes; null when it already has.
+    std::shared_ptr<TKernelObject> OutputGivenSignal();
 
     // ---- Status ----------------------------------------------------------------------------
     // The first pending error: 1, 2, 3, 4 or 9 (break), or 0.
@@ -350,6 +362,8 @@ protected:
     HANDLE FOutputReady = nullptr;
     HANDLE FWriteDone = nullptr;
     HANDLE FOutputFlush = nullptr;
+    // Manual reset: set while the output thread has given every byte of the ring to the device.
+    HANDLE FOutputGiven = nullptr;
 
     // Input ring (input lock).
     std::vector<char> FInBuffer;
@@ -359,6 +373,10 @@ protected:
     bool FInAvailNotice = false;
     Integer FReadAheadCount = 0;
     Integer FReadAheadMax = 0;
+    // Bytes put into the ring since the port opened, and for each piece read from the device
+    // the count just past it and when it came (the runtime's monotonic clock).
+    Int64 FInTotal = 0;
+    std::deque<std::pair<Int64, Int64>> FInArrivals;
 
     // Output ring (output lock).
     std::vector<char> FOutBuffer;
@@ -373,6 +391,8 @@ protected:
     // counted by the device's own transmit queue too, so the true count of bytes not yet sent
     // is the ring without them plus the device's queue.
     Integer FOutInFlight = 0;
+    // When the bytes the device last took from the ring were given to it; -1 for never.
+    Int64 FOutHandedAt = -1;
     OVERLAPPED FWriteOverlapped;
 
     // Device status.

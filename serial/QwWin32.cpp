@@ -62,6 +62,7 @@ Integer TQelWin32Dispatcher::FlushQueue(Integer queue) {
     FOutFull = false;
     FOutInFlight = 0;
     ++FOutGeneration;
+    SetEvent(FOutputGiven);
     PurgeComm(FComHandle, PURGE_TXABORT | PURGE_TXCLEAR);
     return ecOK;
 }
