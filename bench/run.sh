@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-kov_install_packages "${KOV_PACKAGES[@]}" libbenchmark-dev xvfb xauth python3 lua5.4
+kov_install_packages "${KOV_PACKAGES[@]}" libbenchmark-dev xvfb xauth python3 lua5.4 strace
 # The data benchmark's peer, an in-memory SQLite database.
 kov_install_packages libsqlite3-dev
 
@@ -100,16 +100,22 @@ def row(what, value, unit, compared, cpu=None):
 
 INSTANT = "100 ms (an answer that feels instant)"
 FRAME = "16.7 ms (one frame at 60 Hz)"
+# Start-up: the program, a bare Qt window and the platform's empty window started in turn; the
+# ratios are the program's medians over the bare Qt window's in the same run.
 for platform in ("offscreen", "xcb"):
-    start, empty = f"BM_StartUp/{platform}", f"BM_EmptyWindow/{platform}"
-    cold, coldEmpty = f"BM_ColdStartUp/{platform}", f"BM_ColdEmptyWindow/{platform}"
-    row(f"Start-up to the painted channel table, {platform}", ms(start), "ms",
-        f"the platform's empty window: {fmt(ms(empty))} ms", counter(start, "cpu_ms"))
-    row(f"Cold start-up (the executable dropped from the cache), {platform}", ms(cold), "ms",
-        f"the empty window, cold: {fmt(ms(coldEmpty))} ms; warm start-up: {fmt(ms(start))} ms",
-        counter(cold, "cpu_ms"))
-    row(f"Peak resident memory at start-up, {platform}", counter(start, "peak_MiB"), "MiB",
-        f"the platform's empty window: {fmt(counter(empty, 'peak_MiB'))} MiB")
+    start, cold = f"BM_StartUp/{platform}", f"BM_ColdStartUp/{platform}"
+    row(f"Start-up to the painted channel table, {platform}", counter(start, "program_ms"), "ms",
+        f"bare Qt window: {fmt(counter(start, 'bare_ms'))} ms: ratio {fmt(counter(start, 'ratio_to_bare'), 2)}"
+        f" (target 1.5); the platform's empty window: {fmt(counter(start, 'empty_ms'))} ms",
+        counter(start, "program_cpu_ms"))
+    row(f"Cold start-up (its files dropped from the page cache), {platform}", counter(cold, "program_ms"), "ms",
+        f"bare Qt window, cold: {fmt(counter(cold, 'bare_ms'))} ms: ratio {fmt(counter(cold, 'ratio_to_bare'), 2)}"
+        f" (target 2); the empty window, cold: {fmt(counter(cold, 'empty_ms'))} ms",
+        counter(cold, "program_cpu_ms"))
+    row(f"Peak resident memory at start-up, {platform}", counter(start, "program_peak_MiB"), "MiB",
+        f"bare Qt window: {fmt(counter(start, 'bare_peak_MiB'))} MiB: ratio "
+        f"{fmt(counter(start, 'peak_ratio_to_bare'), 2)} (target 1.6); the platform's empty window: "
+        f"{fmt(counter(start, 'empty_peak_MiB'))} MiB")
 row("Open a data file (992 bytes), table repainted", ms("BM_OpenDataFile"), "ms", INSTANT, ms("BM_OpenDataFile", "cpu_time"))
 row("Open a data file whose table differs from the one shown", ms("BM_OpenChangedDataFile"), "ms",
     f"the same file again: {fmt(ms('BM_OpenDataFile'), 2)} ms", ms("BM_OpenChangedDataFile", "cpu_time"))
