@@ -7,6 +7,11 @@
 // shows exactly the same shapes.
 #include "platform/winapi/GdiGlyph.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_DRIVER_H
@@ -20,7 +25,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -61,11 +65,52 @@ long Round(double v) { return long(std::floor(v + 0.5)); }
 
 // ---- Font files ------------------------------------------------------------------------------
 
-using FileData = std::shared_ptr<const std::vector<FT_Byte>>;
+// A font file, kept open and read where FreeType asks (its tables, then a glyph's outline as
+// it is drawn) instead of being copied or mapped whole: a CJK font is megabytes, of which some
+// text uses a few kilobytes, and a mapping would bring every page around each glyph read into
+// the process.
+class FontFile {
+public:
+    FontFile(int fd, unsigned long size) : FFd(fd), FSize(size) {}
+    ~FontFile() { ::close(FFd); }
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+    unsigned long Size() const { return FSize; }
+
+    // FreeType's stream reader: count 0 is a seek, which answers 0 when it is in range.
+    static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+        const auto* file = static_cast<const FontFile*>(stream->descriptor.pointer);
+        if (count == 0) return offset <= file->FSize ? 0 : 1;
+        unsigned long done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(file->FFd, buffer + done, count - done, off_t(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += (unsigned long)got;
+        }
+        return done;
+    }
+
+    // A stream over the file for one face; it must outlive the face.
+    std::unique_ptr<FT_StreamRec> NewStream() const {
+        auto stream = std::make_unique<FT_StreamRec>();
+        *stream = FT_StreamRec{};
+        stream->size = FSize;
+        stream->descriptor.pointer = const_cast<FontFile*>(this);
+        stream->read = &FontFile::Read;
+        return stream;
+    }
+
+private:
+    int FFd;
+    unsigned long FSize;
+};
+
+using FileData = std::shared_ptr<const FontFile>;
 
 struct FileState {
     GdiFontFiles Files = GdiDefaultFontFiles();
-    std::map<std::string, FileData> Data; // read once; null for a missing file
+    std::map<std::string, FileData> Data; // opened once; null for a missing file
     unsigned Generation = 1;
 };
 
@@ -74,20 +119,24 @@ FileState& Files() {
     return *state;
 }
 
+FileData OpenFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_shared<const FontFile>(fd, (unsigned long)info.st_size);
+}
+
 // Caller holds FtLock.
 FileData ReadFile(const std::string& path) {
     if (path.empty()) return nullptr;
     FileState& state = Files();
     auto found = state.Data.find(path);
     if (found != state.Data.end()) return found->second;
-    FileData data;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
-    if (size > 0) {
-        auto bytes = std::make_shared<std::vector<FT_Byte>>(std::size_t(size));
-        in.seekg(0);
-        if (in.read(reinterpret_cast<char*>(bytes->data()), size)) data = std::move(bytes);
-    }
+    FileData data = OpenFile(path);
     state.Data[path] = data;
     return data;
 }
@@ -163,8 +212,10 @@ std::shared_ptr<GdiGlyphImage> Turn(const GdiGlyphImage& in, int quarters) {
 
 class FtSource : public GdiGlyphSource {
 public:
-    FtSource(FT_Face face, FileData data, const GdiGlyphRequest& request, bool fakeBold, bool fakeItalic)
-        : FFace(face), FData(std::move(data)), FFakeBold(fakeBold), FFakeItalic(fakeItalic) {
+    FtSource(FT_Face face, FileData data, std::unique_ptr<FT_StreamRec> stream, const GdiGlyphRequest& request,
+             bool fakeBold, bool fakeItalic)
+        : FFace(face), FData(std::move(data)), FStream(std::move(stream)), FFakeBold(fakeBold),
+          FFakeItalic(fakeItalic) {
         FFamily = face->family_name ? face->family_name : "";
         ComputeMetrics(request);
     }
@@ -414,6 +465,7 @@ private:
 
     FT_Face FFace;
     FileData FData;
+    std::unique_ptr<FT_StreamRec> FStream; // the face reads FData through it
     bool FFakeBold, FFakeItalic;
     std::string FFamily;
     GdiFaceMetrics FMetrics;
@@ -567,7 +619,11 @@ std::shared_ptr<GdiGlyphSource> GdiOpenGlyphSource(const GdiGlyphRequest& reques
         if (found != Sources().end()) return found->second;
         FT_Library lib = Library();
         FT_Face face = nullptr;
-        if (!lib || FT_New_Memory_Face(lib, data->data(), FT_Long(data->size()), 0, &face) != 0) continue;
+        std::unique_ptr<FT_StreamRec> stream = data->NewStream();
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = stream.get();
+        if (!lib || FT_Open_Face(lib, &args, 0, &face) != 0) continue;
         if (!FT_IS_SCALABLE(face)) {
             FT_Done_Face(face);
             continue;
@@ -576,7 +632,7 @@ std::shared_ptr<GdiGlyphSource> GdiOpenGlyphSource(const GdiGlyphRequest& reques
         r.Em = em;
         r.CellHeight = cell;
         r.EmX = emX;
-        auto source = std::make_shared<FtSource>(face, data, r, fakeBold, fakeItalic);
+        auto source = std::make_shared<FtSource>(face, data, std::move(stream), r, fakeBold, fakeItalic);
         Trim(dropped);
         Sources()[key] = source;
         return source;

@@ -3,14 +3,18 @@
 // are missing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/Numbers.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/GdiGlyph.h"
+#include "tests/support/TestSupport.h"
 #include "tests/winapi/GdiTestImage.h"
 
 namespace {
@@ -550,6 +554,37 @@ TEST(GdiFont, MissingFilesFallBackAlongTheMap) {
     // Back to the installed files.
     Selected f(dc, MakeFont("Arial", -12));
     EXPECT_EQ(WidthsOf("Liberation Sans", -12), Widths(dc));
+}
+
+// A font file is read where the glyphs need it, not held whole: a family whose file is large
+// (here a sans-serif file followed by 48 MiB the tables never point at) costs the process no
+// more memory for it than a small one.
+TEST(GdiFont, LargeFontFileIsNotHeldInMemory) {
+    testsupport::TempDir dir;
+    const std::string regular = GdiDefaultFontFiles().Paths[int(GdiFontFamily::Sans)][0];
+    const std::string bytes = testsupport::ReadFileBytes(regular);
+    ASSERT_FALSE(bytes.empty()) << regular;
+    const std::string large = dir.File("LargeSans.ttf");
+    testsupport::WriteFileBytes(large, bytes);
+    ASSERT_EQ(0, ::truncate(large.c_str(), off_t(bytes.size() + (48u << 20))));
+
+    auto residentMiB = [] {
+        std::ifstream statm("/proc/self/statm");
+        long long size = 0, resident = 0;
+        statm >> size >> resident;
+        return double(resident) * double(sysconf(_SC_PAGESIZE)) / double(1 << 20);
+    };
+    GdiFontFiles files = GdiDefaultFontFiles();
+    for (std::string& path : files.Paths[int(GdiFontFamily::Sans)])
+        path = large;
+    const std::vector<INT> expected = WidthsOf("Liberation Sans", -12);
+    const double before = residentMiB();
+    {
+        FontFiles scope(files);
+        EXPECT_EQ(expected, WidthsOf("Arial", -12)) << "the large file serves the family";
+        EXPECT_TRUE(GdiFontFamilyInstalled(GdiFontFamily::Sans));
+        EXPECT_LT(residentMiB() - before, 16.0) << "the file's 48 MiB came into memory";
+    }
 }
 
 } // namespace
