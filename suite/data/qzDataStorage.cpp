@@ -918,7 +918,7 @@ TqzValueKeyKind ValueKeyKindOf(TqzValueTypeClass type) {
 void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzValueDef* def, TqzValueKey* keys) {
     TqzValueDef* mapped = def && count > 0 ? MapValueDef(records[0], def) : nullptr;
     if (!mapped || mapped->GetBufferSize() == 0) {
-        for (Integer i = 0; i < count; ++i) keys[i] = TqzValueKey{{0}, 0, 0, false};
+        for (Integer i = 0; i < count; ++i) keys[i] = TqzValueKey{};
         return;
     }
     const TqzValueTypeClass type = mapped->GetValueTypeClass();
@@ -926,7 +926,7 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
     const std::size_t offset = std::size_t(mapped->GetOffset());
     for (Integer i = 0; i < count; ++i) {
         TqzValueKey& key = keys[i];
-        key = TqzValueKey{{0}, 0, 0, false};
+        key = TqzValueKey{};
         const TBuffer& buffer = FRecordBuffers[std::size_t(records[i])];
         if (buffer.empty() || buffer[offset] == 0) continue;
         key.Rank = 2;
@@ -960,6 +960,41 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
             key.Data = type->ResolveDataAddress(cell);
             break;
         }
+    }
+    if (kind == TqzValueKeyKind::Text) FillTextWindows(keys, count);
+}
+
+void TqzDataStorage::FillTextWindows(TqzValueKey* keys, Integer count) {
+    const auto text = [](const TqzValueKey& key) {
+        return key.Long ? std::string_view(*reinterpret_cast<const String*>(key.Data))
+                        : std::string_view(reinterpret_cast<const char*>(key.Data), key.Length);
+    };
+    // The prefix every text shares.
+    std::string_view shared;
+    bool first = true;
+    for (Integer i = 0; i < count; ++i) {
+        if (keys[i].Rank != 2) continue;
+        const std::string_view t = text(keys[i]);
+        if (first) {
+            shared = t;
+            first = false;
+            continue;
+        }
+        std::size_t n = 0;
+        const std::size_t limit = std::min(shared.size(), t.size());
+        while (n < limit && shared[n] == t[n]) ++n;
+        shared = shared.substr(0, n);
+    }
+    const std::size_t from = shared.size();
+    for (Integer i = 0; i < count; ++i) {
+        TqzValueKey& key = keys[i];
+        if (key.Rank != 2) continue;
+        const std::string_view t = text(key);
+        UInt64 window = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            window = (window << 8) | (from + b < t.size() ? UInt64(Byte(t[from + b])) : 0);
+        key.Window = window;
+        key.Whole = t.size() <= from + 8;
     }
 }
 

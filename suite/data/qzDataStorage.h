@@ -426,9 +426,13 @@ struct TqzValueKey {
         double Real;
         const Byte* Data;
     };
+    // A Text key's window: the eight bytes after the prefix that all texts of the fetch share,
+    // big-endian and padded with zeros, so that most texts compare without reading them.
+    UInt64 Window;
     Cardinal Length; // bytes of a Text key
     Byte Rank;       // 0 null; 1 a String cell that holds no text; 2 a value
     bool Long;       // a Text key of 4 GiB or more: Data is the String itself
+    bool Whole;      // the text ends inside its window
 };
 
 // The kind of keys FetchValueKeys gives for a value type.
@@ -446,6 +450,10 @@ inline Integer CompareValueKeys(TqzValueKeyKind kind, TqzValueTypeClass type, co
     case TqzValueKeyKind::Real:
         return a.Real < b.Real ? -1 : (b.Real < a.Real ? 1 : 0);
     case TqzValueKeyKind::Text: {
+        // The shared prefix is equal, so unequal windows decide; equal windows that hold both
+        // texts whole leave the shorter text first (the longer one continues with zero bytes).
+        if (a.Window != b.Window) return a.Window < b.Window ? -1 : 1;
+        if (a.Whole && b.Whole) return a.Length < b.Length ? -1 : (b.Length < a.Length ? 1 : 0);
         if (a.Long || b.Long) {
             const auto text = [](const TqzValueKey& k) {
                 return k.Long ? std::string_view(*reinterpret_cast<const String*>(k.Data))
@@ -533,6 +541,7 @@ private:
     TBuffer& Slot(Integer index);
     Byte* BufferOf(Integer index); // nullptr when the record has none
     Byte* NeedBuffer(Integer index);
+    static void FillTextWindows(TqzValueKey* keys, Integer count);
     void DiscardBuffer(TBuffer& buffer, const TqzValueDefs* defs);
     void DropInternalRecords();
     void GiveRecordID(Integer index);

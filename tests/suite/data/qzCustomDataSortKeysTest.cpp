@@ -20,8 +20,10 @@ const TqzValueTypeClass ColumnTypes[] = {
     ValueTypeClass<TqzFloatValueType>(),   ValueTypeClass<TqzVariantValueType>(),
     ValueTypeClass<TqzBooleanValueType>(), ValueTypeClass<TqzCurrencyValueType>(),
     ValueTypeClass<TqzWideStringValueType>(), ValueTypeClass<TqzSmallintValueType>(),
+    ValueTypeClass<TqzStringValueType>(),
 };
-enum { Text, Number, Real, Mixed, Flag, Money, Wide, Small, ColumnCount };
+// Long: texts sharing a prefix, around eight bytes past it, one with a zero byte.
+enum { Text, Number, Real, Mixed, Flag, Money, Wide, Small, Long, ColumnCount };
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -30,20 +32,22 @@ std::vector<std::vector<Variant>> Records() {
     const Variant null = Null();
     auto w = [](const char* s) { return Variant(WideString(s, s + std::char_traits<char>::length(s))); };
     auto r = [&](Variant text, Variant number, Variant real, Variant mixed, Variant flag, Variant money,
-                 Variant wide, Variant small) {
-        return std::vector<Variant>{text, number, real, mixed, flag, money, wide, small};
+                 Variant wide, Variant small, Variant tail) {
+        const Variant long_ = VarIsNull(tail) ? null : Variant(String("shared prefix ") + VarToStr(tail));
+        return std::vector<Variant>{text, number, real, mixed, flag, money, wide, small, long_};
     };
+    const String zero("abcdefgh\0", 9);
     return {
-        r(String("b"), 2, 1.5, 10, true, Currency(1.25), w("b"), 3),
-        r(null, null, null, String("10"), null, null, null, null),
-        r(String("B"), 2, NaN, String("abc"), false, Currency(-3), w("B"), -3),
-        r(String(""), -1, -0.0, 2.5, true, Currency(0), w(""), 0),
-        r(String("a"), 2, 0.0, null, false, Currency(1.25), w("a"), 3),
-        r(String("b"), 7, 1.5, String("B"), true, Currency(7), w("b"), 7),
-        r(null, -1, NaN, 10, null, null, null, -3),
-        r(String("ab"), 3, -2.0, String("b"), false, Currency(-3), w("ab"), 0),
-        r(String("A"), 0, 1e10, 3, true, Currency(0), w("A"), null),
-        r(String("b"), 2, 1.5, String("abc"), true, Currency(1.25), w("b"), 3),
+        r(String("b"), 2, 1.5, 10, true, Currency(1.25), w("b"), 3, String("abcdefgh")),
+        r(null, null, null, String("10"), null, null, null, null, String("")),
+        r(String("B"), 2, NaN, String("abc"), false, Currency(-3), w("B"), -3, String("abcdefghi")),
+        r(String(""), -1, -0.0, 2.5, true, Currency(0), w(""), 0, String("abcdefg")),
+        r(String("a"), 2, 0.0, null, false, Currency(1.25), w("a"), 3, zero),
+        r(String("b"), 7, 1.5, String("B"), true, Currency(7), w("b"), 7, null),
+        r(null, -1, NaN, 10, null, null, null, -3, String("abcdefgh")),
+        r(String("ab"), 3, -2.0, String("b"), false, Currency(-3), w("ab"), 0, String("b")),
+        r(String("A"), 0, 1e10, 3, true, Currency(0), w("A"), null, String("abcdefgha")),
+        r(String("b"), 2, 1.5, String("abc"), true, Currency(1.25), w("b"), 3, String("abcdefghij")),
     };
 }
 
@@ -151,6 +155,7 @@ TEST(qzCustomDataSortKeysTest, SortedAsTheRecordComparisonOrdersThem) {
         {{Flag, soAscending}},  {{Money, soDescending}}, {{Wide, soAscending}},  {{Small, soDescending}},
         {{Text, soDescending}, {Number, soAscending}},
         {{Flag, soAscending}, {Mixed, soDescending}, {Real, soAscending}},
+        {{Long, soAscending}},  {{Long, soDescending}},  {{Long, soAscending}, {Text, soAscending}},
     };
     for (Word options : optionSets)
         for (const auto& sort : sorts) {
@@ -171,6 +176,7 @@ TEST(qzCustomDataSortKeysTest, GroupedAsTheRecordComparisonGroupsThem) {
         {{Text, soAscending}},  {{Number, soDescending}}, {{Real, soAscending}},
         {{Mixed, soAscending}}, {{Wide, soDescending}},   {{Flag, soAscending}, {Text, soDescending}},
         {{Money, soAscending}, {Small, soAscending}, {Real, soDescending}},
+        {{Long, soAscending}},  {{Long, soDescending}, {Flag, soAscending}},
     };
     for (Word options : {Word(0), dcoCaseInsensitive})
         for (const auto& grouping : groupings) {
