@@ -559,6 +559,7 @@ private:
 
 class TqzCustomDataControllerInfo;
 class TqzDataSummary;
+class TqzRecordKeys;
 
 class TqzDataFocusingInfo : public TObject {
     KOV_CLASS(TqzDataFocusingInfo, TObject)
@@ -814,6 +815,8 @@ private:
     std::unique_ptr<TqzDataSelection> FSelection;
     std::unique_ptr<TqzSortingFieldList> FSorting;
     std::unique_ptr<TqzSortingFieldList> FTotalSorting;
+    // The sort keys in the rows' order, from a sort to the grouping that follows it.
+    std::unique_ptr<TqzRecordKeys> FSortedKeys;
 };
 // ---- Companions the controller owns --------------------------------------------------------------
 

@@ -41,12 +41,14 @@ bool ComparesTexts(Word options, const Variant& v1, const Variant& v2) {
     return (options & (dcoAnsiSort | dcoCaseInsensitive)) && VarIsStr(v1) && VarIsStr(v2);
 }
 
+} // namespace
+
 // The keys of the records a row computation sorts or groups, fetched once per run: comparing two
 // records' keys on a total sorting entry answers what CompareRecordsBySortInfo answers for the
 // two records, so a sort over keys takes the same steps and ends in the same order as one that
 // asks the controller at every comparison. Records are addressed by their slot, the position they
 // had in the list the keys were fetched for.
-class TRecordKeys {
+class TqzRecordKeys {
 public:
     // Whether keys can stand for the comparison of the first levels entries of the total sorting
     // list: not when a compare handler, a record source or the rules of an edited record decide.
@@ -60,9 +62,9 @@ public:
     }
 
     // The compare modes of the fields are prepared.
-    TRecordKeys(TqzCustomDataController* controller, TqzSortingFieldList* total, Integer levels,
-                const std::vector<Integer>& records)
-        : FOptions(controller->GetOptions()), FColumns(std::size_t(levels)) {
+    TqzRecordKeys(TqzCustomDataController* controller, TqzSortingFieldList* total, Integer levels,
+                  const std::vector<Integer>& records)
+        : FOptions(controller->GetOptions()), FCount(Integer(records.size())), FColumns(std::size_t(levels)) {
         const std::size_t count = records.size();
         for (Integer level = 0; level < levels; ++level) {
             TColumn& column = FColumns[std::size_t(level)];
@@ -88,6 +90,21 @@ public:
     }
 
     Integer Levels() const { return Integer(FColumns.size()); }
+    Integer Count() const { return FCount; }
+    // Puts the keys in a new order: slot i takes the keys of slot slots[i]. The first level's keys
+    // may be given in their new order already.
+    void Reorder(const std::vector<Integer>& slots, const std::vector<TqzValueKey>* firstKeys) {
+        for (std::size_t level = 0; level < FColumns.size(); ++level) {
+            TColumn& column = FColumns[level];
+            if (level == 0 && firstKeys) {
+                column.Keys = *firstKeys;
+                continue;
+            }
+            column.Keys = Gathered(column.Keys, slots);
+            column.Values = Gathered(column.Values, slots);
+            column.Texts = Gathered(column.Texts, slots);
+        }
+    }
     bool IsStored(Integer level) const { return FColumns[std::size_t(level)].Stored; }
     const TqzValueKey& Key(Integer level, Integer slot) const {
         return FColumns[std::size_t(level)].Keys[std::size_t(slot)];
@@ -111,6 +128,12 @@ public:
     }
 
 private:
+    template <class T> static std::vector<T> Gathered(std::vector<T>& items, const std::vector<Integer>& slots) {
+        if (items.empty()) return {};
+        std::vector<T> result(slots.size());
+        for (std::size_t i = 0; i < slots.size(); ++i) result[i] = std::move(items[std::size_t(slots[i])]);
+        return result;
+    }
     struct TColumn {
         bool Stored = true;
         bool Descending = false;
@@ -121,10 +144,9 @@ private:
         std::vector<String> Texts;     // their order texts (string values)
     };
     Word FOptions;
+    Integer FCount;
     std::vector<TColumn> FColumns;
 };
-
-} // namespace
 
 // ---- Group tree ----------------------------------------------------------------------------------
 
@@ -833,6 +855,7 @@ Integer TqzCustomDataControllerInfo::CompareSortedCallback(void* context, Intege
 }
 
 void TqzCustomDataControllerInfo::Sort() {
+    FSortedKeys.reset();
     FTotalSorting->RemoveAll();
     FTotalSorting->AppendMissing(FGrouping.get());
     FTotalSorting->AppendMissing(FSorting.get());
@@ -841,7 +864,7 @@ void TqzCustomDataControllerInfo::Sort() {
     PrepareCompareModes();
     if (FController->IsBoundToSource() && FController->GetProvider()->SourceSorts())
         FController->GetProvider()->SortInSource();
-    else if (TRecordKeys::Apply(FController, FTotalSorting.get(), FTotalSorting->GetCount()))
+    else if (TqzRecordKeys::Apply(FController, FTotalSorting.get(), FTotalSorting->GetCount()))
         SortByKeys();
     else
         qzSortList(FRecordList, &CompareSortedCallback, this);
@@ -849,30 +872,41 @@ void TqzCustomDataControllerInfo::Sort() {
 
 void TqzCustomDataControllerInfo::SortByKeys() {
     const Integer levels = FTotalSorting->GetCount();
-    const TRecordKeys keys(FController, FTotalSorting.get(), levels, FRecordList);
+    auto keys = std::make_unique<TqzRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList);
     // The first stored key travels with its record, so most comparisons read nothing else.
     struct TEntry {
         TqzValueKey Key;
         Integer Record;
         Integer Slot;
     };
-    const bool firstInline = levels > 0 && keys.IsStored(0);
+    const bool firstInline = levels > 0 && keys->IsStored(0);
     std::vector<TEntry> entries(FRecordList.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {firstInline ? keys.Key(0, Integer(i)) : TqzValueKey{}, FRecordList[i], Integer(i)};
+        entries[i] = {firstInline ? keys->Key(0, Integer(i)) : TqzValueKey{}, FRecordList[i], Integer(i)};
     // The steps of CompareSorted for records that are not edited.
     qzSortItems(entries.data(), Integer(entries.size()), [&](const TEntry& a, const TEntry& b) {
         if (a.Record == b.Record) return Integer(0);
         Integer level = 0;
         if (firstInline) {
-            if (const Integer r = keys.CompareKeys(0, a.Key, b.Key)) return r;
+            if (const Integer r = keys->CompareKeys(0, a.Key, b.Key)) return r;
             level = 1;
         }
         for (; level < levels; ++level)
-            if (const Integer r = keys.Compare(level, a.Slot, b.Slot)) return r;
+            if (const Integer r = keys->Compare(level, a.Slot, b.Slot)) return r;
         return FController->CompareEqualRecords(a.Record, b.Record);
     });
     for (std::size_t i = 0; i < entries.size(); ++i) FRecordList[i] = entries[i].Record;
+    // The grouping that follows compares the same keys, in the new order.
+    if (!(FChanges & ciGrouping)) return;
+    std::vector<Integer> slots(entries.size());
+    std::vector<TqzValueKey> firstKeys(firstInline ? entries.size() : 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        slots[i] = entries[i].Slot;
+        if (firstInline) firstKeys[i] = entries[i].Key;
+    }
+    entries = {};
+    keys->Reorder(slots, firstInline ? &firstKeys : nullptr);
+    FSortedKeys = std::move(keys);
 }
 
 bool TqzCustomDataControllerInfo::GroupDiffers(Integer record, Integer first, Integer level) {
@@ -898,9 +932,11 @@ void TqzCustomDataControllerInfo::Group() {
     if (FRecordList.empty() || levels == 0) return;
     TFinally reset([&] { ResetCompareModes(); });
     PrepareCompareModes();
-    std::unique_ptr<TRecordKeys> keys;
-    if (TRecordKeys::Apply(FController, FTotalSorting.get(), levels))
-        keys = std::make_unique<TRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList);
+    // The keys the sort left in the rows' order, or fresh ones.
+    std::unique_ptr<TqzRecordKeys> keys = std::move(FSortedKeys);
+    if (keys && (keys->Levels() < levels || keys->Count() != RecordListCount())) keys.reset();
+    if (!keys && TqzRecordKeys::Apply(FController, FTotalSorting.get(), levels))
+        keys = std::make_unique<TqzRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList);
     // Whether the record at a position leaves the group whose first record is at first.
     auto differs = [&](Integer position, Integer first, Integer level) {
         if (keys) return keys->Compare(level, position, first) != 0;
