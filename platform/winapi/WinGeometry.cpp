@@ -314,7 +314,9 @@ BOOL SetWindowPosCore(HWND window, HWND insertAfter, int x, int y, int cx, int c
         wp.cx = Width(newRect);
         wp.cy = Height(newRect);
 
-        if (topLevel && top) EnsureSurface(top);
+        // A window that was never shown has no pixels yet (its first showing makes them); one
+        // that has them keeps them the window's size.
+        if (topLevel && top && ((top->Style & WS_VISIBLE) || top->Surface)) EnsureSurface(top);
         bool visibleNow = IsVisibleChain(w);
         if (visibleNow && !(wp.flags & SWP_NOREDRAW)) {
             GdiRegion all(0, 0, Width(w->Client), Height(w->Client));
@@ -718,6 +720,7 @@ bool WinGetSurfaceState(HWND window, TWinSurfaceState& state) {
 bool WinGetSurface(HWND window, GdiSurface& surface) {
     TLock lock(StateMutex());
     TWnd* w = Find(window);
+    if (w && IsTopLevel(w) && !w->Surface) EnsureSurface(w);
     if (!w || !IsTopLevel(w) || !w->Surface || w->Surface->Pixels.empty()) return false;
     surface = w->Surface->View();
     return true;

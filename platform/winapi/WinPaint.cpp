@@ -61,6 +61,9 @@ GdiImageTarget MakeTarget(const TDcInfo& info) {
     }
     TWnd* w = Find(info.Window);
     TWnd* top = w ? TopLevelOf(w) : nullptr;
+    // A top-level window gets its pixels when it is first shown: drawing on a hidden one
+    // changes no pixel (its visible region is empty), so that needs none.
+    if (top && !top->Surface && IsVisibleChain(w)) EnsureSurface(top);
     if (!w || !top || !top->Surface || top->Surface->Pixels.empty()) {
         target.Surface = ScratchSurface();
         if (w) target.Bounds = info.WindowArea ? RECT{0, 0, Width(w->Rect), Height(w->Rect)} : ClientArea(w);

@@ -848,7 +848,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         client.bottom = std::max(client.bottom, client.top);
         w->Client = RECT{client.left - w->Rect.left, client.top - w->Rect.top, client.right - w->Rect.left,
                          client.bottom - w->Rect.top};
-        if (IsTopLevel(w)) EnsureSurface(w);
+        // A hidden top-level window gets its pixels when it is first shown: popups, drop-down
+        // lists and hint windows made at start-up may never be.
+        if (IsTopLevel(w) && (w->Style & WS_VISIBLE)) EnsureSurface(w);
     }
 
     if (SendMessageA(handle, WM_CREATE, 0, LPARAM(&cs)) == -1) {

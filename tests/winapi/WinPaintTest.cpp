@@ -3,6 +3,11 @@
 // top-level window's image ends up with.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
 #include "platform/winapi/WinBackendInterface.h"
 #include "tests/support/Png.h"
 #include "tests/support/TestSupport.h"
@@ -348,6 +353,34 @@ TEST_F(WinPaintTest, ResizingKeepsPixelsAndPaintsWhatIsNew) {
     PaintAll({{w, Red}});
     EXPECT_EQ(At(w, 10, 10), Blue);
     EXPECT_EQ(At(w, 45, 35), Red);
+}
+
+// Top-level windows that are made hidden (popups, drop-down lists, hints) and never shown hold no
+// image: drawing on them changes nothing, and their memory is spent only when one is first
+// shown, which gives it its whole image.
+TEST_F(WinPaintTest, HiddenTopLevelWindowsHoldNoImageUntilShown) {
+    auto residentMiB = [] {
+        std::ifstream statm("/proc/self/statm");
+        long long size = 0, resident = 0;
+        statm >> size >> resident;
+        return double(resident) * double(sysconf(_SC_PAGESIZE)) / double(1 << 20);
+    };
+    const double before = residentMiB();
+    std::vector<HWND> hidden;
+    for (int i = 0; i < 6; ++i) {
+        hidden.push_back(Make(WS_POPUP, 0, 0, 2048, 2048)); // 16 MiB of pixels each
+        HDC dc = GetDC(hidden.back());
+        Fill(dc, RECT{0, 0, 2048, 2048}, Green);
+        ReleaseDC(hidden.back(), dc);
+    }
+    PumpAll();
+    EXPECT_LT(residentMiB() - before, 32.0) << "six hidden windows took their images' memory";
+
+    HWND shown = hidden.front();
+    ShowWindow(shown, SW_SHOWNA);
+    PaintAll({{shown, Red}});
+    EXPECT_EQ(At(shown, 5, 5), Red);
+    EXPECT_EQ(At(shown, 990, 990), Red);
 }
 
 TEST_F(WinPaintTest, MenuBarIsDrawnByItsPainter) {
