@@ -272,6 +272,58 @@ TEST_F(QePortTest, ClearingOrClosingKeepsWhatWasSent) {
     EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), sent.size(), 2000), sent);
 }
 
+// The line's time stamps, on the manual clock: each byte waiting to be read carries the time it
+// was taken from the device; the output carries the time the device was given its last bytes,
+// and none while bytes still wait for that. A device that sends nothing (its output stopped)
+// has still been given the bytes.
+TEST_F(QePortTest, StampsWhenBytesCameAndWhenTheDeviceWasGivenThem) {
+    auto port = MakePort();
+    EXPECT_EQ(port->InputArrivalMicros(1), -1);
+    EXPECT_EQ(port->OutputHandedMicros(), -1);
+    EXPECT_TRUE(port->WaitOutputGiven(0));
+    EXPECT_FALSE(port->GetOpen()) << "the stamps do not open the port";
+    port->SetOpen(true);
+    ClockSetMode(TClockMode::Manual);
+    struct TRealClock {
+        ~TRealClock() { ClockSetMode(TClockMode::Real); }
+    } restore;
+    TQelBaseDispatcher& dispatcher = *port->GetDispatcher();
+
+    const Int64 first = ClockMonotonicMicros();
+    serialtest::WriteAll(Pty.Master(), "ab");
+    ASSERT_TRUE(WaitUntil([&] { return dispatcher.InputCount() == 2; }));
+    ClockAdvanceMs(40);
+    serialtest::WriteAll(Pty.Master(), "c");
+    ASSERT_TRUE(WaitUntil([&] { return dispatcher.InputCount() == 3; }));
+    EXPECT_EQ(port->InputArrivalMicros(0), -1);
+    EXPECT_EQ(port->InputArrivalMicros(1), first);
+    EXPECT_EQ(port->InputArrivalMicros(2), first);
+    EXPECT_EQ(port->InputArrivalMicros(3), first + 40000);
+    EXPECT_EQ(port->InputArrivalMicros(4), -1);
+    EXPECT_EQ(port->ReadByte(), 'a');
+    EXPECT_EQ(port->InputArrivalMicros(2), first + 40000);
+    port->ClearInput();
+    EXPECT_EQ(port->InputArrivalMicros(1), -1);
+
+    EXPECT_EQ(port->OutputHandedMicros(), -1) << "nothing sent yet";
+    port->WriteBlock("x", 1);
+    ASSERT_TRUE(port->WaitOutputGiven(INFINITE));
+    // The output thread counts the write done once the device has reported it.
+    ASSERT_TRUE(WaitUntil([&] { return port->OutputHandedMicros() >= 0; }));
+    EXPECT_EQ(port->OutputHandedMicros(), first + 40000);
+    ClockAdvanceMs(10);
+    serialtest::StopOutput(Pty.Slave());
+    port->WriteBlock("yz", 2);
+    ASSERT_TRUE(port->WaitOutputGiven(INFINITE));
+    EXPECT_EQ(port->PendingOutputCount(), 2);
+    EXPECT_EQ(port->OutputHandedMicros(), -1) << "the device has not taken them";
+    serialtest::ResumeOutput(Pty.Slave());
+    EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 3), "xyz");
+    ASSERT_TRUE(WaitUntil([&] { return port->OutputHandedMicros() >= 0; }));
+    EXPECT_EQ(port->OutputHandedMicros(), first + 50000);
+    EXPECT_EQ(port->PendingOutputCount(), 0);
+}
+
 TEST_F(QePortTest, FailuresRaiseTheClassOfTheirCode) {
     struct Case {
         const char* Name;
