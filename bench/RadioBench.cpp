@@ -7,18 +7,27 @@
 // from the protocol (16 channels), not from a run. The counter "ratio" is the time over the
 // floor.
 //
+// The radio is the simulated radio in the process (its line served by a thread of its own); with
+// KOV_RADIO_SIM naming the radio-sim program, each is also taken against that program, started
+// paced as a process of its own, the benchmark going on as soon as its port appears ("/program").
+//
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
 // that fails names the prompts the program showed.
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/AllClass.h"
 #include "app/MeMode.h"
@@ -59,10 +68,13 @@ constexpr double ReadFloorMs = 500 + HandshakeMs + (1 + 2 * HalfBlocks) * 5 + 30
 constexpr double WriteFloorMs =
     450 + 50 + HandshakeMs + HalfBlocks * 28 + (HandshakeBytes + HalfBlocks * (12 + 1) + 1) * ByteMs;
 
-// The data model, an application, a port directory of its own and the paced radio on it.
+extern "C" char** environ;
+
+// The data model, an application, a port directory of its own and the paced radio on it: the
+// simulated radio in the process, or the radio-sim program.
 class TBench {
 public:
-    TBench() {
+    explicit TBench(bool program) {
         char pattern[] = "/tmp/kov571-radio-bench-XXXXXX";
         FDir = mkdtemp(pattern);
         const std::string noDefaults = FDir + "/nodefaults";
@@ -88,12 +100,21 @@ public:
             for (Integer col = 6; col <= 10; ++col)
                 Grid->CellAt(col, row).BackText = "1";
         }
+        const char* log = std::getenv("KOV_RADIO_BENCH_LOG");
+        if (program) {
+            StartProgram(log ? log : "/dev/null");
+            return;
+        }
         Line.WithCore([](TRadioCore& core) { core.SetPacing(true); });
-        if (const char* log = std::getenv("KOV_RADIO_BENCH_LOG")) FLogFile = std::fopen(log, "w");
+        if (log) FLogFile = std::fopen(log, "w");
         Line.Start();
         AppState->ComPort = "COM" + std::to_string(Line.GetPortNumber());
     }
     ~TBench() {
+        if (FProgram > 0) {
+            kill(FProgram, SIGTERM);
+            waitpid(FProgram, nullptr, 0);
+        }
         if (FLogFile) {
             Line.WithCore([this](TRadioCore& core) {
                 for (const TRadioLogEntry& entry : core.Log())
@@ -126,8 +147,45 @@ public:
     TForm* Host = nullptr;
     TTambor* Grid = nullptr;
     TRadioLine Line;
+    // Empty when the radio is ready.
+    std::string StartFailure;
 
 private:
+    // Starts the radio-sim program on the bench's port directory and waits until its port is
+    // there (the program registers it once it serves the line). A radio has a processor of its
+    // own: the program runs before ordinary processes where the system allows it (nice -10; a
+    // refusal leaves it at the ordinary priority), so a busy machine delays the transfer, not
+    // the radio.
+    void StartProgram(const std::string& log) {
+        const char* path = std::getenv("KOV_RADIO_SIM");
+        std::string nice = "nice", priority = "-n", raised = "-10", program = path, pace = "--pace",
+                    logOption = "--log", logPath = log;
+        char* argv[] = {nice.data(),    priority.data(),  raised.data(),  program.data(),
+                        pace.data(),    logOption.data(), logPath.data(), nullptr};
+        if (posix_spawnp(&FProgram, "nice", nullptr, nullptr, argv, environ) != 0) {
+            FProgram = 0;
+            StartFailure = std::string("cannot start ") + path;
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& entry : std::filesystem::directory_iterator(FDir)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("COM", 0) == 0 && entry.is_symlink()) {
+                    AppState->ComPort = name;
+                    return;
+                }
+            }
+            if (waitpid(FProgram, nullptr, WNOHANG) == FProgram) {
+                FProgram = 0;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        StartFailure = std::string(path) + " registered no port";
+    }
+
+    pid_t FProgram = 0;
     std::string FDir;
     FILE* FLogFile = nullptr;
 };
@@ -151,8 +209,12 @@ void Report(benchmark::State& state, double floorMs, double totalMs) {
     if (state.iterations() > 0) state.counters["ratio"] = totalMs / double(state.iterations()) / floorMs;
 }
 
-void BM_WriteWholeRadio(benchmark::State& state) {
-    TBench bench;
+void BM_WriteWholeRadio(benchmark::State& state, bool program) {
+    TBench bench(program);
+    if (!bench.StartFailure.empty()) {
+        state.SkipWithError(bench.StartFailure.c_str());
+        return;
+    }
     double totalMs = 0;
     for (auto _ : state) {
         TScopedPromptScript prompts({IDOK});
@@ -175,8 +237,12 @@ void BM_WriteWholeRadio(benchmark::State& state) {
     Report(state, WriteFloorMs, totalMs);
 }
 
-void BM_ReadWholeRadio(benchmark::State& state) {
-    TBench bench;
+void BM_ReadWholeRadio(benchmark::State& state, bool program) {
+    TBench bench(program);
+    if (!bench.StartFailure.empty()) {
+        state.SkipWithError(bench.StartFailure.c_str());
+        return;
+    }
     double totalMs = 0;
     for (auto _ : state) {
         TScopedPromptScript prompts({IDOK});
@@ -204,10 +270,24 @@ void BM_ReadWholeRadio(benchmark::State& state) {
     Report(state, ReadFloorMs, totalMs);
 }
 
-// Timed from pressing OK: making the dialog and opening the port come before.
-BENCHMARK(BM_WriteWholeRadio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadWholeRadio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // Timed from pressing OK: making the dialog and opening the port come before.
+    for (const bool program : {false, true}) {
+        if (program && !std::getenv("KOV_RADIO_SIM")) continue;
+        const std::string where = program ? "/program" : "";
+        benchmark::RegisterBenchmark(("BM_WriteWholeRadio" + where).c_str(), BM_WriteWholeRadio, program)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("BM_ReadWholeRadio" + where).c_str(), BM_ReadWholeRadio, program)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -17,11 +17,13 @@ build=${KOV_BENCH_BUILD:-build-bench}
 repetitions=${KOV_BENCH_REPETITIONS:-5}
 jobs=$(nproc 2>/dev/null || echo 2)
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+# Background load of the radio figure (busy processes), ended with the script whatever happens.
+busy=()
+trap 'kill "${busy[@]}" 2>/dev/null; rm -rf "$out"' EXIT
 
 echo "Building the benchmarks in $build ..." >&2
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOV_BUILD_BENCH=ON -DKOV_BUILD_TESTS=OFF &&
-    cmake --build "$build" -j "$jobs" --target bench_startup bench_program bench_radio bench_report bench_script &&
+    cmake --build "$build" -j "$jobs" --target bench_startup bench_program bench_radio radio-sim bench_report bench_script &&
     cmake --build "$build" -j "$jobs" --target bench_data; } \
     >"$out/build.log" 2>&1; then
     tail -40 "$out/build.log" >&2
@@ -47,17 +49,30 @@ run() {
 # a virtual one.
 run startup xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/bench_startup"
 run program "$build/bench/bench_program"
+# The radio figure also against the radio-sim program, and once more beside a busy processor: one
+# endless loop per core at the lowest priority, stopped as soon as the figure is taken.
+export KOV_RADIO_SIM="$build/radio-sim"
 run radio "$build/bench/bench_radio"
+for ((i = 0; i < jobs; i++)); do
+    nice -n 19 bash -c 'while :; do :; done' &
+    busy+=($!)
+done
+run radio_loaded "$build/bench/bench_radio"
+kill "${busy[@]}" 2>/dev/null
+wait "${busy[@]}" 2>/dev/null || true
+busy=()
 run report "$build/bench/bench_report"
 run script "$build/bench/bench_script"
 run data "$build/bench/bench_data"
 
 echo
 echo "Benchmarks on $(nproc) cores, median of $repetitions repetitions (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "Loaded: beside $jobs endless loops at the lowest priority (nice 19), started by this script"
 python3 - "$out" <<'EOF'
 import json, os, sys
 
 results = {}
+failures = {}
 for file in sorted(os.listdir(sys.argv[1])):
     if not file.endswith(".json"):
         continue
@@ -66,11 +81,16 @@ for file in sorted(os.listdir(sys.argv[1])):
             data = json.load(f)
         except ValueError:
             continue
+    # The radio figure taken beside the busy loops is told apart by a prefix.
+    prefix = "loaded:" if file == "radio_loaded.json" else ""
     for b in data.get("benchmarks", []):
-        if b.get("aggregate_name", "median") != "median" or b.get("error_occurred"):
-            continue
         name = b.get("run_name", b["name"]).replace("/manual_time", "")
-        name = name.split("/iterations:")[0]
+        name = prefix + name.split("/iterations:")[0]
+        if b.get("error_occurred"):
+            failures[name] = b.get("error_message", "failed")
+            continue
+        if b.get("aggregate_name", "median") != "median":
+            continue
         results[name] = b
 
 
@@ -130,11 +150,18 @@ row("Scroll the channel table by one row", ms("BM_ScrollChannelTable"), "ms", FR
 row("Scroll a grid of 100 rows by one row", ms("BM_ScrollGrid/100"), "ms", FRAME, ms("BM_ScrollGrid/100", "cpu_time"))
 row("Scroll a grid of 10,000 rows by one row", ms("BM_ScrollGrid/10000"), "ms",
     f"the grid of 100 rows: {fmt(ms('BM_ScrollGrid/100'), 2)} ms", ms("BM_ScrollGrid/10000", "cpu_time"))
-for what, name in (("Write the whole radio (16 channels, paced)", "BM_WriteWholeRadio"),
-                   ("Read the whole radio (16 channels, paced)", "BM_ReadWholeRadio")):
-    floor, took = counter(name, "floor_ms"), ms(name)
-    ratio = took / floor if floor and took is not None else None
-    row(what, took, "ms", f"protocol floor {fmt(floor)} ms: ratio {fmt(ratio, 3)}")
+for load, loadText in (("", ""), ("loaded:", ", busy processor")):
+    for radio, radioText in (("", ""), ("/program", ", radio-sim program")):
+        for what, name in (("Write the whole radio (16 channels, paced", "BM_WriteWholeRadio"),
+                           ("Read the whole radio (16 channels, paced", "BM_ReadWholeRadio")):
+            name = load + name + radio
+            floor, took = counter(name, "floor_ms"), ms(name)
+            ratio = took / floor if floor and took is not None else None
+            target = "1.02" if load else "1.01"
+            compared = f"protocol floor {fmt(floor)} ms: ratio {fmt(ratio, 3)} (target {target})"
+            if name in failures:
+                compared = f"FAILED: {failures[name]}"
+            row(what + radioText + loadText + ")", took, "ms", compared)
 row("Print the channel report (16 channels) to PDF", ms("BM_PrintChannelReport"), "ms",
     "1 s (a wait that keeps attention)", ms("BM_PrintChannelReport", "cpu_time"))
 for size in (5, 500):
