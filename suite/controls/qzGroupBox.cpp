@@ -545,8 +545,18 @@ void TqzCustomGroupBox::StyleChanged(TqzContainerStyle* sender) {
     inherited::StyleChanged(sender);
 }
 
+// The group box paints its whole bounds: the frame lies along them (a shadow's band aside, which
+// the region's shadow copy covers), and only on a side without an edge the frame's own width
+// stays unpainted. The border extent of an editor (a transparent border, say) is no measure of it.
 TRect TqzCustomGroupBox::GetRegionRect() {
-    TRect r = inherited::GetRegionRect();
+    TqzCustomEditViewInfo* info = GetViewInfo();
+    TRect r = info->Bounds;
+    if (info->Shadow) {
+        r.right -= kShadowWidth;
+        r.bottom -= kShadowWidth;
+    }
+    ShrinkSidesWithoutEdges(r, GetContainerBorderWidth(TqzContainerBorderStyle(info->EditBorderStyle)),
+                            GetStyle()->GetEdges());
     if (IsTopCaption(FAlignment))
         r.top = 0;
     else if (IsBottomCaption(FAlignment))

@@ -1,0 +1,137 @@
+// The controls as the window shows them, not as they paint a copy of themselves: each control's
+// window region, and a grab of what the form's window shows, compared with the copy the control
+// paints (PaintTo). A region that cuts off part of the control, or a child window that shows where
+// the control paints something else, makes the two differ.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/classlib/Forms.h"
+#include "platform/winapi/Gdi.h"
+#include "platform/winapi/WinCore.h"
+#include "suite/controls/qzRadioGroup.h"
+#include "tests/suite/editors/EditorPictureFixture.h"
+#include "tests/support/WindowGrab.h"
+
+namespace {
+
+using edittest::SetLook;
+
+class ControlsOnTheWindow : public edittest::EditorPicturesFixture {
+protected:
+    void SetUp() override {
+        EditorPicturesFixture::SetUp();
+        // A parent colour no control paints with: where it shows, the control does not.
+        Form->SetColor(TColor(RGB(255, 0, 255)));
+    }
+
+    // The control's own copy of itself; a hidden inner edit (its window region is empty) is left
+    // out, as painting children ignores regions.
+    static testsupport::TWindowGrab Copy(TWinControl* control) {
+        TBitmap cell;
+        cell.SetPixelFormat(pf32bit);
+        cell.SetSize(control->GetWidth(), control->GetHeight());
+        auto* text = dynamic_cast<TqzCustomTextEdit*>(control);
+        TWinControl* inner = text && !text->ShowsInnerEdit() ? text->GetInnerControl() : nullptr;
+        if (inner) inner->SetVisible(false);
+        control->PaintTo(cell.GetCanvas()->GetHandle(), 0, 0);
+        if (inner) inner->SetVisible(true);
+        testsupport::TWindowGrab copy;
+        copy.Width = control->GetWidth();
+        copy.Height = control->GetHeight();
+        for (int y = 0; y < copy.Height; ++y) {
+            const auto* row = static_cast<const std::uint32_t*>(cell.GetScanLine(y));
+            for (int x = 0; x < copy.Width; ++x)
+                copy.Pixels.push_back(RGB((row[x] >> 16) & 0xFF, (row[x] >> 8) & 0xFF, row[x] & 0xFF));
+        }
+        return copy;
+    }
+    // The first point inside the control's window region where the window shows something else
+    // than the control's copy, as text ("" when they agree); with a ring width, only the points
+    // that near the control's edges.
+    static std::string Difference(TWinControl* control, int ring = 0) {
+        testsupport::TWindowGrab shown;
+        if (!testsupport::GrabWindow(control->GetHandle(), shown)) return "no grab";
+        const testsupport::TWindowGrab copy = Copy(control);
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        if (GetWindowRgn(control->GetHandle(), region) == ERROR) {
+            DeleteObject(region);
+            region = CreateRectRgn(0, 0, shown.Width, shown.Height);
+        }
+        std::string found;
+        for (int y = 0; y < shown.Height && found.empty(); ++y)
+            for (int x = 0; x < shown.Width && found.empty(); ++x)
+                if ((ring == 0 || x < ring || y < ring || x >= shown.Width - ring || y >= shown.Height - ring) &&
+                    PtInRegion(region, x, y) && shown.At(x, y) != copy.At(x, y)) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "at %d,%d the window shows %06lX, the copy %06lX", x, y,
+                                  static_cast<unsigned long>(shown.At(x, y)),
+                                  static_cast<unsigned long>(copy.At(x, y)));
+                    found = text;
+                }
+        DeleteObject(region);
+        return found;
+    }
+};
+
+// Group boxes and radio groups in every look and border style: the window region holds the whole
+// frame, and the window shows the frame as the control paints it.
+TEST_F(ControlsOnTheWindow, GroupsShowTheirWholeFrame) {
+    auto* box = new TqzCustomGroupBox(Form);
+    box->SetParent(Form);
+    box->SetBounds(10, 10, 200, 105);
+    box->SetCaption("Group");
+    auto* group = new TqzRadioGroup(Form);
+    group->SetParent(Form);
+    group->SetBounds(230, 10, 200, 105);
+    group->SetCaption("Channels");
+    for (const char* caption : {"Ch 1", "Ch 2", "Ch 3"})
+        static_cast<TqzRadioGroupItem*>(group->GetProperties()->GetItems()->Add())->SetCaption(caption);
+    group->SetItemIndex(1);
+    ShowUnfocused();
+    const struct {
+        const char* Name;
+        TqzEditBorderStyle Border;
+    } borders[] = {{"none", ebsNone},  {"single", ebsSingle},         {"thick", ebsThick},       {"flat", ebsFlat},
+                   {"3D", ebs3D},      {"ultra-flat", ebsUltraFlat}, {"office11", ebsOffice11}};
+    const struct {
+        const char* Name;
+        TqzCaptionAlignment Alignment;
+    } captions[] = {{"top", alTopLeft}, {"bottom", alBottomCenter}, {"left", alLeftCenter}, {"right", alRightTop}};
+    auto check = [&](TqzCustomGroupBox* control, const edittest::SheetLook& look, TqzEditBorderStyle border,
+                     TqzCaptionAlignment alignment) {
+        SetLook(control, look);
+        control->GetStyle()->SetEditBorderStyle(border);
+        control->SetAlignment(alignment);
+        Pump();
+        RECT region{};
+        if (testsupport::WindowRegionBox(control->GetHandle(), region) != ERROR) {
+            EXPECT_EQ(0, region.left);
+            EXPECT_EQ(0, region.top);
+            EXPECT_EQ(control->GetWidth(), region.right);
+            EXPECT_EQ(control->GetHeight(), region.bottom);
+        }
+        // Of the radio group, whose items are windows of their own, the frame's edges.
+        EXPECT_EQ("", Difference(control, control == box ? 0 : 4));
+    };
+    // Every look for the group box; the radio group takes the same region in the default look.
+    for (TqzCustomGroupBox* control : {static_cast<TqzCustomGroupBox*>(box), static_cast<TqzCustomGroupBox*>(group)})
+        for (const auto& look : edittest::kSheetLooks) {
+            if (control == group && (look.Kind != lfUltraFlat || look.Native)) continue;
+            const std::string name =
+                std::string(control->ClassName()) + ", look " + std::to_string(int(look.Kind)) + (look.Native ? " native" : "");
+            for (const auto& border : borders) {
+                SCOPED_TRACE(name + ", border " + border.Name);
+                check(control, look, border.Border, alTopLeft);
+            }
+            for (const auto& caption : captions) {
+                SCOPED_TRACE(name + ", caption " + caption.Name);
+                check(control, look, ebsSingle, caption.Alignment);
+            }
+        }
+}
+
+} // namespace
