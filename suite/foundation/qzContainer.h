@@ -587,6 +587,8 @@ protected:
     void Loaded() override;
 
     void UpdateWindowRegion();
+    // Sets the inner window's region from CalculateInnerControlRegion when the window has another.
+    void UpdateInnerControlRegion();
 
     void WMKillFocus(TMessage& message);
     void WMNCPaint(TMessage& message);

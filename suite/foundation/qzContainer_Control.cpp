@@ -301,6 +301,23 @@ void TqzContainer::UpdateWindowRegion() {
     if (!HandleAllocated()) return;
     const bool noRegion = FViewInfo->NativeStyle && FViewInfo->BorderStyle != cbsNone;
     ApplyWindowRegion(GetHandle(), GetRegionRect(), noRegion, TRect{0, 0, 0, 0}, FViewInfo->Shadow);
+    // What the inner window shows may change with the view (an editor shows its native edit only
+    // while it is active, or left-aligned).
+    UpdateInnerControlRegion();
+}
+
+// The inner window's region follows the part of it that the client area shows. The window itself
+// is asked what it has, not what was set last: a window made again has lost its region, and one
+// computed before the window existed was never set.
+void TqzContainer::UpdateInnerControlRegion() {
+    if (!FInnerControl || FConstructing || FDestroying || !FInnerControl->HandleAllocated()) return;
+    bool whole = true;
+    TRect visible{};
+    CalculateInnerControlRegion(whole, visible);
+    if (!FInnerControl || !FInnerControl->HandleAllocated()) return;
+    ApplyWindowRegion(FInnerControl->GetHandle(), visible, whole, TRect{0, 0, 0, 0}, false);
+    FInnerRegionWhole = whole;
+    FInnerRegionRect = whole ? TRect{0, 0, 0, 0} : visible;
 }
 
 void TqzContainer::CalculateInnerControlRegion(bool& whole, TRect& rect) {
@@ -327,14 +344,7 @@ void TqzContainer::AlignControls(TControl* control, RECT& rect) {
         TqzControl::AlignControls(control, rect);
         return;
     }
-    if (control != FInnerControl || FConstructing || !FInnerControl->HandleAllocated()) return;
-    bool whole = true;
-    TRect visible{};
-    CalculateInnerControlRegion(whole, visible);
-    if (whole == FInnerRegionWhole && (whole || SameRect(visible, FInnerRegionRect))) return;
-    SetWindowRgn(FInnerControl->GetHandle(), whole ? nullptr : CreateRectRgnIndirect(&visible), TRUE);
-    FInnerRegionWhole = whole;
-    FInnerRegionRect = whole ? TRect{0, 0, 0, 0} : visible;
+    if (control == FInnerControl) UpdateInnerControlRegion();
 }
 
 void TqzContainer::ResetInnerControlRegion() {
@@ -674,6 +684,12 @@ void TqzContainer::HandleWindowMessage(TMessage& message) {
                 SendMessageA(FInnerControl->GetHandle(), message.Msg, message.WParam, message.LParam);
             return;
         }
+        break;
+    case WM_PARENTNOTIFY:
+        // The inner window was made (again): it takes its region now, as no alignment follows.
+        if (LOWORD(message.WParam) == WM_CREATE && FInnerControl && FInnerControl->HandleAllocated() &&
+            FInnerControl->GetHandle() == HWND(message.LParam))
+            UpdateInnerControlRegion();
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

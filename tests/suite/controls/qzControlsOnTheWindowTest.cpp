@@ -12,6 +12,8 @@
 #include "platform/classlib/Forms.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/WinCore.h"
+#include "suite/controls/qzBlobEdit.h"
+#include "suite/controls/qzCalc.h"
 #include "suite/controls/qzRadioGroup.h"
 #include "tests/suite/editors/EditorPictureFixture.h"
 #include "tests/support/WindowGrab.h"
@@ -132,6 +134,76 @@ TEST_F(ControlsOnTheWindow, GroupsShowTheirWholeFrame) {
                 check(control, look, ebsSingle, caption.Alignment);
             }
         }
+}
+
+// Editors that paint their text or glyph themselves while their native edit must not show: the
+// native edit's window gets an empty region, also when it is made again, and the window shows
+// what the editor paints (the blob editor's glyph, a right-aligned text at the right).
+TEST_F(ControlsOnTheWindow, AHiddenInnerEditShowsNothing) {
+    auto* blob = new TqzBlobEdit(Form);
+    blob->SetParent(Form);
+    blob->SetBounds(10, 10, 120, 22);
+    blob->GetBlobEditProperties()->SetBlobEditKind(bekMemo);
+    blob->SetEditValue(Variant(String("a memo")));
+    auto* text = new TqzTextEdit(Form);
+    text->SetParent(Form);
+    text->SetBounds(10, 40, 160, 22);
+    text->GetProperties()->GetAlignment()->SetHorz(taRightJustify);
+    text->SetEditValue(Variant(String("Right")));
+    auto* calc = new TqzCalcEdit(Form);
+    calc->SetParent(Form);
+    calc->SetBounds(10, 70, 160, 22);
+    calc->GetProperties()->GetAlignment()->SetHorz(taRightJustify);
+    calc->SetValue(12345);
+    auto* parking = new TqzTextEdit(Form);
+    parking->SetParent(Form);
+    parking->SetBounds(10, 100, 160, 22);
+    ShowUnfocused();
+    const std::vector<TqzCustomTextEdit*> editors = {blob, text, calc};
+
+    // Dark pixels of what the window shows of the editor, left and right of its middle.
+    auto darkHalves = [](TWinControl* editor) {
+        testsupport::TWindowGrab shown;
+        EXPECT_TRUE(testsupport::GrabWindow(editor->GetHandle(), shown));
+        std::pair<int, int> dark{0, 0};
+        for (int y = 3; y < shown.Height - 3; ++y)
+            for (int x = 3; x < shown.Width - 3; ++x)
+                if (GetRValue(shown.At(x, y)) + GetGValue(shown.At(x, y)) + GetBValue(shown.At(x, y)) < 3 * 0x80)
+                    ++(x < shown.Width / 2 ? dark.first : dark.second);
+        return dark;
+    };
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Pump();
+        for (TqzCustomTextEdit* editor : editors) {
+            SCOPED_TRACE(editor->ClassName());
+            ASSERT_FALSE(editor->ShowsInnerEdit());
+            RECT box{};
+            EXPECT_EQ(NULLREGION, testsupport::WindowRegionBox(editor->GetInnerControl()->GetHandle(), box));
+            EXPECT_EQ("", Difference(editor));
+        }
+        for (TqzCustomTextEdit* editor : {static_cast<TqzCustomTextEdit*>(text), static_cast<TqzCustomTextEdit*>(calc)}) {
+            const auto [left, right] = darkHalves(editor);
+            EXPECT_EQ(0, left) << editor->ClassName() << ": the text stands at the right";
+            EXPECT_GT(right, 10) << editor->ClassName();
+        }
+        const auto [left, right] = darkHalves(blob);
+        EXPECT_GT(left + right, 10) << "the glyph shows";
+    };
+    check("first shown");
+    for (TqzCustomTextEdit* editor : editors) {
+        editor->SetFocus();
+        Pump();
+        if (editor != blob) {
+            RECT box{};
+            EXPECT_EQ(ERROR, testsupport::WindowRegionBox(editor->GetInnerControl()->GetHandle(), box))
+                << editor->ClassName() << ": active, the native edit shows whole";
+        }
+    }
+    parking->SetFocus();
+    check("after being active");
+    for (TqzCustomTextEdit* editor : editors) editor->GetInnerControl()->RecreateWnd();
+    check("native edits made again");
 }
 
 } // namespace
