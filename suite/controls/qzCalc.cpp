@@ -230,8 +230,16 @@ Extended TqzCustomCalculator::GetDisplayValue() {
     return StrToFloat(text);
 }
 
+String TqzCustomCalculator::NumberText(Extended value) const {
+    return FloatToStrF(value, ffGeneral, std::max<Integer>(2, FPrecision), 0);
+}
+
 void TqzCustomCalculator::SetDisplayValue(Extended value) {
-    const String text = FloatToStrF(value, ffGeneral, std::max<Integer>(2, FPrecision), 0);
+    const String text = NumberText(value);
+    if (!CanShowNumber(text)) {
+        ShowError();
+        return;
+    }
     if (text == GetEditText()) return;
     SetEditText(text);
     if (OnDisplayChange) OnDisplayChange(this);
@@ -411,7 +419,8 @@ void TqzCustomCalculator::PasteFromClipboard() {
         for (std::size_t at = text.find(currency); at != String::npos; at = text.find(currency, at))
             text.erase(at, currency.size());
     Extended value = 0;
-    if (TryStrToFloat(Trim(text), value) && std::isfinite(value)) {
+    if (TryStrToFloat(Trim(text), value) && std::isfinite(value) &&
+        CanShowNumber(NumberText(value))) {
         SetDisplayValue(value);
         FInputState = isEntering;
     } else {
@@ -690,6 +699,11 @@ TqzLookAndFeelPainterClass TqzPopupCalculator::GetPainter() {
         return IsThemeActiveForType(ttButton) ? NativeLookAndFeelPainterClass()
                                               : PainterClass<TqzStandardLookAndFeelPainter>();
     return lookAndFeel->ActivePainter();
+}
+
+bool TqzPopupCalculator::CanShowNumber(const String& text) {
+    Extended value = 0;
+    return !Edit || Edit->GetActiveCalcProperties()->TextToValue(text, value);
 }
 
 String TqzPopupCalculator::GetEditText() { return Edit ? Edit->GetText() : String(); }

@@ -70,6 +70,9 @@ public:
     virtual void SetEditText(const String& text) {}
     // OnHidePopup with both, when assigned.
     virtual void HidePopup(TObject* sender, Integer reason);
+    // Whether the display may show this number text; a number it may not show is an error.
+    // Any number here.
+    virtual bool CanShowNumber(const String& text) { return true; }
 
     // Carries out one button (OnButtonClick may replace it first).
     void ButtonClick(TqzCalcButtonKind button);
@@ -162,6 +165,8 @@ private:
     void StopTracking();
     // A finite result shows; anything else is an error.
     void ShowResult(Extended value);
+    // The number as the display shows it: general format with the precision's digits.
+    String NumberText(Extended value) const;
     void Beep();
 
     bool FAutoFontSize = true;
@@ -201,6 +206,9 @@ public:
     // Through the editor's inner edit, when the editor may be edited; the editor is then
     // modified.
     void SetEditText(const String& text) override;
+    // Only what the editor can hold as its value: a result beyond it is an error, not a text
+    // whose value would be lost.
+    bool CanShowNumber(const String& text) override;
     void ResetKeyButton() { FKeyPressedButton = ckNone; }
     // The drop-down's keys after the calculator's own.
     void HandleKeyDown(Word& key, TShiftState shift) override;

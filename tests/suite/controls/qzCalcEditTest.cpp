@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/classlib/Forms.h"
@@ -249,6 +250,78 @@ TEST_F(CalcEditTest, TheDropDownCalculatorWritesTheTextAndClosesWithAReason) {
     EXPECT_EQ(qzcrToggle, Log.Reasons.back());
     EXPECT_EQ("0", Text(editor));
     EXPECT_EQ(0, editor->GetValue());
+}
+
+// The drop-down calculator counts in a wider range than the editor's value holds: a result
+// beyond it (or so small that the value would be no longer that number) is an error in the
+// calculator, as a division by zero is, and never the editor's text; the text and the value
+// agree once the drop-down is accepted.
+TEST_F(CalcEditTest, AResultTheEditorCannotHoldIsAnError) {
+    testsupport::ScopedFormatSettings settings(testsupport::DotSettings());
+    TqzCalcEdit* editor = FocusedEditor();
+    TqzCalcEdit* other = MakeEditor(40);
+    // Keys of the calculator: a character is typed; "[number]" is pasted (Shift+Insert); "S", "P"
+    // and "R" are Ctrl+M (MS), Ctrl+P (M+) and Ctrl+R (MR).
+    auto run = [&](const std::string& keys) {
+        HWND window = editor->GetCalculator()->GetHandle();
+        auto withHeld = [&](BYTE held, Word key) {
+            std::vector<BYTE> state(256, 0);
+            state[held] = 0x80;
+            SetKeyboardState(state.data());
+            SendMessageA(window, WM_KEYDOWN, key, 0);
+            SendMessageA(window, WM_KEYUP, key, 0);
+            SetKeyboardState(std::vector<BYTE>(256, 0).data());
+        };
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const char k = keys[i];
+            if (k == '[') {
+                const std::size_t close = keys.find(']', i);
+                PutClipboard(keys.substr(i + 1, close - i - 1));
+                withHeld(VK_SHIFT, VK_INSERT);
+                i = close;
+            } else if (k == 'S' || k == 'P' || k == 'R') {
+                withHeld(VK_CONTROL, k == 'S' ? Word('M') : Word(k));
+            } else {
+                CalcKeys(editor, std::string(1, k));
+            }
+        }
+        Pump();
+    };
+    struct Case {
+        const char* Keys;
+        const char* Shown; // while the drop-down is open
+        double Value;      // once it is accepted
+    };
+    const Case cases[] = {
+        {"[1E300]*[1E8]=", "1E308", 1E308},
+        {"[1E300]*[1E9]=", "Error", 0},
+        {"[1E308]*2=", "Error", 0},
+        {"[1E308]+[1E308]=", "Error", 0},
+        {"[1E-300]/[1E7]=", "1E-307", 1E-307},
+        {"[1E-300]/[1E30]=", "Error", 0},
+        {"[1E308]SPR", "Error", 0},
+        {"[1E308]SR", "1E308", 1E308},
+        {"[1E400]", "0", 0},
+        {"[9.999999968E319]", "0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        Open(editor);
+        run(c.Keys);
+        EXPECT_EQ(c.Shown, Text(editor));
+        CalcKey(editor, VK_RETURN);
+        ASSERT_FALSE(editor->HasOpenPopup());
+        EXPECT_TRUE(VarIsNumeric(editor->GetEditValue())) << "the value is a number, not Null";
+        EXPECT_EQ(c.Value, double(editor->GetValue()));
+        const String accepted = Text(editor);
+        // Leaving the editor keeps what it shows.
+        other->SetFocus();
+        Pump();
+        editor->SetFocus();
+        Pump();
+        EXPECT_EQ(accepted, Text(editor));
+        EXPECT_EQ(c.Value, double(editor->GetValue()));
+    }
 }
 
 // An accepted result is validated once, as the drop-down closes: leaving the editor afterwards
