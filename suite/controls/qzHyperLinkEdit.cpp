@@ -277,12 +277,34 @@ void TqzCustomHyperLinkEdit::HandleMouseEnter(TControl* control) {
     if (alive && GetActiveHyperLinkProperties()->GetSingleClick()) TakeHandCursor();
 }
 
+void TqzCustomHyperLinkEdit::GiveHandCursorBack() {
+    if (!GetActiveHyperLinkProperties()->GetSingleClick()) return;
+    if (HandleAllocated()) {
+        const TPoint cursor = QueryCursorPos();
+        const HWND under = WindowFromPoint(POINT{cursor.x, cursor.y});
+        if (under && (under == GetHandle() || IsChild(GetHandle(), under))) return;
+    }
+    SetCursor(FSavedCursor);
+    if (TWinControl* inner = GetInnerControl()) inner->SetCursor(FSavedCursor);
+}
+
 void TqzCustomHyperLinkEdit::HandleMouseLeave(TControl* control) {
     const TLivenessToken alive = LivenessToken();
     inherited::HandleMouseLeave(control);
-    if (!alive || !GetActiveHyperLinkProperties()->GetSingleClick()) return;
-    SetCursor(FSavedCursor);
-    if (TWinControl* inner = GetInnerControl()) inner->SetCursor(FSavedCursor);
+    if (alive) GiveHandCursorBack();
+}
+
+void TqzHyperLinkInnerEdit::HandleMouseEnter() {
+    inherited::HandleMouseEnter();
+    auto* edit = dynamic_cast<TqzCustomHyperLinkEdit*>(GetTextEdit());
+    if (edit && edit->GetActiveHyperLinkProperties()->GetSingleClick()) edit->TakeHandCursor();
+}
+
+void TqzHyperLinkInnerEdit::HandleMouseLeave() {
+    const TLivenessToken alive = LivenessToken();
+    inherited::HandleMouseLeave();
+    if (!alive) return;
+    if (auto* edit = dynamic_cast<TqzCustomHyperLinkEdit*>(GetTextEdit())) edit->GiveHandCursorBack();
 }
 
 void TqzCustomHyperLinkEdit::ActivateByMouse(TShiftState shift, Integer x, Integer y,

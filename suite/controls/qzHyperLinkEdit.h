@@ -99,6 +99,16 @@ private:
     bool IsSingleClick();
 };
 
+// The native edit of a hyperlink editor: the pointer crossing its border tells the editor, which
+// shows the hand while the pointer is over either of them.
+class TqzHyperLinkInnerEdit : public TqzCustomInnerTextEdit {
+    KOV_CLASS(TqzHyperLinkInnerEdit, TqzCustomInnerTextEdit)
+public:
+    using TqzCustomInnerTextEdit::TqzCustomInnerTextEdit;
+    void HandleMouseEnter() override;
+    void HandleMouseLeave() override;
+};
+
 class TqzCustomHyperLinkEdit : public TqzCustomTextEdit {
     KOV_CLASS(TqzCustomHyperLinkEdit, TqzCustomTextEdit)
 public:
@@ -115,6 +125,7 @@ public:
     void HandleMouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
     void HandleMouseEnter(TControl* control) override;
     void HandleMouseLeave(TControl* control) override;
+    TClass GetInnerEditClass() override { return TqzHyperLinkInnerEdit::StaticClass(); }
     void ActivateByMouse(TShiftState shift, Integer x, Integer y, TqzCustomEditData*& editData) override;
     void SelectAll() override;
     // The native edit shows the text as the style does: in the link colour, underlined.
@@ -129,8 +140,12 @@ protected:
     TqzCustomHyperLinkEdit(TComponent* owner, bool isInplace, bool deferInitialization);
 
 private:
+    friend class TqzHyperLinkInnerEdit;
     bool InClient(Integer x, Integer y);
     void TakeHandCursor();
+    // The saved cursor back on both, once the pointer is over neither the editor nor its native
+    // edit: crossing from one onto the other leaves the hand.
+    void GiveHandCursorBack();
 
     TCursor FSavedCursor = crDefault;
 };

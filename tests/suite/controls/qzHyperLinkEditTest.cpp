@@ -10,6 +10,7 @@
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/ObjectText.h"
 #include "platform/winapi/Shell.h"
+#include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinCore.h"
 #include "suite/controls/qzHyperLinkEdit.h"
 #include "tests/support/FormFixture.h"
@@ -160,6 +161,51 @@ TEST_F(HyperLinkEditTest, SingleClickShowsTheHandOverTheEditor) {
     editor->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(crIBeam, editor->GetCursor());
     EXPECT_EQ(crIBeam, editor->GetInnerControl()->GetCursor());
+}
+
+// The pointer moved by the display over the editor: with SingleClick the hand shows wherever it
+// is over the editor, its rim or its native edit (nearly all of it), whichever way it came; once
+// it is over neither, the editor's own cursor is back.
+TEST_F(HyperLinkEditTest, TheHandShowsOverTheWholeEditorWithSingleClick) {
+    TqzHyperLinkEdit* editor = FocusedEditor("www.kov.test");
+    editor->SetCursor(crIBeam);
+    editor->GetProperties()->SetSingleClick(true);
+    TWinControl* inner = editor->GetInnerControl();
+    const POINT outside = Form->ClientToScreen(POINT{100, 60});
+    const POINT rim = editor->ClientToScreen(POINT{1, editor->GetHeight() / 2});
+    const POINT edit = inner->ClientToScreen(POINT{inner->GetWidth() / 2, inner->GetHeight() / 2});
+    ASSERT_EQ(editor->GetHandle(), WindowFromPoint(rim));
+    ASSERT_EQ(inner->GetHandle(), WindowFromPoint(edit));
+    struct Case {
+        const char* Name;
+        std::vector<POINT> Path;
+        bool Hand;
+    };
+    const Case cases[] = {
+        {"over the rim", {rim}, true},
+        {"over the rim, then the native edit", {rim, edit}, true},
+        {"straight onto the native edit", {edit}, true},
+        {"from the native edit back to the rim", {edit, rim}, true},
+        {"over the rim and away", {rim, outside}, false},
+        {"over the native edit and away", {rim, edit, outside}, false},
+        {"straight from the native edit away", {edit, outside}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WinInputMouseMove(outside);
+        App->ProcessMessages();
+        for (const POINT& p : c.Path) {
+            WinInputMouseMove(p);
+            App->ProcessMessages();
+        }
+        const TCursor expected = c.Hand ? crHandPoint : crIBeam;
+        EXPECT_EQ(expected, editor->GetCursor());
+        EXPECT_EQ(expected, inner->GetCursor());
+        if (c.Hand) {
+            EXPECT_EQ(Screen->GetCursors(crHandPoint), GetCursor()) << "the cursor shown";
+        }
+    }
+    WinInputMouseMove(POINT{0, 0});
 }
 
 TEST_F(HyperLinkEditTest, TheDefaultPrefixIsNotStored) {
