@@ -375,6 +375,9 @@ public:
     void ComputeScrollBarParams() override;
     void ScrollContent(TScrollBarKind kind, TScrollCode code, Integer& position) override;
     bool AcceptsUnfocusedMouseDown() override { return true; }
+    // Not in a drop-down: the list works under the mouse while the editor keeps the focus (taking
+    // it would close the drop-down before the click is done).
+    bool CanFocusOnClick() override;
     void CancelMouseOperation() override;
     void HandleFocusChange() override;
     void HandleKeyDown(Word& key, TShiftState shift) override;

@@ -499,6 +499,8 @@ void TqzCustomLookupGrid::HandleKeyDown(Word& key, TShiftState shift) {
     if (alive) MakeFocusedRowVisible();
 }
 
+bool TqzCustomLookupGrid::CanFocusOnClick() { return !FPopupMode && TqzControl::CanFocusOnClick(); }
+
 void TqzCustomLookupGrid::HandleMouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
     const TLivenessToken alive = LivenessToken();
     TqzControl::HandleMouseDown(button, shift, x, y);
