@@ -30,17 +30,12 @@ protected:
         Form->SetColor(TColor(RGB(255, 0, 255)));
     }
 
-    // The control's own copy of itself; a hidden inner edit (its window region is empty) is left
-    // out, as painting children ignores regions.
+    // The control's own copy of itself, its hidden inner edit left out (CopyControl's rule).
     static testsupport::TWindowGrab Copy(TWinControl* control) {
         TBitmap cell;
         cell.SetPixelFormat(pf32bit);
         cell.SetSize(control->GetWidth(), control->GetHeight());
-        auto* text = dynamic_cast<TqzCustomTextEdit*>(control);
-        TWinControl* inner = text && !text->ShowsInnerEdit() ? text->GetInnerControl() : nullptr;
-        if (inner) inner->SetVisible(false);
-        control->PaintTo(cell.GetCanvas()->GetHandle(), 0, 0);
-        if (inner) inner->SetVisible(true);
+        edittest::CopyControl(cell, control, 0, 0);
         testsupport::TWindowGrab copy;
         copy.Width = control->GetWidth();
         copy.Height = control->GetHeight();
