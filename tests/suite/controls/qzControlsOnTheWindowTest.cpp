@@ -11,10 +11,23 @@
 
 #include "platform/classlib/Forms.h"
 #include "platform/winapi/Gdi.h"
+#include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinCore.h"
 #include "suite/controls/qzBlobEdit.h"
+#include "suite/controls/qzButtonEdit.h"
+#include "suite/controls/qzButtons.h"
 #include "suite/controls/qzCalc.h"
+#include "suite/controls/qzCalendar.h"
+#include "suite/controls/qzCurrencyEdit.h"
+#include "suite/controls/qzHyperLinkEdit.h"
+#include "suite/controls/qzImage.h"
+#include "suite/controls/qzImageComboBox.h"
+#include "suite/controls/qzMRUEdit.h"
+#include "suite/controls/qzProgressBar.h"
 #include "suite/controls/qzRadioGroup.h"
+#include "suite/controls/qzSpinEdit.h"
+#include "suite/controls/qzTimeEdit.h"
+#include "suite/controls/qzTrackBar.h"
 #include "tests/suite/editors/EditorPictureFixture.h"
 #include "tests/support/WindowGrab.h"
 
@@ -199,6 +212,58 @@ TEST_F(ControlsOnTheWindow, AHiddenInnerEditShowsNothing) {
     check("after being active");
     for (TqzCustomTextEdit* editor : editors) editor->GetInnerControl()->RecreateWnd();
     check("native edits made again");
+}
+
+// One control of each kind, unfocused, with the pointer away: inside its window region the window
+// shows what the control paints of itself. (The check box's glyph and the memo's frame show
+// otherwise on the window than in their copies, which is not looked into here.)
+TEST_F(ControlsOnTheWindow, EveryKindShowsWhatItPaints) {
+    std::vector<TWinControl*> controls;
+    auto place = [&](TWinControl* control, int width, int height) {
+        const int index = int(controls.size());
+        control->SetParent(Form);
+        control->SetBounds(10 + (index % 3) * 220, 10 + (index / 3) * 70, width, height);
+        controls.push_back(control);
+    };
+    auto* button = new TqzButton(Form);
+    button->SetCaption("Button");
+    place(button, 90, 26);
+    auto* spin = new TqzSpinEdit(Form);
+    spin->SetValue(Variant(42));
+    place(spin, 120, 22);
+    auto* currency = new TqzCurrencyEdit(Form);
+    currency->SetValue(12.5);
+    place(currency, 120, 22);
+    auto* progress = new TqzProgressBar(Form);
+    progress->SetPosition(40);
+    place(progress, 150, 20);
+    auto* track = new TqzTrackBar(Form);
+    track->SetPosition(3);
+    place(track, 150, 40);
+    auto* buttonEdit = new TqzButtonEdit(Form);
+    buttonEdit->SetEditValue(Variant(String("Button edit")));
+    place(buttonEdit, 150, 22);
+    auto* link = new TqzHyperLinkEdit(Form);
+    link->SetEditValue(Variant(String("www.kov.test")));
+    place(link, 150, 22);
+    auto* mru = new TqzMRUEdit(Form);
+    mru->SetEditValue(Variant(String("Recent")));
+    place(mru, 150, 22);
+    auto* time = new TqzTimeEdit(Form);
+    place(time, 120, 22);
+    auto* date = new TqzDateEdit(Form);
+    place(date, 120, 22);
+    auto* image = new TqzImage(Form);
+    place(image, 60, 50);
+    auto* imageCombo = new TqzImageComboBox(Form);
+    place(imageCombo, 150, 22);
+    ShowUnfocused();
+    WinInputMouseMove(POINT{0, 0});
+    Pump();
+    for (TWinControl* control : controls) {
+        SCOPED_TRACE(control->ClassName());
+        EXPECT_EQ("", Difference(control));
+    }
 }
 
 } // namespace
