@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime/Files.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Profile.h"
 #include "platform/runtime/Prompts.h"
@@ -44,7 +45,17 @@ const String kSettingsFile = "SysInfo.Ini";
 const String kSettingsSection = "SysInfo";
 const String kLanguageSection = "Language";
 
-String SettingsFileName() { return AppState->AppDir + kSettingsFile; }
+// The settings are the user's own: they are written to the user's settings folder and read from
+// there, a key it does not hold from the file beside the program (which may come with the
+// program and list its languages), else the default.
+String UserSettingsFileName() { return GetUserConfigDir() + kSettingsFile; }
+String ProgramSettingsFileName() { return AppState->AppDir + kSettingsFile; }
+
+String ReadSetting(const String& key, const String& deflt) {
+    return ReadProfileString(kSettingsSection, key,
+                             ReadProfileString(kSettingsSection, key, deflt, ProgramSettingsFileName()),
+                             UserSettingsFileName());
+}
 
 // The keys of section "Language", in the order TLanguage declares its fields.
 struct TPromptKey {
@@ -208,21 +219,20 @@ String BinaryTextToDecimal(const String& text) {
 }
 
 void ReadSystemSettings() {
-    const String fileName = SettingsFileName();
-    AppState->ComPort = ReadProfileString(kSettingsSection, "Com", "Com1", fileName);
-    const String languageText = ReadProfileString(kSettingsSection, "DefaultLanguage", "0", fileName);
-    AppState->HelpName = ReadProfileString(kSettingsSection, "Help", "VZ", fileName);
+    AppState->ComPort = ReadSetting("Com", "Com1");
+    const String languageText = ReadSetting("DefaultLanguage", "0");
+    AppState->HelpName = ReadSetting("Help", "VZ");
 
     AppState->LanguageIndex = StrToIntDef(languageText, 0);
     Integer picture = 0;
-    if (TryStrToInt(ReadProfileString(kSettingsSection, "PicID", "0", fileName), picture))
+    if (TryStrToInt(ReadSetting("PicID", "0"), picture))
         AppState->PictureId = ShiftWrapped(picture, 1);
     else
         AppState->PictureId = 1;
 
     // The entry at LanguageIndex; once the list has run out every further entry is empty, so
     // the walk can stop there (a huge index must not spin).
-    String names = ReadProfileString(kSettingsSection, kLanguageSection, "Chinese|English", fileName);
+    String names = ReadSetting(kLanguageSection, "Chinese|English");
     String name;
     for (Integer i = 0; i <= AppState->LanguageIndex; ++i) {
         if (names.empty()) {
@@ -235,8 +245,11 @@ void ReadSystemSettings() {
 }
 
 void WriteSystemSettings() {
-    const String fileName = SettingsFileName();
-    WritePrivateProfileStringA(kSettingsSection.c_str(), "Com", AppState->ComPort.c_str(), fileName.c_str());
+    const String fileName = UserSettingsFileName();
+    // A folder that cannot be made fails the first write below, which names the file.
+    ForceDirectories(GetUserConfigDir());
+    const String port = AppState->SavedComPort.empty() ? AppState->ComPort : AppState->SavedComPort;
+    WritePrivateProfileStringA(kSettingsSection.c_str(), "Com", port.c_str(), fileName.c_str());
     WritePrivateProfileStringA(kSettingsSection.c_str(), "DefaultLanguage",
                                IntToStr(AppState->LanguageIndex).c_str(), fileName.c_str());
     WritePrivateProfileStringA(kSettingsSection.c_str(), "PicID",
@@ -244,11 +257,8 @@ void WriteSystemSettings() {
 }
 
 void ListLanguages(TStrings* displayNames, TStrings* fileNames) {
-    const String fileName = SettingsFileName();
-    AppendNames(ReadProfileString(kSettingsSection, kLanguageSection, "Chinese|English", fileName),
-                fileNames);
-    AppendNames(ReadProfileString(kSettingsSection, AppState->LanguageName, "中文|英文", fileName),
-                displayNames);
+    AppendNames(ReadSetting(kLanguageSection, "Chinese|English"), fileNames);
+    AppendNames(ReadSetting(AppState->LanguageName, "中文|英文"), displayNames);
 }
 
 void LoadMessages(const String& languageName) {

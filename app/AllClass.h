@@ -24,6 +24,9 @@ public:
     String LanguageName;
     Integer LanguageIndex = 0;
     String ComPort;
+    // The port the settings name while another port is used in its place (it could not be
+    // opened at start-up); the settings keep it until the user chooses a port. Empty otherwise.
+    String SavedComPort;
     String AppDir; // with its trailing separator
     String Title;
     Integer ChannelCount = 0;
@@ -133,18 +136,22 @@ String ReverseText(const String& text);
 String BinaryTextToDecimal(const String& text);
 
 // ---- Settings file, language files and prompts ----------------------------------------------
-// "SysInfo.Ini" and the language files ("<language name>.Ini") live in AppState->AppDir.
+// The language files ("<language name>.Ini") live in AppState->AppDir. The settings,
+// section "SysInfo" of "SysInfo.Ini", are the user's: written to the user's settings folder
+// (GetUserConfigDir(), ~/.config/kov571/), and read from there, with a key that file does not
+// hold read from a "SysInfo.Ini" in AppState->AppDir, else its default.
 
-// Reads section "SysInfo" of "SysInfo.Ini" into AppState: ComPort, LanguageIndex, HelpName,
-// PictureId (the stored value + 1) and LanguageName (the entry of "Language" at LanguageIndex,
-// empty when there is none). Missing keys and values that are not integers give the defaults.
+// Reads the settings into AppState: ComPort, LanguageIndex, HelpName, PictureId (the stored
+// value + 1) and LanguageName (the entry of "Language" at LanguageIndex, empty when there is
+// none). Missing keys and values that are not integers give the defaults.
 void ReadSystemSettings();
-// Writes "Com", "DefaultLanguage" and "PicID" (PictureId - 1) to "SysInfo.Ini", keeping the
-// rest of the file. A file that cannot be written raises EIniFileException
-// "Unable to write to <file>"; reporting it is the caller's.
+// Writes "Com" (SavedComPort when there is one, else ComPort), "DefaultLanguage" and "PicID"
+// (PictureId - 1) to the user's "SysInfo.Ini", creating its folder and keeping the rest of the
+// file. A file that cannot be written raises EIniFileException "Unable to write to <file>";
+// reporting it is the caller's.
 void WriteSystemSettings();
-// Appends the file names of the languages ("Language" of "SysInfo.Ini") to fileNames and their
-// display names (the key named like AppState->LanguageName) to displayNames.
+// Appends the file names of the languages (setting "Language") to fileNames and their display
+// names (the setting named like AppState->LanguageName) to displayNames.
 void ListLanguages(TStrings* displayNames, TStrings* fileNames);
 // Reads section "Language" of the language file into PromptTexts; a missing file or key gives
 // the built-in text, whatever was loaded before.

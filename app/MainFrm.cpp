@@ -60,6 +60,9 @@ void TfMainFrm::FormCreate(TObject*) {
     lCom = Placed<TLabel>(this, "lCom");
     lMode = Placed<TLabel>(this, "lMode");
     Label4 = Placed<TLabel>(this, "Label4");
+    lPortMissing = Placed<TLabel>(this, "lPortMissing");
+    lNotDataFile = Placed<TLabel>(this, "lNotDataFile");
+    lOtherModel = Placed<TLabel>(this, "lOtherModel");
     stModel = Placed<TStaticText>(this, "stModel");
     stFreq = Placed<TStaticText>(this, "stFreq");
     cbFreq = Placed<TqzComboBox>(this, "cbFreq");
@@ -88,11 +91,18 @@ void TfMainFrm::FormShow(TObject*) {
     ListComPorts(ports);
     state.ComPort = UpperCase(state.ComPort);
     const Integer stored = ports->IndexOf(state.ComPort);
+    MissingPort.clear();
     if (stored >= 0) {
         cbCom->SetItemIndex(stored);
-    } else if (ports->GetCount() > 0) {
-        cbCom->SetItemIndex(0);
-        state.ComPort = ports->GetStrings(0);
+    } else {
+        // Busy (another program holds it) or gone: the user is told, and the settings keep the
+        // port for the next start while another one stands in.
+        MissingPort = state.ComPort;
+        if (ports->GetCount() > 0) {
+            cbCom->SetItemIndex(0);
+            state.SavedComPort = state.ComPort;
+            state.ComPort = ports->GetStrings(0);
+        }
     }
 
     ParseBandText(state.BandText, state.BandLow, state.BandHigh);
@@ -121,7 +131,7 @@ void TfMainFrm::RefreshStatus() {
     SetPanel(MainBar, 0, String());
     SetPanel(MainBar, 1, FormatDateTime("yyyy/mm/dd", now));
     SetPanel(MainBar, 2, FormatDateTime("HH:mm:ss", now));
-    SetPanel(MainBar, 4, String());
+    SetPanel(MainBar, 4, MissingPort.empty() ? String() : LabelText(lPortMissing, MissingPort));
     const String fileSuffix = FileName.empty() ? String() : " [" + FileName + "]";
     if (SingleModel) {
         SetCaption(state.Title + "--" + state.ModelName + fileSuffix);
@@ -137,6 +147,10 @@ void TfMainFrm::RefreshStatus() {
         SetPanel(MainBar, 3, (lCom ? lCom->GetCaption() : String()) + state.ComPort);
         SetCaption(state.Title + fileSuffix);
     }
+}
+
+String TfMainFrm::LabelText(TLabel* label, const String& value) const {
+    return StringReplace(label ? label->GetCaption() : String("%s"), "%s", value, TReplaceFlags());
 }
 
 void TfMainFrm::ApplyModelMode() {

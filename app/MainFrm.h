@@ -60,7 +60,8 @@ public:
     // tool bar's images.
     void FormCreate(TObject* sender);
     // The first show: the background picture, the first model with its default band, the port
-    // (upper-cased, or the first present port when the stored one is not present), the
+    // (upper-cased, or the first present port when the stored one is not present; then the
+    // settings keep the stored one and the status bar says it is busy or missing), the
     // language, the layout for the model table, the status and the channel window; the data
     // start unmodified.
     void FormShow(TObject* sender);
@@ -116,9 +117,10 @@ public:
     // any failure raises and leaves the old file as it was and Modified set. Clears Modified.
     void WriteDataFile();
     // Reads FileName into the data model and the channel table. Nothing changes unless the
-    // file's header is good: a file that cannot be read, or header band edges that are not a
-    // number, raise; a header that is cut short or names an unknown model shows "ModError",
-    // empties FileName and answers false. Records past the end of a short file read as blank,
+    // file's header is good: a file that cannot be read raises; a file without the header of a
+    // data file ("P", a model code, band edges of digits) says it is not a data file of this
+    // program, a header of a model the program does not know says so (both naming the file),
+    // and either empties FileName and answers false. Records past the end of a short file read as blank,
     // a missing settings record as the defaults and a missing model record as the header's
     // model in the band of the header's edges. Answers true when the file was read.
     bool ReadDataFile();
@@ -133,16 +135,21 @@ public:
     // reported and changes nothing.
     void OpenData();
     // Save (Tag 3) writes to FileName, asking for a name first when there is none; Save As
-    // (Tag 4) always asks. FileName takes a chosen name once the file is written; a cancelled
-    // dialog or a failed write leaves it as it was. Answers true when the file was written.
+    // (Tag 4) always asks. The save dialog starts with the current file's name (empty without
+    // one) and asks before it replaces an existing file. FileName takes a chosen name once the
+    // file is written; a cancelled dialog or a failed write leaves it as it was. Answers true
+    // when the file was written.
     bool SaveData(Integer tag = 3);
     // The step before data are discarded (New, Open, closing, a model change): when Modified,
     // asks "SaveProgram"; Yes saves as Save does. Answers whether the caller may go on: after
     // No, after a successful save, or when there was nothing to save.
     bool SaveBeforeDiscard();
 
-    // Caption (and, with the rest of the window, the information strip and status bar).
+    // Caption (and, with the rest of the window, the information strip and status bar; panel 4
+    // says when the stored port is busy or missing).
     void RefreshStatus();
+    // The caption of one of the hidden text labels with its "%s" replaced by value.
+    String LabelText(TLabel* label, const String& value) const;
     // Creates the channel window (fChInfo, owned by this window) on first use and shows it.
     void ShowChannelWindow();
     // Forgets the channel window when it goes.
@@ -152,6 +159,9 @@ public:
     String FileName;
     // The model table holds exactly one model.
     bool SingleModel = false;
+    // The port the settings named when it could not be opened at the first show; the status
+    // bar says so until the user chooses a port. Empty otherwise.
+    String MissingPort;
 
     TOpenDialog* odOpen = nullptr;
     TSaveDialog* sdSave = nullptr;
@@ -166,14 +176,19 @@ public:
     TLabel* lCom = nullptr;
     TLabel* lMode = nullptr;
     TLabel* Label4 = nullptr;
+    // Hidden labels holding texts of the window's messages ("%s" stands for the port or file).
+    TLabel* lPortMissing = nullptr;
+    TLabel* lNotDataFile = nullptr;
+    TLabel* lOtherModel = nullptr;
     TStaticText* stModel = nullptr;
     TStaticText* stFreq = nullptr;
     TqzComboBox* cbFreq = nullptr;
     TqzComboBox* cbCom = nullptr;
 
     // ---- Radio (MainFrm_Radio.cpp) ----
-    // "Read From Radio": the read dialog fills the staging grid; after a successful read the
-    // staging grid goes into the channel table.
+    // "Read From Radio": after the save-before-discard step (a save that was cancelled or
+    // failed reads nothing), the read dialog fills the staging grid; after a successful read
+    // the staging grid goes into the channel table.
     void ShowReadDialog();
     // "Write To Radio": the write dialog, writing the channel table.
     void ShowWriteDialog();

@@ -56,10 +56,17 @@ void TfMainFrm::RunCommand(Integer tag) {
     case 20: ShowReadDialog(); break;
     case 21: ShowWriteDialog(); break;
     case 22: TestOnline(); break;
-    case 24:
+    case 24: {
+        const String before = AppState->ComPort;
         ShowPortDialog();
+        // A port the user chose is the one the settings keep.
+        if (AppState->ComPort != before) {
+            AppState->SavedComPort.clear();
+            MissingPort.clear();
+        }
         RefreshStatus();
         break;
+    }
     case 25: ShowLanguageDialog(); break;
     case 29: Cascade(); break;
     case 30:

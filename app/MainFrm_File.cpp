@@ -1,4 +1,5 @@
 // The data file: its layout, encoding it whole in memory, and the safe replacement of a file.
+#include <algorithm>
 #include <cstring>
 
 #include "app/AllClass.h"
@@ -170,9 +171,10 @@ void TfMainFrm::WriteDataFile() {
 
 bool TfMainFrm::ReadDataFile() {
     const TBWriteRead codec;
-    auto refuse = [this] {
+    auto refuse = [this](TLabel* message) {
+        const String name = FileName;
         FileName.clear();
-        ShowPrompt(PromptTexts->Confirmation, PromptTexts->ModError, 1);
+        ShowPrompt(PromptTexts->Confirmation, LabelText(message, name), 1);
         return false;
     };
 
@@ -180,11 +182,14 @@ bool TfMainFrm::ReadDataFile() {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
     String image = ReadBytes(stream, kRecordSize);
     TRecord16 record;
-    if (!RecordAt(image, 0, record)) return refuse();
+    if (!RecordAt(image, 0, record)) return refuse(lNotDataFile);
     String dateText, bandEdges, modelText;
     codec.DecodeHeader(record, dateText, bandEdges, modelText);
+    // The header of a data file: "P", the model code, and the band edges as decimal digits.
+    const bool digits = std::all_of(bandEdges.begin(), bandEdges.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (Copy(modelText, 1, 1) != "P" || bandEdges.size() != 6 || !digits) return refuse(lNotDataFile);
     TMacType* model = ModelList->FindModelByCode(Trim(Copy(modelText, 2, 4)));
-    if (!model) return refuse();
+    if (!model) return refuse(lOtherModel);
     const double bandLow = double(StrToFloat(Copy(bandEdges, 1, 3)));
     const double bandHigh = double(StrToFloat(Copy(bandEdges, 4, 3)));
     // The bitmap records of a larger model are not read.
@@ -262,6 +267,8 @@ bool TfMainFrm::SaveFile(Integer kind) {
 bool TfMainFrm::SaveData(Integer tag) {
     String target = tag == 4 ? String() : FileName;
     if (target.empty()) {
+        // Only the data's own file is offered, never the name chosen for other data before.
+        sdSave->SetFileName(FileName);
         if (!sdSave->Execute()) {
             RefreshStatus();
             return false;

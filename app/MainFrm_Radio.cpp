@@ -32,6 +32,8 @@ String OptionText(TqzComboBox* list, const String& index) {
 } // namespace
 
 void TfMainFrm::ShowReadDialog() {
+    // A read replaces the data: modified data are offered for saving first, as New does.
+    if (!SaveBeforeDiscard()) return;
     std::unique_ptr<TfReadRadio> dialog(new TfReadRadio(this));
     dialog->StagingGrid = StagingGridOf(*this);
     dialog->ShowModal();

@@ -108,7 +108,8 @@ public:
                            : request.MultiSelect ? QFileDialog::ExistingFiles
                            : request.FileMustExist ? QFileDialog::ExistingFile
                                                    : QFileDialog::AnyFile);
-        if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // The class library asks before a file is replaced, once the dialog has answered.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         QStringList filters;
         for (const auto& [description, masks] : request.Filters) {
             QString patterns = Q(masks);

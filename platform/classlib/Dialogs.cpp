@@ -5,8 +5,11 @@
 #include <filesystem>
 
 #include "platform/classlib/Printers.h"
+#include "platform/runtime/Files.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/SysInfo.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/winapi/WinCore.h"
 
@@ -262,6 +265,16 @@ String ExtensionOf(const String& path) {
     return ext.empty() ? ext : ext.substr(1);
 }
 
+// Asks whether an existing file may be replaced, in the user's language as the rest of the
+// dialog; No is the default.
+bool ConfirmReplace(const String& fileName) {
+    const String name = std::filesystem::path(fileName).filename().string();
+    const bool chinese = PlatformTextsChinese();
+    const String text = chinese ? name + " 已存在。\n要替换它吗？" : name + " already exists.\nDo you want to replace it?";
+    const String caption = chinese ? "确认另存为" : "Confirm Save As";
+    return PlatformMessageBox(text, caption, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
 } // namespace
 
 // ---- TCommonDialog -----------------------------------------------------------------------------
@@ -299,14 +312,26 @@ bool TOpenDialog::Execute() {
     request.PathMustExist = FOptions.Contains(ofPathMustExist) || FOptions.Contains(ofFileMustExist);
     request.Owner = OwnerWindow();
     DoShow();
-    TFileDialogAnswer answer = WithPresenter([&](TDialogPresenter& p) { return p.ChooseFile(request); });
+    TFileDialogAnswer answer;
+    std::vector<String> files;
+    for (;;) {
+        answer = WithPresenter([&](TDialogPresenter& p) { return p.ChooseFile(request); });
+        if (!answer.Accepted || answer.Files.empty()) break;
+        files.clear();
+        for (String file : answer.Files) {
+            if (!request.DefaultExt.empty() && !HasExtension(file)) file += "." + request.DefaultExt;
+            files.push_back(file);
+        }
+        // A file that would be replaced is asked about; No goes back to the dialog.
+        if (!request.Save || !request.OverwritePrompt || !FileExists(files[0]) || ConfirmReplace(files[0])) break;
+        request.FileName = files[0];
+        request.FilterIndex = answer.FilterIndex;
+    }
     DoClose();
     if (!answer.Accepted || answer.Files.empty()) return false;
     FFiles->Clear();
-    for (String file : answer.Files) {
-        if (!request.DefaultExt.empty() && !HasExtension(file)) file += "." + request.DefaultExt;
+    for (const String& file : files)
         FFiles->Add(file);
-    }
     FFileName = FFiles->GetStrings(0);
     if (answer.FilterIndex != FFilterIndex) {
         FFilterIndex = answer.FilterIndex;

@@ -25,7 +25,7 @@ struct TFileDialogRequest {
     std::vector<std::pair<String, String>> Filters;   // description, masks ("*.bmp;*.ico")
     Integer FilterIndex = 1;                          // 1-based
     bool MultiSelect = false;
-    bool OverwritePrompt = false;
+    bool OverwritePrompt = false;                     // asked by the class library, not the presenter
     bool FileMustExist = false;
     bool PathMustExist = false;
     HWND Owner = nullptr;
@@ -215,6 +215,9 @@ private:
     TOpenOptions FOptions{ofHideReadOnly, ofEnableSizing};
 };
 
+// With ofOverwritePrompt, a chosen file that exists already is asked about ("<name> already
+// exists. Do you want to replace it?", in the user's language, No the default); No shows the
+// dialog again with that name.
 class TSaveDialog : public TOpenDialog {
     KOV_CLASS(TSaveDialog, TOpenDialog)
 public:

@@ -1,6 +1,7 @@
 #include "platform/runtime/Files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -92,6 +94,13 @@ bool FileExists(const String& fileName) {
 bool DirectoryExists(const String& directory) {
     struct stat info;
     return !directory.empty() && stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ForceDirectories(const String& directory) {
+    if (directory.empty()) return false;
+    std::error_code error;
+    std::filesystem::create_directories(directory.c_str(), error);
+    return DirectoryExists(directory);
 }
 
 bool DeleteFile(const String& fileName) {
@@ -207,4 +216,27 @@ Integer ParamCount() {
 
 String GetProgramDir() {
     return ExtractFilePath(ParamStr(0));
+}
+
+namespace {
+
+String HomeDirectory() {
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr)
+        return found->pw_dir;
+    return "/tmp";
+}
+
+} // namespace
+
+String GetUserConfigDir() {
+    const char* configHome = getenv("XDG_CONFIG_HOME");
+    // Only an absolute directory counts; a relative one is to be ignored.
+    const String base = configHome != nullptr && configHome[0] == '/' ? String(configHome) : HomeDirectory() + "/.config";
+    return base + "/kov571/";
 }

@@ -22,6 +22,8 @@ String ExcludeTrailingPathDelimiter(const String& path);
 // True for an existing file that is not a directory (symbolic links are followed).
 bool FileExists(const String& fileName);
 bool DirectoryExists(const String& directory);
+// Creates the directory and the missing ones above it; true when it exists afterwards.
+bool ForceDirectories(const String& directory);
 bool DeleteFile(const String& fileName);
 // Renames or moves a file; fails, like a move, when the new name already exists.
 bool RenameFile(const String& oldName, const String& newName);
@@ -44,11 +46,17 @@ String ParamStr(Integer index);
 Integer ParamCount();
 // The program's directory with its trailing '/'.
 String GetProgramDir();
+// The user's folder of this program's own files (its settings, the registry file),
+// with its trailing '/': "kov571" in $XDG_CONFIG_HOME when that is an absolute path, else in
+// ~/.config. Nothing is created.
+String GetUserConfigDir();
 
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
 // the new one: the bytes go to a new file in the same directory, which is synced and renamed
-// over the old one. An existing file keeps its permissions (and, where allowed, its owner); a
-// symbolic link keeps pointing where it did, and the file it points to is replaced. A failure
-// removes the new file, leaves the old one untouched and raises EFCreateError
-// "Cannot create file "<name>". <reason>".
+// over the old one. An existing file keeps its owner, group and permissions: when the new file
+// cannot be given them (a user may not give a file away), the bytes are written into the old
+// file itself instead. A file that may not be written (the user may not, or it has no write
+// permission at all, which holds for the superuser too) is refused. A symbolic link keeps
+// pointing where it did, and the file it points to is replaced. A failure removes the new file,
+// leaves the old one untouched and raises EFCreateError "Cannot create file "<name>". <reason>".
 void WriteFileSafely(const String& fileName, const String& bytes);

@@ -1,5 +1,6 @@
 // Replacing a file whole: the new bytes go to a file beside it, which is synced and renamed over
-// it, so a failure at any point leaves the old file as it was.
+// it, so a failure at any point leaves the old file as it was. A file that may not be written is
+// refused, and a replaced file keeps its owner, group and mode.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,26 @@ bool WriteAll(int fd, const String& bytes) {
     return true;
 }
 
+// Whether an existing file may not be written: nobody may write it (which stops the superuser
+// too, whom permissions do not stop), or the user may not.
+bool WriteProtected(const String& path, const struct stat& info) {
+    return (info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+// Writes the bytes into the existing file itself, for a file whose owner or group a new file
+// could not take over. Every byte is written before the file is cut to their length, so the
+// file is never shorter than the new bytes.
+void WriteInPlace(const String& fileName, const String& target, const String& bytes) {
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) RaiseCannotCreate(fileName, errno);
+    if (!WriteAll(fd, bytes) || ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) {
+        const int error = errno;
+        close(fd);
+        RaiseCannotCreate(fileName, error);
+    }
+    if (close(fd) != 0) RaiseCannotCreate(fileName, errno);
+}
+
 } // namespace
 
 void WriteFileSafely(const String& fileName, const String& bytes) {
@@ -74,6 +95,8 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
     struct stat old {};
     const bool replacing = stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) RaiseCannotCreate(fileName, EISDIR);
+    // Renaming over a file needs only the directory's permission; a read-only file stays.
+    if (replacing && WriteProtected(target, old)) RaiseCannotCreate(fileName, EACCES);
 
     // A name of our own beside the target; a new file gets the usual permissions (the umask
     // applies), a replacement those of the file it replaces.
@@ -94,8 +117,13 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
         RaiseCannotCreate(fileName, error);
     };
     if (replacing) {
-        // Keeping the owner needs privileges a user may not have; the mode always follows.
+        // Giving the new file the old one's owner or group needs privileges a user may not
+        // have; without them the old file is written where it is, which keeps both.
         if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            close(fd);
+            unlink(temporary.c_str());
+            WriteInPlace(fileName, target, bytes);
+            return;
         }
         if (fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
     }

@@ -1,6 +1,5 @@
 #include "platform/runtime/Registry.h"
 
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/runtime/Files.h"
 #include "platform/runtime/Strings.h"
 
 namespace {
@@ -342,30 +342,9 @@ String ValueText(const TStoredValue& value) {
     return value.Kind == TValueKind::Text ? value.Text : IntToStr(value.Number);
 }
 
-String HomeDirectory() {
-    const char* home = getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr)
-        return found->pw_dir;
-    return "/tmp";
-}
-
 } // namespace
 
-String RegistryFileName() {
-    String base;
-    const char* configHome = getenv("XDG_CONFIG_HOME");
-    // Only an absolute directory counts; a relative one is to be ignored.
-    if (configHome != nullptr && configHome[0] == '/')
-        base = configHome;
-    else
-        base = HomeDirectory() + "/.config";
-    return base + "/kov571/registry.ini";
-}
+String RegistryFileName() { return GetUserConfigDir() + "registry.ini"; }
 
 // ---- TRegistry --------------------------------------------------------------------------------
 

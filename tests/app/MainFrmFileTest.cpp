@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <vector>
 
@@ -374,6 +377,8 @@ TEST(WriteFileSafely, AFailureLeavesTheOldFileAsItWas) {
         {"missing directory", dir.File("missing/kept.dat"), [] {}, [] {}},
         {"a directory in the way", dir.File("sub"), [&] { mkdir(dir.File("sub").c_str(), 0755); },
          [&] { rmdir(dir.File("sub").c_str()); }},
+        // Nobody may write it, the superuser included, though the directory allows a rename.
+        {"read-only file", target, [&] { chmod(target.c_str(), 0444); }, [&] { chmod(target.c_str(), 0640); }},
     };
     // Permissions do not stop the superuser.
     if (!root)
@@ -400,6 +405,68 @@ TEST(WriteFileSafely, AFailureLeavesTheOldFileAsItWas) {
         EXPECT_EQ(ReadFileBytes(target), oldBytes);
         EXPECT_EQ(ModeOf(target), 0640u);
         EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"kept.dat"});
+    }
+}
+
+// A replaced file keeps its owner, group and mode. A user who may write a file of someone else
+// cannot give a new file away, so the file is written where it is.
+TEST(WriteFileSafely, KeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
+    TempDir dir;
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* Name;
+        uid_t Owner;
+        gid_t Group;
+        mode_t Mode;
+        bool AsOtherUser; // written by a user who may not give files away
+    };
+    std::vector<Case> cases = {{"own file, unusual mode", geteuid(), getegid(), 0604, false}};
+    if (root) {
+        cases.push_back({"another user's file", 4242, 4343, 0640, false});
+        cases.push_back({"another user's file, written by a user", 0, 0, 0666, true});
+    } else {
+        std::cout << "[ SKIPPED  ] files of other owners: only the superuser can make them\n";
+    }
+    // A user other than the superuser reaches the directory and may write in it.
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    const std::string path = dir.File("radio.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileBytes(path, "old bytes");
+        ASSERT_EQ(chown(path.c_str(), c.Owner, c.Group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
+        if (c.AsOtherUser) {
+            // For this thread only: the file system sees an ordinary user, without the
+            // superuser's right to give files away.
+            setfsgid(65534);
+            setfsuid(65534);
+            const std::string probe = dir.File("probe");
+            const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0) {
+                setfsuid(0);
+                setfsgid(0);
+                std::cout << "[ SKIPPED  ] " << c.Name << ": the test's folder is out of an ordinary user's reach\n";
+                continue;
+            }
+            close(fd);
+            unlink(probe.c_str());
+        }
+        try {
+            WriteFileSafely(path, "the new bytes");
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message;
+        }
+        if (c.AsOtherUser) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(ReadFileBytes(path), "the new bytes");
+        EXPECT_EQ(info.st_uid, c.Owner);
+        EXPECT_EQ(info.st_gid, c.Group);
+        EXPECT_EQ(info.st_mode & 07777, c.Mode);
+        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
     }
 }
 

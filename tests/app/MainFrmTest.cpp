@@ -19,6 +19,7 @@
 #include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Files.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
 #include "platform/winapi/WinBackendInterface.h"
@@ -143,13 +144,17 @@ protected:
         return view;
     }
 
-    // Saves through Save As into `path`; every prompt must have been scripted.
+    // Saves through Save As into `path`, replacing a file there; every prompt must have been
+    // scripted.
     void SaveAs(const std::string& path) {
         TScopedDialogScript dialogs;
         dialogs.ChooseFiles({path});
+        const bool replaces = FileExists(path);
         TScopedPromptScript prompts;
+        if (replaces) prompts.AddReply(IDYES);
         EXPECT_TRUE(Frame->SaveData(4));
-        EXPECT_TRUE(prompts.Prompts().empty()) << prompts.Prompts().front().Text;
+        EXPECT_EQ(prompts.Prompts().size(), replaces ? 1u : 0u);
+        EXPECT_TRUE(prompts.Errors().empty());
         EXPECT_TRUE(dialogs.Errors().empty());
     }
     // Opens `path` through the open dialog, the data not being modified.
@@ -366,7 +371,15 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndReadsShortFiles) {
     String badDigits = image;
     badDigits[6] = '\x4A'; // "404A70"
 
-    enum Outcome { Refused, Raised, Read };
+    String blankEdges = image; // a radio image's blank header: band bytes FF FF FF
+    blankEdges.replace(5, 3, "\xFF\xFF\xFF");
+    String noP = image;
+    noP[0] = 'Q';
+    String random;
+    for (int i = 0; i < 992; ++i)
+        random += char((i * 73 + 41) % 251);
+
+    enum Outcome { NotDataFile, OtherModel, Read };
     struct Case {
         const char* Name;
         String Bytes;
@@ -377,11 +390,14 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndReadsShortFiles) {
     };
     const std::vector<Case> cases = {
         {"whole file", image, Read, "400 - 470MHz", 6, true, true, true},
-        {"unknown model", unknownModel, Refused},
+        {"unknown model", unknownModel, OtherModel},
         {"header edges differ from the model record", otherEdges, Read, "400 - 470MHz", 6, true, true, true},
-        {"band edges that are no number", badDigits, Raised},
-        {"empty", "", Refused},
-        {"10 bytes", image.substr(0, 10), Refused},
+        {"band edges that are no number", badDigits, NotDataFile},
+        {"band bytes FF FF FF", blankEdges, NotDataFile},
+        {"no P before the model", noP, NotDataFile},
+        {"random bytes", random, NotDataFile},
+        {"empty", "", NotDataFile},
+        {"10 bytes", image.substr(0, 10), NotDataFile},
         {"cut after the header", header, Read, "400 - 470MHz", 0, false, false, false},
         {"cut after channel 5", image.substr(0, 16 * 6), Read, "400 - 470MHz", 5, false, false, false},
         {"cut inside channel 6", image.substr(0, 16 * 6 + 8), Read, "400 - 470MHz", 5, false, false, false},
@@ -420,18 +436,17 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndReadsShortFiles) {
         ASSERT_GE(prompts.Prompts().size(), 1u);
         EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->SaveProgram);
         if (c.Result != Read) {
-            // Refused: nothing changed, Modified included.
+            // Refused, naming the file: nothing changed, Modified included, but the file name.
             ASSERT_EQ(prompts.Prompts().size(), 2u);
+            EXPECT_EQ(prompts.Prompts()[1].Text,
+                      c.Result == NotDataFile
+                          ? "\"" + path + "\" is not a data file of this program."
+                          : "\"" + path + "\" holds the data of a radio model this program does not know.");
+            EXPECT_EQ(prompts.Prompts()[1].Caption, PromptTexts->Confirmation);
+            EXPECT_EQ(prompts.Prompts()[1].Flags, UINT(MB_ICONINFORMATION | MB_OK));
             TDataView expected = defaults;
-            if (c.Result == Refused) {
-                EXPECT_EQ(prompts.Prompts()[1].Text, PromptTexts->ModError);
-                EXPECT_EQ(prompts.Prompts()[1].Flags & MB_ICONMASK, UINT(MB_ICONINFORMATION));
-                expected.FileName = "";
-                expected.Caption = "KOV-571";
-            } else {
-                EXPECT_EQ(prompts.Prompts()[1].Text, "'A70' is not a valid floating point value.");
-                EXPECT_EQ(prompts.Prompts()[1].Flags & MB_ICONMASK, UINT(MB_ICONERROR));
-            }
+            expected.FileName = "";
+            expected.Caption = "KOV-571";
             EXPECT_EQ(after, expected);
             continue;
         }
@@ -599,6 +614,72 @@ TEST_F(MainFrmTest, SaveAsksForANameOnlyWhenThereIsNone) {
     }
 }
 
+// The save dialog offers only the data's own file name, never one chosen for other data, and a
+// file that exists is replaced only when the user says so; No goes back to the dialog.
+TEST_F(MainFrmTest, TheSaveDialogOffersTheDatasOwnNameAndAsksBeforeReplacing) {
+    const std::string first = File("first.dat");
+    const std::string other = File("other radio.dat");
+    const String otherBytes = "another radio's data, not to be lost";
+    WriteFileBytes(other, otherBytes);
+    SetChannel(1, "451", "", "None", "None", {0, 0, 0, 0, 0});
+    SaveAs(first);
+    {
+        TScopedPromptScript quiet;
+        Frame->NewData();
+    }
+
+    struct Step {
+        const char* Name;
+        Integer Tag;
+        std::vector<int> Answers;       // to the replace question, in turn
+        bool Saved;
+        std::vector<String> Offered;    // the file name each dialog starts with
+        String FileName;
+    };
+    const String replace = "other radio.dat already exists.\nDo you want to replace it?";
+    const std::vector<Step> steps = {
+        // New data have no file: nothing is offered. No, then the dialog again, cancelled.
+        {"Save, No", 3, {IDNO}, false, {"", other}, ""},
+        {"Save, No twice", 3, {IDNO, IDNO}, false, {"", other, other}, ""},
+        {"Save As, Yes", 4, {IDYES}, true, {""}, other},
+        // Now the data have a file: Save As offers it.
+        {"Save As again, No", 4, {IDNO}, false, {other, other}, other},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Name);
+        SetChannel(2, "452", "", "None", "None", {0, 0, 0, 0, 0});
+        TScopedDialogScript dialogs;
+        TScopedPromptScript prompts;
+        for (int answer : s.Answers) {
+            dialogs.ChooseFiles({other});
+            prompts.AddReply(answer);
+        }
+        if (!s.Saved) dialogs.Cancel();
+        EXPECT_EQ(Frame->SaveData(s.Tag), s.Saved);
+        EXPECT_TRUE(prompts.Errors().empty());
+        EXPECT_TRUE(dialogs.Errors().empty());
+        ASSERT_EQ(prompts.Prompts().size(), s.Answers.size());
+        for (const TPromptRecord& asked : prompts.Prompts()) {
+            EXPECT_EQ(asked.Text, replace);
+            EXPECT_EQ(asked.Caption, "Confirm Save As");
+            EXPECT_EQ(asked.Flags, UINT(MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2));
+        }
+        std::vector<String> offered;
+        for (const TFileDialogRequest& request : dialogs.FileRequests()) {
+            EXPECT_TRUE(request.Save);
+            offered.push_back(request.FileName);
+        }
+        EXPECT_EQ(offered, s.Offered);
+        EXPECT_EQ(Frame->FileName, s.FileName);
+        EXPECT_EQ(AppState->Modified, !s.Saved);
+        if (!s.Saved && s.FileName.empty()) {
+            EXPECT_EQ(ReadFileBytes(other), otherBytes); // byte for byte
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(other).size(), 992u);
+    EXPECT_EQ(ReadFileBytes(other).substr(0x020, 4), String("\x00\x00\x20\x45", 4));
+}
+
 TEST_F(MainFrmTest, AFileThatCannotBeReadChangesNothing) {
     ASSERT_EQ(mkdir(File("folder.dat").c_str(), 0755), 0);
     const std::string paths[] = {File("missing.dat"), File("folder.dat")};
@@ -670,6 +751,10 @@ TEST_F(MainFrmTest, AFailedSaveKeepsTheFileItsModeAndTheModifiedFlag) {
         {"a channel that cannot be stored", [&] { Grid->CellAt(ccRx, 5).ForeText = "4x0"; },
          [&] { Grid->CellAt(ccRx, 5).ForeText.clear(); }, "'4x0' is not a valid floating point value."},
         {"disk full", [] {}, [] {}, "Cannot create file \"" + path + "\". File too large."},
+        // Refused alike whether or not permissions stop the user: nobody may write the file.
+        {"read-only file", [&] { ASSERT_EQ(chmod(path.c_str(), 0444), 0); },
+         [&] { ASSERT_EQ(chmod(path.c_str(), 0640), 0); },
+         "Cannot create file \"" + path + "\". Permission denied."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

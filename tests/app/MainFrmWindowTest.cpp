@@ -14,6 +14,7 @@
 #include "app/MeMode.h"
 #include "app/Model.h"
 #include "app/SetLanguage.h"
+#include "app/SetPort.h"
 #include "grid/Tambor.h"
 #include "menupainter/Skarn.h"
 #include "platform/classlib/ComCtrls.h"
@@ -23,6 +24,8 @@
 #include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Files.h"
+#include "platform/runtime/Profile.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/winapi/Shell.h"
 #include "platform/winapi/WinBackendInterface.h"
@@ -47,28 +50,55 @@ using MainFrmWindowTest = mainfrmtest::TMainFrmFixture;
 
 // ---- First show --------------------------------------------------------------------------------------
 
+// A stored port that cannot be opened (busy or gone) is reported in the status bar; the first
+// present port stands in, but the settings keep the stored port until the user chooses one.
 TEST_F(MainFrmWindowTest, FirstShowTakesThePortThatIsPresent) {
     ptytest::TPty com2, com3;
     struct Case {
         const char* Stored;
         std::vector<int> Present;
         const char* Port;
+        const char* Notice; // status bar panel 4
+        const char* Kept;   // "Com" of the settings written at exit
     } cases[] = {
-        {"com3", {2, 3}, "COM3"},
-        {"COM9", {2, 3}, "COM2"},
-        {"com4", {}, "COM4"},
+        {"com3", {2, 3}, "COM3", "", "COM3"},
+        {"COM9", {2, 3}, "COM2", "COM9 is busy or missing", "COM9"},
+        {"com4", {}, "COM4", "COM4 is busy or missing", "COM4"},
     };
+    const std::string settings = GetUserConfigDir() + "SysInfo.Ini";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Stored);
         ptytest::TPortDir ports;
         for (int n : c.Present)
             ports.Link(n, (n == 2 ? com2 : com3).SlavePath());
         AppState->ComPort = c.Stored;
+        AppState->SavedComPort.clear();
         AppState->Modified = true;
         Start();
         EXPECT_EQ(AppState->ComPort, c.Port);
         EXPECT_EQ(Panel(3), String("Port: ") + c.Port);
+        EXPECT_EQ(Panel(4), c.Notice);
         EXPECT_FALSE(AppState->Modified);
+        WriteSystemSettings(); // as the closing main window does
+        EXPECT_EQ(ReadProfileString("SysInfo", "Com", "", settings), c.Kept);
+
+        // The port dialog closed without a change keeps all that; a port chosen is kept instead.
+        // (Without a port the dialog has none to show and empties the port.)
+        for (const bool change : {false, true}) {
+            if (c.Present.size() < 2) continue;
+            TScopedModalScript modal;
+            modal.Add<TfSetPort>("fSetPort", [&](TfSetPort& d) {
+                if (change) d.cbCom->SetItemIndex(1);
+                d.btnOK->Click();
+            });
+            Frame->RunCommand(24);
+            Pump();
+            const String chosen = change ? "COM3" : c.Port;
+            EXPECT_EQ(AppState->ComPort, chosen);
+            EXPECT_EQ(Panel(4), change ? "" : c.Notice);
+            WriteSystemSettings();
+            EXPECT_EQ(ReadProfileString("SysInfo", "Com", "", settings), change ? chosen : String(c.Kept));
+        }
         App.reset();
     }
 }

@@ -11,11 +11,14 @@
 #include "app/ReadRadio.h"
 #include "app/WriteRadio.h"
 #include "app/WriteRead.h"
+#include "grid/Tambor.h"
 #include "platform/classlib/StdCtrls.h"
+#include "platform/classlib/Dialogs.h"
 #include "platform/runtime/Prompts.h"
 #include "suite/controls/qzButtons.h"
 #include "tests/app/RadioLinkTestSupport.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -59,9 +62,8 @@ protected:
     ~MainFrmRadioTest() override { fChInfo = nullptr; }
     // The application frees the windows.
 
-    // Runs the read command with OK clicked in the dialog; the dialog closes itself on success.
-    void Read() {
-        testsupport::TScopedModalScript modal;
+    // The read dialog's step: OK clicked; the dialog closes itself on success.
+    void AddReadStep(testsupport::TScopedModalScript& modal) {
         modal.Add<TfReadRadio>(
             "fReadRadio",
             [this](TfReadRadio& dialog) {
@@ -69,6 +71,11 @@ protected:
                 CloseWhenEnded(dialog);
             },
             testsupport::TScopedModalScript::MayStayOpen);
+    }
+    // Runs the read command with that step.
+    void Read() {
+        testsupport::TScopedModalScript modal;
+        AddReadStep(modal);
         Frame->ShowReadDialog();
     }
 
@@ -155,6 +162,64 @@ TEST_F(MainFrmRadioTest, WriteSendsTheChannelTable) {
     EXPECT_EQ(Hex(ImageAt(0x10)), "50 12 10 45 00 00 10 45 70 06 23 80 0B FF FF FF");
     EXPECT_EQ(Hex(ImageAt(0x20)), "50 12 20 45 50 12 20 45 FF FF FF FF 04 FF FF FF");
     EXPECT_EQ(ImageAt(0x50), std::string(16, '\xFF'));
+}
+
+// A read replaces the data, so modified data are offered for saving first, as New does; when
+// the save does not happen (its dialog cancelled) nothing is read and the table stays.
+TEST_F(MainFrmRadioTest, AReadAsksToSaveModifiedDataFirst) {
+    testsupport::TempDir dir;
+    const std::string saved = dir.File("before the read.dat");
+    struct Case {
+        const char* Name;
+        int Answer;         // to "SaveProgram"
+        bool SaveDialogSaves;
+        bool Reads;
+    };
+    const Case cases[] = {
+        {"No", IDNO, false, true},
+        {"Yes, saved", IDYES, true, true},
+        {"Yes, save dialog cancelled", IDYES, false, false},
+    };
+    TTambor& grid = *fChInfo->gvData;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Channel 1 as the user typed it, not saved.
+        grid.CellAt(ccInUse, 2).BackText = "1";
+        grid.CellAt(ccRx, 2).ForeText = "440.00000";
+        for (Integer col : {Integer(ccDecodeTone), Integer(ccEncodeTone)})
+            grid.CellAt(col, 2).ForeText = fChInfo->lNone->GetCaption();
+        for (Integer col = ccTxPower; col <= ccBusyLockout; ++col)
+            grid.CellAt(col, 2).BackText = "0";
+        Frame->FileName.clear();
+        AppState->Modified = true;
+
+        TScopedPromptScript prompts({c.Answer});
+        if (c.Reads) prompts.AddReply(IDOK);
+        TScopedDialogScript dialogs;
+        if (c.Answer == IDYES) {
+            if (c.SaveDialogSaves)
+                dialogs.ChooseFiles({saved});
+            else
+                dialogs.Cancel();
+        }
+        testsupport::TScopedModalScript modal;
+        if (c.Reads) AddReadStep(modal);
+        Frame->RunCommand(20);
+
+        EXPECT_TRUE(prompts.Errors().empty());
+        std::vector<String> asked;
+        for (const TPromptRecord& prompt : prompts.Prompts())
+            asked.push_back(prompt.Text);
+        std::vector<String> expected = {PromptTexts->SaveProgram};
+        if (c.Reads) expected.push_back(PromptTexts->ReadOk);
+        EXPECT_EQ(asked, expected);
+        EXPECT_EQ(modal.Shown(), c.Reads ? std::vector<String>{"fReadRadio"} : std::vector<String>{});
+        EXPECT_EQ(grid.CellAt(ccRx, 2).ForeText, c.Reads ? "451.01250" : "440.00000");
+        EXPECT_TRUE(AppState->Modified);
+        if (c.SaveDialogSaves) {
+            EXPECT_EQ(Hex(testsupport::ReadFileBytes(saved).substr(0x10, 4)), "00 00 00 44");
+        }
+    }
 }
 
 } // namespace

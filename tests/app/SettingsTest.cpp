@@ -19,12 +19,14 @@ using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
 // Each test runs with a fresh application state whose program directory is a temporary
-// directory of its own; the instances that were there before come back afterwards.
+// directory of its own, and the user's settings folder in "config" beside it; the instances
+// that were there before come back afterwards.
 class SettingsTest : public ::testing::Test {
 protected:
     SettingsTest() : FOldState(std::move(AppState)), FOldTexts(std::move(PromptTexts)) {
         AppState = std::make_unique<TALL>();
-        AppState->AppDir = FDir.Path() + "/";
+        AppState->AppDir = FDir.File("program") + "/";
+        mkdir(FDir.File("program").c_str(), 0755);
         PromptTexts = std::make_unique<TLanguage>();
     }
     ~SettingsTest() override {
@@ -32,7 +34,9 @@ protected:
         PromptTexts = std::move(FOldTexts);
     }
 
-    std::string SettingsPath() const { return FDir.File("SysInfo.Ini"); }
+    // The file beside the program, and the user's own.
+    std::string SettingsPath() const { return FDir.File("program/SysInfo.Ini"); }
+    std::string UserSettingsPath() const { return FDir.File("config/kov571/SysInfo.Ini"); }
     void WriteSettings(const std::string& text) const { WriteFileBytes(SettingsPath(), text); }
 
     static std::vector<String> Items(const TStringList& list) {
@@ -43,6 +47,7 @@ protected:
     }
 
     testsupport::TempDir FDir;
+    testsupport::ScopedEnv FConfigHome{"XDG_CONFIG_HOME", (FDir.Path() + "/config").c_str()};
 
 private:
     std::unique_ptr<TALL> FOldState;
@@ -65,11 +70,12 @@ TEST_F(SettingsTest, StartWithoutSettingsFileTakesTheDefaults) {
     EXPECT_EQ(PromptTexts->Confirmation, "提示");
     // Reading creates nothing.
     EXPECT_FALSE(FileExists(SettingsPath()));
+    EXPECT_FALSE(DirectoryExists(FDir.File("config")));
 }
 
 TEST_F(SettingsTest, ReadsEveryKeyAndLoadsTheSelectedLanguage) {
     WriteSettings("; settings\r\n[SysInfo]\r\nCom=COM3\r\nDefaultLanguage=1\r\nHelp=Manual\r\nPicID=2\r\n");
-    WriteFileBytes(FDir.File("English.Ini"), "[Language]\nReadOk=Read done\nConfirmation=Note\n");
+    WriteFileBytes(FDir.File("program/English.Ini"), "[Language]\nReadOk=Read done\nConfirmation=Note\n");
 
     ReadSystemSettings();
     EXPECT_EQ(AppState->ComPort, "COM3");
@@ -145,15 +151,16 @@ TEST_F(SettingsTest, PictureIdIsTheStoredValuePlusOne) {
 }
 
 TEST_F(SettingsTest, WriteKeepsTheOtherLinesOfTheFile) {
-    WriteSettings("; kept comment\r\n"
-                  "[SysInfo]\r\n"
-                  "Com=Com1\r\n"
-                  "Help=VZ\r\n"
-                  "Language=Chinese|English\r\n"
-                  "Chinese=中文|英文\r\n"
-                  "\r\n"
-                  "[Other]\r\n"
-                  "PicID=keep\r\n");
+    ASSERT_TRUE(ForceDirectories(FDir.File("config/kov571")));
+    WriteFileBytes(UserSettingsPath(), "; kept comment\r\n"
+                                       "[SysInfo]\r\n"
+                                       "Com=Com1\r\n"
+                                       "Help=VZ\r\n"
+                                       "Language=Chinese|English\r\n"
+                                       "Chinese=中文|英文\r\n"
+                                       "\r\n"
+                                       "[Other]\r\n"
+                                       "PicID=keep\r\n");
     AppState->ComPort = "COM4";
     AppState->LanguageIndex = 1;
     AppState->PictureId = 3;
@@ -161,17 +168,18 @@ TEST_F(SettingsTest, WriteKeepsTheOtherLinesOfTheFile) {
 
     WriteSystemSettings();
 
-    EXPECT_EQ(ReadFileBytes(SettingsPath()), "; kept comment\r\n"
-                                             "[SysInfo]\r\n"
-                                             "Com=COM4\r\n"
-                                             "Help=VZ\r\n"
-                                             "Language=Chinese|English\r\n"
-                                             "Chinese=中文|英文\r\n"
-                                             "DefaultLanguage=1\r\n"
-                                             "PicID=2\r\n"
-                                             "\r\n"
-                                             "[Other]\r\n"
-                                             "PicID=keep\r\n");
+    EXPECT_EQ(ReadFileBytes(UserSettingsPath()), "; kept comment\r\n"
+                                                 "[SysInfo]\r\n"
+                                                 "Com=COM4\r\n"
+                                                 "Help=VZ\r\n"
+                                                 "Language=Chinese|English\r\n"
+                                                 "Chinese=中文|英文\r\n"
+                                                 "DefaultLanguage=1\r\n"
+                                                 "PicID=2\r\n"
+                                                 "\r\n"
+                                                 "[Other]\r\n"
+                                                 "PicID=keep\r\n");
+    EXPECT_FALSE(FileExists(SettingsPath()));
 }
 
 TEST_F(SettingsTest, WrittenSettingsReadBackUnchanged) {
@@ -189,15 +197,16 @@ TEST_F(SettingsTest, WrittenSettingsReadBackUnchanged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.PicText);
-        DeleteFile(SettingsPath());
+        DeleteFile(UserSettingsPath());
         AppState->ComPort = c.ComPort;
         AppState->LanguageIndex = c.LanguageIndex;
         AppState->PictureId = c.PictureId;
         WriteSystemSettings();
-        EXPECT_EQ(ReadProfileString("SysInfo", "PicID", "missing", SettingsPath()), c.PicText);
+        EXPECT_EQ(ReadProfileString("SysInfo", "PicID", "missing", UserSettingsPath()), c.PicText);
 
+        const String appDir = AppState->AppDir;
         AppState = std::make_unique<TALL>();
-        AppState->AppDir = FDir.Path() + "/";
+        AppState->AppDir = appDir;
         ReadSystemSettings();
         EXPECT_EQ(AppState->ComPort, c.ComPort);
         EXPECT_EQ(AppState->LanguageIndex, c.LanguageIndex);
@@ -205,33 +214,74 @@ TEST_F(SettingsTest, WrittenSettingsReadBackUnchanged) {
     }
 }
 
+// The settings are the user's: run from a folder nobody may write (as a program installed by the
+// system is), the program writes them to the user's folder, reads them back from there and takes
+// from the file beside the program only what the user's file does not hold. The program's folder
+// stays as it was, whether or not permissions would stop the user.
+TEST_F(SettingsTest, SettingsAreTheUsersAndTheProgramFolderIsOnlyRead) {
+    const std::string shipped = "[SysInfo]\r\nCom=COM2\r\nDefaultLanguage=2\r\nHelp=Manual\r\n"
+                                "Language=Chinese|English|German\r\nEnglish=Chinese|English|German\r\n";
+    WriteSettings(shipped);
+    ASSERT_EQ(chmod(FDir.File("program").c_str(), 0555), 0);
+
+    ReadSystemSettings();
+    EXPECT_EQ(AppState->ComPort, "COM2");
+    EXPECT_EQ(AppState->LanguageName, "German");
+
+    AppState->ComPort = "COM5";
+    AppState->LanguageIndex = 1;
+    AppState->PictureId = 4;
+    EXPECT_NO_THROW(WriteSystemSettings());
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), shipped);
+    EXPECT_EQ(ReadProfileString("SysInfo", "Com", "", UserSettingsPath()), "COM5");
+
+    // A fresh start: the user's values, the program's language list and help name.
+    const String appDir = AppState->AppDir;
+    AppState = std::make_unique<TALL>();
+    AppState->AppDir = appDir;
+    AppState->LanguageName = "English";
+    ReadSystemSettings();
+    EXPECT_EQ(AppState->ComPort, "COM5");
+    EXPECT_EQ(AppState->LanguageIndex, 1);
+    EXPECT_EQ(AppState->LanguageName, "English");
+    EXPECT_EQ(AppState->PictureId, 4);
+    EXPECT_EQ(AppState->HelpName, "Manual");
+    TStringList displayNames, fileNames;
+    ListLanguages(&displayNames, &fileNames);
+    EXPECT_EQ(Items(fileNames), (std::vector<String>{"Chinese", "English", "German"}));
+    EXPECT_EQ(Items(displayNames), (std::vector<String>{"Chinese", "English", "German"}));
+    chmod(FDir.File("program").c_str(), 0755);
+}
+
 TEST_F(SettingsTest, WriteToAPlaceThatCannotBeWrittenRaises) {
     const std::string original = "[SysInfo]\nCom=COM2\n";
-    WriteSettings(original);
-    ASSERT_EQ(chmod(SettingsPath().c_str(), 0444), 0);
-    const std::string missingDir = FDir.File("missing") + "/";
+    ASSERT_TRUE(ForceDirectories(FDir.File("config/kov571")));
+    WriteFileBytes(UserSettingsPath(), original);
+    ASSERT_EQ(chmod(UserSettingsPath().c_str(), 0444), 0);
+    WriteFileBytes(FDir.File("a file"), "not a folder");
 
     struct Case {
         const char* Name;
-        std::string Dir;
+        std::string ConfigHome;
     };
     const std::vector<Case> cases = {
-        {"read-only file", FDir.Path() + "/"},
-        {"missing directory", missingDir},
+        {"read-only file", FDir.File("config")},
+        {"folder that cannot be made", FDir.File("a file/config")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        AppState->AppDir = c.Dir;
+        testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", c.ConfigHome.c_str());
         AppState->ComPort = "COM9";
         try {
             WriteSystemSettings();
             ADD_FAILURE() << "no exception";
         } catch (const EIniFileException& e) {
-            EXPECT_EQ(e.Message, "Unable to write to " + c.Dir + "SysInfo.Ini");
+            EXPECT_EQ(e.Message, "Unable to write to " + c.ConfigHome + "/kov571/SysInfo.Ini");
         }
     }
-    EXPECT_EQ(ReadFileBytes(SettingsPath()), original);
-    EXPECT_FALSE(DirectoryExists(FDir.File("missing")));
+    EXPECT_EQ(ReadFileBytes(UserSettingsPath()), original);
+    EXPECT_EQ(ReadFileBytes(FDir.File("a file")), "not a folder");
+    EXPECT_FALSE(FileExists(SettingsPath()));
 }
 
 TEST_F(SettingsTest, ListLanguagesAppendsFileAndDisplayNames) {

@@ -229,13 +229,16 @@ TEST_F(StartupTest, CloseAsksAndWritesTheSettings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         testsupport::TempDir dir;
+        testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", dir.File("config").c_str());
         MaindbProgramDir = dir.Path() + "/";
         App = std::make_unique<TApplication>(nullptr);
         CreateProgramWindows();
         fMainFrm->Show();
         App->ProcessMessages();
         AppState->Modified = c.Modified;
+        // As chosen in the port dialog, which the settings then keep.
         AppState->ComPort = "COM7";
+        AppState->SavedComPort.clear();
         AppState->LanguageIndex = 1;
         AppState->PictureId = 3;
 
@@ -260,8 +263,9 @@ TEST_F(StartupTest, CloseAsksAndWritesTheSettings) {
         }
         EXPECT_EQ(asked, c.Asked);
         EXPECT_EQ(App->GetTerminated(), c.Closes);
-        const std::string settings = dir.File("SysInfo.Ini");
+        const std::string settings = dir.File("config/kov571/SysInfo.Ini");
         EXPECT_EQ(FileExists(settings), c.Closes);
+        EXPECT_FALSE(FileExists(dir.File("SysInfo.Ini")));
         if (c.Closes) {
             for (const std::string& name : c.Chosen)
                 EXPECT_EQ(ReadFileBytes(dir.File(name)).size(), 992u);
@@ -280,27 +284,31 @@ TEST_F(StartupTest, CloseAsksAndWritesTheSettings) {
 TEST_F(StartupTest, SettingsThatCannotBeWrittenAreReportedAndTheProgramCloses) {
     struct Case {
         const char* Name;
-        void (*Spoil)(const std::string& dir);
+        void (*Spoil)(const std::string& config);
     };
     const std::vector<Case> cases = {
         {"read-only settings file",
-         [](const std::string& dir) {
-             WriteFileBytes(dir + "/SysInfo.Ini", "[SysInfo]\r\nCom=COM2\r\n");
-             ASSERT_EQ(chmod((dir + "/SysInfo.Ini").c_str(), 0444), 0);
+         [](const std::string& config) {
+             ASSERT_TRUE(ForceDirectories(config + "/kov571"));
+             WriteFileBytes(config + "/kov571/SysInfo.Ini", "[SysInfo]\r\nCom=COM2\r\n");
+             ASSERT_EQ(chmod((config + "/kov571/SysInfo.Ini").c_str(), 0444), 0);
          }},
-        {"program directory gone", [](const std::string& dir) { ASSERT_EQ(rmdir(dir.c_str()), 0); }},
+        {"settings folder that cannot be made",
+         [](const std::string& config) { WriteFileBytes(config, "a file where the folder would go"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         testsupport::TempDir root;
         const std::string dir = root.File("program");
+        const std::string config = root.File("config");
+        testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
         MaindbProgramDir = dir + "/";
         App = std::make_unique<TApplication>(nullptr);
         CreateProgramWindows();
         fMainFrm->Show();
         App->ProcessMessages();
-        c.Spoil(dir);
+        c.Spoil(config);
 
         TScopedPromptScript prompts({IDYES, IDOK});
         fMainFrm->Close();
@@ -308,12 +316,12 @@ TEST_F(StartupTest, SettingsThatCannotBeWrittenAreReportedAndTheProgramCloses) {
         EXPECT_EQ(prompts.Errors(), std::vector<String>());
         const std::vector<TPromptRecord> asked = prompts.Prompts();
         ASSERT_EQ(asked.size(), 2u);
-        EXPECT_EQ(asked[1].Text, "Unable to write to " + dir + "/SysInfo.Ini.");
+        EXPECT_EQ(asked[1].Text, "Unable to write to " + config + "/kov571/SysInfo.Ini.");
         EXPECT_EQ(asked[1].Caption, "KOV-571");
         EXPECT_EQ(asked[1].Flags & MB_ICONMASK, UINT(MB_ICONERROR));
         EXPECT_TRUE(App->GetTerminated());
         App.reset();
-        if (FileExists(dir + "/SysInfo.Ini")) chmod((dir + "/SysInfo.Ini").c_str(), 0644);
+        if (FileExists(config + "/kov571/SysInfo.Ini")) chmod((config + "/kov571/SysInfo.Ini").c_str(), 0644);
     }
 }
 

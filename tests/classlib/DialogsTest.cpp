@@ -2,9 +2,14 @@
 // that a cancel or a missing answer changes nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/classlib/Dialogs.h"
 #include "platform/classlib/Printers.h"
+#include "platform/runtime/Prompts.h"
+#include "platform/runtime/SysInfo.h"
 #include "platform/winapi/PrintBackend.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -83,6 +88,71 @@ TEST(FileDialogTest, AsksWithItsSettingsAndTakesTheAnswer) {
     EXPECT_EQ("*.*", asked[0].Filters[1].second);
     EXPECT_EQ("/tmp/radio.dat", asked[1].FileName);
     EXPECT_TRUE(script.Errors().empty());
+}
+
+// A save dialog with the overwrite option asks before an existing file is chosen, in the user's
+// language; No shows the dialog again with that name. Other files and open dialogs are not asked.
+TEST(FileDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+    testsupport::TempDir dir;
+    const std::string existing = dir.File("old.dat");
+    testsupport::WriteFileBytes(existing, "old");
+    struct Case {
+        const char* Name;
+        bool Save;
+        const char* Locale;
+        std::vector<std::string> Chosen; // "" cancels
+        std::vector<int> Replies;
+        String Question; // asked for each reply
+        bool Accepted;
+    };
+    const String english = "old.dat already exists.\nDo you want to replace it?";
+    const std::vector<Case> cases = {
+        {"Yes", true, "en_US.UTF-8", {existing}, {IDYES}, english, true},
+        {"No, then cancelled", true, "en_US.UTF-8", {existing, ""}, {IDNO}, english, false},
+        {"No, then another name", true, "en_US.UTF-8", {"old", dir.File("new")}, {IDNO}, english, true},
+        {"Chinese", true, "zh_CN.UTF-8", {existing}, {IDYES}, "old.dat 已存在。\n要替换它吗？", true},
+        {"a new file", true, "en_US.UTF-8", {dir.File("new.dat")}, {}, "", true},
+        {"opening", false, "en_US.UTF-8", {existing}, {}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUserMessagesLocale(c.Locale);
+        TScopedDialogScript script;
+        TScopedPromptScript prompts;
+        for (int reply : c.Replies)
+            prompts.AddReply(reply);
+        std::unique_ptr<TOpenDialog> dialog(c.Save ? new TSaveDialog(nullptr) : new TOpenDialog(nullptr));
+        dialog->SetDefaultExt("dat");
+        dialog->SetInitialDir(dir.Path());
+        dialog->SetOptions(dialog->GetOptions() + TOpenOptions{ofOverwritePrompt});
+        for (const std::string& name : c.Chosen) {
+            if (name.empty())
+                script.Cancel();
+            else
+                script.ChooseFiles({name == "old" ? dir.File("old") : name});
+        }
+        EXPECT_EQ(dialog->Execute(), c.Accepted);
+        SetUserMessagesLocale("en_US.UTF-8");
+        EXPECT_TRUE(script.Errors().empty());
+        EXPECT_TRUE(prompts.Errors().empty());
+        ASSERT_EQ(prompts.Prompts().size(), c.Replies.size());
+        for (const TPromptRecord& asked : prompts.Prompts()) {
+            EXPECT_EQ(asked.Text, c.Question);
+            EXPECT_EQ(asked.Caption, String(c.Locale[0] == 'z' ? "确认另存为" : "Confirm Save As"));
+            EXPECT_EQ(asked.Flags, UINT(MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2));
+        }
+        // After No the dialog comes again with the name that was asked about.
+        const std::vector<TFileDialogRequest> requests = script.FileRequests();
+        ASSERT_EQ(requests.size(), c.Chosen.size());
+        if (requests.size() > 1) {
+            EXPECT_EQ(requests[1].FileName, existing);
+        }
+        if (c.Accepted) {
+            const std::string last = c.Chosen.back();
+            EXPECT_EQ(dialog->GetFileName(), last.size() > 4 && last.substr(last.size() - 4) == ".dat" ? last : last + ".dat");
+        }
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(existing), "old");
 }
 
 TEST(FileDialogTest, ManyFilesAndWrongOrMissingAnswers) {

@@ -1,8 +1,8 @@
 // The main of every test executable: the runtime starts from fixed English settings, so no
 // test depends on the machine's language. CTest runs a whole suite in one process; so that a
 // test still finds the process as if it ran alone, each test gets a fresh directory as its
-// HOME and TMPDIR, removed after it, and a watchdog names a test that runs too long and ends
-// the process, so a hang in a suite still says which test hung.
+// HOME (with XDG_CONFIG_HOME in it) and TMPDIR, removed after it, and a watchdog names a test
+// that runs too long and ends the process, so a hang in a suite still says which test hung.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -104,11 +104,14 @@ public:
         std::filesystem::create_directory(home);
         std::filesystem::create_directory(tmp);
         FHome = std::make_unique<testsupport::ScopedEnv>("HOME", home.c_str());
+        // The user's settings folder follows, whatever the machine's environment names.
+        FConfig = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", (home + "/.config").c_str());
         FTmp = std::make_unique<testsupport::ScopedEnv>("TMPDIR", tmp.c_str());
     }
 
     void OnTestEnd(const ::testing::TestInfo&) override {
         FTmp.reset();
+        FConfig.reset();
         FHome.reset();
         FDir.reset();
         FWatchdog.Stop();
@@ -118,6 +121,7 @@ private:
     TWatchdog& FWatchdog;
     std::unique_ptr<testsupport::TempDir> FDir;
     std::unique_ptr<testsupport::ScopedEnv> FHome;
+    std::unique_ptr<testsupport::ScopedEnv> FConfig;
     std::unique_ptr<testsupport::ScopedEnv> FTmp;
 };
 
