@@ -13,6 +13,7 @@
 #include "platform/runtime/Prompts.h"
 #include "platform/winapi/WinMenu.h"
 #include "tests/app/MainFrmFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -91,6 +92,38 @@ TEST_F(KeysAfterFileDialogTest, KeysReachTheProgramAfterAFileDialogClosedByKeys)
         EXPECT_EQ(Opened, std::vector<HMENU>{Item("mSetup")->GetHandle()});
     }
     EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+// Save As with the toolkit's dialog: it comes up with the data's own file name, so Enter alone
+// names a file that exists; the program asks before replacing it, and No goes back to the
+// dialog. Escape there leaves the file as it was, byte for byte.
+TEST_F(KeysAfterFileDialogTest, EnterInSaveAsAsksBeforeReplacingAndNoKeepsTheFile) {
+    const std::string path = File("radio one.dat");
+    Frame->FileName = path;
+    AppState->Modified = true;
+    const String oldBytes = "the data of another radio";
+    testsupport::WriteFileBytes(path, oldBytes);
+
+    TScopedPromptScript prompts({IDNO});
+    int shown = 0;
+    BackendWhenDialogShows([&] {
+        ++shown;
+        // The same dialog comes again after No; Escape closes it.
+        BackendWhenDialogShows([&] {
+            ++shown;
+            EXPECT_TRUE(BackendSynthDialogKeys("Escape"));
+        });
+        EXPECT_TRUE(BackendSynthDialogKeys("Return"));
+    });
+    EXPECT_FALSE(Frame->SaveData(4));
+    Pump();
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(prompts.Errors().empty());
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, "radio one.dat already exists.\nDo you want to replace it?");
+    EXPECT_EQ(testsupport::ReadFileBytes(path), oldBytes);
+    EXPECT_EQ(Frame->FileName, path);
+    EXPECT_TRUE(AppState->Modified);
 }
 
 } // namespace
