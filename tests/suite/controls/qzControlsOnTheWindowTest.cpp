@@ -112,9 +112,10 @@ TEST_F(ControlsOnTheWindow, GroupsShowTheirWholeFrame) {
         TqzCaptionAlignment Alignment;
     } captions[] = {{"top", alTopLeft}, {"bottom", alBottomCenter}, {"left", alLeftCenter}, {"right", alRightTop}};
     auto check = [&](TqzCustomGroupBox* control, const edittest::SheetLook& look, TqzEditBorderStyle border,
-                     TqzCaptionAlignment alignment) {
+                     TqzCaptionAlignment alignment, bool shadow = false) {
         SetLook(control, look);
         control->GetStyle()->SetEditBorderStyle(border);
+        control->GetStyle()->SetShadow(shadow);
         control->SetAlignment(alignment);
         Pump();
         RECT region{};
@@ -140,6 +141,10 @@ TEST_F(ControlsOnTheWindow, GroupsShowTheirWholeFrame) {
             for (const auto& caption : captions) {
                 SCOPED_TRACE(name + ", caption " + caption.Name);
                 check(control, look, ebsSingle, caption.Alignment);
+                // The shadow is drawn beside a caption on top or on the left.
+                if (caption.Alignment != alTopLeft && caption.Alignment != alLeftCenter) continue;
+                SCOPED_TRACE("with a shadow");
+                check(control, look, ebsSingle, caption.Alignment, true);
             }
         }
 }
