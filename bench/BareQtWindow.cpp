@@ -2,8 +2,6 @@
 // built straight on Qt without any of our layers (it draws no text, so it never needs a font). Like the program, it writes the monotonic
 // clock's reading in nanoseconds to the file KOV571_FIRST_PAINT_FILE names once its window has
 // been painted and is exposed on the display, and quits.
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +11,8 @@
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
+
+#include "bench/FirstPaintStamp.h"
 
 namespace {
 
@@ -37,12 +37,7 @@ private:
             QMetaObject::invokeMethod(this, [this] { StampWhenShown(); }, Qt::QueuedConnection);
             return;
         }
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (FILE* file = std::fopen(FStampFile.c_str(), "w")) {
-            std::fprintf(file, "%lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-            std::fclose(file);
-        }
+        WriteFirstPaintStamp(FStampFile);
         QApplication::quit();
     }
 

@@ -1,11 +1,10 @@
 // The start-up benchmark's yardstick: the platform alone, showing one empty form of the main
 // window's size, with the same first-paint probe as the program (KOV571_FIRST_PAINT_FILE).
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/FirstPaintStamp.h"
 #include "platform/backend/Backend.h"
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Files.h"
@@ -22,12 +21,7 @@ void FirstPaintIdle(TObject*, bool& done) {
         done = false;
         return;
     }
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (FILE* file = std::fopen(gStampFile.c_str(), "w")) {
-        std::fprintf(file, "%lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-        std::fclose(file);
-    }
+    WriteFirstPaintStamp(gStampFile);
     Application->OnIdle = nullptr;
     Application->Terminate();
 }
