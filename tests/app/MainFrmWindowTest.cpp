@@ -27,6 +27,7 @@
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Profile.h"
 #include "platform/runtime/Prompts.h"
+#include "platform/winapi/Comm.h"
 #include "platform/winapi/Shell.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "suite/controls/qzButtons.h"
@@ -60,10 +61,12 @@ TEST_F(MainFrmWindowTest, FirstShowTakesThePortThatIsPresent) {
         const char* Port;
         const char* Notice; // status bar panel 4
         const char* Kept;   // "Com" of the settings written at exit
+        bool Busy = false;  // the stored port held open elsewhere (another instance)
     } cases[] = {
         {"com3", {2, 3}, "COM3", "", "COM3"},
         {"COM9", {2, 3}, "COM2", "COM9 is busy or missing", "COM9"},
         {"com4", {}, "COM4", "COM4 is busy or missing", "COM4"},
+        {"COM3", {2, 3}, "COM2", "COM3 is busy or missing", "COM3", true},
     };
     const std::string settings = GetUserConfigDir() + "SysInfo.Ini";
     for (const Case& c : cases) {
@@ -71,6 +74,9 @@ TEST_F(MainFrmWindowTest, FirstShowTakesThePortThatIsPresent) {
         ptytest::TPortDir ports;
         for (int n : c.Present)
             ports.Link(n, (n == 2 ? com2 : com3).SlavePath());
+        HANDLE held = c.Busy ? CreateFileA("COM3", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                             : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(c.Busy, held != INVALID_HANDLE_VALUE);
         AppState->ComPort = c.Stored;
         AppState->SavedComPort.clear();
         AppState->Modified = true;
@@ -85,7 +91,7 @@ TEST_F(MainFrmWindowTest, FirstShowTakesThePortThatIsPresent) {
         // The port dialog closed without a change keeps all that; a port chosen is kept instead.
         // (Without a port the dialog has none to show and empties the port.)
         for (const bool change : {false, true}) {
-            if (c.Present.size() < 2) continue;
+            if (c.Present.size() < 2 || c.Busy) continue;
             TScopedModalScript modal;
             modal.Add<TfSetPort>("fSetPort", [&](TfSetPort& d) {
                 if (change) d.cbCom->SetItemIndex(1);
@@ -100,6 +106,7 @@ TEST_F(MainFrmWindowTest, FirstShowTakesThePortThatIsPresent) {
             EXPECT_EQ(ReadProfileString("SysInfo", "Com", "", settings), change ? chosen : String(c.Kept));
         }
         App.reset();
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     }
 }
 
