@@ -226,8 +226,10 @@ TEST_F(QePortTest, CountsBytesHandedToTheDeviceOnce) {
 
     serialtest::ResumeOutput(Pty.Slave());
     EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 64), first + second);
-    EXPECT_TRUE(WaitUntil([&] { return port->PendingOutputCount() == 0; }));
-    EXPECT_EQ(dispatcher.OutputInFlight(), 0);
+    // The device's count can reach 0 an instant before the output thread has seen its write
+    // complete and taken the bytes out of flight: wait for both.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return port->PendingOutputCount() == 0 && dispatcher.OutputInFlight() == 0; }));
 
     serialtest::StopOutput(Pty.Slave());
     port->WriteBlock(first.data(), 40);
