@@ -924,6 +924,10 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
     const TqzValueTypeClass type = mapped->GetValueTypeClass();
     const TqzValueKeyKind kind = ValueKeyKindOf(type);
     const std::size_t offset = std::size_t(mapped->GetOffset());
+    // Texts: their first bytes, taken while each text is at hand, and the prefix they all share.
+    std::vector<TTextStart> starts(kind == TqzValueKeyKind::Text ? std::size_t(count) : 0);
+    std::string_view shared;
+    bool anyText = false;
     for (Integer i = 0; i < count; ++i) {
         TqzValueKey& key = keys[i];
         key = TqzValueKey{};
@@ -952,6 +956,17 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
                 key.Long = text->size() > 0xFFFFFFFFu;
                 key.Data = key.Long ? reinterpret_cast<const Byte*>(text) : reinterpret_cast<const Byte*>(text->data());
                 key.Length = key.Long ? 0 : Cardinal(text->size());
+                const std::string_view t(*text);
+                std::memcpy(starts[std::size_t(i)].data(), t.data(), std::min(t.size(), starts[0].size()));
+                if (!anyText) {
+                    shared = t;
+                    anyText = true;
+                } else {
+                    std::size_t n = 0;
+                    const std::size_t limit = std::min(shared.size(), t.size());
+                    while (n < limit && shared[n] == t[n]) ++n;
+                    shared = shared.substr(0, n);
+                }
             } else {
                 key.Rank = 1; // CompareData orders a cell without text before any text
             }
@@ -961,40 +976,26 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
             break;
         }
     }
-    if (kind == TqzValueKeyKind::Text) FillTextWindows(keys, count);
+    if (kind == TqzValueKeyKind::Text) FillTextWindows(keys, count, starts, shared.size());
 }
 
-void TqzDataStorage::FillTextWindows(TqzValueKey* keys, Integer count) {
-    const auto text = [](const TqzValueKey& key) {
-        return key.Long ? std::string_view(*reinterpret_cast<const String*>(key.Data))
-                        : std::string_view(reinterpret_cast<const char*>(key.Data), key.Length);
-    };
-    // The prefix every text shares.
-    std::string_view shared;
-    bool first = true;
-    for (Integer i = 0; i < count; ++i) {
-        if (keys[i].Rank != 2) continue;
-        const std::string_view t = text(keys[i]);
-        if (first) {
-            shared = t;
-            first = false;
-            continue;
-        }
-        std::size_t n = 0;
-        const std::size_t limit = std::min(shared.size(), t.size());
-        while (n < limit && shared[n] == t[n]) ++n;
-        shared = shared.substr(0, n);
-    }
-    const std::size_t from = shared.size();
+void TqzDataStorage::FillTextWindows(TqzValueKey* keys, Integer count, const std::vector<TTextStart>& starts,
+                                     std::size_t from) {
     for (Integer i = 0; i < count; ++i) {
         TqzValueKey& key = keys[i];
         if (key.Rank != 2) continue;
-        const std::string_view t = text(key);
+        // The window from the stored start, zero-padded past the text; a long shared prefix
+        // reads the text again.
+        const TTextStart& start = starts[std::size_t(i)];
+        const std::string_view t = from + 8 <= start.size()
+                                       ? std::string_view(start.data(), start.size())
+                                   : key.Long ? std::string_view(*reinterpret_cast<const String*>(key.Data))
+                                              : std::string_view(reinterpret_cast<const char*>(key.Data), key.Length);
         UInt64 window = 0;
         for (std::size_t b = 0; b < 8; ++b)
             window = (window << 8) | (from + b < t.size() ? UInt64(Byte(t[from + b])) : 0);
         key.Window = window;
-        key.Whole = t.size() <= from + 8;
+        key.Whole = !key.Long && key.Length <= from + 8;
     }
 }
 

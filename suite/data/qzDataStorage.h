@@ -17,6 +17,7 @@
 // indexes 0, 1, ...; internal scratch records -1, -2, ... and mirror definitions of their own.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -541,7 +542,9 @@ private:
     TBuffer& Slot(Integer index);
     Byte* BufferOf(Integer index); // nullptr when the record has none
     Byte* NeedBuffer(Integer index);
-    static void FillTextWindows(TqzValueKey* keys, Integer count);
+    using TTextStart = std::array<char, 24>;
+    static void FillTextWindows(TqzValueKey* keys, Integer count, const std::vector<TTextStart>& starts,
+                                std::size_t from);
     void DiscardBuffer(TBuffer& buffer, const TqzValueDefs* defs);
     void DropInternalRecords();
     void GiveRecordID(Integer index);

@@ -20,10 +20,11 @@ const TqzValueTypeClass ColumnTypes[] = {
     ValueTypeClass<TqzFloatValueType>(),   ValueTypeClass<TqzVariantValueType>(),
     ValueTypeClass<TqzBooleanValueType>(), ValueTypeClass<TqzCurrencyValueType>(),
     ValueTypeClass<TqzWideStringValueType>(), ValueTypeClass<TqzSmallintValueType>(),
-    ValueTypeClass<TqzStringValueType>(),
+    ValueTypeClass<TqzStringValueType>(),  ValueTypeClass<TqzStringValueType>(),
 };
-// Long: texts sharing a prefix, around eight bytes past it, one with a zero byte.
-enum { Text, Number, Real, Mixed, Flag, Money, Wide, Small, Long, ColumnCount };
+// Long and Longer: texts sharing a prefix (of 14 and of 30 bytes), around eight bytes past it, one
+// with a zero byte.
+enum { Text, Number, Real, Mixed, Flag, Money, Wide, Small, Long, Longer, ColumnCount };
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -34,7 +35,8 @@ std::vector<std::vector<Variant>> Records() {
     auto r = [&](Variant text, Variant number, Variant real, Variant mixed, Variant flag, Variant money,
                  Variant wide, Variant small, Variant tail) {
         const Variant long_ = VarIsNull(tail) ? null : Variant(String("shared prefix ") + VarToStr(tail));
-        return std::vector<Variant>{text, number, real, mixed, flag, money, wide, small, long_};
+        const Variant longer = VarIsNull(tail) ? null : Variant(String("a longer shared prefix, too: ") + VarToStr(tail));
+        return std::vector<Variant>{text, number, real, mixed, flag, money, wide, small, long_, longer};
     };
     const String zero("abcdefgh\0", 9);
     return {
@@ -156,6 +158,7 @@ TEST(qzCustomDataSortKeysTest, SortedAsTheRecordComparisonOrdersThem) {
         {{Text, soDescending}, {Number, soAscending}},
         {{Flag, soAscending}, {Mixed, soDescending}, {Real, soAscending}},
         {{Long, soAscending}},  {{Long, soDescending}},  {{Long, soAscending}, {Text, soAscending}},
+        {{Longer, soAscending}}, {{Longer, soDescending}},
     };
     for (Word options : optionSets)
         for (const auto& sort : sorts) {
@@ -176,7 +179,7 @@ TEST(qzCustomDataSortKeysTest, GroupedAsTheRecordComparisonGroupsThem) {
         {{Text, soAscending}},  {{Number, soDescending}}, {{Real, soAscending}},
         {{Mixed, soAscending}}, {{Wide, soDescending}},   {{Flag, soAscending}, {Text, soDescending}},
         {{Money, soAscending}, {Small, soAscending}, {Real, soDescending}},
-        {{Long, soAscending}},  {{Long, soDescending}, {Flag, soAscending}},
+        {{Long, soAscending}},  {{Long, soDescending}, {Flag, soAscending}}, {{Longer, soAscending}},
     };
     for (Word options : {Word(0), dcoCaseInsensitive})
         for (const auto& grouping : groupings) {
