@@ -900,9 +900,22 @@ void TqzCustomEdit::HandleEditKeyDown(Word& key, TShiftState shift) {
         }
     } else if (key == VK_RETURN) {
         if (properties->ValidateOnEnter) {
-            key = 0;
-            TChangeEventsLock locked(this);
-            if (ValidateEditing(true) && alive && HasPendingModification()) PostEditValue(false);
+            bool valid = false;
+            {
+                TChangeEventsLock locked(this);
+                valid = ValidateEditing(true) && alive;
+                if (valid && HasPendingModification()) PostEditValue(false);
+            }
+            if (!alive) return;
+            if (valid && !IsInplace()) {
+                // The value Enter took is the one Escape goes back to from now on: Escape
+                // afterwards reaches the window instead of undoing the entry.
+                FModifiedAfterEnter = false;
+                if (properties->CanResetEditValue()) FPrevEditValue = GetEditValue();
+            }
+            // A value taken leaves Enter to a stand-alone editor's window, where it presses the
+            // default button as in any other control; a grid's editor keeps it.
+            if (!valid || IsInplace()) key = 0;
         }
     } else if (key == VK_ESCAPE) {
         if (FModifiedAfterEnter) {

@@ -897,6 +897,10 @@ protected:
     // For descendants that answer class-level questions: they call InitializeEditor last.
     TqzCustomTextEdit(TComponent* owner, bool isInplace, bool deferInitialization);
 
+    // A stand-alone editor entered (by Tab, a mnemonic or the program) selects its whole text
+    // when AutoSelect is on, as the system's edits do; a click into the text then puts the caret
+    // where it points.
+    void HandleEnter() override;
     void HandleExit() override;
 
     void WMSetText(TMessage& message);

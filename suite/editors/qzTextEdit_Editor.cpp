@@ -848,6 +848,12 @@ void TqzCustomTextEdit::UnhookInnerEditWndProc() {
     inner->SetAutoSelect(autoSelect);
 }
 
+void TqzCustomTextEdit::HandleEnter() {
+    const TLivenessToken alive = LivenessToken();
+    inherited::HandleEnter();
+    if (alive && !IsInplace() && GetActiveProperties()->GetAutoSelect()) SelectAll();
+}
+
 void TqzCustomTextEdit::HandleExit() {
     const TLivenessToken alive = LivenessToken();
     inherited::HandleExit();

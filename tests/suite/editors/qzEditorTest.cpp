@@ -459,16 +459,24 @@ TEST_F(qzEditorTest, AnEditingKeyRefusedGoesOnlyToTheAfterKeyDownHandler) {
     EXPECT_EQ(char32_t(U'x'), ch);
 }
 
+// Asked to, Enter validates and posts; a stand-alone editor then leaves the key to its window
+// (the default button), with the value taken as the one Escape goes back to; a grid's editor
+// keeps the key.
 TEST_F(qzEditorTest, EnterValidatesAndPostsOnlyWhenAsked) {
-    auto* editor = MakeEditor();
-    ShowForm();
-    Focus(editor);
-    Type(editor, "entered");
-    EXPECT_EQ(VK_RETURN, KeyDown(editor, VK_RETURN));
-    EXPECT_TRUE(editor->Binding()->Stored.empty());
-    editor->Props()->ValidateOnEnter = true;
-    EXPECT_EQ(0, KeyDown(editor, VK_RETURN));
-    EXPECT_EQ((std::vector<String>{"entered"}), editor->Binding()->Stored);
+    for (bool inplace : {false, true}) {
+        SCOPED_TRACE(inplace ? "in place" : "stand-alone");
+        auto* editor = MakeEditor(inplace, inplace ? 50 : 10);
+        ShowForm();
+        Focus(editor);
+        Type(editor, "entered");
+        EXPECT_EQ(VK_RETURN, KeyDown(editor, VK_RETURN));
+        EXPECT_TRUE(editor->Binding()->Stored.empty());
+        editor->Props()->ValidateOnEnter = true;
+        EXPECT_EQ(inplace ? 0 : VK_RETURN, KeyDown(editor, VK_RETURN));
+        if (inplace) continue; // an in-place editor posts through its host
+        EXPECT_EQ((std::vector<String>{"entered"}), editor->Binding()->Stored);
+        EXPECT_FALSE(editor->GetModifiedAfterEnter());
+    }
 }
 
 TEST_F(qzEditorTest, LeavingValidatesAndPostsAndAFailureKeepsTheFocusAndTheFlags) {
