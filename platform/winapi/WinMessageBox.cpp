@@ -28,6 +28,7 @@ constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 6;
 constexpr int kButtonPadding = 16;   // least room beside a caption that is longer than usual
 constexpr int kMinTextWidth = 120;
+constexpr int kTitleButtonGap = 4;  // beside each button of a title bar the window manager draws
 constexpr int kTextId = 0xFFFF;
 
 // The buttons speak the user's language, as the desktop's own windows do.
@@ -142,13 +143,18 @@ SIZE MeasureText(HFONT font, const String& text, int maxWidth) {
     return size;
 }
 
-// Room the title bar needs for the caption: its text in the caption font, the icon and the buttons
-// beside it.
+// Room the title bar needs for the caption. The desktop's window manager draws the bar, with a
+// font of its own that is commonly larger than the dialog's and with the window's icon and up to
+// three buttons (minimise, maximise, close) beside the caption, each about as wide as the bar is
+// high and set apart from the next: the caption is measured in the caption font made a third
+// larger, and the icon and the three buttons are given the bar's height and a small gap each.
 int TitleWidth(const String& caption) {
     NONCLIENTMETRICSA metrics;
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+    LOGFONTA title = metrics.lfCaptionFont;
+    title.lfHeight = title.lfHeight * 4 / 3;
+    HFONT font = CreateFontIndirectA(&title);
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     RECT r{0, 0, 0, 0};
@@ -156,7 +162,7 @@ int TitleWidth(const String& caption) {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
-    return (r.right - r.left) + 3 * GetSystemMetrics(SM_CXSIZE) + 2 * kMargin;
+    return (r.right - r.left) + 4 * (GetSystemMetrics(SM_CYCAPTION) + kTitleButtonGap) + 2 * kMargin;
 }
 
 int CaptionWidth(HFONT font, const char* caption) {

@@ -3,6 +3,7 @@
 // while it runs; and a picture of a box saved as PNG for a person to look at.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -260,6 +261,46 @@ TEST_F(WinMessageBoxTest, ButtonsSpeakTheUsersLanguageAndTheBoxHoldsItsCaption) 
         Key(VK_RETURN);
     });
     EXPECT_EQ(MessageBoxA(Owner, "Failed", caption.c_str(), MB_OK), IDOK);
+}
+
+// A short text under a short caption: the box is wide enough for the caption in the title bar a
+// window manager draws, whose icon and three buttons take some 100 pixels beside a caption
+// written in a bold font of 12 pixels (narrower boxes showed "P…pt" for "Prompt" and "…" for
+// "注意").
+TEST_F(WinMessageBoxTest, AShortBoxLeavesRoomForTheCaptionBesideTheTitleBarsButtons) {
+    struct Case {
+        const char* Caption;
+        const char* Text;
+        UINT Flags;
+    } cases[] = {
+        {"Prompt", "Read complete!", MB_OK | MB_ICONINFORMATION},
+        {"Prompt", "Write complete!", MB_OK | MB_ICONINFORMATION},
+        {"注意", "频率超出范围！", MB_OK | MB_ICONINFORMATION},
+        {"Confirmation", "Save?", MB_YESNO | MB_ICONQUESTION},
+    };
+    LOGFONTA bold{};
+    bold.lfHeight = -12;
+    bold.lfWeight = FW_BOLD;
+    std::strncpy(bold.lfFaceName, "Tahoma", LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectA(&bold);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE caption{};
+        GetTextExtentPoint32A(dc, c.Caption, int(std::strlen(c.Caption)), &caption);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        Steps.push_back([&](HWND box) {
+            RECT client{};
+            GetClientRect(box, &client);
+            EXPECT_GE(client.right, caption.cx + 100);
+            Key(VK_RETURN);
+        });
+        EXPECT_NE(MessageBoxA(Owner, c.Text, c.Caption, c.Flags), 0);
+        EXPECT_TRUE(Steps.empty());
+    }
+    DeleteObject(font);
 }
 
 }  // namespace
