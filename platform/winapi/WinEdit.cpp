@@ -662,6 +662,10 @@ bool ScrollToCaret(TEdit& e) {
 void UpdateCaret(TEdit& e) {
     if (!e.Focused) return;
     POINT p = CaretPos(e);
+    // Before the first character the caret stands in the left margin, one column before the
+    // text, so that it leaves the first letter whole (a stem drawn at the text's first column);
+    // between characters it stands on their boundary.
+    if (p.x == int(e.Format.left) && e.MarginLeft > 0) --p.x;
     SetCaretPos(p.x, p.y);
 }
 

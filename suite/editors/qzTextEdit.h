@@ -533,6 +533,10 @@ private:
     TqzCustomInnerTextEdit* FEdit;
 };
 
+// The left margin, in pixels, of a stand-alone editor's native edit: the column before its text,
+// where the caret stands before the first letter.
+inline constexpr int kInnerTextLeftMargin = 1;
+
 // The native single-line edit a text editor hosts: no border, no background of its own, and
 // every key, character and mouse event goes to the editor first.
 class TqzCustomInnerTextEdit : public TCustomEdit,

@@ -250,6 +250,8 @@ Integer TqzCustomTextEdit::GetCaretCharIndex() {
     // Full-width indexes: a 16-bit index would wrap past 32767 characters.
     Integer lo = 0, hi = length - 1;
     if (hi < 0) return 0;
+    // Before the first character the caret stands in the margin, left of the text.
+    if (caret.x <= xOf(0)) return 0;
     do {
         const Integer mid = (lo + hi) / 2;
         if (xOf(mid) < caret.x)
@@ -757,11 +759,13 @@ void TqzCustomTextEdit::AdjustInnerEditPosition() {
             c.top += 1;
             c.bottom -= 1;
         }
-        // A stand-alone editor keeps its content offsets around the native edit, so the text
-        // stands where the painter draws it, clear of the border and of the caret at its start;
-        // in place the grid cell's border widths are the view data's.
+        // A stand-alone editor keeps its content offsets around the text of the native edit, so
+        // the text stands where the painter draws it, clear of the border; the native edit takes
+        // the left offset's column as its own margin, where its caret stands before the first
+        // letter. In place the grid cell's border widths are the view data's.
         const TRect offsets = IsInplace() ? TRect{0, 0, 0, 0} : qzEditContentOffsets[0];
-        const Integer l = offsets.left, t = offsets.top, r = offsets.right, b = offsets.bottom;
+        const Integer margin = IsInplace() ? 0 : std::min<Integer>(kInnerTextLeftMargin, offsets.left);
+        const Integer l = offsets.left - margin, t = offsets.top, r = offsets.right, b = offsets.bottom;
         Integer top = c.top + t;
         switch (GetActiveProperties()->GetAlignment()->GetVert()) {
         case taBottomJustify:

@@ -297,8 +297,12 @@ void TqzCustomInnerTextEdit::CreateWnd() {
 }
 
 void TqzCustomInnerTextEdit::ApplyMargins() {
+    // A stand-alone editor's native edit keeps the column before its text (the content offset it
+    // stands in) as its own left margin, where the caret stands before the first letter.
+    TqzCustomTextEdit* edit = GetTextEdit();
+    const WORD left = edit && !edit->IsInplace() ? WORD(kInnerTextLeftMargin) : 0;
     if (HandleAllocated())
-        SendMessageA(GetHandle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(0, 1));
+        SendMessageA(GetHandle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(left, 1));
 }
 
 bool TqzCustomInnerTextEdit::CanFocus() const {

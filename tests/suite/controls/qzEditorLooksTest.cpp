@@ -3,11 +3,18 @@
 // native edit keeps the text's margin clear of the border.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
+#include "platform/classlib/StdCtrls.h"
+#include "platform/classlib/EditCtrls.h"
+#include "platform/winapi/WinBackendInterface.h"
+#include "platform/winapi/WinCaret.h"
+#include "platform/winapi/WinEdit.h"
 #include "platform/winapi/WinCore.h"
 #include "suite/controls/qzCurrencyEdit.h"
 #include "suite/controls/qzSpinEdit.h"
@@ -83,24 +90,82 @@ TEST_F(EditorLooksTest, TheTextAreaShowsTheStylesColoursInEveryState) {
         }
 }
 
-// The native edit stands where the painter draws the text: one pixel inside the client area, so
-// the border and the caret before the first letter leave the letter whole.
-TEST_F(EditorLooksTest, TheNativeEditKeepsTheTextMarginInsideTheBorder) {
-    for (const EditorKind& kind : kEditors) {
+// The native edit's text stands where the painter draws it, one pixel inside the client area,
+// and the caret before the first letter stands in that pixel's column: in the window's pixels the
+// caret changes no column the text is drawn in. The class library's edit and combo box keep
+// their caret clear of the first letter the same way.
+TEST_F(EditorLooksTest, TheCaretBeforeTheFirstLetterLeavesTheLetterWhole) {
+    struct Kind {
+        const char* Name;
+        std::function<TWinControl*(TComponent*)> Make;
+    };
+    std::vector<Kind> kinds;
+    for (const EditorKind& kind : kEditors) kinds.push_back({kind.Name, kind.Make});
+    kinds.push_back({"TEdit", [](TComponent* owner) { return static_cast<TWinControl*>(new TEdit(owner)); }});
+    kinds.push_back({"TComboBox", [](TComponent* owner) { return static_cast<TWinControl*>(new TComboBox(owner)); }});
+    Form->Show();
+    App->ProcessMessages();
+    for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.Name);
-        TqzCustomTextEdit* editor = kind.Make(Form);
-        editor->SetParent(Form);
-        editor->SetBounds(10, 10, 140, 21);
-        Form->Show();
+        TWinControl* box = kind.Make(Form);
+        box->SetParent(Form);
+        box->SetBounds(10, 10, 140, 21);
+        box->SetText("KOV-571(UHF)");
+        // A number for the spin and currency boxes, whose values are numbers.
+        const String text = kind.Name == std::string("spin") || kind.Name == std::string("currency") ? "17" : "KOV-571(UHF)";
+        if (auto* editor = dynamic_cast<TqzCustomTextEdit*>(box)) editor->SetEditValue(Variant(text));
         App->ProcessMessages();
-        editor->SetFocus();
+        box->SetFocus();
         App->ProcessMessages();
-        const TRect client = editor->GetViewInfo()->ClientRect;
-        TWinControl* inner = editor->GetInnerControl();
-        EXPECT_EQ(client.left + 1, inner->GetLeft());
-        EXPECT_EQ(client.top + 1, inner->GetTop());
-        EXPECT_LE(inner->GetLeft() + inner->GetWidth(), client.right + 1);
-        delete editor;
+        HWND edit = GetFocus();
+        SendMessageA(edit, EM_SETSEL, 0, 0);
+        // The columns from the native edit's left on (the suite's editors and the combo box draw
+        // their border around it themselves).
+        POINT at{0, 0};
+        MapWindowPoints(edit, box->GetHandle(), &at, 1);
+        const int first = at.x;
+        if (auto* editor = dynamic_cast<TqzCustomTextEdit*>(box)) {
+            EXPECT_EQ(editor->GetViewInfo()->ClientRect.left + 1, first + kInnerTextLeftMargin);
+        }
+        // The box's pixels (rows of its client area) with the caret shown and hidden.
+        auto columns = [&](bool caret) {
+            if (!caret) HideCaret(edit);
+            UpdateWindow(Form->GetHandle());
+            App->ProcessMessages();
+            GdiSurface surface;
+            EXPECT_TRUE(WinGetSurface(Form->GetHandle(), surface));
+            RECT window{};
+            GetWindowRect(Form->GetHandle(), &window);
+            POINT origin{0, 0};
+            ClientToScreen(box->GetHandle(), &origin);
+            std::vector<std::vector<std::uint32_t>> rows;
+            for (int y = 3; y < box->GetHeight() - 3; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(
+                    surface.Bits + (origin.y - window.top + y) * surface.Stride);
+                std::vector<std::uint32_t> pixels;
+                for (int x = first; x < first + 16; ++x) pixels.push_back(row[origin.x - window.left + x] & 0xFFFFFF);
+                rows.push_back(pixels);
+            }
+            if (!caret) ShowCaret(edit);
+            return rows;
+        };
+        const auto withCaret = columns(true);
+        const auto without = columns(false);
+        const std::uint32_t background = without[0][8];
+        std::vector<int> caretColumns, textColumns;
+        for (int x = 0; x < 16; ++x) {
+            bool caret = false, text = false;
+            for (std::size_t y = 0; y < without.size(); ++y) {
+                caret = caret || withCaret[y][std::size_t(x)] != without[y][std::size_t(x)];
+                text = text || (without[y][std::size_t(x)] != background && y > 0 && y + 1 < without.size());
+            }
+            if (caret) caretColumns.push_back(x);
+            if (text) textColumns.push_back(x);
+        }
+        ASSERT_FALSE(caretColumns.empty()) << "the caret shows";
+        ASSERT_FALSE(textColumns.empty()) << "the text shows";
+        EXPECT_LT(caretColumns.back(), textColumns.front());
+        delete box;
     }
 }
 
