@@ -176,10 +176,11 @@ public:
     void SetPosition(Integer pageNo, Integer top);
     Integer GetAllPages();
 
-    // The zoom a caller can set: from 25 % up to 10000 %, beyond which pages laid out in pixels
-    // no longer fit the workspace's coordinates.
+    // The zoom a caller can set: from 25 % up to 1000 %. The gaps between pages grow with the
+    // zoom (10 pixels at 100 %); much beyond 1000 % the gap above the first page fills a window
+    // and the view shows none of the page.
     static constexpr Extended kMinZoom = 0.25L;
-    static constexpr Extended kMaxZoom = 100;
+    static constexpr Extended kMaxZoom = 10;
     Extended GetZoom() const { return FZoom; }
     // Takes the value within kMinZoom to kMaxZoom; a value that is not a number changes nothing.
     void SetZoom(Extended value);

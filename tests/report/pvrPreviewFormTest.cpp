@@ -3,6 +3,7 @@
 // by ShowReport over the channel list (with pictures for a person to look at).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
 #include "platform/winapi/WinBackendInterface.h"
+#include "platform/winapi/WinEdit.h"
 #include "report/pvrClass.h"
 #include "report/pvrDsgnIntf.h"
 #include "report/pvrExportFilter.h"
@@ -41,6 +43,25 @@ void SavePicture(TCustomForm* form, const std::string& name) {
     ASSERT_TRUE(WinGetSurface(form->GetHandle(), s));
     testsupport::WritePng(testsupport::ArtifactPath(name), s.Width, s.Height,
                           reinterpret_cast<const std::uint32_t*>(s.Bits), int(s.Stride / 4));
+}
+
+// The share of white pixels (a page) in the window's picture of a control.
+double WhiteShare(TCustomForm* form, TWinControl* control) {
+    UpdateWindow(form->GetHandle());
+    Application->ProcessMessages();
+    GdiSurface s;
+    if (!WinGetSurface(form->GetHandle(), s)) return 0;
+    RECT window{};
+    GetWindowRect(form->GetHandle(), &window);
+    POINT origin{0, 0};
+    ClientToScreen(control->GetHandle(), &origin);
+    int white = 0, total = 0;
+    for (int y = 0; y < control->GetClientHeight(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(s.Bits + (origin.y - window.top + y) * s.Stride);
+        for (int x = 0; x < control->GetClientWidth(); ++x, ++total)
+            if ((row[origin.x - window.left + x] & 0xFFFFFF) == 0xFFFFFF) ++white;
+    }
+    return total > 0 ? double(white) / total : 0;
 }
 
 // Presses a key in the window that has the focus, through the message loop (which makes the
@@ -286,11 +307,31 @@ TEST_F(pvrPreviewFormTest, ZoomBoxTakesTypedPercentagesAndItsNamedEntries) {
     form->ZoomCBClick(form->ZoomCB);
     EXPECT_EQ(0.25L, preview->GetZoom());
 
-    // A zoom too large to lay pages out at stops at 100 times.
-    form->ZoomCB->SetText("100000000000 %");
-    form->ZoomCBClick(form->ZoomCB);
-    EXPECT_EQ(100.0L, preview->GetZoom());
-    UpdateWindow(form->GetHandle());
+    // A zoom beyond the preview's range (a typo) stops at 1000 %, with the page still in view.
+    for (const char* typed : {"151500", "100000000000 %"}) {
+        SCOPED_TRACE(typed);
+        form->ZoomCB->SetText(typed);
+        form->ZoomCBClick(form->ZoomCB);
+        EXPECT_EQ(TpvrPreview::kMaxZoom, preview->GetZoom());
+        App->ProcessMessages();
+        EXPECT_EQ("1000%", form->ZoomCB->GetText());
+        EXPECT_GT(WhiteShare(form, preview->GetWorkspace()), 0.5);
+    }
+    // A double click in the box selects its whole text, ready to be typed over.
+    HWND edit = form->ZoomCB->GetEditHandle();
+    RECT field{};
+    GetWindowRect(edit, &field);
+    const POINT middle{(field.left + field.right) / 2, (field.top + field.bottom) / 2};
+    WinInputMouseMove(middle);
+    for (int click = 0; click < 2; ++click) {
+        WinInputMouseButton(middle, TWinMouseButton::Left, true);
+        WinInputMouseButton(middle, TWinMouseButton::Left, false);
+    }
+    App->ProcessMessages();
+    DWORD selStart = 1, selEnd = 0;
+    SendMessageA(edit, EM_GETSEL, WPARAM(&selStart), LPARAM(&selEnd));
+    EXPECT_EQ(0u, selStart);
+    EXPECT_EQ(5u, selEnd);
     preview->Last();
 
     // The last two entries choose page width and whole page.
