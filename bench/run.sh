@@ -19,7 +19,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 out=$(mktemp -d)
 # Background load of the radio figure (busy processes), ended with the script whatever happens.
 busy=()
-trap 'kill "${busy[@]}" 2>/dev/null; rm -rf "$out"' EXIT
+trap 'kill "${busy[@]}" 2>/dev/null || true; rm -rf "$out"' EXIT
 
 echo "Building the benchmarks in $build ..." >&2
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOV_BUILD_BENCH=ON -DKOV_BUILD_TESTS=OFF &&
