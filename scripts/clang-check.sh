@@ -32,7 +32,7 @@ if ! command -v "$compiler" >/dev/null 2>&1; then
         exit 2
     }
 fi
-kov_install_packages python3-minimal
+kov_install_packages python3
 
 exec python3 - "$commands" "$compiler" "$pattern" "${KOV_JOBS:-$(nproc)}" <<'EOF'
 import concurrent.futures, json, shlex, subprocess, sys

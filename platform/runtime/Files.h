@@ -55,7 +55,8 @@ String GetUserConfigDir();
 // the new one: the bytes go to a new file in the same directory, which is synced and renamed
 // over the old one. An existing file keeps its owner, group and permissions: when the new file
 // cannot be given them (a user may not give a file away), the bytes are written into the old
-// file itself instead. A file that may not be written (the user may not, or it has no write
+// file itself instead (not all-or-nothing: the room is reserved first, so a full disk leaves the
+// old file as it was, but a crash while writing can leave it part new). A file that may not be written (the user may not, or it has no write
 // permission at all, which holds for the superuser too) is refused. A symbolic link keeps
 // pointing where it did, and the file it points to is replaced. A failure removes the new file,
 // leaves the old one untouched and raises EFCreateError "Cannot create file "<name>". <reason>".

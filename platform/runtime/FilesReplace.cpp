@@ -71,11 +71,17 @@ bool WriteProtected(const String& path, const struct stat& info) {
 }
 
 // Writes the bytes into the existing file itself, for a file whose owner or group a new file
-// could not take over. Every byte is written before the file is cut to their length, so the
-// file is never shorter than the new bytes.
+// could not take over. Unlike the rename this is not all-or-nothing: the room for the new bytes
+// is reserved first, so a full disk fails before any old byte is overwritten, and every byte is
+// written before the file is cut to their length.
 void WriteInPlace(const String& fileName, const String& target, const String& bytes) {
     const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
+    if (const int reserved = bytes.empty() ? 0 : posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+        close(fd);
+        RaiseCannotCreate(fileName, reserved);
+    }
     if (!WriteAll(fd, bytes) || ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) {
         const int error = errno;
         close(fd);

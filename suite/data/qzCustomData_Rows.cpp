@@ -702,6 +702,7 @@ void TqzCustomDataControllerInfo::Recalculate() {
             }
         });
     } catch (...) {
+        FSortedKeys.reset();
         try {
             DropStaleRows();
         } catch (...) {
@@ -926,14 +927,16 @@ bool TqzCustomDataControllerInfo::GroupDiffers(Integer record, Integer first, In
 }
 
 void TqzCustomDataControllerInfo::Group() {
+    // The keys the sort left in the rows' order are this grouping's or nobody's: they point into
+    // the records as they are now.
+    std::unique_ptr<TqzRecordKeys> keys = std::move(FSortedKeys);
     FGroups->RemoveAll();
     for (Integer i = 0; i < FGrouping->GetCount(); ++i) FGroups->AddGroupingField(FGrouping->Entry(i).Field);
     const Integer levels = FGroups->GroupingFieldCount();
     if (FRecordList.empty() || levels == 0) return;
     TFinally reset([&] { ResetCompareModes(); });
     PrepareCompareModes();
-    // The keys the sort left in the rows' order, or fresh ones.
-    std::unique_ptr<TqzRecordKeys> keys = std::move(FSortedKeys);
+    // The keys the sort left, or fresh ones.
     if (keys && (keys->Levels() < levels || keys->Count() != RecordListCount())) keys.reset();
     if (!keys && TqzRecordKeys::Apply(FController, FTotalSorting.get(), levels))
         keys = std::make_unique<TqzRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList);

@@ -911,7 +911,7 @@ void TqzCustomEdit::HandleEditKeyDown(Word& key, TShiftState shift) {
                 // The value Enter took is the one Escape goes back to from now on: Escape
                 // afterwards reaches the window instead of undoing the entry.
                 FModifiedAfterEnter = false;
-                if (properties->CanResetEditValue()) FPrevEditValue = GetEditValue();
+                if (GetPropertiesInUse()->CanResetEditValue()) FPrevEditValue = GetEditValue();
             }
             // A value taken leaves Enter to a stand-alone editor's window, where it presses the
             // default button as in any other control; a grid's editor keeps it.

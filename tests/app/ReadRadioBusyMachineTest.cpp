@@ -241,7 +241,7 @@ protected:
         dialog->ShowModal();
         run.Prompts = prompts.Prompts();
         run.Errors = prompts.Errors();
-        PumpUntil([&] { return CommandsSince(logBefore) == commands; }, 3000);
+        EXPECT_TRUE(PumpUntil([&] { return CommandsSince(logBefore) == commands; })) << CommandsSince(logBefore);
         run.Data = Data();
         return run;
     }
