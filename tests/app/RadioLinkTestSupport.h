@@ -18,6 +18,7 @@
 #include "grid/Tambor.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
+#include "serial/QePort.h"
 #include "platform/runtime/Clock.h"
 #include "tests/app/DataModelGuard.h"
 #include "tests/support/TestPty.h"
@@ -40,7 +41,9 @@ bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::f
     return PumpUntil(
         [&] {
             if (done()) return true;
-            if (unanswered() > expired) {
+            // Expired only once the port has given the command to the device: the time a reply
+            // has runs from that moment, which a busy output thread can put after this advance.
+            if (unanswered() > expired && dialog.myPort->OutputHandedMicros() >= 0) {
                 TTimer* guard = dialog.HeadTime->GetEnabled()  ? dialog.HeadTime
                                 : dialog.TryTime->GetEnabled() ? dialog.TryTime
                                                                : nullptr;
