@@ -80,7 +80,9 @@ void MeasureOwnerItems(HMENU menu, HWND owner) {
             mis.CtlType = ODT_MENU;
             mis.itemID = it.SubMenu ? UINT(std::uintptr_t(it.SubMenu)) : it.Id;
             mis.itemData = it.Data;
-            mis.itemHeight = UINT(GetSystemMetrics(SM_CYMENUSIZE));
+            // A separator is asked from nothing: the owner gives it what room its line needs, not
+            // the room of a text line.
+            mis.itemHeight = IsSeparator(it) ? 0u : UINT(GetSystemMetrics(SM_CYMENUSIZE));
         }
         if (owner) SendMessageA(owner, WM_MEASUREITEM, 0, LPARAM(&mis));
         TGuard guard(Mutex());

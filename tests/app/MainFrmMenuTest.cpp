@@ -327,4 +327,25 @@ TEST_F(MainFrmMenuTest, FileAndRadioCommandsThroughTheMenus) {
     EXPECT_EQ(testsupport::ReadFileBytes(path), saved);
 }
 
+// The painted pop-up menus: a separator takes the room of its line (the painter gives it 4
+// pixels), not that of a text line; the items follow each other without a gap.
+TEST_F(MainFrmMenuTest, SeparatorsOfThePaintedMenusAreThin) {
+    RECT channel{}, batch{}, separator{}, function{};
+    Steps.push_back([&] {
+        channel = ItemRect(Item("mChannelEdit"));
+        batch = ItemRect(Item("mBatchEdit"));
+        separator = ItemRect(Item("N3"));
+        function = ItemRect(Item("mFunction"));
+        EndMenu();
+    });
+    Click(Centre(ItemRect(Item("mEdit"))));
+    Pump();
+    EXPECT_TRUE(Steps.empty());
+    EXPECT_EQ(separator.bottom - separator.top, 4);
+    EXPECT_EQ(separator.top, batch.bottom);
+    EXPECT_EQ(function.top, separator.bottom);
+    EXPECT_EQ(batch.top, channel.bottom);
+    EXPECT_EQ(batch.bottom - batch.top, channel.bottom - channel.top);
+}
+
 } // namespace
