@@ -96,7 +96,15 @@ bool IsControlKeyMessage(MSG& msg) {
     while (window != nullptr && (control = FindControl(window)) == nullptr)
         window = GetParent(window);
     if (control == nullptr) return false;
-    return control->Perform(CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+    // Handled as in the control's window procedure: what the key raises (an editor refusing
+    // its value) is shown to the user and the loop goes on, the key taken. Let through, it left
+    // every loop up to the program's own, closing the modal dialogs on the way.
+    try {
+        return control->Perform(CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+    } catch (...) {
+        WinHandleException(std::current_exception());
+        return true;
+    }
 }
 
 // ---- TWinControl ------------------------------------------------------------------------------------

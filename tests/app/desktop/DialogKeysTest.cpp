@@ -18,8 +18,10 @@
 #include "platform/backend/Backend.h"
 #include "platform/runtime/Prompts.h"
 #include "suite/controls/qzButtons.h"
+#include "suite/controls/qzCheckBox.h"
 #include "suite/controls/qzCurrencyEdit.h"
 #include "suite/controls/qzRadioGroup.h"
+#include "suite/controls/qzSpinEdit.h"
 #include "suite/editors/qzDropDownEdit.h"
 #include "tests/app/MainFrmFixture.h"
 #include "tests/support/ModalScript.h"
@@ -190,6 +192,32 @@ TEST_F(DialogKeysTest, ATabbedToneBoxIsReplacedByWhatIsTyped) {
     });
     for (Integer row = 2; row <= 17; ++row) EXPECT_EQ("100.0", Grid->ReadForeText(4, row)) << row;
     EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+// A value out of the spin box's range, ended with Enter: the box says so and keeps the focus;
+// the dialog stays open with everything the user set in it, and its OK button stores it all.
+TEST_F(DialogKeysTest, AnOutOfRangeValueKeepsTheDialogOpen) {
+    const TFun before = *FunctionSettings;
+    TScopedPromptScript prompts({IDOK});
+    Run("mFunction", "fBFunSet", [&](TCustomForm& form) {
+        auto& d = As<TfBFunSet>(form);
+        d.chVoxFun->SetChecked(!before.VoxFunction);
+        d.seVoxLevel->SetFocus();
+        Pump();
+        Type(d, "Ctrl+A 9 9 Return");
+        EXPECT_TRUE(Open(d));
+        ASSERT_EQ(1u, prompts.Prompts().size());
+        EXPECT_EQ("Value out of bounds.", prompts.Prompts()[0].Text);
+        EXPECT_EQ(d.seVoxLevel, Focused<TqzSpinEdit>(d));
+        EXPECT_EQ(!before.VoxFunction, d.chVoxFun->GetChecked());
+        Type(d, "Ctrl+A 3");
+        d.btnOk->Click();
+        Pump();
+        EXPECT_FALSE(Open(d));
+    });
+    EXPECT_EQ(!before.VoxFunction, FunctionSettings->VoxFunction);
+    EXPECT_EQ(2, FunctionSettings->VoxLevel);
+    EXPECT_TRUE(AppState->Modified);
 }
 
 }  // namespace
