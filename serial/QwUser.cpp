@@ -767,6 +767,7 @@ void TQelBaseDispatcher::ReadIntoRing() {
 
 Integer TQelBaseDispatcher::ReadChunk(Integer room) {
     if (room <= 0) return 0;
+    FReadArrival = -1;
     Integer count = ReadDevice(&FInBuffer[std::size_t(FInHead)], room);
     if (count < 0) {
         ReadErrorHook(-1);
@@ -779,7 +780,7 @@ Integer TQelBaseDispatcher::ReadChunk(Integer room) {
         FInFull = FInHead == FInTail;
         FArrivedSinceNotice += count;
         FInTotal += count;
-        FInArrivals.emplace_back(FInTotal, ClockMonotonicMicros());
+        FInArrivals.emplace_back(FInTotal, FReadArrival >= 0 ? FReadArrival : ClockMonotonicMicros());
         // The pieces whose bytes have all been consumed are of no more use.
         const Int64 firstUnread = FInTotal - InputCountLocked();
         while (!FInArrivals.empty() && FInArrivals.front().first <= firstUnread)

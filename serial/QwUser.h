@@ -377,6 +377,10 @@ protected:
     // the count just past it and when it came (the runtime's monotonic clock).
     Int64 FInTotal = 0;
     std::deque<std::pair<Int64, Int64>> FInArrivals;
+    // Set by ReadDevice: when the last byte it read came from the device, where the device layer
+    // can tell (the runtime's monotonic clock); -1 when it cannot, and the bytes count as coming
+    // when they are read.
+    Int64 FReadArrival = -1;
 
     // Output ring (output lock).
     std::vector<char> FOutBuffer;

@@ -88,11 +88,18 @@ Integer TQelWin32Dispatcher::GetDeviceState(DCB& state) {
 
 Integer TQelWin32Dispatcher::ReadDevice(char* buffer, Integer count) {
     DWORD got = 0;
-    if (ReadFile(FComHandle, buffer, DWORD(count), &got, &FReadOverlapped)) return Integer(got);
-    if (GetLastError() != ERROR_IO_PENDING) return -1;
-    const BOOL ok = GetOverlappedResult(FComHandle, &FReadOverlapped, &got, TRUE);
-    ResetEvent(FReadOverlapped.hEvent);
-    return ok ? Integer(got) : -1;
+    BOOL ok = ReadFile(FComHandle, buffer, DWORD(count), &got, &FReadOverlapped);
+    if (!ok) {
+        if (GetLastError() != ERROR_IO_PENDING) return -1;
+        ok = GetOverlappedResult(FComHandle, &FReadOverlapped, &got, TRUE);
+        ResetEvent(FReadOverlapped.hEvent);
+    }
+    if (!ok) return -1;
+    // When the bytes came, as the device took them in (the dispatch thread may come round to
+    // reading them later).
+    Int64 arrival = -1;
+    if (got > 0 && GetCommReadArrival(FComHandle, &arrival)) FReadArrival = arrival;
+    return Integer(got);
 }
 
 Integer TQelWin32Dispatcher::SetDeviceState(DCB& state) {

@@ -147,6 +147,7 @@ public:
     BOOL Purge(DWORD flags);
     BOOL Escape(DWORD function);
     BOOL ModemStatus(DWORD* status);
+    BOOL ReadArrival(Int64* arrivalMicros);
 
 private:
     void Shutdown();
@@ -185,6 +186,13 @@ private:
     DWORD FInCapacity = DefaultInQueue;
     std::deque<char> FInput;
     Int64 FLastArrival = 0;
+    // Bytes taken from the device and bytes read from the receive queue since the port opened;
+    // for each piece taken from the device the count just past it and when it came; when the last
+    // byte of the last read that took any had come (-1 before the first).
+    Int64 FInputTotal = 0;
+    Int64 FReadTotal = 0;
+    std::deque<std::pair<Int64, Int64>> FArrivals;
+    Int64 FLastReadArrival = -1;
     std::deque<std::unique_ptr<TReadRequest>> FReads;
     std::deque<std::unique_ptr<TWriteRequest>> FWrites;
     std::unique_ptr<TWaitRequest> FWait;
@@ -437,6 +445,9 @@ void TCommPort::PullInput(Int64 now) {
             if (!(FDcb.fNull && chunk[i] == 0)) FInput.push_back(chunk[i]);
         if (FInput.size() == before) continue;
         FLastArrival = now;
+        // Stamped once the bytes are in hand: they cannot have come later than this.
+        FInputTotal += Int64(FInput.size() - before);
+        FArrivals.emplace_back(FInputTotal, Now());
         DWORD events = EV_RXCHAR;
         if (std::find(FInput.begin() + std::ptrdiff_t(before), FInput.end(), FDcb.EvtChar) != FInput.end())
             events |= EV_RXFLAG;
@@ -492,6 +503,14 @@ bool TCommPort::TryCompleteRead(TReadRequest& request, Int64 now) {
     const bool wasFull = available >= FInCapacity;
     std::copy_n(FInput.begin(), count, request.Buffer);
     FInput.erase(FInput.begin(), FInput.begin() + std::ptrdiff_t(count));
+    if (count > 0) {
+        FReadTotal += Int64(count);
+        const auto last = std::find_if(FArrivals.begin(), FArrivals.end(),
+                                       [this](const auto& piece) { return piece.first >= FReadTotal; });
+        if (last != FArrivals.end()) FLastReadArrival = last->second;
+        while (!FArrivals.empty() && FArrivals.front().first <= FReadTotal)
+            FArrivals.pop_front();
+    }
     Finish(request, ERROR_SUCCESS, DWORD(count));
     if (wasFull && count > 0) Wake();
     return true;
@@ -757,6 +776,8 @@ BOOL TCommPort::Purge(DWORD flags) {
     }
     if (flags & PURGE_RXCLEAR) {
         FInput.clear();
+        FReadTotal = FInputTotal;
+        FArrivals.clear();
         ioctl(FFd, TCFLSH, TCIFLUSH);
     }
     Wake();
@@ -798,6 +819,13 @@ BOOL TCommPort::ModemStatus(DWORD* status) {
         if (lines & TIOCM_CD) result |= MS_RLSD_ON;
     }
     *status = result;
+    return TRUE;
+}
+
+BOOL TCommPort::ReadArrival(Int64* arrivalMicros) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FClosed) return Fail(ERROR_INVALID_HANDLE);
+    *arrivalMicros = FLastReadArrival;
     return TRUE;
 }
 
@@ -981,6 +1009,12 @@ BOOL WaitCommEvent(HANDLE file, DWORD* eventMask, LPOVERLAPPED overlapped) {
     return Run(*port, overlapped, nullptr, [&](OVERLAPPED* ov, TEventPtr event) {
         return port->WaitEvent(eventMask, ov, std::move(event));
     });
+}
+
+BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros) {
+    auto port = FindPort(file);
+    if (!port) return Fail(ERROR_INVALID_HANDLE);
+    return arrivalMicros ? port->ReadArrival(arrivalMicros) : Fail(ERROR_INVALID_PARAMETER);
 }
 
 BOOL ClearCommError(HANDLE file, DWORD* errors, LPCOMSTAT stat) {

@@ -209,6 +209,12 @@ BOOL EscapeCommFunction(HANDLE file, DWORD function);
 // MS_CTS_ON, MS_DSR_ON, MS_RING_ON, MS_RLSD_ON; 0 on a device without modem lines.
 BOOL GetCommModemStatus(HANDLE file, DWORD* modemStat);
 
+// When the last byte of the last read that took bytes from the port's receive queue came from
+// the device (the monotonic clock's microseconds), or -1 before any read took a byte. The
+// queue keeps the time of each piece it took from the device, so a reader that comes round
+// late still learns when its bytes came.
+BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros);
+
 // The device a port name stands for in the port directory, or "" when the name is not a port
 // name or the port has no device.
 String CommPortDevicePath(const String& portName);

@@ -326,6 +326,33 @@ TEST_F(QePortTest, StampsWhenBytesCameAndWhenTheDeviceWasGivenThem) {
     EXPECT_EQ(port->PendingOutputCount(), 0);
 }
 
+// Bytes that come while the dispatch thread is busy with a notice are read into the ring later;
+// they count as coming when the device took them in.
+TEST_F(QePortTest, StampsBytesReadLateWithTheirArrival) {
+    auto port = MakePort();
+    Listen(*port);
+    port->SetOpen(true);
+    ClockSetMode(TClockMode::Manual);
+    struct TRealClock {
+        ~TRealClock() { ClockSetMode(TClockMode::Real); }
+    } restore;
+    const Int64 first = ClockMonotonicMicros();
+    Receiver.Limit = 1;
+    Receiver.Action = [&](TQelCustomComPort& notified) {
+        Receiver.Action = nullptr;
+        serialtest::WriteAll(Pty.Master(), "late");
+        const HANDLE device = notified.GetDispatcher()->GetComHandle();
+        COMSTAT stat{};
+        EXPECT_TRUE(WaitUntil([&] { return ClearCommError(device, nullptr, &stat) && stat.cbInQue == 4; }));
+        ClockAdvanceMs(30);
+    };
+    serialtest::WriteAll(Pty.Master(), "x");
+    ASSERT_TRUE(PumpUntil([&] { return Receiver.Bytes.size() == 2; }));
+    EXPECT_EQ(Receiver.Bytes, "xl");
+    EXPECT_EQ(port->InputArrivalMicros(1), first) << "the time the dispatch thread read it";
+    EXPECT_EQ(port->InputArrivalMicros(3), first);
+}
+
 TEST_F(QePortTest, FailuresRaiseTheClassOfTheirCode) {
     struct Case {
         const char* Name;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -174,6 +175,66 @@ TEST_F(CommIo, EachArrivalGivesOneReceiveEvent) {
     ASSERT_TRUE(WaitCommEvent(FPort, &events, &wait));
     EXPECT_EQ(events, EV_RXCHAR);
     EXPECT_TRUE(wait.Signaled());
+}
+
+// A read learns when its last byte came from the device, however late it comes round to it.
+TEST_F(CommIo, ReadsTellWhenTheirLastByteCame) {
+    ClockSetMode(TClockMode::Manual);
+    struct TRealClock {
+        ~TRealClock() { ClockSetMode(TClockMode::Real); }
+    } restore;
+    SetTimeouts(MAXDWORD, 0, 0);
+    Int64 arrival = 0;
+    ASSERT_TRUE(GetCommReadArrival(FPort, &arrival));
+    EXPECT_EQ(arrival, -1) << "nothing read yet";
+    // Writes the bytes as the device and waits until the port has taken them all in.
+    auto arrive = [this](const std::string& bytes, DWORD queued) {
+        ASSERT_TRUE(WriteAll(FPty.Master(), bytes));
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(Bounded);
+        COMSTAT stat{};
+        while (ClearCommError(FPort, nullptr, &stat) && stat.cbInQue < queued &&
+               std::chrono::steady_clock::now() < guard)
+            std::this_thread::yield();
+        ASSERT_EQ(stat.cbInQue, queued);
+    };
+    TOverlapped ov;
+    auto read = [&](DWORD size) {
+        char buffer[16];
+        DWORD got = 0;
+        EXPECT_TRUE(ReadFile(FPort, buffer, size, &got, &ov));
+        EXPECT_TRUE(GetCommReadArrival(FPort, &arrival));
+        return std::string(buffer, got);
+    };
+
+    const Int64 start = ClockMonotonicMicros();
+    arrive("ab", 2);
+    ClockAdvanceMs(10);
+    arrive("cd", 4);
+    ClockAdvanceMs(10);
+    struct Case {
+        DWORD Size;
+        const char* Bytes;
+        Int64 Arrival;
+    };
+    for (const Case& c : {Case{1, "a", start}, Case{2, "bc", start + 10000}, Case{5, "d", start + 10000}}) {
+        EXPECT_EQ(read(c.Size), c.Bytes);
+        EXPECT_EQ(arrival, c.Arrival) << c.Bytes;
+    }
+    // A read that takes nothing leaves the last answer.
+    EXPECT_EQ(read(5), "");
+    EXPECT_EQ(arrival, start + 10000);
+
+    // Cleared input is forgotten with its times.
+    arrive("stale", 5);
+    ASSERT_TRUE(PurgeComm(FPort, PURGE_RXCLEAR));
+    ClockAdvanceMs(5);
+    arrive("f", 1);
+    EXPECT_EQ(read(5), "f");
+    EXPECT_EQ(arrival, start + 25000);
+
+    SetLastError(0);
+    EXPECT_FALSE(GetCommReadArrival(FPort, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(CommIo, TransmitEmptyFollowsTheLastWrite) {
