@@ -1,16 +1,22 @@
-// What the read and the write share of their exchange with the radio: the worker's hand-off of a
-// command to the line, and the rule by which a timer that waits for the radio's answer gives up.
+// What the read and the write share of their exchange with the radio: the handshake's bytes, the
+// pauses, the worker's hand-off of a command to the line, and the rule by which a timer that
+// waits for the radio's answer gives up.
 //
-// Each command waits out the pause after the last reply (at least its length: the worker may run
-// later), then goes out under the lock a release of the worker takes, so a released worker writes
-// nothing more. The time the radio has for its answer runs from the moment the device took the
+// A pause runs from a moment already past (the byte before given to the port, the reply's last
+// byte come from the device) and ends on time: at least its length, and not a thread wake-up
+// more. Each command waits out the pause after the last reply (the worker may run later), then
+// goes out under the lock a release of the worker takes, so a released worker writes nothing
+// more. The time the radio has for its answer runs from the moment the device took the
 // command's last byte, and the answer is judged by when its bytes came from the device, not by
 // when the user-interface thread got to look at them.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 
+#include "app/EntryCode.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RtlTypes.h"
 #include "serial/QePort.h"
@@ -24,6 +30,37 @@ inline std::function<void(TRadioWorkerStep)> RadioWorkerStepHook;
 
 inline void RadioWorkerStep(TRadioWorkerStep step) {
     if (RadioWorkerStepHook) RadioWorkerStepHook(step);
+}
+
+// The pause after a reply, before the command that follows it (the write's half-blocks take a
+// longer one).
+constexpr Int64 ReplyPauseMicros = 5000;
+
+// When a reply's last byte came, given the arrival time of the last byte taken (-1 when the
+// port could not tell): the pause after it runs from there.
+inline Int64 ReplyArrivedAt(Int64 lastByteAt) {
+    return lastByteAt >= 0 ? lastByteAt : ClockMonotonicMicros();
+}
+
+// Waits `ms` milliseconds from `from` (the monotonic clock's microseconds): at least that long,
+// and no longer than it takes the thread to run again.
+inline void PauseFrom(Int64 from, Int64 ms) { SleepUntilMicros(from + ms * 1000); }
+
+// The handshake's bytes: 0x02, 200 ms, then the entry code's letters one at a time, 2 ms apart,
+// each pause counted from the moment the byte before was given to the port. commandAt: when the
+// last letter was written.
+inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
+    const Byte stx = 0x02;
+    port.WriteBlock(&stx, 1);
+    Int64 lastAt = ClockMonotonicMicros();
+    PauseFrom(lastAt, 200);
+    const std::string code = EntryCode();
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (i > 0) PauseFrom(lastAt, 2);
+        commandAt = ClockMonotonicMicros();
+        port.WriteBlock(&code[i], 1);
+        lastAt = ClockMonotonicMicros();
+    }
 }
 
 // Waits until sendAfter (the monotonic clock's microseconds), then sets the dialog's reply state

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/AllClass.h"
-#include "app/EntryCode.h"
 #include "app/MacType.h"
 #include "app/RadioSend.h"
 #include "grid/Tambor.h"
@@ -33,8 +32,6 @@ namespace {
 constexpr Word DataAvailable = 0x7E01;
 constexpr Byte Ack = 0x06;
 constexpr Byte Stx = 0x02;
-// The pause after every reply the worker is given, before its next command.
-constexpr Int64 ReplyPauseMicros = 5000;
 
 // Windows, controls, timers and grids belong to the user-interface thread.
 void RequireMainThread(const char* what) {
@@ -71,7 +68,11 @@ private:
 // ---- The worker -------------------------------------------------------------------------------
 
 TSendThread::TSendThread(TfReadRadio* dialog, const String& code)
-    : TThread(true), FDialog(dialog), FCode(code) {}
+    : TThread(true), FDialog(dialog), FCode(code) {
+    // The first command follows the identification: its pause runs from that reply, while the
+    // worker starts.
+    FSendAfter = dialog->FReplyAt.load() + ReplyPauseMicros;
+}
 
 TSendThread::~TSendThread() {
     // Execute uses this object's members: it must have ended before they go.
@@ -303,7 +304,7 @@ void TfReadRadio::btnOkClick(TObject*) {
     ErrorReported = false;
     try {
         btnOk->SetEnabled(false);
-        Sleep(500);
+        PauseFrom(ClockMonotonicMicros(), 500);
         RxCount = 0;
         HeadTime->SetEnabled(true);
         SendHandshake();
@@ -315,15 +316,7 @@ void TfReadRadio::btnOkClick(TObject*) {
 void TfReadRadio::SendHandshake() {
     TransferState = 1;
     ExpectedCount = 1;
-    const Byte stx = Stx;
-    myPort->WriteBlock(&stx, 1);
-    Sleep(200);
-    const std::string code = EntryCode();
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        if (i > 0) Sleep(2);
-        FCommandAt = ClockMonotonicMicros();
-        myPort->WriteBlock(&code[i], 1);
-    }
+    WriteHandshake(*myPort, FCommandAt);
 }
 
 String TfReadRadio::ModelCodeOfIdent(const String& ident) const {
@@ -352,11 +345,11 @@ void TfReadRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
         if (!taking || ExpectedCount > 0) return;
         const Integer received = RxCount;
         RxCount = 0;
+        // The pause before the next command runs from the moment the reply's last byte came.
+        FReplyAt = ReplyArrivedAt(arrivedAt);
         switch (TransferState) {
         case 0:
-            // The worker keeps the pause before its next command, counted from the reply's last
-            // byte; this thread goes back to its messages meanwhile.
-            FReplyAt = arrivedAt >= 0 ? arrivedAt : ClockMonotonicMicros();
+            // The worker keeps the pause; this thread goes back to its messages meanwhile.
             FAwaitingReply = false;
             TryTime->SetEnabled(false);
             if (FWorker) FWorker->Resume();
@@ -366,7 +359,7 @@ void TfReadRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
                 TransferState = 2;
                 ExpectedCount = 8;
                 HeadTime->SetEnabled(false);
-                Sleep(5);
+                SleepUntilMicros(FReplyAt + ReplyPauseMicros);
                 const Byte stx = Stx;
                 FCommandAt = ClockMonotonicMicros();
                 myPort->WriteBlock(&stx, 1);
@@ -382,8 +375,8 @@ void TfReadRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
                 ShowPrompt(PromptTexts->Confirmation, PromptTexts->ModError, 1);
                 break;
             }
+            // The worker keeps the pause before its first command.
             TransferState = 0;
-            Sleep(5);
             StartWorker(code);
             break;
         }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/AllClass.h"
-#include "app/EntryCode.h"
 #include "app/MacType.h"
 #include "app/RadioSend.h"
 #include "grid/Tambor.h"
@@ -95,7 +94,11 @@ void TChannelSnapshot::SetBackText(Integer col, Integer row, const String& text)
 // ---- The worker -------------------------------------------------------------------------------
 
 TSendThread::TSendThread(TfWriteRadio* dialog, std::unique_ptr<TChannelSnapshot> rows, const String& noneText)
-    : TThread(true), FDialog(dialog), FRows(std::move(rows)), FNoneText(noneText) {}
+    : TThread(true), FDialog(dialog), FRows(std::move(rows)), FNoneText(noneText) {
+    // The first command follows the identification: its pause runs from that reply, while the
+    // worker starts.
+    FSendAfter = dialog->FReplyAt.load() + ReplyPauseMicros;
+}
 
 TSendThread::~TSendThread() {
     // Execute uses this object's members: it must have ended before they go.
@@ -318,7 +321,7 @@ void TfWriteRadio::FormClose(TObject*, TCloseAction&) {
 }
 
 void TfWriteRadio::btnOkClick(TObject*) {
-    Sleep(450);
+    PauseFrom(ClockMonotonicMicros(), 450);
     StartTransfer();
 }
 
@@ -337,7 +340,7 @@ void TfWriteRadio::StartTransfer() {
     try {
         btnOk->SetEnabled(false);
         RxCount = 0;
-        Sleep(50);
+        PauseFrom(ClockMonotonicMicros(), 50);
         HeadTime->SetEnabled(true);
         SendHandshake();
     } catch (...) {
@@ -348,15 +351,7 @@ void TfWriteRadio::StartTransfer() {
 void TfWriteRadio::SendHandshake() {
     TransferState = 1;
     ExpectedCount = 1;
-    const Byte stx = Stx;
-    myPort->WriteBlock(&stx, 1);
-    Sleep(200);
-    const std::string code = EntryCode();
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        if (i > 0) Sleep(2);
-        FCommandAt = ClockMonotonicMicros();
-        myPort->WriteBlock(&code[i], 1);
-    }
+    WriteHandshake(*myPort, FCommandAt);
 }
 
 Integer TfWriteRadio::CheckRadioModel(const String& ident) const {
@@ -390,9 +385,10 @@ void TfWriteRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
         if (!taking || ExpectedCount > 0) return;
         const Integer received = RxCount;
         RxCount = 0;
+        // The pause before the next command runs from the moment the reply's last byte came.
+        FReplyAt = ReplyArrivedAt(arrivedAt);
         switch (TransferState) {
         case 0:
-            FReplyAt = arrivedAt >= 0 ? arrivedAt : ClockMonotonicMicros();
             FAwaitingReply = false;
             TryTime->SetEnabled(false);
             if (FWorker) FWorker->Resume();
@@ -402,7 +398,7 @@ void TfWriteRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
                 TransferState = 2;
                 ExpectedCount = 8;
                 HeadTime->SetEnabled(false);
-                Sleep(5);
+                SleepUntilMicros(FReplyAt + ReplyPauseMicros);
                 const Byte stx = Stx;
                 FCommandAt = ClockMonotonicMicros();
                 myPort->WriteBlock(&stx, 1);
@@ -420,8 +416,8 @@ void TfWriteRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
             else if (check == 3)
                 go = ShowPrompt(PromptTexts->Confirmation, PromptTexts->Modforce, 2) == IDYES;
             if (!go) break;
+            // The worker keeps the pause before its first command.
             TransferState = 0;
-            Sleep(5);
             StartWorker();
             break;
         }
