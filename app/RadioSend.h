@@ -11,12 +11,14 @@
 // when the user-interface thread got to look at them.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 
 #include "app/EntryCode.h"
+#include "platform/classlib/ExtCtrls.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RtlTypes.h"
 #include "serial/QePort.h"
@@ -85,22 +87,36 @@ bool WriteCommandAfterPause(const TWorker& worker, std::mutex& sendLock, TDialog
 }
 
 // For a timer that waits `limitMs` for the radio's answer, when it fires with `missing` bytes of
-// the answer not yet taken in: true when it must not give up yet. The time runs from the moment
-// the device took the last byte the port was given (the command), so while the command is still
-// on its way it has not started; commandAt, when the command was written, bounds that wait. An
-// answer whose missing bytes had all come from the device within the time came in time, however
-// late this is looked at: the receive handler takes them in next.
-inline bool AnswerStillDue(TQelComPort& port, Int64 commandAt, Integer missing, DWORD limitMs) {
+// the answer not yet taken in: how long it must still wait before it may give up (microseconds),
+// 0 when it gives up now. The time runs from the moment the device took the last byte the port
+// was given (the command), so while the command is still on its way it has not started; commandAt,
+// when the command was written, bounds that wait. An answer whose missing bytes had all come from
+// the device within the time came in time, however late this is looked at: the receive handler
+// takes them in next, and the timer looks again after the whole time should it not.
+inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DWORD limitMs) {
     // As long as the end of a transfer waits for its output to leave.
     constexpr Int64 HandOverGiveUpMicros = 101 * 50 * 1000;
     const Int64 limit = Int64(limitMs) * 1000;
     const Int64 now = ClockMonotonicMicros();
     // -1 while bytes still wait to be handed over; earlier than the command for what went before.
     const Int64 handedAt = port.OutputHandedMicros();
-    if (handedAt < commandAt) return now < commandAt + HandOverGiveUpMicros;
+    if (handedAt < commandAt) return now < commandAt + HandOverGiveUpMicros ? limit : 0;
     const Int64 deadline = handedAt + limit;
-    if (now < deadline) return true;
-    if (missing <= 0) return false;
+    if (now < deadline) return deadline - now;
+    if (missing <= 0) return 0;
     const Int64 completedAt = port.InputArrivalMicros(missing);
-    return completedAt >= 0 && completedAt <= deadline;
+    return completedAt >= 0 && completedAt <= deadline ? limit : 0;
+}
+
+// Starts a timer that waits for the radio with its whole time, `limitMs`.
+inline void StartAnswerTimer(TTimer& timer, DWORD limitMs) {
+    timer.SetEnabled(false);
+    timer.SetInterval(limitMs);
+    timer.SetEnabled(true);
+}
+
+// Starts such a timer again when it fired before its time ran out: it fires when the rest of the
+// time, `dueMicros`, has passed, not a whole interval later.
+inline void RestartAnswerTimer(TTimer& timer, Int64 dueMicros) {
+    StartAnswerTimer(timer, DWORD(std::max<Int64>(1, (dueMicros + 999) / 1000)));
 }

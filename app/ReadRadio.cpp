@@ -254,6 +254,8 @@ TfReadRadio::TfReadRadio(TComponent* owner) : TForm(owner) {
     TryTime = dynamic_cast<TTimer*>(FindComponent("TryTime"));
     HeadTime = dynamic_cast<TTimer*>(FindComponent("HeadTime"));
     CloseTime = dynamic_cast<TTimer*>(FindComponent("CloseTime"));
+    FReplyLimitMs = TryTime->GetInterval();
+    FHeadLimitMs = HeadTime->GetInterval();
 }
 
 TfReadRadio::~TfReadRadio() { StopWorker(true); }
@@ -306,7 +308,7 @@ void TfReadRadio::btnOkClick(TObject*) {
         btnOk->SetEnabled(false);
         PauseFrom(ClockMonotonicMicros(), 500);
         RxCount = 0;
-        HeadTime->SetEnabled(true);
+        StartAnswerTimer(*HeadTime, FHeadLimitMs);
         SendHandshake();
     } catch (...) {
         if (!ErrorReported.exchange(true)) ShowPrompt(PromptTexts->Confirmation, PromptTexts->LPortError, 1);
@@ -363,7 +365,7 @@ void TfReadRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
                 const Byte stx = Stx;
                 FCommandAt = ClockMonotonicMicros();
                 myPort->WriteBlock(&stx, 1);
-                HeadTime->SetEnabled(true);
+                StartAnswerTimer(*HeadTime, FHeadLimitMs);
             }
             break;
         case 2: {
@@ -424,7 +426,7 @@ void TfReadRadio::BeginReply(const Byte* bytes, Integer length, Integer replyLen
 
 void TfReadRadio::StartReplyTimer() {
     RequireMainThread("The reply timer");
-    if (FAwaitingReply) TryTime->SetEnabled(true);
+    if (FAwaitingReply) StartAnswerTimer(*TryTime, FReplyLimitMs);
 }
 
 void TfReadRadio::ResetStaging(Integer channelCount) {
@@ -438,8 +440,8 @@ void TfReadRadio::TryTimeTimer(TObject*) {
     TryTime->SetEnabled(false);
     // A reply that came in time leaves nothing to do.
     if (!FAwaitingReply) return;
-    if (AnswerStillDue(*myPort, FCommandAt, ExpectedCount, TryTime->GetInterval())) {
-        TryTime->SetEnabled(true);
+    if (const Int64 due = AnswerDueIn(*myPort, FCommandAt, ExpectedCount, FReplyLimitMs)) {
+        RestartAnswerTimer(*TryTime, due);
         return;
     }
     FAwaitingReply = false;
@@ -464,10 +466,11 @@ void TfReadRadio::HeadTimeTimer(TObject*) {
     HeadTime->SetEnabled(false);
     if (ErrorReported) return;
     // An answer that has come, or may still come in time, is taken in by the receive handler.
-    if ((TransferState == 1 || TransferState == 2) &&
-        AnswerStillDue(*myPort, FCommandAt, ExpectedCount, HeadTime->GetInterval())) {
-        HeadTime->SetEnabled(true);
-        return;
+    if (TransferState == 1 || TransferState == 2) {
+        if (const Int64 due = AnswerDueIn(*myPort, FCommandAt, ExpectedCount, FHeadLimitMs)) {
+            RestartAnswerTimer(*HeadTime, due);
+            return;
+        }
     }
     // A late answer of this attempt is not taken any more.
     TransferState = 5;

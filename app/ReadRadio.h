@@ -159,4 +159,9 @@ private:
     std::atomic<Int64> FReplyAt{0};
     // When the last command awaiting an answer was written (the monotonic clock's microseconds).
     std::atomic<Int64> FCommandAt{0};
+    // How long the radio has for a block command's reply and for the handshake's answers (the
+    // stored intervals of the two timers; a timer started again for the rest of that time
+    // changes its interval).
+    DWORD FReplyLimitMs = 100;
+    DWORD FHeadLimitMs = 500;
 };

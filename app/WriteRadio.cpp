@@ -282,6 +282,8 @@ TfWriteRadio::TfWriteRadio(TComponent* owner) : TForm(owner) {
     TryTime = dynamic_cast<TTimer*>(FindComponent("TryTime"));
     HeadTime = dynamic_cast<TTimer*>(FindComponent("HeadTime"));
     CloseTime = dynamic_cast<TTimer*>(FindComponent("CloseTime"));
+    FReplyLimitMs = TryTime->GetInterval();
+    FHeadLimitMs = HeadTime->GetInterval();
 }
 
 TfWriteRadio::~TfWriteRadio() { StopWorker(true); }
@@ -341,7 +343,7 @@ void TfWriteRadio::StartTransfer() {
         btnOk->SetEnabled(false);
         RxCount = 0;
         PauseFrom(ClockMonotonicMicros(), 50);
-        HeadTime->SetEnabled(true);
+        StartAnswerTimer(*HeadTime, FHeadLimitMs);
         SendHandshake();
     } catch (...) {
         if (!ErrorReported.exchange(true)) ShowPrompt(PromptTexts->Confirmation, PromptTexts->LPortError, 1);
@@ -402,7 +404,7 @@ void TfWriteRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
                 const Byte stx = Stx;
                 FCommandAt = ClockMonotonicMicros();
                 myPort->WriteBlock(&stx, 1);
-                HeadTime->SetEnabled(true);
+                StartAnswerTimer(*HeadTime, FHeadLimitMs);
             }
             break;
         case 2: {
@@ -467,15 +469,15 @@ void TfWriteRadio::BeginReply(const Byte* bytes, Integer length, Integer replyLe
 
 void TfWriteRadio::StartReplyTimer() {
     RequireMainThread("The reply timer");
-    if (FAwaitingReply) TryTime->SetEnabled(true);
+    if (FAwaitingReply) StartAnswerTimer(*TryTime, FReplyLimitMs);
 }
 
 void TfWriteRadio::TryTimeTimer(TObject*) {
     TryTime->SetEnabled(false);
     // A reply that came in time leaves nothing to do.
     if (!FAwaitingReply) return;
-    if (AnswerStillDue(*myPort, FCommandAt, ExpectedCount, TryTime->GetInterval())) {
-        TryTime->SetEnabled(true);
+    if (const Int64 due = AnswerDueIn(*myPort, FCommandAt, ExpectedCount, FReplyLimitMs)) {
+        RestartAnswerTimer(*TryTime, due);
         return;
     }
     FAwaitingReply = false;
@@ -498,10 +500,11 @@ void TfWriteRadio::HeadTimeTimer(TObject*) {
     HeadTime->SetEnabled(false);
     if (ErrorReported) return;
     // An answer that has come, or may still come in time, is taken in by the receive handler.
-    if ((TransferState == 1 || TransferState == 2) &&
-        AnswerStillDue(*myPort, FCommandAt, ExpectedCount, HeadTime->GetInterval())) {
-        HeadTime->SetEnabled(true);
-        return;
+    if (TransferState == 1 || TransferState == 2) {
+        if (const Int64 due = AnswerDueIn(*myPort, FCommandAt, ExpectedCount, FHeadLimitMs)) {
+            RestartAnswerTimer(*HeadTime, due);
+            return;
+        }
     }
     // A late answer of this attempt is not taken any more.
     TransferState = 5;

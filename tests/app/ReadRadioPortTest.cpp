@@ -141,6 +141,28 @@ TYPED_TEST(TransferPortTest, ReplyTimerWithNothingAwaitedIsIgnored) {
 
 // The end of a transfer waits for the port's output to drain: not at all when it has, and
 // about 5 s (on the clock its pauses advance) when the line takes nothing.
+// A timer that waits for the radio and fires before the radio's time has run out waits only for
+// the rest of it. The handshake timer starts before the handshake's pauses (200 ms and six of
+// 2 ms), so it first fires while the last letter's 500 ms still run: a radio that keeps silent is
+// reported when they are over, not a whole interval later.
+TYPED_TEST(TransferPortTest, ASilentRadioIsReportedWhenItsTimeRunsOut) {
+    auto dialog = this->OpenOnTerminal();
+    TScopedPromptScript prompts({IDCANCEL});
+    const Int64 pressed = ClockMonotonicMicros();
+    dialog->btnOkClick(dialog->btnOk);
+    ASSERT_EQ(ptytest::ReadExactly(this->Pty.Master(), 8).size(), 8u);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->OutputHandedMicros() >= 0; }));
+    // The timer started 500 ms after OK; the last letter went 212 ms later.
+    EXPECT_EQ(dialog->myPort->OutputHandedMicros() - pressed, (500 + 212) * 1000);
+    ClockAdvanceMs(500 - 212);
+    this->App->ProcessMessages();
+    EXPECT_TRUE(prompts.Prompts().empty()) << "the radio's time is not over";
+    ClockAdvanceMs(212);
+    this->App->ProcessMessages();
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+}
+
 TYPED_TEST(TransferPortTest, WaitsForTheOutputToDrainOrGivesUp) {
     using Unit = typename TestFixture::Unit;
     auto dialog = this->OpenOnTerminal();
