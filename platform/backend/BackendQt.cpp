@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QGuiApplication>
@@ -42,6 +43,13 @@ void EnsureApplication(bool headless) {
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Asking whether accessibility is on makes Qt start its accessibility bridge, which connects
+    // to the session bus; without a bus, the bus library forks to try to launch one. Qt does it
+    // at the first window shown anyway: done here, the fork comes while the process is small.
+    // Forked later, the child copies the page tables of every window and stored definition built
+    // by then, and each page written before the fork faults again, to be copied, at its next
+    // write (the main window's image alone is 550 of them).
+    QAccessible::isActive();
 }
 
 } // namespace
