@@ -69,6 +69,7 @@ KOV_PACKAGES=(
     fonts-liberation fonts-dejavu-core fonts-wqy-microhei
     poppler-utils
     ccache locales
+    lld-16
 )
 
 # The locales the tests of the runtime's locale settings read.
