@@ -1,6 +1,23 @@
 #include "platform/runtime/Heap.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+std::size_t PageRounded(std::size_t bytes) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
 
 void UseSteadyHeap() {
     // Fixed thresholds also end the C library's own adjustment of them, which raises the mapping
@@ -8,4 +25,32 @@ void UseSteadyHeap() {
     // again, every time.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+void* AllocateLargeBlock(std::size_t bytes) {
+    if (bytes < HugePage) {
+        if (void* block = std::malloc(bytes ? bytes : 1)) return block;
+        throw std::bad_alloc();
+    }
+    // Mapped with a huge page's room to spare, the spare cut off on both sides of the 2 MiB
+    // boundary the block starts on.
+    const std::size_t length = PageRounded(bytes);
+    if (length > SIZE_MAX - HugePage) throw std::bad_alloc();
+    void* mapped = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto* first = static_cast<char*>(mapped);
+    auto* start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(first) + HugePage - 1) & ~(HugePage - 1));
+    if (start > first) munmap(first, std::size_t(start - first));
+    if (char* end = first + length + HugePage; start + length < end) munmap(start + length, std::size_t(end - (start + length)));
+    // Advice only: without huge pages the block is used as it is.
+    madvise(start, length / HugePage * HugePage, MADV_HUGEPAGE);
+    return start;
+}
+
+void FreeLargeBlock(void* block, std::size_t bytes) {
+    if (!block) return;
+    if (bytes < HugePage)
+        std::free(block);
+    else
+        munmap(block, PageRounded(bytes));
 }

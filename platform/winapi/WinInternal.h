@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/runtime/Heap.h"
 #include "platform/runtime/SyncObjs.h"
 #include "platform/winapi/GdiObjects.h"
 #include "platform/winapi/Region.h"
@@ -67,7 +68,7 @@ struct TWndClass {
 
 // The image of a top-level window.
 struct TSurface {
-    std::vector<GdiPixel> Pixels;
+    std::vector<GdiPixel, TLargeBlockAllocator<GdiPixel>> Pixels;
     int Width = 0;
     int Height = 0;
     GdiSurface View() {

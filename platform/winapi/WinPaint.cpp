@@ -713,7 +713,7 @@ int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* 
             POINT off = OffsetInTopLevel(w);
             off.x += w->Client.left;
             off.y += w->Client.top;
-            std::vector<GdiPixel> copy = s.Pixels;
+            const std::vector<GdiPixel> copy(s.Pixels.begin(), s.Pixels.end());
             for (const RECT& r : moved.Rects()) {
                 for (LONG y = r.top; y < r.bottom; ++y) {
                     LONG ty = y + off.y, sy = y - dy + off.y;

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Heap.h"
+
+namespace {
+
+constexpr std::size_t Mi = std::size_t(1) << 20;
+
+// The flags /proc/self/smaps gives the mapping that holds the address ("" when none does).
+std::string MappingFlags(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(' ') != std::string::npos &&
+            line.find(':') > line.find(' ')) {
+            inside = from <= at && at < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
+    }
+    return "";
+}
+
+TEST(LargeBlock, MappedOnAHugePageBoundaryMarkedForHugePagesZeroedAndWritable) {
+    // A window's image (880 x 640 pixels), a block of exactly 2 MiB and one past several.
+    for (std::size_t bytes : {std::size_t(880 * 640 * 4), 2 * Mi, 5 * Mi + 3}) {
+        SCOPED_TRACE(bytes);
+        auto* block = static_cast<unsigned char*>(AllocateLargeBlock(bytes));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (2 * Mi), 0u);
+        bool zero = true;
+        for (std::size_t i = 0; i < bytes; i += 4096)
+            zero = zero && block[i] == 0;
+        EXPECT_TRUE(zero && block[bytes - 1] == 0);
+        for (std::size_t i = 0; i < bytes; ++i)
+            block[i] = static_cast<unsigned char>(i);
+        EXPECT_EQ(block[bytes - 1], static_cast<unsigned char>(bytes - 1));
+        // The advice covers the whole 2 MiB stretches (where the system has huge pages at all).
+        if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
+            EXPECT_NE(MappingFlags(block).find(" hg "), std::string::npos) << MappingFlags(block);
+        }
+        FreeLargeBlock(block, bytes);
+        EXPECT_EQ(MappingFlags(block).find(" hg "), std::string::npos) << "the block's mapping is left";
+    }
+}
+
+TEST(LargeBlock, SmallBlocksComeFromTheHeapAndVectorsUseTheAllocator) {
+    void* small = AllocateLargeBlock(1000);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(MappingFlags(small).find(" hg "), std::string::npos);
+    FreeLargeBlock(small, 1000);
+
+    // Grown past the huge-page size, copied and shrunk, as a window's image is when resized.
+    std::vector<std::uint32_t, TLargeBlockAllocator<std::uint32_t>> pixels(100, 0x00FFFFFF);
+    pixels.assign(880 * 640, 0x00FFFFFF);
+    pixels[880 * 640 - 1] = 7;
+    std::vector<std::uint32_t, TLargeBlockAllocator<std::uint32_t>> copy = pixels;
+    EXPECT_EQ(copy.back(), 7u);
+    EXPECT_EQ(copy.front(), 0x00FFFFFFu);
+    copy.assign(10, 1);
+    copy.shrink_to_fit();
+    EXPECT_EQ(copy.size(), 10u);
+}
+
+} // namespace
