@@ -81,6 +81,14 @@ protected:
     TReceiver Receiver;
 };
 
+// The manual clock for the test's duration.
+struct TManualClock {
+    TManualClock() { ClockSetMode(TClockMode::Manual); }
+    ~TManualClock() { ClockSetMode(TClockMode::Real); }
+    TManualClock(const TManualClock&) = delete;
+    TManualClock& operator=(const TManualClock&) = delete;
+};
+
 // The device control block the port set (a pseudo-terminal keeps only the speed and the stop
 // bits of a line setting; it always has 8 data bits and no parity).
 DCB DeviceState(TQelCustomComPort& port) {
@@ -285,10 +293,7 @@ TEST_F(QePortTest, StampsWhenBytesCameAndWhenTheDeviceWasGivenThem) {
     EXPECT_TRUE(port->WaitOutputGiven(0));
     EXPECT_FALSE(port->GetOpen()) << "the stamps do not open the port";
     port->SetOpen(true);
-    ClockSetMode(TClockMode::Manual);
-    struct TRealClock {
-        ~TRealClock() { ClockSetMode(TClockMode::Real); }
-    } restore;
+    TManualClock manual;
     TQelBaseDispatcher& dispatcher = *port->GetDispatcher();
 
     const Int64 first = ClockMonotonicMicros();
@@ -332,10 +337,7 @@ TEST_F(QePortTest, StampsBytesReadLateWithTheirArrival) {
     auto port = MakePort();
     Listen(*port);
     port->SetOpen(true);
-    ClockSetMode(TClockMode::Manual);
-    struct TRealClock {
-        ~TRealClock() { ClockSetMode(TClockMode::Real); }
-    } restore;
+    TManualClock manual;
     const Int64 first = ClockMonotonicMicros();
     Receiver.Limit = 1;
     Receiver.Action = [&](TQelCustomComPort& notified) {
@@ -559,10 +561,7 @@ TEST_F(QePortTest, AHandlerThatDoesNotAnswerInTimeDoesNotHoldTheDispatcherUp) {
     auto port = MakePort();
     Listen(*port);
     port->SetOpen(true);
-    ClockSetMode(TClockMode::Manual);
-    struct TRealClock {
-        ~TRealClock() { ClockSetMode(TClockMode::Real); }
-    } restore;
+    TManualClock manual;
 
     serialtest::WriteAll(Pty.Master(), "abc");
     // The notice waits for this thread, which serves no messages for now.
