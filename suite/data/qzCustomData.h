@@ -560,6 +560,7 @@ private:
 class TqzCustomDataControllerInfo;
 class TqzDataSummary;
 class TqzRecordKeys;
+class TqzSortMemory;
 
 class TqzDataFocusingInfo : public TObject {
     KOV_CLASS(TqzDataFocusingInfo, TObject)
@@ -782,6 +783,7 @@ private:
     void ResetCompareModes();
     void Sort();
     void SortByKeys();
+    TqzSortMemory& SortMemory();
     void Group();
     Integer CompareSorted(Integer a, Integer b);
     static Integer CompareSortedCallback(void* context, Integer a, Integer b);
@@ -815,6 +817,7 @@ private:
     std::unique_ptr<TqzDataSelection> FSelection;
     std::unique_ptr<TqzSortingFieldList> FSorting;
     std::unique_ptr<TqzSortingFieldList> FTotalSorting;
+    std::unique_ptr<TqzSortMemory> FSortMemory;
     // The sort keys in the rows' order, from a sort to the grouping that follows it.
     std::unique_ptr<TqzRecordKeys> FSortedKeys;
 };

@@ -928,7 +928,18 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
     std::vector<TTextStart> starts(kind == TqzValueKeyKind::Text ? std::size_t(count) : 0);
     std::string_view shared;
     bool anyText = false;
+    // The buffers of many records lie all over the heap, a text in a block of its own beyond its
+    // cell: each is asked for from memory some records ahead of its use.
+    constexpr Integer bufferAhead = 32, textAhead = 16;
     for (Integer i = 0; i < count; ++i) {
+        if (i + bufferAhead < count) {
+            const TBuffer& ahead = FRecordBuffers[std::size_t(records[i + bufferAhead])];
+            if (!ahead.empty()) __builtin_prefetch(ahead.data() + offset);
+        }
+        if (kind == TqzValueKeyKind::Text && i + textAhead < count) {
+            const TBuffer& ahead = FRecordBuffers[std::size_t(records[i + textAhead])];
+            if (!ahead.empty() && ahead[offset] != 0) __builtin_prefetch(LoadPtr<const String>(ahead.data() + offset + 1));
+        }
         TqzValueKey& key = keys[i];
         key = TqzValueKey{};
         const TBuffer& buffer = FRecordBuffers[std::size_t(records[i])];
