@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,18 +58,20 @@ std::vector<std::vector<Variant>> Records() {
 
 class TKeyController : public TqzDataController {
 public:
-    TKeyController() : TqzDataController(nullptr) {
-        for (TqzValueTypeClass type : ColumnTypes) {
+    TKeyController()
+        : TKeyController(std::vector<TqzValueTypeClass>(std::begin(ColumnTypes), std::end(ColumnTypes)), Records()) {}
+    TKeyController(const std::vector<TqzValueTypeClass>& types, const std::vector<std::vector<Variant>>& records)
+        : TqzDataController(nullptr) {
+        for (TqzValueTypeClass type : types) {
             Items.push_back(new TKeyItem());
             AddItem(Items.back());
             ChangeValueTypeClass(Integer(Items.size()) - 1, type);
         }
-        const auto records = Records();
         TqzUpdateLock lock(this);
         SetRecordCount(Integer(records.size()));
         for (std::size_t r = 0; r < records.size(); ++r)
-            for (Integer item = 0; item < ColumnCount; ++item)
-                SetValue(Integer(r), item, records[r][std::size_t(item)]);
+            for (std::size_t item = 0; item < types.size(); ++item)
+                SetValue(Integer(r), Integer(item), records[r][item]);
     }
     ~TKeyController() override {
         for (TObject* item : Items) delete item;
@@ -196,5 +201,119 @@ TEST(qzCustomDataSortKeysTest, GroupedAsTheRecordComparisonGroupsThem) {
             for (const TOrder& o : grouping) name += " " + std::to_string(o.Item);
             EXPECT_EQ(c.RecordList(), c.ComparedOrder()) << name;
             EXPECT_EQ(c.Groups(), c.ComparedGroups()) << name;
+        }
+}
+
+namespace {
+
+// A larger table whose keys take every way of the sort by digits: numbers narrow and wide (with
+// the 64-bit extremes), doubles from -inf to inf with both zeros, texts that share a prefix and
+// end inside their window or go past it, with zero bytes, texts of any length, flags; Nulls in
+// every column and many ties.
+enum { Narrow, Broad, Large, Reals, Prefixed, Name, Flags };
+
+const std::vector<TqzValueTypeClass> WideTypes = {
+    ValueTypeClass<TqzIntegerValueType>(), ValueTypeClass<TqzIntegerValueType>(),
+    ValueTypeClass<TqzLargeIntValueType>(), ValueTypeClass<TqzFloatValueType>(),
+    ValueTypeClass<TqzStringValueType>(),  ValueTypeClass<TqzStringValueType>(),
+    ValueTypeClass<TqzBooleanValueType>(),
+};
+
+std::vector<std::vector<Variant>> WideRecords(int count) {
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return std::uint32_t(state >> 33);
+    };
+    const Int64 bigs[] = {std::numeric_limits<Int64>::min(), std::numeric_limits<Int64>::min() + 1, -(Int64(1) << 32),
+                          -1, 0, 1, Int64(1) << 31, std::numeric_limits<Int64>::max() - 1,
+                          std::numeric_limits<Int64>::max()};
+    const double inf = std::numeric_limits<double>::infinity();
+    const double doubles[] = {-inf, -1e300, -2.5, -0.0, 0.0, 5e-324, 2.5, 1e300, inf};
+    std::vector<std::vector<Variant>> records;
+    for (int r = 0; r < count; ++r) {
+        auto orNull = [&](Variant value) { return next() % 9 == 0 ? Variant(Null()) : value; };
+        // Two beginnings of eight bytes past the prefix, many texts ending inside them and many
+        // going on past them.
+        String prefixed("pre");
+        const char* beginning = next() % 2 ? "aaaaaaaa" : "ab\0aaaab";
+        for (std::uint32_t k = 0, n = next() % 13; k < n; ++k) prefixed += k < 8 ? beginning[k] : "ab\0"[next() % 3];
+        String name;
+        for (std::uint32_t n = 1 + next() % 12; n > 0; --n) name += char('a' + next() % 26);
+        const Int64 big = next() % 2 ? bigs[next() % std::size(bigs)] : Int64(std::uint64_t(next()) << 32 | next());
+        const double real = next() % 2 ? doubles[next() % std::size(doubles)] : (double(next()) - 2e9) / 7;
+        records.push_back({orNull(Integer(next() % 81) - 40), orNull(Integer(next()) - Integer(0x40000000)),
+                           orNull(big), orNull(real), orNull(prefixed), orNull(name), orNull(next() % 2 == 0)});
+    }
+    return records;
+}
+
+// Orders equal records the other way round, as a descendant may.
+class TReversedTiesController : public TKeyController {
+public:
+    using TKeyController::TKeyController;
+    Integer CompareEqualRecords(Integer recordIndex1, Integer recordIndex2) override {
+        return TKeyController::CompareEqualRecords(recordIndex2, recordIndex1);
+    }
+};
+
+} // namespace
+
+TEST(qzCustomDataSortKeysTest, SortedByDigitsAsTheRecordComparisonOrdersThem) {
+    const auto records = WideRecords(500);
+    const std::vector<std::vector<TOrder>> sorts = {
+        {{Narrow, soAscending}},   {{Narrow, soDescending}},  {{Broad, soAscending}},     {{Broad, soDescending}},
+        {{Large, soAscending}},      {{Large, soDescending}},     {{Reals, soAscending}},   {{Reals, soDescending}},
+        {{Prefixed, soAscending}}, {{Prefixed, soDescending}}, {{Name, soAscending}},    {{Name, soDescending}},
+        {{Flags, soAscending}, {Narrow, soDescending}},        {{Narrow, soAscending}, {Prefixed, soDescending}},
+        {{Prefixed, soAscending}, {Reals, soAscending}},      {{Name, soDescending}, {Large, soAscending}},
+    };
+    for (bool reversedTies : {false, true})
+        for (Word options : {Word(0), dcoCaseInsensitive}) {
+            // One controller through all the sorts: each starts from the order the one before left.
+            std::unique_ptr<TKeyController> c(reversedTies ? new TReversedTiesController(WideTypes, records)
+                                                           : new TKeyController(WideTypes, records));
+            c->SetOptions(options);
+            const std::vector<TOrder>* previous = nullptr;
+            for (const auto& sort : sorts) {
+                {
+                    TqzUpdateLock lock(c.get());
+                    if (previous)
+                        for (const TOrder& o : *previous) c->ChangeItemSortOrder(o.Item, soNone);
+                    for (const TOrder& o : sort) c->ChangeItemSortOrder(o.Item, o.Order);
+                }
+                previous = &sort;
+                std::string name = std::string(reversedTies ? "reversed ties, " : "") + "options " +
+                                   std::to_string(options) + ", items";
+                for (const TOrder& o : sort)
+                    name += " " + std::to_string(o.Item) + (o.Order == soDescending ? "d" : "a");
+                EXPECT_EQ(c->RecordList(), c->ComparedOrder()) << name;
+            }
+        }
+}
+
+TEST(qzCustomDataSortKeysTest, GroupedByDigitsAsTheRecordComparisonGroupsThem) {
+    const auto records = WideRecords(400);
+    const std::vector<std::vector<TOrder>> groupings = {
+        {{Narrow, soAscending}}, {{Prefixed, soDescending}}, {{Name, soAscending}},
+        {{Reals, soDescending}}, {{Flags, soAscending}, {Broad, soDescending}},
+        {{Large, soAscending}, {Prefixed, soAscending}},
+    };
+    for (bool reversedTies : {false, true})
+        for (const auto& grouping : groupings) {
+            std::unique_ptr<TKeyController> c(reversedTies ? new TReversedTiesController(WideTypes, records)
+                                                           : new TKeyController(WideTypes, records));
+            {
+                TqzUpdateLock lock(c.get());
+                for (Integer level = 0; level < Integer(grouping.size()); ++level) {
+                    c->ChangeItemGroupIndex(grouping[std::size_t(level)].Item, level);
+                    c->ChangeItemSortOrder(grouping[std::size_t(level)].Item, grouping[std::size_t(level)].Order);
+                }
+                c->ChangeItemSortOrder(Name, soDescending);
+            }
+            std::string name = std::string(reversedTies ? "reversed ties, " : "") + "items";
+            for (const TOrder& o : grouping) name += " " + std::to_string(o.Item);
+            EXPECT_EQ(c->RecordList(), c->ComparedOrder()) << name;
+            EXPECT_EQ(c->Groups(), c->ComparedGroups()) << name;
         }
 }
