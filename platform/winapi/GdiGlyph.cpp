@@ -19,6 +19,7 @@
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
 #include FT_SYNTHESIS_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -141,6 +142,54 @@ FileData ReadFile(const std::string& path) {
     return data;
 }
 
+// ---- Faces ---------------------------------------------------------------------------------------
+
+// A face over a font file, shared by the sources of every size and imitated style drawn from that
+// file, each with a size of its own: FreeType reads a face's tables when it opens it (the CJK
+// font's glyph locations and character map alone are over 200 KB), once per face.
+struct SharedFace {
+    SharedFace(FT_Face face, FileData data, std::unique_ptr<FT_StreamRec> stream)
+        : Face(face), Data(std::move(data)), Stream(std::move(stream)) {}
+    // Caller holds FtLock.
+    ~SharedFace() { FT_Done_Face(Face); }
+    SharedFace(const SharedFace&) = delete;
+    SharedFace& operator=(const SharedFace&) = delete;
+
+    FT_Face Face;
+    FileData Data;
+    std::unique_ptr<FT_StreamRec> Stream; // the face reads Data through it
+};
+
+std::map<const FontFile*, std::weak_ptr<SharedFace>>& Faces() {
+    static auto* faces = new std::map<const FontFile*, std::weak_ptr<SharedFace>>;
+    return *faces;
+}
+
+// The file's face, opened when no source holds it any more; null when FreeType cannot open it as
+// a scalable face. Caller holds FtLock.
+std::shared_ptr<SharedFace> OpenFace(const FileData& data) {
+    auto& faces = Faces();
+    auto found = faces.find(data.get());
+    if (found != faces.end()) {
+        if (std::shared_ptr<SharedFace> face = found->second.lock()) return face;
+        faces.erase(found);
+    }
+    FT_Library lib = Library();
+    FT_Face face = nullptr;
+    std::unique_ptr<FT_StreamRec> stream = data->NewStream();
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream.get();
+    if (!lib || FT_Open_Face(lib, &args, 0, &face) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    auto shared = std::make_shared<SharedFace>(face, data, std::move(stream));
+    faces[data.get()] = shared;
+    return shared;
+}
+
 // ---- The FreeType source ---------------------------------------------------------------------
 
 std::atomic<unsigned long long> PixelsRendered{0};
@@ -212,16 +261,18 @@ std::shared_ptr<GdiGlyphImage> Turn(const GdiGlyphImage& in, int quarters) {
 
 class FtSource : public GdiGlyphSource {
 public:
-    FtSource(FT_Face face, FileData data, std::unique_ptr<FT_StreamRec> stream, const GdiGlyphRequest& request,
-             bool fakeBold, bool fakeItalic)
-        : FFace(face), FData(std::move(data)), FStream(std::move(stream)), FFakeBold(fakeBold),
-          FFakeItalic(fakeItalic) {
-        FFamily = face->family_name ? face->family_name : "";
+    // Caller holds FtLock.
+    FtSource(std::shared_ptr<SharedFace> face, const GdiGlyphRequest& request, bool fakeBold, bool fakeItalic)
+        : FShared(std::move(face)), FFace(FShared->Face), FFakeBold(fakeBold), FFakeItalic(fakeItalic) {
+        if (FT_New_Size(FFace, &FSize) != 0) FSize = nullptr;
+        Activate();
+        FFamily = FFace->family_name ? FFace->family_name : "";
         ComputeMetrics(request);
     }
     ~FtSource() override {
         std::lock_guard<std::mutex> lock(FtLock());
-        FT_Done_Face(FFace);
+        if (FSize) FT_Done_Size(FSize);
+        FShared.reset(); // the face ends with the last source drawn from it
     }
 
     const GdiFaceMetrics& Metrics() const override { return FMetrics; }
@@ -234,12 +285,14 @@ public:
 
     GdiGlyphMetrics Glyph(char32_t ch) override {
         std::lock_guard<std::mutex> lock(FtLock());
+        Activate();
         return Upright(ch).Metrics;
     }
 
     std::shared_ptr<const GdiGlyphImage> ImageWithin(char32_t ch, int angle, const GdiGlyphWindow& window) override {
         {
             std::lock_guard<std::mutex> lock(FtLock());
+            Activate();
             if (Upright(ch).Huge) return RenderWithin(ch, Normalised(angle), window);
         }
         return Image(ch, angle);
@@ -247,6 +300,7 @@ public:
 
     std::shared_ptr<const GdiGlyphImage> Image(char32_t ch, int angle) override {
         std::lock_guard<std::mutex> lock(FtLock());
+        Activate();
         angle = Normalised(angle);
         const Entry& upright = Upright(ch);
         if (angle == 0 || !upright.Image) return upright.Image;
@@ -276,6 +330,11 @@ private:
     }
 
     FT_UInt Index(char32_t ch) const { return FT_Get_Char_Index(FFace, FT_ULong(ch)); }
+
+    // This source's size becomes the face's, for the glyphs loaded next. Caller holds FtLock.
+    void Activate() const {
+        if (FSize) FT_Activate_Size(FSize);
+    }
 
     // Caller holds FtLock.
     const Entry& Upright(char32_t ch) {
@@ -463,9 +522,9 @@ private:
         m.FixedPitch = FT_IS_FIXED_WIDTH(FFace) || (post && post->isFixedPitch);
     }
 
+    std::shared_ptr<SharedFace> FShared;
     FT_Face FFace;
-    FileData FData;
-    std::unique_ptr<FT_StreamRec> FStream; // the face reads FData through it
+    FT_Size FSize = nullptr;
     bool FFakeBold, FFakeItalic;
     std::string FFamily;
     GdiFaceMetrics FMetrics;
@@ -617,22 +676,13 @@ std::shared_ptr<GdiGlyphSource> GdiOpenGlyphSource(const GdiGlyphRequest& reques
         Key key{int(family), used, cell > 0 ? 0 : em, cell, emX, (fakeBold ? 1 : 0) | (fakeItalic ? 2 : 0)};
         auto found = Sources().find(key);
         if (found != Sources().end()) return found->second;
-        FT_Library lib = Library();
-        FT_Face face = nullptr;
-        std::unique_ptr<FT_StreamRec> stream = data->NewStream();
-        FT_Open_Args args{};
-        args.flags = FT_OPEN_STREAM;
-        args.stream = stream.get();
-        if (!lib || FT_Open_Face(lib, &args, 0, &face) != 0) continue;
-        if (!FT_IS_SCALABLE(face)) {
-            FT_Done_Face(face);
-            continue;
-        }
+        std::shared_ptr<SharedFace> face = OpenFace(data);
+        if (!face) continue;
         GdiGlyphRequest r = request;
         r.Em = em;
         r.CellHeight = cell;
         r.EmX = emX;
-        auto source = std::make_shared<FtSource>(face, data, std::move(stream), r, fakeBold, fakeItalic);
+        auto source = std::make_shared<FtSource>(std::move(face), r, fakeBold, fakeItalic);
         Trim(dropped);
         Sources()[key] = source;
         return source;

@@ -556,6 +556,40 @@ TEST(GdiFont, MissingFilesFallBackAlongTheMap) {
     EXPECT_EQ(WidthsOf("Liberation Sans", -12), Widths(dc));
 }
 
+// The sources of every size drawn from one font file share its face, each with a size of its own:
+// a glyph comes at its source's size whichever source drew last, as an imitated bold one too.
+TEST(GdiFont, SizesFromOneFileKeepTheirOwnSize) {
+    for (GdiFontFamily family : {GdiFontFamily::Sans, GdiFontFamily::Cjk}) {
+        SCOPED_TRACE(int(family));
+        const char32_t first = family == GdiFontFamily::Cjk ? U'\u56FD' : U'H';  // 国
+        const char32_t second = family == GdiFontFamily::Cjk ? U'\u6587' : U'W'; // 文
+        GdiGlyphRequest smallRequest;
+        smallRequest.Family = family;
+        smallRequest.Em = 13;
+        GdiGlyphRequest largeRequest = smallRequest;
+        largeRequest.Em = 47;
+        largeRequest.Bold = family == GdiFontFamily::Cjk; // the file has no bold: imitated
+        auto small = GdiOpenGlyphSource(smallRequest);
+        auto large = GdiOpenGlyphSource(largeRequest);
+        ASSERT_NE(small, large);
+        for (int round = 0; round < 2; ++round) {
+            for (char32_t ch : {first, second}) {
+                // Interleaved, each first drawn right after the other source made or drew.
+                auto a = small->Image(ch, 0);
+                auto b = large->Image(ch, 0);
+                ASSERT_TRUE(a && b);
+                EXPECT_LE(a->Height, 14);
+                EXPECT_GE(b->Height, 30);
+                EXPECT_LE(small->Glyph(ch).Advance, 14);
+                EXPECT_GE(large->Glyph(ch).Advance, 30);
+                EXPECT_EQ(small->Image(ch, 900)->Width, a->Height) << "a quarter turn of the same image";
+            }
+        }
+        EXPECT_EQ(small->Metrics().Em, 13);
+        EXPECT_EQ(large->Metrics().Em, 47);
+    }
+}
+
 // A font file is read where the glyphs need it, not held whole: a family whose file is large
 // (here a sans-serif file followed by 48 MiB the tables never point at) costs the process no
 // more memory for it than a small one.
