@@ -164,6 +164,7 @@ public:
     std::vector<TDigitEntry> Entries, MovedEntries;
     std::vector<TKeyEntry> Keys, MovedKeys;
     std::vector<UInt64> Packed, MovedPacked;
+    std::vector<Byte> Classes;
     std::vector<Integer> Sorted;
 
 private:
@@ -188,9 +189,10 @@ public:
         return true;
     }
 
-    // The compare modes of the fields are prepared.
+    // The compare modes of the fields are prepared. Without keepFirst, a first level of numbers
+    // keeps only its digits for SortByDigits (no keys to compare on that level).
     TqzRecordKeys(TqzCustomDataController* controller, TqzSortingFieldList* total, Integer levels,
-                  const std::vector<Integer>& records, TqzSortMemory& memory)
+                  const std::vector<Integer>& records, TqzSortMemory& memory, bool keepFirst = true)
         : FOptions(controller->GetOptions()), FCount(Integer(records.size())), FColumns(std::size_t(levels)),
           FMemory(memory) {
         const std::size_t count = records.size();
@@ -203,22 +205,38 @@ public:
                 TqzValueDef* def = field->GetValueDef();
                 column.Type = def ? def->GetValueTypeClass() : nullptr;
                 column.Kind = column.Type ? ValueKeyKindOf(column.Type) : TqzValueKeyKind::Data;
-                column.Keys = memory.TakeKeys(count);
+                const bool digitsOnly = level == 0 && !keepFirst &&
+                                        (column.Kind == TqzValueKeyKind::Number || column.Kind == TqzValueKeyKind::Real);
+                if (!digitsOnly) column.Keys = memory.TakeKeys(count);
                 if (level > 0) {
                     controller->GetStorage()->FetchValueKeys(records.data(), Integer(count), def, column.Keys.data());
                     continue;
                 }
                 // The first level's digits are taken in while the keys are at hand: a piece of the
-                // keys at a time, where the keys of one piece do not depend on the others.
+                // keys at a time, where the keys of one piece do not depend on the others (texts'
+                // windows start past the prefix all of them share). Keys not kept leave each
+                // record's digits: the order in Packed, the class in Classes.
                 column.Digits = TDigits(column.Kind, column.Descending);
                 const std::size_t piece = column.Kind == TqzValueKeyKind::Text ? count : 4096;
+                std::vector<TqzValueKey> pieceKeys(digitsOnly ? piece : 0);
+                if (digitsOnly) {
+                    memory.Packed.resize(count);
+                    memory.Classes.resize(count);
+                }
                 for (std::size_t from = 0; from < count; from += piece) {
                     const std::size_t n = std::min(piece, count - from);
-                    controller->GetStorage()->FetchValueKeys(records.data() + from, Integer(n), def,
-                                                             column.Keys.data() + from);
-                    column.Digits.Add(column.Keys.data() + from, n);
+                    TqzValueKey* keys = digitsOnly ? pieceKeys.data() : column.Keys.data() + from;
+                    controller->GetStorage()->FetchValueKeys(records.data() + from, Integer(n), def, keys);
+                    column.Digits.Add(keys, n);
+                    for (std::size_t i = 0; digitsOnly && i < n; ++i) {
+                        TDigitEntry e{};
+                        column.Digits.Of(keys[i], e);
+                        memory.Packed[from + i] = e.Order;
+                        memory.Classes[from + i] = e.Class;
+                    }
                 }
                 column.Digits.Finish();
+                column.DigitsOnly = digitsOnly;
                 continue;
             }
             column.Values.resize(count);
@@ -264,9 +282,16 @@ public:
             digits.Orders = {0, 0};
             digits.Tails = {0, 0};
         }
+        const bool digitsOnly = !FColumns.empty() && FColumns[0].DigitsOnly;
         auto digitsAt = [&](std::size_t slot) {
             TDigitEntry e{0, 0, 0, records[slot], Integer(slot)};
-            if (!FColumns.empty()) digits.Of(FColumns[0].Keys[slot], e);
+            if (digitsOnly) {
+                e.Order = FMemory.Packed[slot];
+                e.Class = FMemory.Classes[slot];
+                e.Tail = digits.Descending ? ~Cardinal(0) : 0;
+            } else if (!FColumns.empty()) {
+                digits.Of(FColumns[0].Keys[slot], e);
+            }
             if (e.Class != digits.ValueClass) {
                 e.Order = 0;
                 e.Tail = 0;
@@ -538,6 +563,7 @@ private:
         TqzValueTypeClass Type = nullptr;
         std::vector<TqzValueKey> Keys; // stored form
         TDigits Digits;                // of the first level's keys
+        bool DigitsOnly = false;       // the first level's keys not kept
         std::vector<Variant> Values;   // compared values
         std::vector<String> Texts;     // their order texts (string values)
     };
@@ -1277,8 +1303,10 @@ TqzSortMemory& TqzCustomDataControllerInfo::SortMemory() {
 
 void TqzCustomDataControllerInfo::SortByKeys() {
     const Integer levels = FTotalSorting->GetCount();
-    auto keys = std::make_unique<TqzRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList, SortMemory());
+    // Without a grouping to follow, a first level of numbers is not compared by its keys.
     const bool grouping = FChanges & ciGrouping;
+    auto keys = std::make_unique<TqzRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList, SortMemory(),
+                                                grouping);
     if (keys->SortByDigits(FRecordList, grouping,
                            [&](Integer a, Integer b) { return FController->CompareEqualRecords(a, b); })) {
         if (!grouping) return;
@@ -1286,6 +1314,7 @@ void TqzCustomDataControllerInfo::SortByKeys() {
         FSortedKeys = std::move(keys);
         return;
     }
+    if (!grouping) keys = std::make_unique<TqzRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList, SortMemory());
     // The first stored key travels with its record, so most comparisons read nothing else.
     struct TEntry {
         TqzValueKey Key;
