@@ -92,10 +92,12 @@ bool WriteCommandAfterPause(const TWorker& worker, std::mutex& sendLock, TDialog
 // was given (the command), so while the command is still on its way it has not started; commandAt,
 // when the command was written, bounds that wait. An answer whose missing bytes had all come from
 // the device within the time came in time, however late this is looked at: the receive handler
-// takes them in next, and the timer looks again after the whole time should it not.
+// takes them in next, and the timer looks again after the whole time should it not. Bytes the
+// device has and the port has not taken in yet are judged a moment later, once it has them.
 inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DWORD limitMs) {
     // As long as the end of a transfer waits for its output to leave.
     constexpr Int64 HandOverGiveUpMicros = 101 * 50 * 1000;
+    constexpr Int64 LookAgainMicros = 1000;
     const Int64 limit = Int64(limitMs) * 1000;
     const Int64 now = ClockMonotonicMicros();
     // -1 while bytes still wait to be handed over; earlier than the command for what went before.
@@ -105,7 +107,8 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     if (now < deadline) return deadline - now;
     if (missing <= 0) return 0;
     const Int64 completedAt = port.InputArrivalMicros(missing);
-    return completedAt >= 0 && completedAt <= deadline ? limit : 0;
+    if (completedAt >= 0) return completedAt <= deadline ? limit : 0;
+    return port.PendingInputCount() > 0 && now < deadline + HandOverGiveUpMicros ? LookAgainMicros : 0;
 }
 
 // Starts a timer that waits for the radio with its whole time, `limitMs`.

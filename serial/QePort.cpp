@@ -244,6 +244,10 @@ Integer TQelCustomComPort::PendingOutputCount() {
     return RunIfOpen([](TQelBaseDispatcher& d) { return d.OutputCount(); }, Integer(0));
 }
 
+Integer TQelCustomComPort::PendingInputCount() {
+    return RunIfOpen([](TQelBaseDispatcher& d) { return d.DeviceInputCount(); }, Integer(0));
+}
+
 Int64 TQelCustomComPort::InputArrivalMicros(Integer n) {
     return RunIfOpen([n](TQelBaseDispatcher& d) { return d.InputArrival(n); }, Int64(-1));
 }

@@ -72,6 +72,8 @@ public:
     // When the n-th byte waiting to be read (from 1; inside a data-available handler, counted
     // past the bytes it has read) was taken from the device; -1 when fewer are waiting.
     Int64 InputArrivalMicros(Integer n);
+    // The bytes the device has received that the port has not taken in yet; 0 on a closed port.
+    Integer PendingInputCount();
     // When the device last took bytes the port was given, provided it has taken them all; -1
     // while some still wait to be handed to it.
     Int64 OutputHandedMicros();

@@ -492,6 +492,8 @@ Int64 TQelBaseDispatcher::InputArrival(Integer n) {
     return -1;
 }
 
+Integer TQelBaseDispatcher::DeviceInputCount() { return FOpen ? Integer(RefreshStatus().cbInQue) : 0; }
+
 Integer TQelBaseDispatcher::DiscardInput() {
     TLock in(FInputLock);
     const Integer code = FOpen ? FlushQueue(1) : ecOK;

@@ -215,6 +215,9 @@ public:
     // When the n-th unread byte (from 1, counted as PeekInput counts) was taken from the device,
     // on the runtime's monotonic clock; -1 when fewer bytes are waiting.
     Int64 InputArrival(Integer n);
+    // The bytes the device has received that the ring has not taken in yet (the dispatch thread
+    // reads them next).
+    Integer DeviceInputCount();
 
     // ---- Output ----------------------------------------------------------------------------
     // 0, -1002 (negative length), -3004, -3006 (not enough room; nothing queued) or -3010.

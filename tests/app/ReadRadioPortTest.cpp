@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/AllClass.h"
+#include "app/RadioSend.h"
 #include "app/ReadRadio.h"
 #include "app/WriteRadio.h"
 #include "platform/runtime/Prompts.h"
@@ -311,6 +312,62 @@ TYPED_TEST(TransferPortTest, SilenceOnAnExchangeEndsTheAttempt) {
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
     EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, MB_RETRYCANCEL);
     EXPECT_TRUE(prompts.Errors().empty());
+}
+
+// Holds the port's dispatch thread in its first data notice while `Hold` runs.
+class THoldingReceiver : public TObject {
+public:
+    void Trigger(TObject* cp, Word msg, Word, Word) {
+        if (msg != DataAvailable || !Hold) return;
+        const auto hold = std::move(Hold);
+        Hold = nullptr;
+        hold(*static_cast<TQelComPort*>(cp));
+    }
+    std::function<void(TQelComPort&)> Hold;
+};
+
+using AnswerDueInTest = radiotest::TRadioLinkTest;
+
+// An answer's bytes that the device has and the port has not taken in yet (its dispatch thread is
+// late) do not make a time-out: they are judged once the port has them, by when they came. The
+// time is 100 ms from the command's hand-over; the second of two bytes comes at 60 or 105 ms,
+// and the timer looks at 110 ms.
+TEST_F(AnswerDueInTest, BytesTheDeviceHasAreJudgedOnceThePortHasThem) {
+    struct Case {
+        const char* Name;
+        Int64 SecondByteMs;
+        bool InTime;
+    };
+    for (const Case& c : {Case{"in time", 60, true}, Case{"late", 105, false}}) {
+        SCOPED_TRACE(c.Name);
+        ptytest::TPty pty;
+        Ports.Link(21, pty.SlavePath());
+        TQelComPort port(nullptr);
+        port.SetPromptForPort(false);
+        port.SetComNumber(21);
+        port.SetOpen(true);
+        THoldingReceiver receiver;
+        port.SetOnTrigger(MakeEvent(&receiver, &THoldingReceiver::Trigger));
+        const Int64 commandAt = ClockMonotonicMicros();
+        port.WriteBlock("R", 1);
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "R");
+        ASSERT_TRUE(PumpUntil([&] { return port.OutputHandedMicros() >= commandAt; }));
+
+        Int64 whileHeld = 0;
+        receiver.Hold = [&](TQelComPort& held) {
+            ClockAdvanceMs(c.SecondByteMs);
+            ptytest::WriteAll(pty.Master(), "b");
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (held.PendingInputCount() < 1 && std::chrono::steady_clock::now() < guard)
+                std::this_thread::yield();
+            ClockAdvanceMs(110 - c.SecondByteMs);
+            whileHeld = AnswerDueIn(held, commandAt, 2, 100);
+        };
+        ptytest::WriteAll(pty.Master(), "a");
+        ASSERT_TRUE(PumpUntil([&] { return port.InputArrivalMicros(2) >= 0; }));
+        EXPECT_GT(whileHeld, 0) << "the second byte was still in the device";
+        EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100) > 0, c.InTime);
+    }
 }
 
 TEST(ListComPorts, ListsThePortsThatOpen) {
