@@ -107,30 +107,41 @@ void DistributeByDigits(std::vector<TDigitEntry>& entries, std::vector<TDigitEnt
     }
 }
 
-// Sorts items stably by the low bits of keyOf(item) (the bits above them are 0 in all), in as
-// few passes of at most 11 bits as the width allows.
+// The passes of a sort by the low bits of keys: as few as the width allows, of at most 11 bits
+// each, and the count of keys of each value of each pass's bits.
+struct TBitPasses {
+    explicit TBitPasses(int bits)
+        : Passes(bits > 0 ? (bits + 10) / 11 : 0), Width(Passes ? (bits + Passes - 1) / Passes : 0),
+          Buckets(std::size_t(1) << Width), Counts(std::size_t(Passes) * Buckets) {}
+    void Count(UInt64 key) {
+        for (int p = 0; p < Passes; ++p) ++Counts[std::size_t(p) * Buckets + ((key >> (p * Width)) & (Buckets - 1))];
+    }
+    // Sorts items stably by the low bits of keyOf(item) (the bits above them are 0 in all) whose
+    // keys were all counted.
+    template <class T, class KeyOf> void Distribute(std::vector<T>& items, std::vector<T>& moved, KeyOf keyOf) {
+        if (items.size() < 2) return;
+        moved.resize(items.size());
+        for (int p = 0; p < Passes; ++p) {
+            Cardinal* starts = Counts.data() + std::size_t(p) * Buckets;
+            Cardinal start = 0;
+            for (std::size_t b = 0; b < Buckets; ++b) start += std::exchange(starts[b], start);
+            const int shift = p * Width;
+            for (const T& item : items) moved[starts[(keyOf(item) >> shift) & (Buckets - 1)]++] = item;
+            items.swap(moved);
+        }
+    }
+    int Passes, Width;
+    std::size_t Buckets;
+    std::vector<Cardinal> Counts;
+};
+
+// Sorts items stably by the low bits of keyOf(item) (the bits above them are 0 in all).
 template <class T, class KeyOf>
 void DistributeByBits(std::vector<T>& items, std::vector<T>& moved, int bits, KeyOf keyOf) {
-    const std::size_t count = items.size();
-    if (bits <= 0 || count < 2) return;
-    const int passes = (bits + 10) / 11;
-    const int width = (bits + passes - 1) / passes;
-    const UInt64 mask = (UInt64(1) << width) - 1;
-    const std::size_t buckets = std::size_t(1) << width;
-    std::vector<Cardinal> counts(std::size_t(passes) * buckets);
-    for (const T& item : items) {
-        const UInt64 key = keyOf(item);
-        for (int p = 0; p < passes; ++p) ++counts[std::size_t(p) * buckets + ((key >> (p * width)) & mask)];
-    }
-    moved.resize(count);
-    for (int p = 0; p < passes; ++p) {
-        Cardinal* starts = counts.data() + std::size_t(p) * buckets;
-        Cardinal start = 0;
-        for (std::size_t b = 0; b < buckets; ++b) start += std::exchange(starts[b], start);
-        const int shift = p * width;
-        for (const T& item : items) moved[starts[(keyOf(item) >> shift) & mask]++] = item;
-        items.swap(moved);
-    }
+    TBitPasses passes(bits);
+    if (passes.Passes == 0 || items.size() < 2) return;
+    for (const T& item : items) passes.Count(keyOf(item));
+    passes.Distribute(items, moved, keyOf);
 }
 
 // value << bits, 0 where every bit is shifted out.
@@ -350,13 +361,19 @@ public:
         };
         if (bits <= 32 && !keepSlots && levels <= 1 && !digits.Undecided) {
             // Only the first level and the tie rule decide: the key and the record in one number.
+            // The keys are counted as they are made.
             std::vector<UInt64>& entries = FMemory.Packed;
             entries.resize(count);
-            for (std::size_t i = 0; i < count; ++i) entries[i] = keyOf(digitsAt(i)) << 32 | Cardinal(records[i]);
+            TBitPasses passes(bits);
+            for (std::size_t i = 0; i < count; ++i) {
+                const UInt64 key = keyOf(digitsAt(i));
+                entries[i] = key << 32 | Cardinal(records[i]);
+                passes.Count(key);
+            }
             if (!ascending)
                 DistributeByBits(entries, FMemory.MovedPacked, BitWidth(UInt64(highest)),
                                  [](UInt64 e) { return e & 0xFFFFFFFFu; });
-            DistributeByBits(entries, FMemory.MovedPacked, bits, [](UInt64 e) { return e >> 32; });
+            passes.Distribute(entries, FMemory.MovedPacked, [](UInt64 e) { return e >> 32; });
             orderRuns(
                 entries, [](UInt64 a, UInt64 b) { return (a >> 32) == (b >> 32); },
                 [&](UInt64 a, UInt64 b) {
