@@ -38,19 +38,27 @@ template <class TDialog>
 bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::function<int()>& unanswered,
                 int guardMs = 20000) {
     int expired = 0;
+    TTimer* expiredGuard = nullptr;
+    Cardinal expiredInterval = 0;
     return PumpUntil(
         [&] {
             if (done()) return true;
+            TTimer* guard = dialog.HeadTime->GetEnabled()  ? dialog.HeadTime
+                            : dialog.TryTime->GetEnabled() ? dialog.TryTime
+                                                           : nullptr;
             // Expired only once the port has given the command to the device: the time a reply
             // has runs from that moment, which a busy output thread can put after this advance.
             if (unanswered() > expired && dialog.myPort->OutputHandedMicros() >= 0) {
-                TTimer* guard = dialog.HeadTime->GetEnabled()  ? dialog.HeadTime
-                                : dialog.TryTime->GetEnabled() ? dialog.TryTime
-                                                               : nullptr;
                 if (guard) {
                     ++expired;
-                    ClockAdvanceMs(guard->GetInterval());
+                    expiredGuard = guard;
+                    expiredInterval = guard->GetInterval();
+                    ClockAdvanceMs(expiredInterval);
                 }
+            } else if (guard && guard == expiredGuard && guard->GetInterval() < expiredInterval) {
+                // The expired timer looks again a moment later (the device had bytes the port had
+                // not yet taken in): that moment passes too.
+                ClockAdvanceMs(guard->GetInterval());
             }
             return false;
         },
