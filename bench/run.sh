@@ -122,19 +122,22 @@ INSTANT = "100 ms (an answer that feels instant)"
 FRAME = "16.7 ms (one frame at 60 Hz)"
 # Start-up: the program, a bare Qt window and the platform's empty window started in turn; the
 # ratios are the program's medians over the bare Qt window's in the same run.
+# The targets are those of a window mapped on a display (xcb); offscreen, with no display server
+# in between, the figures show the program's own fixed costs and are there for reference.
 for platform in ("offscreen", "xcb"):
     start, cold = f"BM_StartUp/{platform}", f"BM_ColdStartUp/{platform}"
+    aim = (lambda t: f"target {t}") if platform == "xcb" else (lambda t: "for reference")
     row(f"Start-up to the painted channel table, {platform}", counter(start, "program_ms"), "ms",
         f"bare Qt window: {fmt(counter(start, 'bare_ms'))} ms: ratio {fmt(counter(start, 'ratio_to_bare'), 2)}"
-        f" (target 1.5); the platform's empty window: {fmt(counter(start, 'empty_ms'))} ms",
+        f" ({aim('1.5')}); the platform's empty window: {fmt(counter(start, 'empty_ms'))} ms",
         counter(start, "program_cpu_ms"))
     row(f"Cold start-up (its files dropped from the page cache), {platform}", counter(cold, "program_ms"), "ms",
         f"bare Qt window, cold: {fmt(counter(cold, 'bare_ms'))} ms: ratio {fmt(counter(cold, 'ratio_to_bare'), 2)}"
-        f" (target 2); the empty window, cold: {fmt(counter(cold, 'empty_ms'))} ms",
+        f" ({aim('2')}); the empty window, cold: {fmt(counter(cold, 'empty_ms'))} ms",
         counter(cold, "program_cpu_ms"))
     row(f"Peak resident memory at start-up, {platform}", counter(start, "program_peak_MiB"), "MiB",
         f"bare Qt window: {fmt(counter(start, 'bare_peak_MiB'))} MiB: ratio "
-        f"{fmt(counter(start, 'peak_ratio_to_bare'), 2)} (target 1.6); the platform's empty window: "
+        f"{fmt(counter(start, 'peak_ratio_to_bare'), 2)} ({aim('1.6')}); the platform's empty window: "
         f"{fmt(counter(start, 'empty_peak_MiB'))} MiB")
 row("Open a data file (992 bytes), table repainted", ms("BM_OpenDataFile"), "ms", INSTANT, ms("BM_OpenDataFile", "cpu_time"))
 row("Open a data file whose table differs from the one shown", ms("BM_OpenChangedDataFile"), "ms",
