@@ -107,12 +107,16 @@ void DistributeByDigits(std::vector<TDigitEntry>& entries, std::vector<TDigitEnt
     }
 }
 
-// The passes of a sort by the low bits of keys: as few as the width allows, of at most 11 bits
-// each, and the count of keys of each value of each pass's bits.
+// The passes of a sort of count items by the low bits of their keys: as few as the width allows,
+// of at most 11 bits each, or 13 where the items are many (each pass goes through memory once
+// more, while the counts of wider digits cost more than the passes they save where the items
+// are few), and the count of keys of each value of each pass's bits.
 struct TBitPasses {
-    explicit TBitPasses(int bits)
-        : Passes(bits > 0 ? (bits + 10) / 11 : 0), Width(Passes ? (bits + Passes - 1) / Passes : 0),
-          Buckets(std::size_t(1) << Width), Counts(std::size_t(Passes) * Buckets) {}
+    TBitPasses(int bits, std::size_t count)
+        : Passes(bits > 0 ? (bits + MaxWidth(count) - 1) / MaxWidth(count) : 0),
+          Width(Passes ? (bits + Passes - 1) / Passes : 0), Buckets(std::size_t(1) << Width),
+          Counts(std::size_t(Passes) * Buckets) {}
+    static int MaxWidth(std::size_t count) { return count >= (std::size_t(1) << 17) ? 13 : 11; }
     void Count(UInt64 key) {
         for (int p = 0; p < Passes; ++p) ++Counts[std::size_t(p) * Buckets + ((key >> (p * Width)) & (Buckets - 1))];
     }
@@ -138,7 +142,7 @@ struct TBitPasses {
 // Sorts items stably by the low bits of keyOf(item) (the bits above them are 0 in all).
 template <class T, class KeyOf>
 void DistributeByBits(std::vector<T>& items, std::vector<T>& moved, int bits, KeyOf keyOf) {
-    TBitPasses passes(bits);
+    TBitPasses passes(bits, items.size());
     if (passes.Passes == 0 || items.size() < 2) return;
     for (const T& item : items) passes.Count(keyOf(item));
     passes.Distribute(items, moved, keyOf);
@@ -364,7 +368,7 @@ public:
             // The keys are counted as they are made.
             std::vector<UInt64>& entries = FMemory.Packed;
             entries.resize(count);
-            TBitPasses passes(bits);
+            TBitPasses passes(bits, count);
             for (std::size_t i = 0; i < count; ++i) {
                 const UInt64 key = keyOf(digitsAt(i));
                 entries[i] = key << 32 | Cardinal(records[i]);

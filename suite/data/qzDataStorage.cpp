@@ -924,14 +924,18 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
     const TqzValueTypeClass type = mapped->GetValueTypeClass();
     const TqzValueKeyKind kind = ValueKeyKindOf(type);
     const std::size_t offset = std::size_t(mapped->GetOffset());
+    const bool wide = kind == TqzValueKeyKind::Number && type->CellWidth() == 8;
     // Texts: their first bytes, taken while each text is at hand, and the prefix they all share.
     std::vector<TTextStart> starts(kind == TqzValueKeyKind::Text ? std::size_t(count) : 0);
     std::string_view shared;
     bool anyText = false;
     // The buffers of many records lie all over the heap, a text in a block of its own beyond its
-    // cell: each is asked for from memory some records ahead of its use.
-    constexpr Integer bufferAhead = 32, textAhead = 16;
+    // cell. Each record is asked for from memory in steps, some records ahead of its use, each
+    // step far enough behind the one before that it finds what it reads at hand: the buffer's
+    // handle, then the buffer, then the text.
+    constexpr Integer handleAhead = 128, bufferAhead = 64, textAhead = 32;
     for (Integer i = 0; i < count; ++i) {
+        if (i + handleAhead < count) __builtin_prefetch(&FRecordBuffers[std::size_t(records[i + handleAhead])]);
         if (i + bufferAhead < count) {
             const TBuffer& ahead = FRecordBuffers[std::size_t(records[i + bufferAhead])];
             if (!ahead.empty()) __builtin_prefetch(ahead.data() + offset);
@@ -954,7 +958,7 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
                 key.Number = Load<Word>(cell);
             else if (type == ValueTypeClass<TqzBooleanValueType>())
                 key.Number = Load<Byte>(cell);
-            else if (type->CellWidth() == 8)
+            else if (wide)
                 key.Number = Load<Int64>(cell);
             else
                 key.Number = Load<Integer>(cell);

@@ -3,6 +3,7 @@
 // every value type, Nulls, ties, values of mixed types, NaN and the string options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -316,4 +317,65 @@ TEST(qzCustomDataSortKeysTest, GroupedByDigitsAsTheRecordComparisonGroupsThem) {
             EXPECT_EQ(c->RecordList(), c->ComparedOrder()) << name;
             EXPECT_EQ(c->Groups(), c->ComparedGroups()) << name;
         }
+}
+
+namespace {
+
+// Whether the controller's rows are every record once, each pair of neighbours in the order the
+// record comparison gives (on the sorting levels, then the tie rule): for a table too large to be
+// sorted once more by comparisons.
+::testing::AssertionResult InComparisonOrder(TKeyController& c) {
+    const std::vector<Integer> list = c.RecordList();
+    std::vector<Integer> all = list;
+    std::sort(all.begin(), all.end());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] != Integer(i)) return ::testing::AssertionFailure() << "the rows are not every record once";
+    c.PrepareModes(true);
+    TqzSortingFieldList* total = c.GetInfo()->GetTotalSorting();
+    std::size_t wrong = list.size();
+    for (std::size_t p = 1; p < list.size() && wrong == list.size(); ++p) {
+        Integer r = 0;
+        for (Integer i = 0; i < total->GetCount() && r == 0; ++i)
+            r = c.CompareRecordsBySortInfo(list[p - 1], list[p], total->Entry(i));
+        if (r > 0 || (r == 0 && c.CompareEqualRecords(list[p - 1], list[p]) > 0)) wrong = p;
+    }
+    c.PrepareModes(false);
+    if (wrong == list.size()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "records " << list[wrong - 1] << " and " << list[wrong] << " at rows "
+                                         << wrong - 1 << " and " << wrong << " are out of order";
+}
+
+} // namespace
+
+// Many records are distributed by wider digits in fewer passes than a few hundred: texts of eight
+// letters and numbers of a few million, with Nulls and many ties, both directions, each sort
+// starting from the order the one before left.
+TEST(qzCustomDataSortKeysTest, ManyRecordsSortedByDigitsInComparisonOrder) {
+    constexpr int count = 140000;
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return std::uint32_t(state >> 33);
+    };
+    enum { Text, Medium };
+    std::vector<std::vector<Variant>> records;
+    for (int r = 0; r < count; ++r) {
+        auto orNull = [&](Variant value) { return next() % 50 == 0 ? Variant(Null()) : value; };
+        String text;
+        for (int n = 0; n < 8; ++n) text += char('a' + next() % 4);
+        records.push_back({orNull(text), orNull(Integer(next() % (1 << 23)) - (1 << 22))});
+    }
+    TKeyController c({ValueTypeClass<TqzStringValueType>(), ValueTypeClass<TqzIntegerValueType>()}, records);
+    const std::vector<TOrder> sorts = {
+        {Text, soAscending}, {Medium, soDescending}, {Text, soDescending}, {Medium, soAscending}};
+    const TOrder* previous = nullptr;
+    for (const TOrder& sort : sorts) {
+        {
+            TqzUpdateLock lock(&c);
+            if (previous) c.ChangeItemSortOrder(previous->Item, soNone);
+            c.ChangeItemSortOrder(sort.Item, sort.Order);
+        }
+        previous = &sort;
+        EXPECT_TRUE(InComparisonOrder(c)) << "item " << sort.Item << (sort.Order == soDescending ? " d" : " a");
+    }
 }
