@@ -69,7 +69,7 @@ echo
 echo "Benchmarks on $(nproc) cores, median of $repetitions repetitions (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
 echo "Loaded: beside $jobs endless loops at the lowest priority (nice 19), started by this script"
 python3 - "$out" <<'EOF'
-import json, os, sys
+import json, math, os, sys
 
 results = {}
 failures = {}
@@ -213,9 +213,13 @@ for what, name in (("filter", "Filter"), ("sort by an integer", "SortNumber"), (
     for count in (10000, 100000, 1000000):
         ours, peer = f"BM_Data{name}/{count}", f"BM_Database{name}/{count}"
         a, b = ms(ours, "cpu_time"), ms(peer, "cpu_time")
-        row(f"Data controller, {what}, {count:,} records", ms(ours), "ms",
-            f"in-memory SQLite, the same work: {fmt(b, 2)} ms CPU: ratio {fmt(a / b if a is not None and b else None, 2)}",
-            a)
+        compared = f"in-memory SQLite, the same work: {fmt(b, 2)} ms CPU: ratio {fmt(a / b if a is not None and b else None, 2)}"
+        # The growth from 10,000 records, beside what n log n allows (x150 at a million).
+        least = ms(f"BM_Data{name}/10000", "cpu_time")
+        if count > 10000 and a is not None and least:
+            allowed = count / 10000 * math.log(count) / math.log(10000)
+            compared += f"; growth from 10,000 records: x{a / least:.0f} (n log n: x{allowed:.0f})"
+        row(f"Data controller, {what}, {count:,} records", ms(ours), "ms", compared, a)
 
 header = ("What", "Median", "CPU", "Unit", "Compared with")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(5)]
