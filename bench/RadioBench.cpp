@@ -11,23 +11,30 @@
 // KOV_RADIO_SIM naming the radio-sim program, each is also taken against that program, started
 // paced as a process of its own, the benchmark going on as soon as its port appears ("/program").
 //
+// Beside them, how late this machine runs a thread woken through a pipe (BM_ThreadWakeUp): a
+// virtual machine whose processors sit idle now and then wakes one milliseconds late, and a
+// transfer wakes threads about a thousand times.
+//
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
 // that fails names the prompts the program showed.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/AllClass.h"
 #include "app/MeMode.h"
@@ -272,8 +279,53 @@ void BM_ReadWholeRadio(benchmark::State& state, bool program) {
 
 } // namespace
 
+// How this machine wakes threads, beside the transfers (each wakes threads about a thousand
+// times): a thread sleeps 1.5 ms and then wakes another through a pipe, 2,000 times; the
+// counters give the delay from the write to the woken thread running, in microseconds.
+void BM_ThreadWakeUp(benchmark::State& state) {
+    constexpr int wakeUps = 2000;
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        using TClock = std::chrono::steady_clock;
+        std::vector<double> late;
+        late.reserve(wakeUps);
+        std::thread waker([&] {
+            for (int i = 0; i < wakeUps; ++i) {
+                std::this_thread::sleep_for(std::chrono::microseconds(1500));
+                const TClock::rep at = TClock::now().time_since_epoch().count();
+                if (write(pipeFds[1], &at, sizeof at) != sizeof at) return;
+            }
+        });
+        for (int i = 0; i < wakeUps; ++i) {
+            pollfd ready{pipeFds[0], POLLIN, 0};
+            TClock::rep at = 0;
+            if (poll(&ready, 1, 1000) != 1 || read(pipeFds[0], &at, sizeof at) != sizeof at) break;
+            late.push_back(std::chrono::duration<double, std::micro>(TClock::now().time_since_epoch() -
+                                                                     TClock::duration(at))
+                               .count());
+        }
+        waker.join();
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        if (late.size() != wakeUps) {
+            state.SkipWithError("a wake-up did not come");
+            return;
+        }
+        std::sort(late.begin(), late.end());
+        state.counters["median_us"] = late[late.size() / 2];
+        state.counters["p999_us"] = late[late.size() * 999 / 1000];
+        state.counters["max_us"] = late.back();
+        state.counters["over_1ms"] = double(std::count_if(late.begin(), late.end(), [](double us) { return us > 1000; }));
+    }
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("BM_ThreadWakeUp", BM_ThreadWakeUp)->Iterations(1)->Unit(benchmark::kMillisecond);
     // Timed from pressing OK: making the dialog and opening the port come before.
     for (const bool program : {false, true}) {
         if (program && !std::getenv("KOV_RADIO_SIM")) continue;

@@ -154,6 +154,12 @@ row("Scroll a grid of 100 rows by one row", ms("BM_ScrollGrid/100"), "ms", FRAME
 row("Scroll a grid of 10,000 rows by one row", ms("BM_ScrollGrid/10000"), "ms",
     f"the grid of 100 rows: {fmt(ms('BM_ScrollGrid/100'), 2)} ms", ms("BM_ScrollGrid/10000", "cpu_time"))
 for load, loadText in (("", ""), ("loaded:", ", busy processor")):
+    # How the machine wakes threads while the radio figure is taken: now and then some
+    # milliseconds late on a virtual machine whose processors sit idle.
+    wake = load + "BM_ThreadWakeUp"
+    row(f"Thread wake-up 1.5 ms after a sleep, 2,000 times{loadText and ' (' + loadText[2:] + ')'}",
+        counter(wake, "median_us"), "us", f"slowest in 1,000: {fmt(counter(wake, 'p999_us'), 0)} us, slowest: "
+        f"{fmt(counter(wake, 'max_us'), 0)} us, over 1 ms: {fmt(counter(wake, 'over_1ms'), 0)}")
     for radio, radioText in (("", ""), ("/program", ", radio-sim program")):
         for what, name in (("Write the whole radio (16 channels, paced", "BM_WriteWholeRadio"),
                            ("Read the whole radio (16 channels, paced", "BM_ReadWholeRadio")):
