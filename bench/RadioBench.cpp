@@ -11,9 +11,9 @@
 // KOV_RADIO_SIM naming the radio-sim program, each is also taken against that program, started
 // paced as a process of its own, the benchmark going on as soon as its port appears ("/program").
 //
-// Beside them, how late this machine runs a thread woken through a pipe (BM_ThreadWakeUp): a
-// virtual machine whose processors sit idle now and then wakes one milliseconds late, and a
-// transfer wakes threads about a thousand times.
+// Beside them, how late this machine runs a thread after a sleep and one woken through a pipe
+// (BM_ThreadWakeUp): a virtual machine whose processors sit idle now and then wakes one
+// milliseconds late, and a transfer wakes threads about a thousand times.
 //
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
@@ -280,23 +280,38 @@ void BM_ReadWholeRadio(benchmark::State& state, bool program) {
 } // namespace
 
 // How this machine wakes threads, beside the transfers (each wakes threads about a thousand
-// times): a thread sleeps 1.5 ms and then wakes another through a pipe, 2,000 times; the
-// counters give the delay from the write to the woken thread running, in microseconds.
+// times): a thread sleeps 1.5 ms and then wakes another through a pipe, 2,000 times. The
+// counters give, in microseconds, how late the sleeping thread ran after its time ("sleep_")
+// and how long after the write the woken one ran ("pipe_"): the median, the slowest in a
+// thousand, the slowest, and how many came over a millisecond late.
 void BM_ThreadWakeUp(benchmark::State& state) {
     constexpr int wakeUps = 2000;
+    using TClock = std::chrono::steady_clock;
+    auto report = [&](const char* prefix, std::vector<double>& late) {
+        std::sort(late.begin(), late.end());
+        const std::string p = prefix;
+        state.counters[p + "median_us"] = late[late.size() / 2];
+        state.counters[p + "p999_us"] = late[late.size() * 999 / 1000];
+        state.counters[p + "max_us"] = late.back();
+        state.counters[p + "over_1ms"] =
+            double(std::count_if(late.begin(), late.end(), [](double us) { return us > 1000; }));
+    };
     for (auto _ : state) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) {
             state.SkipWithError("no pipe");
             return;
         }
-        using TClock = std::chrono::steady_clock;
-        std::vector<double> late;
-        late.reserve(wakeUps);
+        std::vector<double> slept, piped;
+        slept.reserve(wakeUps);
+        piped.reserve(wakeUps);
         std::thread waker([&] {
             for (int i = 0; i < wakeUps; ++i) {
-                std::this_thread::sleep_for(std::chrono::microseconds(1500));
-                const TClock::rep at = TClock::now().time_since_epoch().count();
+                const TClock::time_point due = TClock::now() + std::chrono::microseconds(1500);
+                std::this_thread::sleep_until(due);
+                const TClock::time_point woken = TClock::now();
+                slept.push_back(std::chrono::duration<double, std::micro>(woken - due).count());
+                const TClock::rep at = woken.time_since_epoch().count();
                 if (write(pipeFds[1], &at, sizeof at) != sizeof at) return;
             }
         });
@@ -304,22 +319,19 @@ void BM_ThreadWakeUp(benchmark::State& state) {
             pollfd ready{pipeFds[0], POLLIN, 0};
             TClock::rep at = 0;
             if (poll(&ready, 1, 1000) != 1 || read(pipeFds[0], &at, sizeof at) != sizeof at) break;
-            late.push_back(std::chrono::duration<double, std::micro>(TClock::now().time_since_epoch() -
-                                                                     TClock::duration(at))
-                               .count());
+            piped.push_back(std::chrono::duration<double, std::micro>(TClock::now().time_since_epoch() -
+                                                                      TClock::duration(at))
+                                .count());
         }
         waker.join();
         close(pipeFds[0]);
         close(pipeFds[1]);
-        if (late.size() != wakeUps) {
+        if (slept.size() != wakeUps || piped.size() != wakeUps) {
             state.SkipWithError("a wake-up did not come");
             return;
         }
-        std::sort(late.begin(), late.end());
-        state.counters["median_us"] = late[late.size() / 2];
-        state.counters["p999_us"] = late[late.size() * 999 / 1000];
-        state.counters["max_us"] = late.back();
-        state.counters["over_1ms"] = double(std::count_if(late.begin(), late.end(), [](double us) { return us > 1000; }));
+        report("sleep_", slept);
+        report("pipe_", piped);
     }
 }
 

@@ -157,9 +157,11 @@ for load, loadText in (("", ""), ("loaded:", ", busy processor")):
     # How the machine wakes threads while the radio figure is taken: now and then some
     # milliseconds late on a virtual machine whose processors sit idle.
     wake = load + "BM_ThreadWakeUp"
-    row(f"Thread wake-up 1.5 ms after a sleep, 2,000 times{loadText and ' (' + loadText[2:] + ')'}",
-        counter(wake, "median_us"), "us", f"slowest in 1,000: {fmt(counter(wake, 'p999_us'), 0)} us, slowest: "
-        f"{fmt(counter(wake, 'max_us'), 0)} us, over 1 ms: {fmt(counter(wake, 'over_1ms'), 0)}")
+    for kind, what in (("sleep_", "after its 1.5 ms sleep"), ("pipe_", "woken through a pipe")):
+        row(f"A thread run late {what}, 2,000 times{loadText and ' (' + loadText[2:] + ')'}",
+            counter(wake, kind + "median_us"), "us",
+            f"slowest in 1,000: {fmt(counter(wake, kind + 'p999_us'), 0)} us, slowest: "
+            f"{fmt(counter(wake, kind + 'max_us'), 0)} us, over 1 ms: {fmt(counter(wake, kind + 'over_1ms'), 0)}")
     for radio, radioText in (("", ""), ("/program", ", radio-sim program")):
         for what, name in (("Write the whole radio (16 channels, paced", "BM_WriteWholeRadio"),
                            ("Read the whole radio (16 channels, paced", "BM_ReadWholeRadio")):
