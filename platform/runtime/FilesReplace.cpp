@@ -10,11 +10,14 @@
 #include <cstring>
 
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Strings.h"
 
 namespace {
+
+namespace sys = filecalls;
 
 String SystemReason(int error) {
     char buffer[256];
@@ -32,9 +35,9 @@ String ResolveLinks(const String& fileName) {
     String path = fileName;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (sys::LStat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
         String target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        const ssize_t length = sys::ReadLink(path.c_str(), target.data(), target.size());
         if (length < 0) return path;
         target.resize(static_cast<std::size_t>(length));
         if (!target.empty() && target[0] != '/') {
@@ -50,7 +53,7 @@ String ResolveLinks(const String& fileName) {
 bool WriteAll(int fd, const String& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = sys::Write(fd, bytes.data() + done, bytes.size() - done, off_t(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -67,7 +70,7 @@ bool WriteAll(int fd, const String& bytes) {
 // Whether an existing file may not be written: nobody may write it (which stops the superuser
 // too, whom permissions do not stop), or the user may not.
 bool WriteProtected(const String& path, const struct stat& info) {
-    return (info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+    return (info.st_mode & 0222) == 0 || sys::Access(path.c_str(), W_OK) != 0;
 }
 
 // Writes the bytes into the existing file itself, for a file whose owner or group a new file
@@ -75,19 +78,19 @@ bool WriteProtected(const String& path, const struct stat& info) {
 // is reserved first, so a full disk fails before any old byte is overwritten, and every byte is
 // written before the file is cut to their length.
 void WriteInPlace(const String& fileName, const String& target, const String& bytes) {
-    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = sys::Open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
-    if (const int reserved = bytes.empty() ? 0 : posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    if (const int reserved = bytes.empty() ? 0 : sys::Allocate(fd, 0, static_cast<off_t>(bytes.size()));
         reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-        close(fd);
+        sys::Close(fd);
         RaiseCannotCreate(fileName, reserved);
     }
-    if (!WriteAll(fd, bytes) || ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) {
+    if (!WriteAll(fd, bytes) || sys::Truncate(fd, static_cast<off_t>(bytes.size())) != 0 || sys::Sync(fd) != 0) {
         const int error = errno;
-        close(fd);
+        sys::Close(fd);
         RaiseCannotCreate(fileName, error);
     }
-    if (close(fd) != 0) RaiseCannotCreate(fileName, errno);
+    if (sys::Close(fd) != 0) RaiseCannotCreate(fileName, errno);
 }
 
 } // namespace
@@ -99,7 +102,7 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
     const String baseName = slash == String::npos ? target : target.substr(slash + 1);
 
     struct stat old {};
-    const bool replacing = stat(target.c_str(), &old) == 0;
+    const bool replacing = sys::Stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) RaiseCannotCreate(fileName, EISDIR);
     // Renaming over a file needs only the directory's permission; a read-only file stays.
     if (replacing && WriteProtected(target, old)) RaiseCannotCreate(fileName, EACCES);
@@ -112,44 +115,44 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporary = (directory == "." ? String() : directory) + "." + baseName + ".saving-" +
                     IntToStr(Integer(getpid())) + "-" + IntToStr(Integer(counter++));
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = sys::Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) RaiseCannotCreate(fileName, errno);
 
     auto fail = [&](int error) {
-        close(fd);
-        unlink(temporary.c_str());
+        sys::Close(fd);
+        sys::Unlink(temporary.c_str());
         RaiseCannotCreate(fileName, error);
     };
     if (replacing) {
         // Giving the new file the old one's owner or group needs privileges a user may not
         // have; without them the old file is written where it is, which keeps both.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-            close(fd);
-            unlink(temporary.c_str());
+        if (sys::Chown(fd, old.st_uid, old.st_gid) != 0) {
+            sys::Close(fd);
+            sys::Unlink(temporary.c_str());
             WriteInPlace(fileName, target, bytes);
             return;
         }
-        if (fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
+        if (sys::Chmod(fd, old.st_mode & 07777) != 0) fail(errno);
     }
     if (!WriteAll(fd, bytes)) fail(errno);
-    if (fsync(fd) != 0) fail(errno);
-    if (close(fd) != 0) {
+    if (sys::Sync(fd) != 0) fail(errno);
+    if (sys::Close(fd) != 0) {
         const int error = errno;
-        unlink(temporary.c_str());
+        sys::Unlink(temporary.c_str());
         RaiseCannotCreate(fileName, error);
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
+    if (sys::Rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
-        unlink(temporary.c_str());
+        sys::Unlink(temporary.c_str());
         RaiseCannotCreate(fileName, error);
     }
     // The rename itself lasts once the directory is synced; a directory that cannot be opened
     // for that still holds the new file.
-    const int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = sys::Open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
+        sys::Sync(dirFd);
+        sys::Close(dirFd);
     }
 }
