@@ -53,11 +53,15 @@ String GetUserConfigDir();
 
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
 // the new one: the bytes go to a new file in the same directory, which is synced and renamed
-// over the old one. An existing file keeps its owner, group and permissions: when the new file
-// cannot be given them (a user may not give a file away), the bytes are written into the old
-// file itself instead (not all-or-nothing: the room is reserved first, so a full disk leaves the
-// old file as it was, but a crash while writing can leave it part new). A file that may not be written (the user may not, or it has no write
-// permission at all, which holds for the superuser too) is refused. A symbolic link keeps
-// pointing where it did, and the file it points to is replaced. A failure removes the new file,
-// leaves the old one untouched and raises EFCreateError "Cannot create file "<name>". <reason>".
+// over the old one. An existing file keeps its owner, group and permissions; the new file is
+// given only the ids it does not have already (often only the group, which a member of it may
+// give). Where it cannot be given them (a user may not give a file away), the bytes are written
+// into the old file itself instead, after a synced copy of its old bytes has been made beside
+// it: without the copy nothing is written, a failure while writing puts the old bytes back, and
+// a kill or crash meanwhile leaves the copy. A file that may not be written (the user may not,
+// or it has no write permission at all, which holds for the superuser too) is refused. A
+// symbolic link keeps pointing where it did, and the file it points to is replaced. A failure
+// removes the new file, leaves the old one as it was and raises EFCreateError "Cannot create
+// file "<name>". <reason>"; where the old bytes could not be put back, or their copy could not
+// be removed, the copy stays and the message ends "Its old contents are kept in "<copy>"."
 void WriteFileSafely(const String& fileName, const String& bytes);

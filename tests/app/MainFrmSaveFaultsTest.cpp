@@ -1,0 +1,184 @@
+// Saving the program's data while each system call of the save fails in turn: the error shown
+// names the file, the file holds its old bytes or the new ones, and the data are as they were,
+// still marked modified.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include "app/AllClass.h"
+#include "app/ChInfo.h"
+#include "app/MainFrm.h"
+#include "grid/Tambor.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/FileFaults.h"
+#include "platform/runtime/Files.h"
+#include "platform/runtime/Prompts.h"
+#include "tests/app/MainFrmFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+const String kKeptIn = "Its old contents are kept in \"";
+
+// The channel table of the channel window, as the save reads it.
+class TGridCells : public IChannelCells {
+public:
+    explicit TGridCells(TTambor& grid) : FGrid(grid) {}
+    String GetForeText(Integer col, Integer row) const override { return FGrid.ReadForeText(col, row); }
+    String GetBackText(Integer col, Integer row) const override { return FGrid.ReadBackText(col, row); }
+    void SetForeText(Integer, Integer, const String&) override {}
+    void SetBackText(Integer, Integer, const String&) override {}
+
+private:
+    TTambor& FGrid;
+};
+
+// Disarms every fault at the end of the scope.
+class ScopedFaults {
+public:
+    ScopedFaults() { filefaults::Clear(); }
+    ~ScopedFaults() { filefaults::Clear(); }
+};
+
+std::vector<std::string> DirectoryEntries(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Ids the data file can have and a new file of the test's does not get, so that a save must give
+// them to it: the superuser may give any; another user one of its other groups.
+std::optional<std::pair<uid_t, gid_t>> OtherIds() {
+    if (geteuid() == 0) return std::pair<uid_t, gid_t>{4242, 4343};
+    std::vector<gid_t> groups(std::size_t(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(std::size_t(std::max(getgroups(int(groups.size()), groups.data()), 0)));
+    for (gid_t group : groups)
+        if (group != getegid()) return std::pair<uid_t, gid_t>{geteuid(), group};
+    return std::nullopt;
+}
+
+class MainFrmSaveFaultsTest : public mainfrmtest::TMainFrmFixture {
+protected:
+    MainFrmSaveFaultsTest() {
+        AppState->UseModel(*ModelList->ModelAt(0));
+        AppState->UseBand("450 - 470MHz");
+        Start();
+        Frame->RefreshStatus();
+    }
+
+    // All the data would save (at a fixed date), the file name, the caption and the modified flag.
+    String Data() {
+        TGridCells cells(*Grid);
+        return EncodeDataFile(cells, Grid->GetRowCount() - 2, fChInfo->lNone->GetCaption(), EncodeDate(2026, 1, 2)) +
+               "|" + Frame->FileName + "|" + Frame->GetCaption() + "|" + (AppState->Modified ? "modified" : "saved");
+    }
+};
+
+TEST_F(MainFrmSaveFaultsTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) {
+    const std::string folder = File("data");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/radio.dat";
+    Grid->WriteForeText(ccRx, 2, "451");
+    Frame->FileName = path;
+    {
+        TScopedPromptScript prompts;
+        ASSERT_TRUE(Frame->SaveData(3));
+    }
+    const String oldBytes = ReadFileBytes(path);
+    // The data change after the save.
+    Grid->WriteForeText(ccRx, 3, "452.5");
+    Grid->WriteForeText(ccRx, 2, "453");
+
+    // A file of the user's own is replaced; where the user may not give a new file the file's
+    // group (here: the seam refuses it), the file is written where it is.
+    const std::optional<std::pair<uid_t, gid_t>> otherIds = OtherIds();
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+        if (inPlace && !otherIds) {
+            std::cout << "[ SKIPPED  ] written in place: the machine gives the test no second group\n";
+            continue;
+        }
+        const uid_t owner = inPlace ? otherIds->first : geteuid();
+        const gid_t group = inPlace ? otherIds->second : getegid();
+        std::vector<String> contents;
+        String newBytes;
+        for (int n = 1;; ++n) {
+            ASSERT_LT(n, 200) << "the save never ends";
+            WriteFileBytes(path, oldBytes);
+            ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+            ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+            AppState->Modified = true;
+            Frame->RefreshStatus();
+            const String before = Data();
+
+            TScopedPromptScript prompts({IDOK});
+            bool saved = false, fired = false;
+            String call = "none";
+            {
+                ScopedFaults faults;
+                if (inPlace) filefaults::Arm({TFileCall::Chown, 1, EPERM, true});
+                const int fault = filefaults::Arm({TFileCall::Any, n, EIO});
+                saved = Frame->SaveData(3);
+                fired = filefaults::Fired(fault) > 0;
+                if (fired) call = filefaults::Name(filefaults::Calls()[std::size_t(n) - 1]);
+            }
+            SCOPED_TRACE("call " + std::to_string(n) + " (" + call + ") failing");
+            struct stat info {};
+            ASSERT_EQ(stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0640u);
+            EXPECT_EQ(info.st_uid, owner);
+            EXPECT_EQ(info.st_gid, group);
+            EXPECT_EQ(Frame->FileName, path);
+            if (!fired) {
+                EXPECT_TRUE(saved);
+                EXPECT_TRUE(prompts.Prompts().empty());
+                EXPECT_FALSE(AppState->Modified);
+                newBytes = ReadFileBytes(path);
+                EXPECT_EQ(DirectoryEntries(folder), std::vector<std::string>{"radio.dat"});
+                break;
+            }
+            if (saved) {
+                // A step whose failure does not undo the save (syncing the folder).
+                EXPECT_TRUE(prompts.Prompts().empty());
+                EXPECT_FALSE(AppState->Modified);
+            } else {
+                ASSERT_EQ(prompts.Prompts().size(), 1u);
+                const String shown = prompts.Prompts()[0].Text;
+                EXPECT_EQ(shown.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << shown;
+                EXPECT_EQ(Data(), before);
+                // Where the error names a copy of the old bytes, it holds them.
+                if (const std::size_t at = shown.find(kKeptIn); at != String::npos) {
+                    const String copy = shown.substr(at + kKeptIn.size(), shown.find('"', at + kKeptIn.size()) - at - kKeptIn.size());
+                    EXPECT_EQ(ReadFileBytes(copy), oldBytes);
+                    unlink(copy.c_str());
+                } else {
+                    EXPECT_EQ(ReadFileBytes(path), oldBytes);
+                }
+            }
+            contents.push_back(ReadFileBytes(path));
+            EXPECT_EQ(DirectoryEntries(folder), std::vector<std::string>{"radio.dat"});
+        }
+        ASSERT_NE(newBytes, oldBytes);
+        for (const String& bytes : contents)
+            EXPECT_TRUE(bytes == oldBytes || bytes == newBytes);
+    }
+}
+
+} // namespace
