@@ -40,8 +40,7 @@ int Hit(TFileCall call, bool* partial = nullptr) {
     return hit->Fault.Error;
 }
 
-template <typename Result>
-Result Fail(int error) {
+template <typename Result> Result Fail(int error) {
     errno = error;
     return Result(-1);
 }
@@ -76,21 +75,36 @@ std::vector<TFileCall> Calls() {
 
 const char* Name(TFileCall call) {
     switch (call) {
-    case TFileCall::Any: return "any";
-    case TFileCall::Open: return "open";
-    case TFileCall::Read: return "read";
-    case TFileCall::Write: return "write";
-    case TFileCall::Allocate: return "fallocate";
-    case TFileCall::Truncate: return "ftruncate";
-    case TFileCall::Sync: return "fsync";
-    case TFileCall::Stat: return "stat";
-    case TFileCall::Chown: return "fchown";
-    case TFileCall::Chmod: return "fchmod";
-    case TFileCall::Close: return "close";
-    case TFileCall::Rename: return "rename";
-    case TFileCall::Unlink: return "unlink";
-    case TFileCall::ReadLink: return "readlink";
-    case TFileCall::Access: return "access";
+    case TFileCall::Any:
+        return "any";
+    case TFileCall::Open:
+        return "open";
+    case TFileCall::Read:
+        return "read";
+    case TFileCall::Write:
+        return "write";
+    case TFileCall::Allocate:
+        return "fallocate";
+    case TFileCall::Truncate:
+        return "ftruncate";
+    case TFileCall::Sync:
+        return "fsync";
+    case TFileCall::Stat:
+        return "stat";
+    case TFileCall::Chown:
+        return "fchown";
+    case TFileCall::Chmod:
+        return "fchmod";
+    case TFileCall::Close:
+        return "close";
+    case TFileCall::Rename:
+        return "rename";
+    case TFileCall::Unlink:
+        return "unlink";
+    case TFileCall::ReadLink:
+        return "readlink";
+    case TFileCall::Access:
+        return "access";
     }
     return "?";
 }

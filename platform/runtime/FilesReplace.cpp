@@ -152,7 +152,8 @@ void WriteInPlace(const String& fileName, const String& target, const String& di
     if (const int reserved = bytes.empty() ? 0 : sys::Allocate(fd, 0, size);
         reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
         error = reserved;
-    if (error == 0 && !(WriteAt(fd, bytes.data(), bytes.size(), 0) && sys::Truncate(fd, size) == 0 && sys::Sync(fd) == 0))
+    if (error == 0 &&
+        !(WriteAt(fd, bytes.data(), bytes.size(), 0) && sys::Truncate(fd, size) == 0 && sys::Sync(fd) == 0))
         error = errno;
     int written = fd;
     if (error == 0) {

@@ -86,8 +86,10 @@ protected:
     // All the data would save (at a fixed date), the file name, the caption and the modified flag.
     String Data() {
         TGridCells cells(*Grid);
-        return EncodeDataFile(cells, Grid->GetRowCount() - 2, fChInfo->lNone->GetCaption(), EncodeDate(2026, 1, 2)) +
-               "|" + Frame->FileName + "|" + Frame->GetCaption() + "|" + (AppState->Modified ? "modified" : "saved");
+        return EncodeDataFile(cells, Grid->GetRowCount() - 2, fChInfo->lNone->GetCaption(),
+                              EncodeDate(2026, 1, 2)) +
+               "|" + Frame->FileName + "|" + Frame->GetCaption() + "|" +
+               (AppState->Modified ? "modified" : "saved");
     }
 };
 
@@ -165,7 +167,8 @@ TEST_F(MainFrmSaveFaultsTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) {
                 EXPECT_EQ(Data(), before);
                 // Where the error names a copy of the old bytes, it holds them.
                 if (const std::size_t at = shown.find(kKeptIn); at != String::npos) {
-                    const String copy = shown.substr(at + kKeptIn.size(), shown.find('"', at + kKeptIn.size()) - at - kKeptIn.size());
+                    const String copy = shown.substr(
+                        at + kKeptIn.size(), shown.find('"', at + kKeptIn.size()) - at - kKeptIn.size());
                     EXPECT_EQ(ReadFileBytes(copy), oldBytes);
                     unlink(copy.c_str());
                 } else {

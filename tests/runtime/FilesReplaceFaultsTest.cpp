@@ -134,9 +134,8 @@ void ExpectOldOrNew(const TempDir& dir, const std::string& name, const TSaveRun&
     for (const std::string& entry : entries) {
         if (entry == name) continue;
         unlink(dir.File(entry).c_str());
-        // A new file or a copy of the old one that no call could remove any more.
-        if (laterCallsFail && (entry.rfind("." + name + ".saving-", 0) == 0 || entry.rfind(name + ".old-", 0) == 0))
-            continue;
+        // The new file (or a part of the old one's copy) that no call could remove any more.
+        if (laterCallsFail && entry.rfind("." + name + ".saving-", 0) == 0) continue;
         EXPECT_NE(std::find(expected.begin(), expected.end(), entry), expected.end()) << "left: " << entry;
     }
     for (const std::string& entry : expected)
@@ -157,7 +156,8 @@ TEST(WriteFileSafelyFaults, EachCallFailingInTurnLeavesTheOldBytesOrTheNew) {
     const std::optional<TIds> other = OtherIds();
     for (const TWay& way : kWays) {
         for (const bool onward : {false, true}) {
-            SCOPED_TRACE(std::string(way.Name) + (onward ? ", every call from the failing one on failing" : ""));
+            SCOPED_TRACE(std::string(way.Name) +
+                         (onward ? ", every call from the failing one on failing" : ""));
             if (way.InPlace && !other) {
                 std::cout << "[ SKIPPED  ] " << way.Name << ": the machine gives the test no second group\n";
                 continue;
@@ -328,7 +328,8 @@ TEST(WriteFileSafelyFaults, AUserSavesAFileOfAGroupTheUserIsIn) {
         {"the user's own file of the group", false, 0640, [] {}, true, ""},
         {"another user's file the group may write", true, 0664, [] {}, true, ""},
         // The room for the new bytes cannot be had: refused before a byte is written.
-        {"another user's file, past a size limit", true, 0664, [] { LimitFileSize(500); }, false, "File too large"},
+        {"another user's file, past a size limit", true, 0664, [] { LimitFileSize(500); }, false,
+         "File too large"},
         // The room cannot be reserved first, so the write itself stops half-way.
         {"another user's file, past a size limit where no room is reserved", true, 0664,
          [] {
@@ -340,7 +341,8 @@ TEST(WriteFileSafelyFaults, AUserSavesAFileOfAGroupTheUserIsIn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         if (c.OtherOwner && !root) {
-            std::cout << "[ SKIPPED  ] " << c.Name << ": only the superuser can make a file of another user\n";
+            std::cout << "[ SKIPPED  ] " << c.Name
+                      << ": only the superuser can make a file of another user\n";
             continue;
         }
         TempDir dir;
