@@ -33,8 +33,8 @@
 namespace {
 
 constexpr int MaxEm = 2048;
-// A glyph whose image would hold more pixels is never rendered whole: only the part a drawing
-// needs (its target and clip) is, each time.
+// A glyph whose image would hold more pixels, upright or at the angle drawn, is never rendered
+// whole: only the part a drawing needs (its target and clip) is, each time.
 constexpr long long MaxWholeGlyphPixels = 512 * 512;
 
 // One lock for everything FreeType touches: the library and the faces are not thread-safe,
@@ -190,6 +190,23 @@ std::shared_ptr<SharedFace> OpenFace(const FileData& data) {
     return shared;
 }
 
+// ---- Sizes -----------------------------------------------------------------------------------------
+
+GdiGlyphSizeHook& SizeHook() {
+    static auto* hook = new GdiGlyphSizeHook;
+    return *hook;
+}
+
+// A size of the face of its own, for one source; false when none can be made. Caller holds FtLock.
+bool NewSize(const SharedFace& face, FT_Size& size) {
+    size = nullptr;
+    const GdiGlyphSizeHook& hook = SizeHook();
+    if (hook && !hook(face.Face->family_name ? face.Face->family_name : "")) return false;
+    if (FT_New_Size(face.Face, &size) == 0 && size) return true;
+    size = nullptr;
+    return false;
+}
+
 // ---- The FreeType source ---------------------------------------------------------------------
 
 std::atomic<unsigned long long> PixelsRendered{0};
@@ -262,16 +279,17 @@ std::shared_ptr<GdiGlyphImage> Turn(const GdiGlyphImage& in, int quarters) {
 class FtSource : public GdiGlyphSource {
 public:
     // Caller holds FtLock.
-    FtSource(std::shared_ptr<SharedFace> face, const GdiGlyphRequest& request, bool fakeBold, bool fakeItalic)
-        : FShared(std::move(face)), FFace(FShared->Face), FFakeBold(fakeBold), FFakeItalic(fakeItalic) {
-        if (FT_New_Size(FFace, &FSize) != 0) FSize = nullptr;
+    // Takes over `size`, made for the face.
+    FtSource(std::shared_ptr<SharedFace> face, FT_Size size, const GdiGlyphRequest& request, bool fakeBold,
+             bool fakeItalic)
+        : FShared(std::move(face)), FFace(FShared->Face), FSize(size), FFakeBold(fakeBold), FFakeItalic(fakeItalic) {
         Activate();
         FFamily = FFace->family_name ? FFace->family_name : "";
         ComputeMetrics(request);
     }
     ~FtSource() override {
         std::lock_guard<std::mutex> lock(FtLock());
-        if (FSize) FT_Done_Size(FSize);
+        FT_Done_Size(FSize);
         FShared.reset(); // the face ends with the last source drawn from it
     }
 
@@ -290,31 +308,17 @@ public:
     }
 
     std::shared_ptr<const GdiGlyphImage> ImageWithin(char32_t ch, int angle, const GdiGlyphWindow& window) override {
-        {
-            std::lock_guard<std::mutex> lock(FtLock());
-            Activate();
-            if (Upright(ch).Huge) return RenderWithin(ch, Normalised(angle), window);
-        }
-        return Image(ch, angle);
+        std::lock_guard<std::mutex> lock(FtLock());
+        Activate();
+        angle = Normalised(angle);
+        const Turned glyph = At(ch, angle);
+        return glyph.Huge ? RenderWithin(ch, angle, window) : glyph.Image;
     }
 
     std::shared_ptr<const GdiGlyphImage> Image(char32_t ch, int angle) override {
         std::lock_guard<std::mutex> lock(FtLock());
         Activate();
-        angle = Normalised(angle);
-        const Entry& upright = Upright(ch);
-        if (angle == 0 || !upright.Image) return upright.Image;
-        auto key = std::make_pair(ch, angle);
-        auto found = FTurned.find(key);
-        if (found != FTurned.end()) return found->second;
-        std::shared_ptr<const GdiGlyphImage> image;
-        if (angle % 900 == 0)
-            image = Turn(*upright.Image, angle / 900);
-        else
-            image = Render(ch, angle);
-        if (FTurned.size() > 4096) FTurned.clear();
-        FTurned[key] = image;
-        return image;
+        return At(ch, Normalised(angle)).Image;
     }
 
 private:
@@ -324,6 +328,43 @@ private:
         bool Huge = false; // too large to render whole: no Image, rendered by windows
     };
 
+    // A glyph at an angle: its image, or too large to render whole at that angle.
+    struct Turned {
+        std::shared_ptr<const GdiGlyphImage> Image;
+        bool Huge = false;
+    };
+
+    // What the turned glyphs kept may hold: a source lives as long as text in its font is drawn
+    // anywhere, and glyphs of up to MaxWholeGlyphPixels each would otherwise add up to a gigabyte.
+    static constexpr std::size_t MaxTurnedGlyphs = 4096;
+    static constexpr std::size_t MaxTurnedBytes = std::size_t(4) << 20;
+
+    // Turned by a quarter, a glyph takes the upright image's pixels turned; at any other angle its
+    // box grows (a glyph thousands of pixels long and a few high turned by 45 degrees is a square
+    // of millions of pixels), so it is measured turned before it is rendered whole. Caller holds
+    // FtLock.
+    Turned At(char32_t ch, int angle) {
+        const Entry& upright = Upright(ch);
+        if (upright.Huge) return {nullptr, true};
+        if (angle == 0 || !upright.Image) return {upright.Image, false};
+        auto key = std::make_pair(ch, angle);
+        auto found = FTurned.find(key);
+        if (found != FTurned.end()) return found->second;
+        Turned turned;
+        if (angle % 900 == 0)
+            turned.Image = Turn(*upright.Image, angle / 900);
+        else
+            turned = Render(ch, angle);
+        const std::size_t bytes = turned.Image ? turned.Image->Bits.size() : 0;
+        if (FTurned.size() >= MaxTurnedGlyphs || FTurnedBytes + bytes > MaxTurnedBytes) {
+            FTurned.clear();
+            FTurnedBytes = 0;
+        }
+        FTurned[key] = turned;
+        FTurnedBytes += bytes;
+        return turned;
+    }
+
     static int Normalised(int angle) {
         angle %= 3600;
         return angle < 0 ? angle + 3600 : angle;
@@ -332,9 +373,7 @@ private:
     FT_UInt Index(char32_t ch) const { return FT_Get_Char_Index(FFace, FT_ULong(ch)); }
 
     // This source's size becomes the face's, for the glyphs loaded next. Caller holds FtLock.
-    void Activate() const {
-        if (FSize) FT_Activate_Size(FSize);
-    }
+    void Activate() const { FT_Activate_Size(FSize); }
 
     // Caller holds FtLock.
     const Entry& Upright(char32_t ch) {
@@ -347,9 +386,7 @@ private:
             if (slot->format == FT_GLYPH_FORMAT_OUTLINE && FFakeItalic) FT_GlyphSlot_Oblique(slot);
             FT_BBox box{};
             if (slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Get_CBox(&slot->outline, &box);
-            const long long columns = CeilPixel(box.xMax) - FloorPixel(box.xMin) + 1;
-            const long long rows = CeilPixel(box.yMax) - FloorPixel(box.yMin) + 1;
-            if (columns * rows > MaxWholeGlyphPixels) {
+            if (TooLargeWhole(box)) {
                 // The ink's extent from the outline's box, without rendering.
                 e.Huge = true;
                 e.Metrics.InkLeft = int(FloorPixel(box.xMin));
@@ -373,6 +410,14 @@ private:
 
     static long FloorPixel(FT_Pos v) { return long(v >> 6); }
     static long CeilPixel(FT_Pos v) { return long((v + 63) >> 6); }
+
+    // Whether the image of an outline with this box would hold more pixels than a glyph rendered
+    // whole may (a pixel more each way than the box covers, as the rasteriser may round outwards).
+    static bool TooLargeWhole(const FT_BBox& box) {
+        const long long columns = (long long)CeilPixel(box.xMax) - FloorPixel(box.xMin) + 1;
+        const long long rows = (long long)CeilPixel(box.yMax) - FloorPixel(box.yMin) + 1;
+        return columns * rows > MaxWholeGlyphPixels;
+    }
 
     // The turn (and the slant of an imitated italic) of a glyph at an angle.
     FT_Matrix Turning(int angle) const {
@@ -432,19 +477,26 @@ private:
         return image;
     }
 
-    // A glyph at any other angle: the hinted outline turned by FreeType. Caller holds FtLock.
-    std::shared_ptr<const GdiGlyphImage> Render(char32_t ch, int angle) {
+    // A glyph at any other angle: the hinted outline turned by FreeType, rendered whole unless its
+    // turned box is too large for that (then rendered by windows). Caller holds FtLock.
+    Turned Render(char32_t ch, int angle) {
         FT_Matrix m = Turning(angle);
-        std::shared_ptr<GdiGlyphImage> image;
+        Turned turned;
         FT_Set_Transform(FFace, &m, nullptr);
         if (FT_Load_Glyph(FFace, Index(ch), FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0) {
             FT_GlyphSlot slot = FFace->glyph;
-            if (slot->format == FT_GLYPH_FORMAT_OUTLINE && FFakeBold) FT_Outline_Embolden(&slot->outline, 64);
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0)
-                image = FromBitmap(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+            FT_BBox box{};
+            if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+                if (FFakeBold) FT_Outline_Embolden(&slot->outline, 64);
+                FT_Outline_Get_CBox(&slot->outline, &box);
+            }
+            if (TooLargeWhole(box))
+                turned.Huge = true;
+            else if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0)
+                turned.Image = FromBitmap(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
         }
         FT_Set_Transform(FFace, nullptr, nullptr);
-        return image;
+        return turned;
     }
 
     void ComputeMetrics(const GdiGlyphRequest& request) {
@@ -529,7 +581,8 @@ private:
     std::string FFamily;
     GdiFaceMetrics FMetrics;
     std::map<char32_t, Entry> FGlyphs;
-    std::map<std::pair<char32_t, int>, std::shared_ptr<const GdiGlyphImage>> FTurned;
+    std::map<std::pair<char32_t, int>, Turned> FTurned;
+    std::size_t FTurnedBytes = 0; // the pixels of FTurned's images
 };
 
 // ---- The stand-in without any font -------------------------------------------------------------
@@ -623,6 +676,12 @@ void GdiSetFontFiles(const GdiFontFiles& files) {
 
 unsigned long long GdiGlyphPixelsRendered() { return PixelsRendered.load(); }
 
+GdiGlyphSizeHook GdiSetGlyphSizeHook(GdiGlyphSizeHook hook) {
+    std::lock_guard<std::mutex> lock(FtLock());
+    std::swap(hook, SizeHook());
+    return hook;
+}
+
 unsigned GdiGlyphGeneration() {
     std::lock_guard<std::mutex> lock(FtLock());
     return Files().Generation;
@@ -682,7 +741,11 @@ std::shared_ptr<GdiGlyphSource> GdiOpenGlyphSource(const GdiGlyphRequest& reques
         r.Em = em;
         r.CellHeight = cell;
         r.EmX = emX;
-        auto source = std::make_shared<FtSource>(std::move(face), r, fakeBold, fakeItalic);
+        // Without a size of its own the source would draw at whatever size another source of the
+        // face set last: a face FreeType cannot size is passed over like one it cannot open.
+        FT_Size size = nullptr;
+        if (!NewSize(*face, size)) continue;
+        auto source = std::make_shared<FtSource>(std::move(face), size, r, fakeBold, fakeItalic);
         Trim(dropped);
         Sources()[key] = source;
         return source;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,13 +97,20 @@ struct GdiGlyphRequest {
     bool Italic = false;
 };
 
-// A face for the request. When the family's file is missing, the next installed family
-// (Sans, Serif, Mono, Cjk) stands in; with no font file at all, a source that measures with
-// fixed proportions of the em size and draws nothing. Sources are shared and cached.
+// A face for the request. When the family's file is missing (or FreeType can neither open nor
+// size its face), the next installed family (Sans, Serif, Mono, Cjk) stands in; with no font
+// file at all, a source that measures with fixed proportions of the em size and draws nothing.
+// Sources are shared and cached.
 std::shared_ptr<GdiGlyphSource> GdiOpenGlyphSource(const GdiGlyphRequest& request);
 // The pixels of all glyph images rendered so far (whole or within a window), process-wide: what
 // drawing text cost in rendering.
 unsigned long long GdiGlyphPixelsRendered();
+// Tests stand in for FreeType failing to make a size for a face (as when memory runs out): the
+// hook is asked, with the face's family name, before each size is made, and a false answer fails
+// it. It runs under the glyph lock: it must not use glyph sources. An empty hook (the default)
+// lets every size be made. Returns the hook it replaces.
+using GdiGlyphSizeHook = std::function<bool(const std::string& family)>;
+GdiGlyphSizeHook GdiSetGlyphSizeHook(GdiGlyphSizeHook hook);
 // Whether a family's regular font file is present.
 bool GdiFontFamilyInstalled(GdiFontFamily family);
 // The family name of an installed family's font ("Liberation Sans", "WenQuanYi Micro Hei").

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -587,6 +589,117 @@ TEST(GdiFont, SizesFromOneFileKeepTheirOwnSize) {
         }
         EXPECT_EQ(small->Metrics().Em, 13);
         EXPECT_EQ(large->Metrics().Em, 47);
+    }
+}
+
+// A glyph thousands of pixels long and a few high is rendered whole upright and turned by quarters;
+// turned by any other angle its box holds millions of pixels, so it is rendered only by windows.
+TEST(GdiFont, GlyphTooLargeOnceTurnedIsRenderedByWindows) {
+    GdiGlyphRequest request;
+    request.Em = 4;
+    request.EmX = 8000;
+    auto source = GdiOpenGlyphSource(request);
+    auto upright = source->Image(U'H', 0);
+    ASSERT_TRUE(upright);
+    EXPECT_GT(upright->Width, 4000);
+    EXPECT_LE(upright->Width * upright->Height, 512 * 512);
+    EXPECT_EQ(upright->Width, source->Image(U'H', 900)->Height);
+    for (int angle : {300, 450, 1350, 3150, -450}) {
+        SCOPED_TRACE(angle);
+        const unsigned long long before = GdiGlyphPixelsRendered();
+        EXPECT_EQ(nullptr, source->Image(U'H', angle));
+        // A window of 120 x 90 pixels about the baseline a thousand pixels from the origin, on the
+        // left stem.
+        const double a = angle * 3.14159265358979323846 / 1800;
+        const int x = int(std::lround(1000 * std::cos(a))), y = int(std::lround(-1000 * std::sin(a)));
+        auto part = source->ImageWithin(U'H', angle, {x - 60, y - 45, x + 60, y + 45});
+        ASSERT_TRUE(part);
+        EXPECT_GE(part->Left, x - 60);
+        EXPECT_GE(part->Top, y - 45);
+        EXPECT_LE(part->Left + part->Width, x + 60);
+        EXPECT_LE(part->Top + part->Height, y + 45);
+        EXPECT_LE(GdiGlyphPixelsRendered() - before, 120ull * 90);
+    }
+}
+
+// The turned glyphs a source keeps are bounded in bytes as well as in number: a source lives as
+// long as its font is drawn anywhere.
+TEST(GdiFont, TurnedGlyphsKeptAreBoundedInBytes) {
+    GdiGlyphRequest request;
+    request.Em = 400;
+    auto source = GdiOpenGlyphSource(request);
+    std::vector<std::shared_ptr<const GdiGlyphImage>> images;
+    std::size_t drawn = 0;
+    for (int angle : {300, 450})
+        for (const char32_t* ch = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"; *ch; ++ch) {
+            auto image = source->Image(*ch, angle);
+            ASSERT_TRUE(image);
+            drawn += image->Bits.size();
+            images.push_back(image);
+        }
+    // An image the source keeps is held twice: by it and here.
+    std::size_t kept = 0;
+    for (const auto& image : images)
+        if (image.use_count() > 1) kept += image->Bits.size();
+    EXPECT_GT(drawn, std::size_t(8) << 20);
+    EXPECT_LE(kept, std::size_t(4) << 20);
+    EXPECT_GT(kept, 0u);
+}
+
+// Makes FreeType's size making fail, for the faces of the families named, for the scope.
+class FailingSizes {
+public:
+    explicit FailingSizes(std::vector<std::string> families)
+        : FOld(GdiSetGlyphSizeHook([families](const std::string& family) {
+              return std::find(families.begin(), families.end(), family) == families.end();
+          })) {}
+    ~FailingSizes() { GdiSetGlyphSizeHook(FOld); }
+    FailingSizes(const FailingSizes&) = delete;
+    FailingSizes& operator=(const FailingSizes&) = delete;
+
+private:
+    GdiGlyphSizeHook FOld;
+};
+
+// A face FreeType cannot make a size for is passed over like one it cannot open: the next family
+// stands in (nothing at all when none is left), at the size asked for, and the sources already
+// drawing from that face keep their own size.
+TEST(GdiFont, FaceThatCannotBeSizedIsPassedOver) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> failing;
+        std::string family; // of the source made
+    } cases[] = {
+        {"sans", {"Liberation Sans"}, "Liberation Serif"},
+        {"every family", {"Liberation Sans", "Liberation Serif", "Liberation Mono", "WenQuanYi Micro Hei"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontFiles fresh(GdiDefaultFontFiles()); // no source cached from before
+        GdiGlyphRequest largeRequest;
+        largeRequest.Em = 47;
+        auto large = GdiOpenGlyphSource(largeRequest);
+        ASSERT_EQ("Liberation Sans", large->FamilyName());
+        ASSERT_GE(large->Image(U'H', 0)->Height, 30);
+        GdiGlyphRequest smallRequest;
+        smallRequest.Em = 13;
+        std::shared_ptr<GdiGlyphSource> small;
+        {
+            FailingSizes failing(c.failing);
+            small = GdiOpenGlyphSource(smallRequest);
+        }
+        EXPECT_EQ(c.family, small->FamilyName());
+        EXPECT_EQ(13, small->Metrics().Em);
+        EXPECT_LE(small->Glyph(U'W').Advance, 14);
+        if (auto image = small->Image(U'H', 0)) {
+            EXPECT_LE(image->Height, 14);
+        }
+        for (char32_t ch : {U'W', U'X'}) {
+            auto image = large->Image(ch, 0);
+            ASSERT_TRUE(image);
+            EXPECT_GE(image->Height, 30) << "drawn at another source's size";
+            EXPECT_GE(large->Glyph(ch).Advance, 30);
+        }
     }
 }
 
