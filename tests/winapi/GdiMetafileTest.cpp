@@ -4,12 +4,16 @@
 // and streams that are damaged or made up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/winapi/Gdi.h"
+#include "platform/winapi/GdiGlyph.h"
 #include "platform/winapi/GdiMetafile.h"
+#include "tests/support/TestSupport.h"
 #include "tests/winapi/GdiTestImage.h"
 
 namespace {
@@ -686,6 +690,40 @@ TEST(GdiMetafileTest, MalformedStreamsAreRefusedAndDamagedRecordsAreSafe) {
         at += size;
     }
     EXPECT_GT(played, 1000);
+}
+
+// A hand-made picture of 436 bytes, 120 x 90 pixels: 52 letters in a font 8,000 pixels wide and 4
+// high, turned by 45 degrees, drawn across the picture's diagonal. Upright most glyphs are strips
+// small enough to render whole; turned, their boxes hold millions of pixels, so they are rendered
+// only where the picture shows them.
+TEST(GdiMetafileTest, TextOfAHugelyWideFontTurnedRendersNoHugeGlyphWhole) {
+    const std::string file =
+        testsupport::ReadFileBytes(testsupport::FixturePath("fuzz/emf-wide-font-turned-45-degrees.emf"));
+    ASSERT_EQ(file.size(), 436u);
+    HENHMETAFILE picture = SetEnhMetaFileBits(UINT(file.size()), reinterpret_cast<const BYTE*>(file.data()));
+    ASSERT_NE(picture, nullptr);
+    Canvas canvas(120, 90);
+    const RECT all{0, 0, 120, 90};
+    const unsigned long long before = GdiGlyphPixelsRendered();
+    EXPECT_TRUE(PlayEnhMetaFile(canvas.Dc(), picture, &all));
+    // Narrow letters fit whole even turned; none is rendered whole beyond the whole-glyph limit.
+    EXPECT_LE(GdiGlyphPixelsRendered() - before, 52ull * 512 * 512);
+    // The first letter's stroke crosses the picture as a thin band along its diagonal.
+    int ink = 0, least = INT_MAX, most = INT_MIN, left = INT_MAX, right = INT_MIN;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (canvas.Pixel(x, y) != RGB(255, 255, 255)) {
+                ++ink;
+                least = std::min(least, x + y);
+                most = std::max(most, x + y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(ink, 150);
+    EXPECT_LE(most - least, 12);
+    EXPECT_LE(left, 5);
+    EXPECT_GE(right, 80);
+    DeleteEnhMetaFile(picture);
 }
 
 } // namespace
