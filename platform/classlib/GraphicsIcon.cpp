@@ -332,13 +332,15 @@ void TIcon::LoadFromStream(TStream* stream) {
     data.resize(total);
     if (total > have && stream->Read(data.data() + have, Integer(total - have)) != Integer(total - have))
         throw EInvalidGraphic(InvalidIcon);
+    // Refused as soon as the sum passes the limit: an entry declares fewer than 2^61 pixels and the
+    // limit is far below 2^62, so the sum never overflows.
+    const long long limit = std::max(MinPixelLimit, MaxPixelsPerByte * (long long)data.size());
     long long declared = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* d = data.data() + 6 + 16 * i;
         declared += DeclaredPixels(data.data() + U32(d + 12), U32(d + 8));
+        if (declared > limit) throw EInvalidGraphic(InvalidIcon);
     }
-    if (declared > std::max(MinPixelLimit, MaxPixelsPerByte * (long long)data.size()))
-        throw EInvalidGraphic(InvalidIcon);
     auto image = std::make_shared<TIconImage>();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* d = data.data() + 6 + 16 * i;

@@ -323,15 +323,56 @@ TEST(GraphicsIcon, ImagesDeclaringFarMorePixelsThanTheFileHoldsAreRefused) {
     EXPECT_THROW(LoadIcon(icon, huge), EInvalidGraphic);
 }
 
-TEST(GraphicsIcon, HostileFileFromTheFixturesIsRefused) {
-    const Bytes file = testsupport::ReadFileBytes(testsupport::FixturePath("fuzz/icon-400-entries-share-one-image.ico"));
-    ASSERT_FALSE(file.empty());
-    TIcon icon;
-    try {
-        LoadIcon(icon, file);
-        ADD_FAILURE() << "no error";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message, "Icon image is not valid");
+// A small valid image after 16 entries that share a header declaring 2^30 x 2^30 pixels each: their
+// sum is 2^64, which a 64-bit sum would wrap to nothing, so that only the valid image counted.
+Bytes ValidImageAfterEntriesSummingTo2Pow64() {
+    const Bytes valid = IconImage({16, 4, clRed});
+    Bytes huge;
+    Put32(huge, 40);
+    Put32(huge, 1u << 30);  // width
+    Put32(huge, 1u << 31);  // height of the colour and mask images together
+    Put16(huge, 1);
+    Put16(huge, 32);
+    for (int i = 0; i < 6; ++i)
+        Put32(huge, 0);
+    const int count = 17;
+    Bytes out;
+    Put16(out, 0);
+    Put16(out, 1);
+    Put16(out, count);
+    const unsigned first = 6 + 16 * count;
+    for (int i = 0; i < count; ++i) {
+        const bool last = i == count - 1;
+        out += Bytes(4, '\0');
+        Put16(out, 1);
+        Put16(out, last ? 4 : 32);
+        Put32(out, unsigned(last ? valid.size() : huge.size()));
+        Put32(out, unsigned(last ? first + huge.size() : first));
     }
-    EXPECT_TRUE(icon.GetEmpty());
+    return out + huge + valid;
+}
+
+TEST(GraphicsIcon, HostileFilesAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"400 entries share one image", testsupport::ReadFileBytes(testsupport::FixturePath("fuzz/icon-400-entries-share-one-image.ico"))},
+        // 126 bytes: five entries share one header declaring 2^31 x 2^30 pixels, together past
+        // what a 64-bit signed sum holds.
+        {"five entries overflow the pixel sum", testsupport::ReadFileBytes(testsupport::FixturePath("fuzz/icon-5-entries-overflow-pixel-sum.ico"))},
+        {"the pixel sum wraps to a valid image's", ValidImageAfterEntriesSummingTo2Pow64()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        TIcon icon;
+        try {
+            LoadIcon(icon, c.file);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message, "Icon image is not valid");
+        }
+        EXPECT_TRUE(icon.GetEmpty());
+    }
 }
