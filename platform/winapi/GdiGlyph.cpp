@@ -312,7 +312,11 @@ public:
         Activate();
         angle = Normalised(angle);
         const Turned glyph = At(ch, angle);
-        return glyph.Huge ? RenderWithin(ch, angle, window) : glyph.Image;
+        if (!glyph.Huge) return glyph.Image;
+        // Most of a long line of turned huge glyphs lies outside the picture: those are not
+        // loaded again.
+        if (glyph.Measured && !Meets(glyph.Box, window)) return nullptr;
+        return RenderWithin(ch, angle, window);
     }
 
     std::shared_ptr<const GdiGlyphImage> Image(char32_t ch, int angle) override {
@@ -332,6 +336,8 @@ private:
     struct Turned {
         std::shared_ptr<const GdiGlyphImage> Image;
         bool Huge = false;
+        bool Measured = false; // Box holds the turned outline's box
+        FT_BBox Box{};
     };
 
     // What the turned glyphs kept may hold: a source lives as long as text in its font is drawn
@@ -410,6 +416,12 @@ private:
 
     static long FloorPixel(FT_Pos v) { return long(v >> 6); }
     static long CeilPixel(FT_Pos v) { return long((v + 63) >> 6); }
+
+    // Whether ink of an outline with this box may lie in the window.
+    static bool Meets(const FT_BBox& box, const GdiGlyphWindow& window) {
+        return FloorPixel(box.xMin) < window.Right && CeilPixel(box.xMax) > window.Left &&
+               -CeilPixel(box.yMax) < window.Bottom && -FloorPixel(box.yMin) > window.Top;
+    }
 
     // Whether the image of an outline with this box would hold more pixels than a glyph rendered
     // whole may (a pixel more each way than the box covers, as the rasteriser may round outwards).
@@ -490,8 +502,10 @@ private:
                 if (FFakeBold) FT_Outline_Embolden(&slot->outline, 64);
                 FT_Outline_Get_CBox(&slot->outline, &box);
             }
-            if (TooLargeWhole(box))
-                turned.Huge = true;
+            if (TooLargeWhole(box)) {
+                turned.Huge = turned.Measured = true;
+                turned.Box = box;
+            }
             else if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0)
                 turned.Image = FromBitmap(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
         }

@@ -619,6 +619,17 @@ TEST(GdiFont, GlyphTooLargeOnceTurnedIsRenderedByWindows) {
         EXPECT_LE(part->Left + part->Width, x + 60);
         EXPECT_LE(part->Top + part->Height, y + 45);
         EXPECT_LE(GdiGlyphPixelsRendered() - before, 120ull * 90);
+        // A window twice as large about it shows the same pixels there; one behind the origin, none.
+        auto larger = source->ImageWithin(U'H', angle, {x - 120, y - 90, x + 120, y + 90});
+        ASSERT_TRUE(larger);
+        auto ink = [](const GdiGlyphImage& image, int px, int py) {
+            const int c = px - image.Left, r = py - image.Top;
+            return c >= 0 && r >= 0 && c < image.Width && r < image.Height && image.At(c, r);
+        };
+        for (int py = y - 45; py < y + 45; ++py)
+            for (int px = x - 60; px < x + 60; ++px)
+                ASSERT_EQ(ink(*part, px, py), ink(*larger, px, py)) << px << "," << py;
+        EXPECT_EQ(nullptr, source->ImageWithin(U'H', angle, {-x - 60, -y - 45, -x + 60, -y + 45}));
     }
 }
 
