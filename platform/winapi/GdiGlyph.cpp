@@ -505,9 +505,9 @@ private:
             if (TooLargeWhole(box)) {
                 turned.Huge = turned.Measured = true;
                 turned.Box = box;
-            }
-            else if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0)
+            } else if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
                 turned.Image = FromBitmap(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+            }
         }
         FT_Set_Transform(FFace, nullptr, nullptr);
         return turned;

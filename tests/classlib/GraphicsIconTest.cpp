@@ -329,8 +329,8 @@ Bytes ValidImageAfterEntriesSummingTo2Pow64() {
     const Bytes valid = IconImage({16, 4, clRed});
     Bytes huge;
     Put32(huge, 40);
-    Put32(huge, 1u << 30);  // width
-    Put32(huge, 1u << 31);  // height of the colour and mask images together
+    Put32(huge, 1u << 30); // width
+    Put32(huge, 1u << 31); // height of the colour and mask images together
     Put16(huge, 1);
     Put16(huge, 32);
     for (int i = 0; i < 6; ++i)
@@ -357,10 +357,12 @@ TEST(GraphicsIcon, HostileFilesAreRefused) {
         const char* name;
         Bytes file;
     } cases[] = {
-        {"400 entries share one image", testsupport::ReadFileBytes(testsupport::FixturePath("fuzz/icon-400-entries-share-one-image.ico"))},
+        {"400 entries share one image",
+         testsupport::ReadFileBytes(testsupport::FixturePath("fuzz/icon-400-entries-share-one-image.ico"))},
         // 126 bytes: five entries share one header declaring 2^31 x 2^30 pixels, together past
         // what a 64-bit signed sum holds.
-        {"five entries overflow the pixel sum", testsupport::ReadFileBytes(testsupport::FixturePath("fuzz/icon-5-entries-overflow-pixel-sum.ico"))},
+        {"five entries overflow the pixel sum",
+         testsupport::ReadFileBytes(testsupport::FixturePath("fuzz/icon-5-entries-overflow-pixel-sum.ico"))},
         {"the pixel sum wraps to a valid image's", ValidImageAfterEntriesSummingTo2Pow64()},
     };
     for (const Case& c : cases) {

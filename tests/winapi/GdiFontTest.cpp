@@ -642,7 +642,8 @@ TEST(GdiFont, TurnedGlyphsKeptAreBoundedInBytes) {
     std::vector<std::shared_ptr<const GdiGlyphImage>> images;
     std::size_t drawn = 0;
     for (int angle : {300, 450})
-        for (const char32_t* ch = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"; *ch; ++ch) {
+        for (const char32_t* ch = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"; *ch;
+             ++ch) {
             auto image = source->Image(*ch, angle);
             ASSERT_TRUE(image);
             drawn += image->Bits.size();
@@ -682,7 +683,9 @@ TEST(GdiFont, FaceThatCannotBeSizedIsPassedOver) {
         std::string family; // of the source made
     } cases[] = {
         {"sans", {"Liberation Sans"}, "Liberation Serif"},
-        {"every family", {"Liberation Sans", "Liberation Serif", "Liberation Mono", "WenQuanYi Micro Hei"}, ""},
+        {"every family",
+         {"Liberation Sans", "Liberation Serif", "Liberation Mono", "WenQuanYi Micro Hei"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
