@@ -7,6 +7,7 @@
 
 void StartRuntime(int argc, const char* const* argv) {
     SetCommandLine(argc, argv);
+    TreatFileSizeLimitAsWriteError();
     InitFormatSettingsFromLocale();
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -188,6 +189,13 @@ UINT GetTempFileNameA(const char* pathName, const char* prefix, UINT unique, cha
             return 0;
     }
     return 0;
+}
+
+void TreatFileSizeLimitAsWriteError() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void SetCommandLine(int argc, const char* const* argv) {

@@ -51,6 +51,11 @@ String GetProgramDir();
 // ~/.config. Nothing is created.
 String GetUserConfigDir();
 
+// Makes a write past the process's file size limit (RLIMIT_FSIZE, a quota of sorts) fail with
+// "File too large", as a full disk fails it, instead of ending the process with SIGXFSZ: a save
+// then keeps the old file and says why. The program calls it once at start-up.
+void TreatFileSizeLimitAsWriteError();
+
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
 // the new one: the bytes go to a new file in the same directory, which is synced and renamed
 // over the old one. An existing file keeps its owner, group and permissions; the new file is

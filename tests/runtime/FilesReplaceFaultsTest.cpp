@@ -300,7 +300,7 @@ TChildRun SaveInChild(const std::string& dir, const String& name, const String& 
 
 // Ends the child's writes at `bytes` bytes a file, as a quota would, without the signal.
 void LimitFileSize(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
+    TreatFileSizeLimitAsWriteError();
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = bytes;
@@ -375,6 +375,34 @@ TEST(WriteFileSafelyFaults, AUserSavesAFileOfAGroupTheUserIsIn) {
         }
         EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
     }
+}
+
+// A write past the file size limit is an error the save reports, not the end of the program.
+TEST(WriteFileSafelyFaults, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
+    TempDir dir;
+    const std::string path = dir.File("radio.dat");
+    WriteFileBytes(path, kOld);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TreatFileSizeLimitAsWriteError();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 500;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            WriteFileSafely(path, kNew);
+        } catch (const Exception& e) {
+            _exit(e.Message.find("File too large") != String::npos ? 3 : 4);
+        }
+        _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the save ended the process with signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
 }
 
 } // namespace
