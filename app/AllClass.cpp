@@ -219,7 +219,9 @@ String BinaryTextToDecimal(const String& text) {
 }
 
 void ReadSystemSettings() {
-    AppState->ComPort = ReadSetting("Com", "Com1");
+    const String port = ReadSetting("Com", "");
+    AppState->PortNotChosen = port.empty();
+    AppState->ComPort = port.empty() ? String("Com1") : port;
     const String languageText = ReadSetting("DefaultLanguage", "0");
     AppState->HelpName = ReadSetting("Help", "VZ");
 
@@ -248,8 +250,11 @@ void WriteSystemSettings() {
     const String fileName = UserSettingsFileName();
     // A folder that cannot be made fails the first write below, which names the file.
     ForceDirectories(GetUserConfigDir());
-    const String port = AppState->SavedComPort.empty() ? AppState->ComPort : AppState->SavedComPort;
-    WritePrivateProfileStringA(kSettingsSection.c_str(), "Com", port.c_str(), fileName.c_str());
+    // A port the program took without a choice is not kept: the next start takes one afresh.
+    if (!AppState->SavedComPort.empty() || !AppState->PortNotChosen) {
+        const String port = AppState->SavedComPort.empty() ? AppState->ComPort : AppState->SavedComPort;
+        WritePrivateProfileStringA(kSettingsSection.c_str(), "Com", port.c_str(), fileName.c_str());
+    }
     WritePrivateProfileStringA(kSettingsSection.c_str(), "DefaultLanguage",
                                IntToStr(AppState->LanguageIndex).c_str(), fileName.c_str());
     WritePrivateProfileStringA(kSettingsSection.c_str(), "PicID",

@@ -24,6 +24,9 @@ public:
     String LanguageName;
     Integer LanguageIndex = 0;
     String ComPort;
+    // No port was chosen: the settings named none and the user took none in the port dialog.
+    // The program then takes a port of its own, which the settings do not keep.
+    bool PortNotChosen = false;
     // The port the settings name while another port is used in its place (it could not be
     // opened at start-up); the settings keep it until the user chooses a port. Empty otherwise.
     String SavedComPort;
@@ -141,11 +144,13 @@ String BinaryTextToDecimal(const String& text);
 // (GetUserConfigDir(), ~/.config/kov571/), and read from there, with a key that file does not
 // hold read from a "SysInfo.Ini" in AppState->AppDir, else its default.
 
-// Reads the settings into AppState: ComPort, LanguageIndex, HelpName, PictureId (the stored
-// value + 1) and LanguageName (the entry of "Language" at LanguageIndex, empty when there is
-// none). Missing keys and values that are not integers give the defaults.
+// Reads the settings into AppState: ComPort ("Com1", with PortNotChosen, when the settings name
+// no port or an empty one), LanguageIndex, HelpName, PictureId (the stored value + 1) and LanguageName
+// (the entry of "Language" at LanguageIndex, empty when there is none). Missing keys and values
+// that are not integers give the defaults.
 void ReadSystemSettings();
-// Writes "Com" (SavedComPort when there is one, else ComPort), "DefaultLanguage" and "PicID"
+// Writes "Com" (SavedComPort when there is one, else ComPort unless PortNotChosen: nothing for
+// a port the user did not choose), "DefaultLanguage" and "PicID"
 // (PictureId - 1) to the user's "SysInfo.Ini", creating its folder and keeping the rest of the
 // file. A file that cannot be written raises EIniFileException "Unable to write to <file>";
 // reporting it is the caller's.

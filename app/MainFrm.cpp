@@ -63,6 +63,7 @@ void TfMainFrm::FormCreate(TObject*) {
     lPortMissing = Placed<TLabel>(this, "lPortMissing");
     lNotDataFile = Placed<TLabel>(this, "lNotDataFile");
     lOtherModel = Placed<TLabel>(this, "lOtherModel");
+    lDamagedFile = Placed<TLabel>(this, "lDamagedFile");
     stModel = Placed<TStaticText>(this, "stModel");
     stFreq = Placed<TStaticText>(this, "stFreq");
     cbFreq = Placed<TqzComboBox>(this, "cbFreq");
@@ -94,6 +95,12 @@ void TfMainFrm::FormShow(TObject*) {
     MissingPort.clear();
     if (stored >= 0) {
         cbCom->SetItemIndex(stored);
+    } else if (state.PortNotChosen) {
+        // No port chosen yet: the first free one, without a word (the settings keep none).
+        if (ports->GetCount() > 0) {
+            cbCom->SetItemIndex(0);
+            state.ComPort = ports->GetStrings(0);
+        }
     } else {
         // Busy (another program holds it) or gone: the user is told, and the settings keep the
         // port for the next start while another one stands in.

@@ -60,10 +60,11 @@ public:
     // tool bar's images.
     void FormCreate(TObject* sender);
     // The first show: the background picture, the first model with its default band, the port
-    // (upper-cased, or the first present port when the stored one is not present; then the
-    // settings keep the stored one and the status bar says it is busy or missing), the
-    // language, the layout for the model table, the status and the channel window; the data
-    // start unmodified.
+    // (upper-cased; without a port chosen (AppState->PortNotChosen) the first present port, saying
+    // nothing; else the first present port when the chosen one is not present, the settings
+    // keeping the chosen one and the status bar saying it is busy or missing), the language,
+    // the layout for the model table, the status and the channel window; the data start
+    // unmodified.
     void FormShow(TObject* sender);
     // The background picture as the brush over the whole client area.
     void FormPaint(TObject* sender);
@@ -117,12 +118,12 @@ public:
     // any failure raises and leaves the old file as it was and Modified set. Clears Modified.
     void WriteDataFile();
     // Reads FileName into the data model and the channel table. Nothing changes unless the
-    // file's header is good: a file that cannot be read raises; a file without the header of a
+    // whole file is good: a file that cannot be read raises; a file without the header of a
     // data file ("P", a model code, band edges of digits) says it is not a data file of this
-    // program, a header of a model the program does not know says so (both naming the file),
-    // and either empties FileName and answers false. Records past the end of a short file read as blank,
-    // a missing settings record as the defaults and a missing model record as the header's
-    // model in the band of the header's edges. Answers true when the file was read.
+    // program, a header of a model the program does not know says so, and a file that ends
+    // before its model record (the last record read; a larger model's bitmaps are not read)
+    // says it is damaged, each naming the file and answering false. Answers true when the file
+    // was read.
     bool ReadDataFile();
     // Kinds 0 and 1 write FileName; a failure is shown in the error box. Other kinds do
     // nothing. Answers true when the file was written.
@@ -130,13 +131,13 @@ public:
     // New (Tag 1): after the save-before-discard step, default settings, empty message and
     // channels, no file name, not modified.
     void NewData();
-    // Open (Tag 2): after the save-before-discard step, the open dialog; a chosen file is read.
-    // FileName names the chosen file only once it has been read; a file that cannot be read is
-    // reported and changes nothing.
+    // Open (Tag 2): after the save-before-discard step, the open dialog (starting in
+    // DialogFolder()); a chosen file is read. FileName names the chosen file only once it has
+    // been read; a file that cannot be read or is refused is reported and changes nothing.
     void OpenData();
     // Save (Tag 3) writes to FileName, asking for a name first when there is none; Save As
-    // (Tag 4) always asks. The save dialog starts with the current file's name (empty without
-    // one) and asks before it replaces an existing file. FileName takes a chosen name once the
+    // (Tag 4) always asks. The save dialog starts in DialogFolder() with the current file's name
+    // (empty without one) and asks before it replaces an existing file. FileName takes a chosen name once the
     // file is written; a cancelled dialog or a failed write leaves it as it was. Answers true
     // when the file was written.
     bool SaveData(Integer tag = 3);
@@ -144,6 +145,9 @@ public:
     // asks "SaveProgram"; Yes saves as Save does. Answers whether the caller may go on: after
     // No, after a successful save, or when there was nothing to save.
     bool SaveBeforeDiscard();
+    // Where the open and save dialogs start: the current file's folder, else the folder of the
+    // file last chosen in either dialog, else the user's home (a folder that is gone is passed).
+    String DialogFolder() const;
 
     // Caption (and, with the rest of the window, the information strip and status bar; panel 4
     // says when the stored port is busy or missing).
@@ -157,6 +161,8 @@ public:
 
     // The current data file, empty while the data have none.
     String FileName;
+    // The folder of the file last chosen in the open or save dialog, empty before.
+    String LastFolder;
     // The model table holds exactly one model.
     bool SingleModel = false;
     // The port the settings named when it could not be opened at the first show; the status
@@ -180,6 +186,7 @@ public:
     TLabel* lPortMissing = nullptr;
     TLabel* lNotDataFile = nullptr;
     TLabel* lOtherModel = nullptr;
+    TLabel* lDamagedFile = nullptr;
     TStaticText* stModel = nullptr;
     TStaticText* stFreq = nullptr;
     TqzComboBox* cbFreq = nullptr;

@@ -150,7 +150,12 @@ void TfMainFrm::ShowBatchDialog() {
 void TfMainFrm::ShowTestFrequencyDialog() { RunDialog<TfTestFrequency>(this); }
 void TfMainFrm::ShowMessageDialog() { RunDialog<TfEmbeddedMessage>(this); }
 void TfMainFrm::ShowFunctionDialog() { RunDialog<TfBFunSet>(this); }
-void TfMainFrm::ShowPortDialog() { RunDialog<TfSetPort>(this); }
+void TfMainFrm::ShowPortDialog() {
+    // A port taken with OK is the user's, also when it is the one the program took itself.
+    RunDialog<TfSetPort>(this, [](TfSetPort&) {}, [](TfSetPort& d) {
+        if (d.GetModalResult() == mrOk) AppState->PortNotChosen = false;
+    });
+}
 void TfMainFrm::ShowAbout() { RunDialog<TfFrmAbout>(this); }
 void TfMainFrm::TestOnline() {}
 

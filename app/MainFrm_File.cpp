@@ -1,6 +1,11 @@
 // The data file: its layout, encoding it whole in memory, and the safe replacement of a file.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/AllClass.h"
 #include "app/ChInfo.h"
@@ -93,14 +98,16 @@ String ItemOf(TqzComboBox* editor, const String& indexText) {
     return index >= 0 && index < items->GetCount() ? items->GetStrings(index) : String();
 }
 
-// The band of the model whose edges are these, or the model's default band.
-String BandWithEdges(const TMacType& model, double low, double high) {
-    for (const String& band : model.Bands) {
-        double bandLow = 0, bandHigh = 0;
-        ParseBandText(band, bandLow, bandHigh);
-        if (bandLow == low && bandHigh == high) return band;
-    }
-    return model.DefaultBand;
+// The user's home folder: $HOME, else the one the password database names, else "/".
+String HomeFolder() {
+    const char* home = getenv("HOME");
+    if (home && home[0] == '/') return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
 }
 
 } // namespace
@@ -172,9 +179,7 @@ void TfMainFrm::WriteDataFile() {
 bool TfMainFrm::ReadDataFile() {
     const TBWriteRead codec;
     auto refuse = [this](TLabel* message) {
-        const String name = FileName;
-        FileName.clear();
-        ShowPrompt(PromptTexts->Confirmation, LabelText(message, name), 1);
+        ShowPrompt(PromptTexts->Confirmation, LabelText(message, FileName), 1);
         return false;
     };
 
@@ -196,6 +201,8 @@ bool TfMainFrm::ReadDataFile() {
     const Integer channels = model->ChannelCount;
     const Integer afterGap = channels + model->GapBlocks;
     image += ReadBytes(stream, std::size_t(afterGap + kRecordsAfterGap - 1) * kRecordSize);
+    // A file that ends before its model record is damaged: what it lacks is not made up.
+    if (image.size() < std::size_t(afterGap + kRecordsAfterGap) * kRecordSize) return refuse(lDamagedFile);
 
     TALL& state = *AppState;
     state.FileDate = dateText;
@@ -227,26 +234,25 @@ bool TfMainFrm::ReadDataFile() {
     grid.SetAutoUpdate(true);
     grid.Invalidate();
 
-    // A settings record the file does not hold leaves its settings at their defaults.
     FunctionSettings->ResetFunctionSettings();
-    if (RecordAt(image, afterGap, record)) codec.DecodeSettingsB(record);
+    RecordAt(image, afterGap, record);
+    codec.DecodeSettingsB(record);
     String texts[4];
-    for (Integer i = 0; i < 4; ++i)
-        if (RecordAt(image, afterGap + 1 + i, record)) texts[i] = codec.DecodeText(record);
+    for (Integer i = 0; i < 4; ++i) {
+        RecordAt(image, afterGap + 1 + i, record);
+        texts[i] = codec.DecodeText(record);
+    }
     MessageLines->LineA = texts[0] + texts[1];
     MessageLines->LineB = texts[2] + texts[3];
-    if (RecordAt(image, afterGap + 5, record)) codec.DecodeSettingsA(record);
-    if (RecordAt(image, afterGap + 6, record)) {
-        Integer bandCode = 0;
-        // A record naming no known model (a blank one's 0xFF bytes) leaves the header's model.
-        codec.DecodeModelRecord(record, *model, state.ModelCode, bandCode);
-        // A code that names none of the model's bands (0xFF of a blank record, another model's
-        // band) gives the model's default band, as a radio read does.
-        state.UseBand(ModelBandOf(*model, *BandList, bandCode));
-    } else {
-        // Without a model record the header's model stays, in the band of the header's edges.
-        state.UseBand(BandWithEdges(*model, bandLow, bandHigh));
-    }
+    RecordAt(image, afterGap + 5, record);
+    codec.DecodeSettingsA(record);
+    RecordAt(image, afterGap + 6, record);
+    Integer bandCode = 0;
+    // A record naming no known model (a blank one's 0xFF bytes) leaves the header's model.
+    codec.DecodeModelRecord(record, *model, state.ModelCode, bandCode);
+    // A code that names none of the model's bands (0xFF of a blank record, another model's
+    // band) gives the model's default band, as a radio read does.
+    state.UseBand(ModelBandOf(*model, *BandList, bandCode));
 
     RefreshStatus();
     state.Modified = false;
@@ -268,12 +274,14 @@ bool TfMainFrm::SaveData(Integer tag) {
     String target = tag == 4 ? String() : FileName;
     if (target.empty()) {
         // Only the data's own file is offered, never the name chosen for other data before.
+        sdSave->SetInitialDir(DialogFolder());
         sdSave->SetFileName(FileName);
         if (!sdSave->Execute()) {
             RefreshStatus();
             return false;
         }
         target = sdSave->GetFileName();
+        LastFolder = ExtractFileDir(target);
     }
     const String previous = FileName;
     FileName = target;
@@ -301,16 +309,30 @@ void TfMainFrm::NewData() {
 
 void TfMainFrm::OpenData() {
     if (!SaveBeforeDiscard()) return;
+    odOpen->SetInitialDir(DialogFolder());
+    // The folder alone says where the dialog starts (a name of a file chosen before would take
+    // it to that file's folder).
+    odOpen->SetFileName(String());
     if (!odOpen->Execute()) return;
     const String previous = FileName;
     FileName = odOpen->GetFileName();
+    LastFolder = ExtractFileDir(FileName);
+    bool read = false;
     try {
-        ReadDataFile();
+        read = ReadDataFile();
     } catch (Exception& e) {
         FileName = previous;
         RefreshStatus();
         Application->ShowException(&e);
         return;
     }
+    // A refused file changed nothing: the data keep their file.
+    if (!read) FileName = previous;
     RefreshStatus();
+}
+
+String TfMainFrm::DialogFolder() const {
+    for (const String& folder : {FileName.empty() ? String() : ExtractFileDir(FileName), LastFolder})
+        if (!folder.empty() && DirectoryExists(folder)) return folder;
+    return HomeFolder();
 }

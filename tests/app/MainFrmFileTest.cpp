@@ -17,6 +17,8 @@
 #include "app/AllClass.h"
 #include "app/MainFrm.h"
 #include "platform/runtime/Files.h"
+#include "platform/runtime/Prompts.h"
+#include "platform/classlib/Dialogs.h"
 #include "app/MeMode.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
@@ -280,6 +282,82 @@ TEST_F(OpenedBandTest, AModelRecordOfNoKnownModelKeepsTheHeadersModelThroughSave
         EXPECT_TRUE(Frame->ReadDataFile());
         EXPECT_EQ(AppState->ModelCode, c.Code);
     }
+}
+
+// ---- Where the file dialogs start ------------------------------------------------------------------
+
+// Open and Save As start in the current file's folder, else in the folder of the file last chosen
+// in either dialog, else in the user's home; never in the working folder, which may be the
+// program's own and not the user's to write.
+class DialogFolderTest : public mainfrmtest::TMainFrmFixture {};
+
+TEST_F(DialogFolderTest, OpenAndSaveAsStartInTheDataFolderTheLastOneOrHome) {
+    const std::string home = File("home"), a = File("a"), b = File("b");
+    for (const std::string& folder : {home, a, b})
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    testsupport::ScopedEnv homeEnv("HOME", home.c_str());
+    Start();
+    TScopedPromptScript prompts;
+    TScopedDialogScript dialogs;
+    // Each step's dialog answers, then what the open and the save dialogs start in afterwards.
+    const struct {
+        const char* Name;
+        std::function<void()> Step;
+        std::string Folder;
+    } steps[] = {
+        {"first start", [] {}, home},
+        {"saved as into a",
+         [&] {
+             dialogs.ChooseFiles({a + "/one.dat"});
+             ASSERT_TRUE(Frame->SaveData(4));
+         },
+         a},
+        {"new data", [&] { Frame->NewData(); }, a},
+        {"opened from b",
+         [&] {
+             WriteFileBytes(b + "/two.dat", ReadFileBytes(a + "/one.dat"));
+             dialogs.ChooseFiles({b + "/two.dat"});
+             Frame->OpenData();
+             ASSERT_EQ(Frame->FileName, b + "/two.dat");
+         },
+         b},
+        {"refused a file of a: the data keep b's file",
+         [&] {
+             WriteFileBytes(a + "/bad.dat", "not a data file");
+             dialogs.ChooseFiles({a + "/bad.dat"});
+             prompts.AddReply(IDOK);
+             Frame->OpenData();
+         },
+         b},
+        {"new data after choosing in a", [&] { Frame->NewData(); }, a},
+        {"the last folder gone",
+         [&] {
+             for (const char* name : {"/one.dat", "/bad.dat"})
+                 unlink((a + name).c_str());
+             ASSERT_EQ(rmdir(a.c_str()), 0);
+         },
+         home},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Step();
+        AppState->Modified = false;
+        const std::size_t asked = dialogs.FileRequests().size();
+        dialogs.Cancel();
+        Frame->OpenData();
+        dialogs.Cancel();
+        EXPECT_FALSE(Frame->SaveData(4));
+        const std::vector<TFileDialogRequest> requests = dialogs.FileRequests();
+        ASSERT_EQ(requests.size(), asked + 2);
+        EXPECT_FALSE(requests[asked].Save);
+        EXPECT_EQ(requests[asked].InitialDir, step.Folder);
+        EXPECT_EQ(requests[asked].FileName, "");
+        EXPECT_TRUE(requests[asked + 1].Save);
+        EXPECT_EQ(requests[asked + 1].InitialDir, step.Folder);
+        EXPECT_EQ(requests[asked + 1].FileName, Frame->FileName);
+    }
+    EXPECT_EQ(dialogs.Errors(), std::vector<String>());
+    EXPECT_EQ(prompts.Errors(), std::vector<String>());
 }
 
 // ---- Replacing a file ---------------------------------------------------------------------------

@@ -330,7 +330,9 @@ TEST_F(MainFrmTest, TypingAnRxIntoAChannelFromAFileKeepsTheRest) {
 
 // ---- Opening files that are not what they should be ---------------------------------------------
 
-TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndReadsShortFiles) {
+// A file is read only when it is whole: a bad header, an unknown model or a file that ends before
+// its last record is refused, naming the file, and the window keeps its data and their file.
+TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndShortFiles) {
     // A file of the UHF model in "400 - 470MHz" with a channel in each of channels 1 to 6, a
     // message and settings of its own.
     AppState->UseBand("400 - 470MHz");
@@ -346,13 +348,15 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndReadsShortFiles) {
     ASSERT_EQ(image.size(), 992u);
 
     // The data the window holds when each file is opened: one channel not saved yet.
+    const std::string previous = File("previous.dat");
     auto prepare = [&] {
         TScopedPromptScript noPrompts;
         AppState->Modified = false;
         Frame->NewData();
         AppState->UseBand("400 - 420MHz");
         SetChannel(9, "410", "", "None", "None", {1, 1, 1, 1, 1});
-        Frame->FileName = "/previous.dat";
+        unlink(previous.c_str());
+        Frame->FileName = previous;
         Frame->RefreshStatus();
         AppState->Modified = true;
     };
@@ -379,7 +383,7 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndReadsShortFiles) {
     for (int i = 0; i < 992; ++i)
         random += char((i * 73 + 41) % 251);
 
-    enum Outcome { NotDataFile, OtherModel, Read };
+    enum Outcome { NotDataFile, OtherModel, Damaged, Read };
     struct Case {
         const char* Name;
         String Bytes;
@@ -398,15 +402,20 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndReadsShortFiles) {
         {"random bytes", random, NotDataFile},
         {"empty", "", NotDataFile},
         {"10 bytes", image.substr(0, 10), NotDataFile},
-        {"cut after the header", header, Read, "400 - 470MHz", 0, false, false, false},
-        {"cut after channel 5", image.substr(0, 16 * 6), Read, "400 - 470MHz", 5, false, false, false},
-        {"cut inside channel 6", image.substr(0, 16 * 6 + 8), Read, "400 - 470MHz", 5, false, false, false},
-        {"cut before settings A", image.substr(0, 0x3C0), Read, "400 - 470MHz", 6, true, false, true},
-        {"cut before the model record", image.substr(0, 0x3D0), Read, "400 - 470MHz", 6, true, true, true},
+        // Cut short: what the file lacks would silently become defaults or empty.
+        {"cut after the header", header, Damaged},
+        {"cut after channel 5", image.substr(0, 16 * 6), Damaged},
+        {"cut inside channel 6", image.substr(0, 16 * 6 + 8), Damaged},
+        {"the first 500 bytes", image.substr(0, 500), Damaged},
+        {"cut before settings B", image.substr(0, 0x370), Damaged},
+        {"cut before the message", image.substr(0, 0x380), Damaged},
+        {"cut inside the message", image.substr(0, 0x3A8), Damaged},
+        {"cut before settings A", image.substr(0, 0x3C0), Damaged},
+        {"cut before the model record", image.substr(0, 0x3D0), Damaged},
+        {"cut inside the model record", image.substr(0, 991), Damaged},
         {"longer than the layout", image + String(100, '\x11'), Read, "400 - 470MHz", 6, true, true, true},
     };
-    // Without the model record the band comes from the header's edges; 350 - 390 is a band of
-    // the model, 123 - 456 is none (the model's default band).
+    // Without the model record, whatever band edges the header has.
     String headerEdges = image.substr(0, 0x3D0);
     headerEdges[5] = '\x35';
     headerEdges[6] = '\x03';
@@ -416,10 +425,8 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndReadsShortFiles) {
     noBandEdges[6] = '\x34';
     noBandEdges[7] = '\x56';
     std::vector<Case> all = cases;
-    all.push_back(
-        {"no model record, header edges of a band", headerEdges, Read, "350 - 390MHz", 6, true, true, true});
-    all.push_back(
-        {"no model record, edges of no band", noBandEdges, Read, "450 - 470MHz", 6, true, true, true});
+    all.push_back({"no model record, header edges of a band", headerEdges, Damaged});
+    all.push_back({"no model record, edges of no band", noBandEdges, Damaged});
 
     const std::string path = File("opened.dat");
     for (const Case& c : all) {
@@ -436,18 +443,24 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndReadsShortFiles) {
         ASSERT_GE(prompts.Prompts().size(), 1u);
         EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->SaveProgram);
         if (c.Result != Read) {
-            // Refused, naming the file: nothing changed, Modified included, but the file name.
+            // Refused, naming the file: nothing changed, Modified and the data's file included.
+            const String reason = c.Result == NotDataFile ? "is not a data file of this program."
+                                  : c.Result == OtherModel
+                                      ? "holds the data of a radio model this program does not know."
+                                      : "is damaged: it is shorter than a data file of its radio model.";
             ASSERT_EQ(prompts.Prompts().size(), 2u);
-            EXPECT_EQ(prompts.Prompts()[1].Text,
-                      c.Result == NotDataFile
-                          ? "\"" + path + "\" is not a data file of this program."
-                          : "\"" + path + "\" holds the data of a radio model this program does not know.");
+            EXPECT_EQ(prompts.Prompts()[1].Text, "\"" + path + "\" " + reason);
             EXPECT_EQ(prompts.Prompts()[1].Caption, PromptTexts->Confirmation);
             EXPECT_EQ(prompts.Prompts()[1].Flags, UINT(MB_ICONINFORMATION | MB_OK));
-            TDataView expected = defaults;
-            expected.FileName = "";
-            expected.Caption = "KOV-571";
-            EXPECT_EQ(after, expected);
+            EXPECT_EQ(after, defaults);
+            // Save writes the data to their own file without asking for a name.
+            TScopedDialogScript noDialogs;
+            TScopedPromptScript noPrompts;
+            Frame->RunCommand(3);
+            EXPECT_EQ(noDialogs.Shown(), std::vector<String>());
+            EXPECT_EQ(noPrompts.Prompts().size(), 0u);
+            ASSERT_TRUE(FileExists(previous));
+            EXPECT_EQ(ReadFileBytes(previous).size(), 992u);
             continue;
         }
         EXPECT_EQ(prompts.Prompts().size(), 1u);

@@ -62,6 +62,7 @@ TEST_F(SettingsTest, StartWithoutSettingsFileTakesTheDefaults) {
     LoadMessages(AppState->LanguageName);
 
     EXPECT_EQ(AppState->ComPort, "Com1");
+    EXPECT_TRUE(AppState->PortNotChosen); // a stand-in, which no message names
     EXPECT_EQ(AppState->LanguageIndex, 0);
     EXPECT_EQ(AppState->LanguageName, "Chinese");
     EXPECT_EQ(AppState->HelpName, "VZ");
@@ -79,6 +80,7 @@ TEST_F(SettingsTest, ReadsEveryKeyAndLoadsTheSelectedLanguage) {
 
     ReadSystemSettings();
     EXPECT_EQ(AppState->ComPort, "COM3");
+    EXPECT_FALSE(AppState->PortNotChosen);
     EXPECT_EQ(AppState->LanguageIndex, 1);
     EXPECT_EQ(AppState->LanguageName, "English");
     EXPECT_EQ(AppState->HelpName, "Manual");
@@ -188,17 +190,21 @@ TEST_F(SettingsTest, WrittenSettingsReadBackUnchanged) {
         Integer LanguageIndex;
         Integer PictureId;
         const char* PicText;
+        String ReadPort; // an empty port is no choice: the default, not chosen
+        bool Chosen = true;
     };
     const std::vector<Case> cases = {
-        {"COM2", 0, 1, "0"},
-        {"Com12", 1, 7, "6"},
-        {"", -1, 0, "-1"},
-        {"COM1", 5, INT_MIN, "2147483647"},
+        {"COM2", 0, 1, "0", "COM2"},
+        {"Com12", 1, 7, "6", "Com12"},
+        {"", -1, 0, "-1", "Com1", false},
+        {"COM1", 5, INT_MIN, "2147483647", "COM1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.PicText);
         DeleteFile(UserSettingsPath());
+        // As chosen in the port dialog.
         AppState->ComPort = c.ComPort;
+        AppState->PortNotChosen = false;
         AppState->LanguageIndex = c.LanguageIndex;
         AppState->PictureId = c.PictureId;
         WriteSystemSettings();
@@ -208,7 +214,8 @@ TEST_F(SettingsTest, WrittenSettingsReadBackUnchanged) {
         AppState = std::make_unique<TALL>();
         AppState->AppDir = appDir;
         ReadSystemSettings();
-        EXPECT_EQ(AppState->ComPort, c.ComPort);
+        EXPECT_EQ(AppState->ComPort, c.ReadPort);
+        EXPECT_EQ(AppState->PortNotChosen, !c.Chosen);
         EXPECT_EQ(AppState->LanguageIndex, c.LanguageIndex);
         EXPECT_EQ(AppState->PictureId, c.PictureId);
     }

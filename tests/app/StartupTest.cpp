@@ -11,18 +11,24 @@
 #include "app/Program.h"
 #include "app/ChInfo.h"
 #include "app/MainFrm.h"
+#include "app/SetPort.h"
+#include "platform/classlib/ComCtrls.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Profile.h"
 #include "platform/runtime/Prompts.h"
+#include "suite/controls/qzButtons.h"
 #include "tests/app/DataModelGuard.h"
+#include "tests/support/ModalScript.h"
+#include "tests/support/TestPty.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using testsupport::ReadFileBytes;
+using testsupport::TScopedModalScript;
 using testsupport::WriteFileBytes;
 
 // Each test runs the start-up in a program directory of its own, with an application object of
@@ -238,6 +244,7 @@ TEST_F(StartupTest, CloseAsksAndWritesTheSettings) {
         AppState->Modified = c.Modified;
         // As chosen in the port dialog, which the settings then keep.
         AppState->ComPort = "COM7";
+        AppState->PortNotChosen = false;
         AppState->SavedComPort.clear();
         AppState->LanguageIndex = 1;
         AppState->PictureId = 3;
@@ -277,6 +284,70 @@ TEST_F(StartupTest, CloseAsksAndWritesTheSettings) {
             EXPECT_EQ(App->GetMainForm(), fMainFrm);
             EXPECT_EQ(AppState->Modified, c.Modified);
         }
+        App.reset();
+    }
+}
+
+// Without a port in the settings the program takes the first present port without a word and,
+// unless the user takes one in the port dialog, keeps none at exit, so each start takes the first
+// present port again. A port the settings name is reported when it is busy or missing, and kept.
+TEST_F(StartupTest, APortIsNamedAsMissingAndKeptOnlyWhenTheUserChoseIt) {
+    ptytest::TPty com1, com5;
+    struct Case {
+        const char* Name;
+        const char* Saved; // "Com" of the user's settings; null: no settings file
+        std::vector<int> Present;
+        const char* Port;
+        const char* Notice; // status bar panel 4
+        const char* Kept;   // "Com" of the settings written at exit ("": none)
+        bool ChoosesInDialog = false; // OK in the port dialog, on the port shown
+    };
+    const std::vector<Case> cases = {
+        {"first start, no ports", nullptr, {}, "COM1", "", ""},
+        {"first start, only COM5 (held by the program before)", nullptr, {5}, "COM5", "", ""},
+        {"first start, COM1 and COM5", nullptr, {1, 5}, "COM1", "", ""},
+        {"first start, COM5 taken in the port dialog", nullptr, {5}, "COM5", "", "COM5", true},
+        {"saved port present", "COM5", {1, 5}, "COM5", "", "COM5"},
+        {"saved port missing", "COM9", {5}, "COM5", "COM9 is busy or missing", "COM9"},
+        {"saved port missing, no ports", "COM9", {}, "COM9", "COM9 is busy or missing", "COM9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testsupport::TempDir dir;
+        const std::string config = dir.File("config");
+        testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
+        const std::string settings = config + "/kov571/SysInfo.Ini";
+        if (c.Saved) {
+            ASSERT_TRUE(ForceDirectories(config + "/kov571"));
+            WriteFileBytes(settings, std::string("[SysInfo]\r\nCom=") + c.Saved + "\r\n");
+        }
+        ptytest::TPortDir ports;
+        for (int n : c.Present)
+            ports.Link(n, (n == 1 ? com1 : com5).SlavePath());
+        MaindbProgramDir = dir.Path() + "/";
+        App = std::make_unique<TApplication>(nullptr);
+        CreateProgramWindows();
+        fMainFrm->Show();
+        App->ProcessMessages();
+
+        EXPECT_EQ(AppState->ComPort, c.Port);
+        TStatusPanels* panels = fMainFrm->MainBar->GetPanels();
+        EXPECT_EQ(panels->GetItems(3)->GetText(), String("Port: ") + c.Port);
+        EXPECT_EQ(panels->GetItems(4)->GetText(), c.Notice);
+        if (c.ChoosesInDialog) {
+            TScopedModalScript modal;
+            modal.Add<TfSetPort>("fSetPort", [](TfSetPort& d) { d.btnOK->Click(); });
+            fMainFrm->RunCommand(24);
+            App->ProcessMessages();
+            EXPECT_EQ(AppState->ComPort, c.Port);
+        }
+
+        TScopedPromptScript prompts({IDYES});
+        fMainFrm->Close();
+        EXPECT_EQ(prompts.Errors(), std::vector<String>());
+        ASSERT_TRUE(App->GetTerminated());
+        EXPECT_EQ(ReadProfileString("SysInfo", "Com", "", settings), c.Kept);
+        EXPECT_EQ(ReadProfileString("SysInfo", "DefaultLanguage", "", settings), "0");
         App.reset();
     }
 }
