@@ -448,10 +448,12 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndShortFiles) {
                                   : c.Result == OtherModel
                                       ? "holds the data of a radio model this program does not know."
                                       : "is damaged: it is shorter than a data file of its radio model.";
-            ASSERT_EQ(prompts.Prompts().size(), 2u);
-            EXPECT_EQ(prompts.Prompts()[1].Text, "\"" + path + "\" " + reason);
-            EXPECT_EQ(prompts.Prompts()[1].Caption, PromptTexts->Confirmation);
-            EXPECT_EQ(prompts.Prompts()[1].Flags, UINT(MB_ICONINFORMATION | MB_OK));
+            EXPECT_EQ(prompts.Prompts().size(), 2u);
+            if (prompts.Prompts().size() == 2) {
+                EXPECT_EQ(prompts.Prompts()[1].Text, "\"" + path + "\" " + reason);
+                EXPECT_EQ(prompts.Prompts()[1].Caption, PromptTexts->Confirmation);
+                EXPECT_EQ(prompts.Prompts()[1].Flags, UINT(MB_ICONINFORMATION | MB_OK));
+            }
             EXPECT_EQ(after, defaults);
             // Save writes the data to their own file without asking for a name.
             TScopedDialogScript noDialogs;
@@ -459,8 +461,8 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndShortFiles) {
             Frame->RunCommand(3);
             EXPECT_EQ(noDialogs.Shown(), std::vector<String>());
             EXPECT_EQ(noPrompts.Prompts().size(), 0u);
-            ASSERT_TRUE(FileExists(previous));
-            EXPECT_EQ(ReadFileBytes(previous).size(), 992u);
+            EXPECT_TRUE(FileExists(previous));
+            if (FileExists(previous)) EXPECT_EQ(ReadFileBytes(previous).size(), 992u);
             continue;
         }
         EXPECT_EQ(prompts.Prompts().size(), 1u);
