@@ -1,11 +1,6 @@
 // The data file: its layout, encoding it whole in memory, and the safe replacement of a file.
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "app/AllClass.h"
 #include "app/ChInfo.h"
@@ -96,18 +91,6 @@ String ItemOf(TqzComboBox* editor, const String& indexText) {
     if (!editor || !TryStrToInt(indexText, index)) return String();
     TStrings* items = editor->GetProperties()->GetItems();
     return index >= 0 && index < items->GetCount() ? items->GetStrings(index) : String();
-}
-
-// The user's home folder: $HOME, else the one the password database names, else "/".
-String HomeFolder() {
-    const char* home = getenv("HOME");
-    if (home && home[0] == '/') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "/";
 }
 
 } // namespace
@@ -334,5 +317,5 @@ void TfMainFrm::OpenData() {
 String TfMainFrm::DialogFolder() const {
     for (const String& folder : {FileName.empty() ? String() : ExtractFileDir(FileName), LastFolder})
         if (!folder.empty() && DirectoryExists(folder)) return folder;
-    return HomeFolder();
+    return GetHomeDir();
 }

@@ -226,9 +226,7 @@ String GetProgramDir() {
     return ExtractFilePath(ParamStr(0));
 }
 
-namespace {
-
-String HomeDirectory() {
+String GetHomeDir() {
     const char* home = getenv("HOME");
     if (home != nullptr && home[0] != '\0') return home;
     std::vector<char> buffer(16384);
@@ -240,11 +238,9 @@ String HomeDirectory() {
     return "/tmp";
 }
 
-} // namespace
-
 String GetUserConfigDir() {
     const char* configHome = getenv("XDG_CONFIG_HOME");
     // Only an absolute directory counts; a relative one is to be ignored.
-    const String base = configHome != nullptr && configHome[0] == '/' ? String(configHome) : HomeDirectory() + "/.config";
+    const String base = configHome != nullptr && configHome[0] == '/' ? String(configHome) : GetHomeDir() + "/.config";
     return base + "/kov571/";
 }

@@ -46,6 +46,8 @@ String ParamStr(Integer index);
 Integer ParamCount();
 // The program's directory with its trailing '/'.
 String GetProgramDir();
+// The user's home folder: $HOME, else the one the password database names, else "/tmp".
+String GetHomeDir();
 // The user's folder of this program's own files (its settings, the registry file),
 // with its trailing '/': "kov571" in $XDG_CONFIG_HOME when that is an absolute path, else in
 // ~/.config. Nothing is created.

@@ -462,7 +462,9 @@ TEST_F(MainFrmTest, OpeningRefusesBadHeadersAndShortFiles) {
             EXPECT_EQ(noDialogs.Shown(), std::vector<String>());
             EXPECT_EQ(noPrompts.Prompts().size(), 0u);
             EXPECT_TRUE(FileExists(previous));
-            if (FileExists(previous)) EXPECT_EQ(ReadFileBytes(previous).size(), 992u);
+            if (FileExists(previous)) {
+                EXPECT_EQ(ReadFileBytes(previous).size(), 992u);
+            }
             continue;
         }
         EXPECT_EQ(prompts.Prompts().size(), 1u);
