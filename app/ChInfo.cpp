@@ -286,6 +286,9 @@ void TfChInfo::PlaceListEditor(TqzComboBox* editor) {
         } reset{FPlacingEditor};
         if (editor == cbQT || editor == cbDQT) {
             editor->SetText(info.ForeText);
+            // The list starts at the cell's tone (none for a tone the list lacks), not where the
+            // last cell left it, so that Up and Down step from the tone shown.
+            editor->SyncLookupWithText();
         } else {
             if (editor == cbHave) editor->SetText(info.ForeText);
             editor->SetItemIndex(info.BackText.empty() ? 0 : StrToIntDef(info.BackText, 0));

@@ -616,6 +616,51 @@ TEST_F(ChInfoTest, TonesTypedIntoTheGridTakeTheToneRuleWithoutCompletion) {
     }
 }
 
+// Up and Down in a tone editor step through the tone list from the tone of the cell the editor
+// was placed over, whatever cell the list was left at before; Enter then keeps the step's tone.
+// A tone that is not in the list (typed, or from the picker) starts the list at no item.
+TEST_F(ChInfoTest, UpAndDownInAToneEditorStepFromTheCellsTone) {
+    const auto script = Answers();
+    for (Integer row = 2; row <= 9; ++row)
+        Write(RX, row, "431");
+    Win->SetFocus();
+    Pump();
+    struct Case {
+        Integer col;
+        Integer row;
+        const char* tone; // the cell's tone before
+        UINT key;
+        const char* stepped; // the cell's tone after the key
+    };
+    // Each case starts from the list as the case before left it, over another cell.
+    const Case cases[] = {
+        {DEC, 2, "250.3", VK_DOWN, "D023N"}, {DEC, 3, "67.0", VK_DOWN, "69.3"},
+        {DEC, 4, "67.0", VK_UP, "None"},     {DEC, 5, "None", VK_DOWN, "67.0"},
+        {DEC, 6, "D023N", VK_UP, "250.3"},   {DEC, 7, "D754I", VK_DOWN, "D754I"},
+        {DEC, 8, "D754I", VK_UP, "D743I"},   {ENC, 2, "100.0", VK_DOWN, "103.5"},
+        {ENC, 3, "None", VK_UP, "None"},     {ENC, 4, "D023n", VK_DOWN, "D025N"},
+        {ENC, 5, "250.3", VK_UP, "241.8"},   {DEC, 9, "206.5", VK_UP, "206.5"},
+        {ENC, 6, "206.5", VK_DOWN, "None"},  {DEC, 2, "D023N", VK_DOWN, "D025N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.tone) + (c.key == VK_DOWN ? " Down" : " Up") + " at " + IntToStr(c.col) + "," +
+                     IntToStr(c.row));
+        TqzComboBox* editor = c.col == DEC ? Win->cbQT : Win->cbDQT;
+        Grid->WriteForeText(c.col, c.row, c.tone);
+        Click(POWER, c.row); // another list first, so that the click below places the editor anew
+        Click(c.col, c.row);
+        ASSERT_TRUE(editor->GetVisible());
+        ASSERT_TRUE(editor->Focused());
+        EXPECT_EQ(editor->GetText(), c.tone);
+        Key(c.key);
+        EXPECT_EQ(editor->GetText(), c.stepped);
+        EXPECT_EQ(Fore(c.col, c.row), c.stepped);
+        Key(VK_RETURN);
+        EXPECT_FALSE(editor->GetVisible());
+        EXPECT_EQ(Fore(c.col, c.row), c.stepped) << "Enter keeps the tone";
+    }
+}
+
 TEST_F(ChInfoTest, ToneEditorsTakeDigitsPointAndTheDcsLettersOnly) {
     // key, kept by a tone editor; the other list editors keep everything.
     const std::vector<std::pair<char32_t, bool>> keys = {
