@@ -46,9 +46,16 @@ void TfFrmAbout::FormShow(TObject*) {
 
 void TfFrmAbout::FormMouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) { Close(); }
 
+void TfFrmAbout::FormKeyDown(TObject*, Word& key, TShiftState) {
+    if (key != VK_ESCAPE && key != VK_RETURN) return;
+    key = 0;
+    Close();
+}
+
 KOV_PUBLISHED(TfFrmAbout) {
     Method("FormShow", &TfFrmAbout::FormShow);
     Method("FormMouseDown", &TfFrmAbout::FormMouseDown);
+    Method("FormKeyDown", &TfFrmAbout::FormKeyDown);
 }
 
 namespace {

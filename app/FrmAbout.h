@@ -1,5 +1,5 @@
 // The about box. Its stored labels hold placeholders; the texts come from the language file.
-// A click anywhere on it closes it.
+// A click anywhere on it, Escape or Enter closes it.
 #pragma once
 
 #include "platform/classlib/Controls.h"
@@ -19,6 +19,9 @@ public:
     // language that is), puts the title in the caption and the hidden panel's texts in the memo.
     void FormShow(TObject* sender);
     void FormMouseDown(TObject* sender, TMouseButton button, TShiftState shift, Integer x, Integer y);
+    // Escape and Enter close the box as its close box does (it has no buttons), wherever the
+    // focus is.
+    void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
 
     TLabel* Label1 = nullptr;
     TLabel* Label2 = nullptr;

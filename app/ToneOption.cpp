@@ -143,6 +143,12 @@ void TfToneOption::FormShow(TObject*) {
     rCTCSSClick(this);
 }
 
+void TfToneOption::FormKeyDown(TObject*, Word& key, TShiftState) {
+    if (key != VK_ESCAPE) return;
+    key = 0;
+    Close();
+}
+
 void TfToneOption::rCTCSSClick(TObject* sender) {
     gbList->SetEnabled(false);
     gvCtcss->SetVisible(rCTCSS->GetChecked());
@@ -168,6 +174,7 @@ void TfToneOption::gvDcsIDblClick(TObject*) { ChooseFrom(gvDcsI); }
 
 KOV_PUBLISHED(TfToneOption) {
     Method("FormShow", &TfToneOption::FormShow);
+    Method("FormKeyDown", &TfToneOption::FormKeyDown);
     Method("rCTCSSClick", &TfToneOption::rCTCSSClick);
     Method("gvCtcssDblClick", &TfToneOption::gvCtcssDblClick);
     Method("gvDcsNDblClick", &TfToneOption::gvDcsNDblClick);

@@ -15,6 +15,8 @@ public:
     // Builds the grids, empties ChosenTone, translates the dialog (without its combo-box items)
     // when the selected language is not the design one, and shows the CTCSS grid.
     void FormShow(TObject* sender);
+    // Escape closes the dialog as its close box does (it has no Cancel button): nothing chosen.
+    void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
     // Any of the three radio buttons: shows the grid of the checked one and titles the code
     // group with the item of lbSel at the sender's Tag.
     void rCTCSSClick(TObject* sender);

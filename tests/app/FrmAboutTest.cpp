@@ -82,6 +82,32 @@ TEST_F(FrmAboutTest, AnyClickClosesIt) {
     }
 }
 
+// Escape and Enter close the box as its close box does, wherever the focus is in it.
+TEST_F(FrmAboutTest, EscapeAndEnterCloseIt) {
+    Start();
+    for (UINT key : {UINT(VK_ESCAPE), UINT(VK_RETURN)}) {
+        for (bool onMemo : {true, false}) {
+            SCOPED_TRACE(String(key == VK_ESCAPE ? "Escape" : "Enter") +
+                         (onMemo ? " in the memo" : " on the box"));
+            std::unique_ptr<TfFrmAbout> dialog(new TfFrmAbout(nullptr));
+            const Integer result = ShowModal<TfFrmAbout>(dialog.get(), [&](TfFrmAbout& d) {
+                if (onMemo) {
+                    Focus(d.Memo1);
+                    ASSERT_TRUE(d.Memo1->Focused());
+                } else {
+                    d.SetActiveControl(nullptr);
+                    ::SetFocus(d.GetHandle());
+                    Pump();
+                }
+                Key(key);
+                EXPECT_EQ(mrCancel, d.GetModalResult());
+                if (d.GetModalResult() == mrNone) d.Close();
+            });
+            EXPECT_EQ(mrCancel, result);
+        }
+    }
+}
+
 // The shipped language files give every label of the box a text of its own, in both languages.
 TEST_F(FrmAboutTest, ShippedLanguageFilesFillEveryLabel) {
     for (Integer language : {0, 1}) {

@@ -293,6 +293,26 @@ TEST_F(ToneOptionTest, TheCloseBoxChoosesNothing) {
     EXPECT_EQ("", chosen);
 }
 
+// Escape closes the picker as its close box does, on whichever grid or button the focus is.
+TEST_F(ToneOptionTest, EscapeChoosesNothing) {
+    enum Focus { OnGrid, OnButton };
+    for (Focus where : {OnGrid, OnButton}) {
+        SCOPED_TRACE(where == OnGrid ? "grid" : "button");
+        const String chosen = Pick([&](TfToneOption& picker) {
+            Click(picker.rDCSN);
+            TWinControl* target = where == OnGrid ? static_cast<TWinControl*>(picker.gvDcsN) : picker.rDCSN;
+            target->SetFocus();
+            Pump();
+            ASSERT_TRUE(target->Focused());
+            WinInputKey(VK_ESCAPE, false, true);
+            WinInputKey(VK_ESCAPE, false, false);
+            Pump();
+            EXPECT_EQ(mrCancel, picker.GetModalResult());
+        });
+        EXPECT_EQ("", chosen);
+    }
+}
+
 TEST_F(ToneOptionTest, TranslatesItselfUnderAnotherLanguage) {
     testsupport::WriteFileBytes(FDir.File("Chinese.Ini"), testsupport::ReadFileBytes(testsupport::FixturePath(
                                                               "../../app/lang/Chinese.Ini")));
