@@ -43,6 +43,25 @@ void EnableIf(TControl* control, bool enabled) {
     if (control) control->SetEnabled(enabled);
 }
 
+// Widens the zoom box (and the tool-bar panel holding it) so that its widest text, the highest
+// zoom, fits the field beside the drop button in the box's font, with room for the field's
+// margins (each under half an average character) and the caret after the text; never narrower
+// than designed.
+void FitZoomBox(TpvrComboBox* box, TControl* panel) {
+    TBitmap measure;
+    TCanvas* canvas = measure.GetCanvas();
+    canvas->SetFont(box->GetFont());
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(canvas->GetHandle(), &metrics);
+    const Integer field = canvas->TextWidth("1000%") + Integer(metrics.tmAveCharWidth) + 1;
+    // The field sits 3 pixels inside the frame on the left, 4 beside the button.
+    const Integer width = field + box->GetImageIndent() + box->GetButtonWidth() + 7;
+    if (width <= box->GetWidth()) return;
+    const Integer gap = panel ? panel->GetWidth() - box->GetLeft() - box->GetWidth() : 0;
+    box->SetWidth(width);
+    if (panel) panel->SetWidth(box->GetLeft() + width + gap);
+}
+
 } // namespace
 
 KOV_MESSAGE_MAP(TpvrPreviewForm) {
@@ -149,6 +168,7 @@ void TpvrPreviewForm::FormCreate(TObject*) {
             items->Add(zoom);
         items->Add(res->Get("zmPageWidth"));
         items->Add(res->Get("zmWholePage"));
+        FitZoomBox(ZoomCB, Sep3);
     }
     if (ToolBar) ToolBar->SetImages(res->PreviewButtons());
 

@@ -332,6 +332,12 @@ TEST_F(pvrPreviewFormTest, ZoomBoxTakesTypedPercentagesAndItsNamedEntries) {
     SendMessageA(edit, EM_GETSEL, WPARAM(&selStart), LPARAM(&selEnd));
     EXPECT_EQ(0u, selStart);
     EXPECT_EQ(5u, selEnd);
+    // What is typed then replaces it.
+    WinInputText(U"50");
+    App->ProcessMessages();
+    EXPECT_EQ(0u, form->ZoomCB->GetText().find("50"));
+    TypeKey(VK_RETURN);
+    EXPECT_EQ(0.5L, preview->GetZoom());
     preview->Last();
 
     // The last two entries choose page width and whole page.
@@ -343,6 +349,49 @@ TEST_F(pvrPreviewFormTest, ZoomBoxTakesTypedPercentagesAndItsNamedEntries) {
     form->ZoomCB->SetItemIndex(6);
     form->ZoomCBClick(form->ZoomCB);
     EXPECT_EQ(zmPageWidth, preview->GetZoomMode());
+    delete form;
+}
+
+// The widest zoom the box shows, "1000%", fits its field beside the drop button without
+// scrolling, measured in the box's own font; the panel holding the box makes room for it.
+TEST_F(pvrPreviewFormTest, TheWidestZoomFitsTheZoomBoxBesideItsButton) {
+    Define(2);
+    ASSERT_TRUE(Report->PrepareReport());
+    TpvrPreviewForm* form = OpenModeless(AppButtons());
+    ASSERT_NE(nullptr, form);
+    form->GetPreview()->SetZoom(TpvrPreview::kMaxZoom);
+    App->ProcessMessages();
+    TpvrComboBox* box = form->ZoomCB;
+    ASSERT_EQ("1000%", box->GetText());
+    HWND edit = box->GetEditHandle();
+
+    // The text's width in the font the field draws with.
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    SIZE text{};
+    GetTextExtentPoint32A(dc, "1000%", 5, &text);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    ASSERT_GT(text.cx, 0);
+
+    RECT shown{};
+    SendMessageA(edit, EM_GETRECT, 0, LPARAM(&shown));
+    EXPECT_GT(shown.right - shown.left, text.cx) << "room for the text and the caret after it";
+    // With the caret after the last character the first one is still at the field's left.
+    box->SetFocus();
+    SendMessageA(edit, EM_SETSEL, 5, 5);
+    App->ProcessMessages();
+    const LRESULT first = SendMessageA(edit, EM_POSFROMCHAR, 0, 0);
+    EXPECT_EQ(shown.left, Integer(short(LOWORD(first))));
+
+    // The field ends left of the drop button, and the box lies within its panel, before the next
+    // button of the bar.
+    RECT field{}, whole{};
+    GetWindowRect(edit, &field);
+    GetWindowRect(box->GetHandle(), &whole);
+    EXPECT_LE(field.right, whole.right - box->GetButtonWidth() - 2);
+    EXPECT_LE(box->GetLeft() + box->GetWidth(), form->Sep3->GetClientWidth());
+    EXPECT_GE(form->FullScreenBtn->GetLeft(), form->Sep3->GetLeft() + form->Sep3->GetWidth());
     delete form;
 }
 
@@ -358,7 +407,7 @@ TEST_F(pvrPreviewFormTest, ZoomListOpensUpwardsNearTheScreenBottom) {
     RECT list{}, field{};
     GetWindowRect(box->GetListHandle(), &list);
     GetWindowRect(box->GetHandle(), &field);
-    EXPECT_EQ(49, field.right - field.left);
+    EXPECT_EQ(box->GetWidth(), field.right - field.left);
     EXPECT_EQ(100, list.right - list.left);
     EXPECT_TRUE(box->GetDroppingUp());
     EXPECT_LE(list.bottom, field.top);
