@@ -1,7 +1,5 @@
 #include "app/BBatchEdit.h"
 
-#include <memory>
-
 #include "app/AllClass.h"
 #include "app/BInfoEdit.h"
 #include "app/ChInfo.h"
@@ -76,6 +74,11 @@ TfBBatchEdit::TfBBatchEdit(TComponent* owner) : TForm(owner) {
     cbfm = Part<TListBox>(this, "cbfm");
     btnOk = Part<TqzButton>(this, "btnOk");
     btnCancel = Part<TqzButton>(this, "btnCancel");
+    FTones.Handling = [this] { return !FSetting; };
+    FTones.Setting = [this](const std::function<void()>& assign) {
+        TFlagScope setting(FSetting);
+        assign();
+    };
     TFlagScope setting(FSetting);
     cbJg->SetItemIndex(0);
     cbQT->SetItemIndex(0);
@@ -105,46 +108,17 @@ void TfBBatchEdit::SnapEntry(TqzCurrencyEdit* editor) {
 void TfBBatchEdit::eReceivePropertiesEditValueChanged(TObject*) { SnapEntry(eReceive); }
 void TfBBatchEdit::eSendPropertiesEditValueChanged(TObject*) { SnapEntry(eSend); }
 
-void TfBBatchEdit::cbQTKeyPress(TObject*, char32_t& key) {
-    FilterToneKey(key);
-    if (key == 13) cbQTExit(cbQT);
-}
-
-void TfBBatchEdit::cbDQTKeyPress(TObject*, char32_t& key) {
-    FilterToneKey(key);
-    if (key == 13) cbDQTExit(cbDQT);
-}
-
-void TfBBatchEdit::ToneEntered(TqzComboBox* editor) {
-    if (FSetting) return;
-    TFlagScope setting(FSetting);
-    CheckToneEditor(editor);
-}
-
-void TfBBatchEdit::cbQTExit(TObject*) { ToneEntered(cbQT); }
-void TfBBatchEdit::cbDQTExit(TObject*) { ToneEntered(cbDQT); }
+void TfBBatchEdit::cbQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbQT, key); }
+void TfBBatchEdit::cbDQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbDQT, key); }
+void TfBBatchEdit::cbQTExit(TObject*) { FTones.Exit(cbQT); }
+void TfBBatchEdit::cbDQTExit(TObject*) { FTones.Exit(cbDQT); }
 
 void TfBBatchEdit::chpppyClick(TObject*) { cbpppy->SetItemIndex(chpppy->GetChecked() ? 0 : 1); }
 void TfBBatchEdit::chsmtjClick(TObject*) { cbsmtj->SetItemIndex(chsmtj->GetChecked() ? 0 : 1); }
 void TfBBatchEdit::chfmClick(TObject*) { cbfm->SetItemIndex(chfm->GetChecked() ? 0 : 1); }
 
-void TfBBatchEdit::PickTone(TqzComboBox* editor) {
-    String tone;
-    {
-        std::unique_ptr<TfToneOption> picker(new TfToneOption(nullptr));
-        picker->ShowModal();
-        tone = picker->ChosenTone;
-    }
-    if (tone.empty()) return;
-    {
-        TFlagScope setting(FSetting);
-        SetToneText(editor, tone);
-    }
-    ToneEntered(editor);
-}
-
-void TfBBatchEdit::cbQTDblClick(TObject*) { PickTone(cbQT); }
-void TfBBatchEdit::cbDQTDblClick(TObject*) { PickTone(cbDQT); }
+void TfBBatchEdit::cbQTDblClick(TObject*) { FTones.Pick(cbQT); }
+void TfBBatchEdit::cbDQTDblClick(TObject*) { FTones.Pick(cbDQT); }
 
 void TfBBatchEdit::rallClick(TObject*) { pPd->SetEnabled(rOne->GetChecked()); }
 

@@ -3,6 +3,7 @@
 // tones and options for all of them. "&Ok" writes a run and leaves the dialog open.
 #pragma once
 
+#include "app/ToneOption.h"
 #include "platform/classlib/Forms.h"
 
 class TListBox;
@@ -79,9 +80,9 @@ public:
 
 private:
     void SnapEntry(TqzCurrencyEdit* editor);
-    void ToneEntered(TqzComboBox* editor);
-    void PickTone(TqzComboBox* editor);
 
     // Set while the dialog sets an editor itself: its notices are not entries.
     bool FSetting = false;
+    // The tone editors' entry.
+    TToneEntry FTones;
 };

@@ -1,7 +1,6 @@
 #include "app/BInfoEdit.h"
 
 #include <cmath>
-#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -83,20 +82,6 @@ bool ReadFrequency(TqzCurrencyEdit* editor, double& value) {
     return true;
 }
 
-void SetToneText(TqzComboBox* editor, const String& text) {
-    editor->SetText(text);
-    // The list's current item follows the text (none for a tone the list lacks), so that the
-    // editor never brings back an item it located while the text was typed.
-    editor->SyncLookupWithText();
-}
-
-void CheckToneEditor(TqzComboBox* editor) {
-    if (Trim(editor->GetText()).empty()) editor->SetItemIndex(0);
-    TStrings* items = editor->GetProperties()->GetItems();
-    const String none = items->GetCount() > 0 ? items->GetStrings(0) : String();
-    if (editor->GetText() != none) SetToneText(editor, NormalizeToneText(Trim(editor->GetText())));
-}
-
 String ListText(TqzComboBox* list) {
     const Integer index = list->GetItemIndex();
     TStrings* items = list->GetProperties()->GetItems();
@@ -128,6 +113,12 @@ TfBInfoEdit::TfBInfoEdit(TComponent* owner) : TForm(owner) {
     cbpppy = Part<TListBox>(this, "cbpppy");
     cbfm = Part<TListBox>(this, "cbfm");
     btnClose = Part<TqzButton>(this, "btnClose");
+    FTones.Handling = [this] { return Handling(); };
+    FTones.Setting = [this](const std::function<void()>& assign) {
+        TSettingScope setting(this);
+        assign();
+    };
+    FTones.Entered = [this] { WriteChannel(); };
     TSettingScope setting(this);
     for (TListBox* list : {cbsmtj, cbpppy, cbfm})
         list->SetItemIndex(1);
@@ -168,31 +159,10 @@ void TfBInfoEdit::SpinEditPropertiesValidate(TObject*, Variant& displayValue, St
 void TfBInfoEdit::eReceiveKeyPress(TObject*, char32_t& key) { FilterFrequencyKey(key); }
 void TfBInfoEdit::eSendKeyPress(TObject*, char32_t& key) { FilterFrequencyKey(key); }
 
-void TfBInfoEdit::cbQTKeyPress(TObject*, char32_t& key) {
-    FilterToneKey(key);
-    if (key == 13) cbQTExit(cbQT);
-}
-
-void TfBInfoEdit::cbDQTKeyPress(TObject*, char32_t& key) {
-    FilterToneKey(key);
-    if (key == 13) cbDQTExit(cbDQT);
-}
-
-void TfBInfoEdit::cbQTExit(TObject*) {
-    if (Handling()) ToneEntered(cbQT);
-}
-
-void TfBInfoEdit::cbDQTExit(TObject*) {
-    if (Handling()) ToneEntered(cbDQT);
-}
-
-void TfBInfoEdit::ToneEntered(TqzComboBox* editor) {
-    {
-        TSettingScope setting(this);
-        CheckToneEditor(editor);
-    }
-    WriteChannel();
-}
+void TfBInfoEdit::cbQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbQT, key); }
+void TfBInfoEdit::cbDQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbDQT, key); }
+void TfBInfoEdit::cbQTExit(TObject*) { FTones.Exit(cbQT); }
+void TfBInfoEdit::cbDQTExit(TObject*) { FTones.Exit(cbDQT); }
 
 void TfBInfoEdit::cbkzChange(TObject*) {
     if (Handling()) WriteChannel();
@@ -211,24 +181,8 @@ void TfBInfoEdit::chsmtjClick(TObject*) { OptionClicked(chsmtj, cbsmtj); }
 void TfBInfoEdit::chpppyClick(TObject*) { OptionClicked(chpppy, cbpppy); }
 void TfBInfoEdit::chfmClick(TObject*) { OptionClicked(chfm, cbfm); }
 
-void TfBInfoEdit::PickTone(TqzComboBox* editor) {
-    String tone;
-    {
-        std::unique_ptr<TfToneOption> picker(new TfToneOption(nullptr));
-        picker->ShowModal();
-        tone = picker->ChosenTone;
-    }
-    if (tone.empty()) return;
-    // The editor may or may not report the new text itself; the entry is made here, once.
-    {
-        TSettingScope setting(this);
-        SetToneText(editor, tone);
-    }
-    ToneEntered(editor);
-}
-
-void TfBInfoEdit::cbQTDblClick(TObject*) { PickTone(cbQT); }
-void TfBInfoEdit::cbDQTDblClick(TObject*) { PickTone(cbDQT); }
+void TfBInfoEdit::cbQTDblClick(TObject*) { FTones.Pick(cbQT); }
+void TfBInfoEdit::cbDQTDblClick(TObject*) { FTones.Pick(cbDQT); }
 
 void TfBInfoEdit::eReceivePropertiesEditValueChanged(TObject*) {
     if (!Handling()) return;

@@ -3,6 +3,7 @@
 // so "&Close" only closes the dialog.
 #pragma once
 
+#include "app/ToneOption.h"
 #include "platform/classlib/Forms.h"
 
 class TLabel;
@@ -18,11 +19,6 @@ class TqzSpinEdit;
 // A frequency editor is empty when its trimmed text is; a text that is not a number reads false.
 bool IsFrequencyEmpty(TqzCurrencyEdit* editor);
 bool ReadFrequency(TqzCurrencyEdit* editor, double& value);
-// A tone editor's text, with the list's current item following it.
-void SetToneText(TqzComboBox* editor, const String& text);
-// The tone check: an empty editor shows the first item ("None"); any text other than that item
-// is corrected by the tone text rule.
-void CheckToneEditor(TqzComboBox* editor);
 // The text a fixed list shows, as the grid stores it; empty when it shows no item.
 String ListText(TqzComboBox* list);
 String ListText(TListBox* list);
@@ -98,13 +94,13 @@ public:
     TqzButton* btnClose = nullptr;
 
 private:
-    void ToneEntered(TqzComboBox* editor);
-    void PickTone(TqzComboBox* editor);
     void OptionClicked(TqzCheckBox* box, TListBox* list);
     // Whether the handlers run: not while loading nor while the dialog sets an editor itself.
     bool Handling() const { return !Loading && FSetting == 0; }
 
     // Counts the dialog's own assignments to its editors, whose notices are not entries.
     Integer FSetting = 0;
+    // The tone editors' entry; a tone entered writes the channel.
+    TToneEntry FTones;
     friend class TSettingScope;
 };

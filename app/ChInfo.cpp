@@ -7,8 +7,6 @@
 #include "platform/runtime/Strings.h"
 #include "suite/editors/qzDropDownEdit.h"
 
-#include <memory>
-
 TfChInfo* fChInfo = nullptr;
 
 namespace {
@@ -285,10 +283,8 @@ void TfChInfo::PlaceListEditor(TqzComboBox* editor) {
             ~TReset() { Flag = false; }
         } reset{FPlacingEditor};
         if (editor == cbQT || editor == cbDQT) {
-            editor->SetText(info.ForeText);
-            // The list starts at the cell's tone (none for a tone the list lacks), not where the
-            // last cell left it, so that Up and Down step from the tone shown.
-            editor->SyncLookupWithText();
+            // The list starts at the cell's tone, not where the last cell left it.
+            SetToneText(editor, info.ForeText);
         } else {
             if (editor == cbHave) editor->SetText(info.ForeText);
             editor->SetItemIndex(info.BackText.empty() ? 0 : StrToIntDef(info.BackText, 0));
@@ -337,12 +333,7 @@ void TfChInfo::ComBoxKeyPress(TObject* sender, char32_t& key) {
 void TfChInfo::ComBoxDblClick(TObject* sender) {
     auto* editor = dynamic_cast<TqzComboBox*>(sender);
     if (editor == nullptr || editor->GetTag() != kToneTag) return;
-    String tone;
-    {
-        std::unique_ptr<TfToneOption> picker(new TfToneOption(nullptr));
-        picker->ShowModal();
-        tone = picker->ChosenTone;
-    }
+    const String tone = ChooseTone();
     if (tone.empty() || !HoldsCell(EditCol, EditRow)) return;
     // The editor shows the tone without its own change notice; the cell takes it through the
     // write-back once, which also marks the data modified.

@@ -1,7 +1,10 @@
 #include "app/ToneOption.h"
 
+#include <memory>
+
 #include "app/AllClass.h"
 #include "platform/runtime/Strings.h"
+#include "suite/editors/qzDropDownEdit.h"
 
 namespace {
 
@@ -171,6 +174,51 @@ void TfToneOption::ChooseFrom(TTambor* grid) {
 void TfToneOption::gvCtcssDblClick(TObject*) { ChooseFrom(gvCtcss); }
 void TfToneOption::gvDcsNDblClick(TObject*) { ChooseFrom(gvDcsN); }
 void TfToneOption::gvDcsIDblClick(TObject*) { ChooseFrom(gvDcsI); }
+
+// ---- Tone editors ------------------------------------------------------------------------------
+
+void SetToneText(TqzComboBox* editor, const String& text) {
+    editor->SetText(text);
+    // The list's current item follows the text (none for a tone the list lacks), so that the
+    // editor never brings back an item it located while the text was typed, and Up and Down
+    // step from the tone shown.
+    editor->SyncLookupWithText();
+}
+
+void CheckToneEditor(TqzComboBox* editor) {
+    if (Trim(editor->GetText()).empty()) editor->SetItemIndex(0);
+    TStrings* items = editor->GetProperties()->GetItems();
+    const String none = items->GetCount() > 0 ? items->GetStrings(0) : String();
+    if (editor->GetText() != none) SetToneText(editor, NormalizeToneText(Trim(editor->GetText())));
+}
+
+String ChooseTone() {
+    std::unique_ptr<TfToneOption> picker(new TfToneOption(nullptr));
+    picker->ShowModal();
+    return picker->ChosenTone;
+}
+
+void TToneEntry::KeyPress(TqzComboBox* editor, char32_t& key) {
+    FilterToneKey(key);
+    if (key == 13) Exit(editor);
+}
+
+void TToneEntry::Exit(TqzComboBox* editor) {
+    if (Handling()) Enter(editor);
+}
+
+void TToneEntry::Pick(TqzComboBox* editor) {
+    const String tone = ChooseTone();
+    if (tone.empty()) return;
+    // The editor may or may not report the new text itself; the entry is made here, once.
+    Setting([&] { SetToneText(editor, tone); });
+    Enter(editor);
+}
+
+void TToneEntry::Enter(TqzComboBox* editor) {
+    Setting([&] { CheckToneEditor(editor); });
+    if (Entered) Entered();
+}
 
 KOV_PUBLISHED(TfToneOption) {
     Method("FormShow", &TfToneOption::FormShow);

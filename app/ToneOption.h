@@ -1,11 +1,16 @@
 // The tone picker: a modal dialog showing the CTCSS tones and the DCS codes as three grids of
 // codes. Callers create it, show it modally, read ChosenTone (empty: nothing chosen) and free it.
+// Also the tone editors' text handling and the tone entry of the dialogs' tone editors.
 #pragma once
+
+#include <functional>
 
 #include "grid/Tambor.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/StdCtrls.h"
 #include "suite/controls/qzRadioGroup.h"
+
+class TqzComboBox;
 
 class TfToneOption : public TForm {
     KOV_CLASS(TfToneOption, TForm)
@@ -47,4 +52,39 @@ public:
 
 private:
     void ChooseFrom(TTambor* grid);
+};
+
+// ---- Tone editors ----
+// A tone editor's text, with the list's current item following it (none for a tone the list
+// lacks), so that Up and Down step from the tone shown.
+void SetToneText(TqzComboBox* editor, const String& text);
+// The tone check: an empty editor shows the first item ("None"); any text other than that item
+// is corrected by the tone text rule.
+void CheckToneEditor(TqzComboBox* editor);
+// The tone picker shown modally: the tone chosen there, empty when none was.
+String ChooseTone();
+
+// The tone entry of a dialog's tone editors (the channel edit and batch edit dialogs): typed
+// tones, the tone check and the tone picker. The dialog says when entries are taken, how it
+// makes an assignment of its own to an editor (whose notices are no entry), and what follows
+// an entry.
+class TToneEntry {
+public:
+    // Whether an entry is taken now.
+    std::function<bool()> Handling;
+    // Runs an assignment of the dialog's own.
+    std::function<void(const std::function<void()>&)> Setting;
+    // After a tone was entered; may be empty.
+    std::function<void()> Entered;
+
+    // Tone characters only (FilterToneKey); Enter ends the entry as leaving the editor does.
+    void KeyPress(TqzComboBox* editor, char32_t& key);
+    // The entry ended (the editor left, or Enter): when entries are taken, the tone check, then
+    // Entered.
+    void Exit(TqzComboBox* editor);
+    // The tone picker; a tone chosen there becomes the editor's text and is entered as if typed.
+    void Pick(TqzComboBox* editor);
+
+private:
+    void Enter(TqzComboBox* editor);
 };
