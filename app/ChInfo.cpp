@@ -335,15 +335,15 @@ void TfChInfo::ComBoxDblClick(TObject* sender) {
     if (editor == nullptr || editor->GetTag() != kToneTag) return;
     const String tone = ChooseTone();
     if (tone.empty() || !HoldsCell(EditCol, EditRow)) return;
-    // The editor shows the tone without its own change notice; the cell takes it through the
-    // write-back once, which also marks the data modified.
+    // The editor shows the tone without its own change notice, its list at that tone; the cell
+    // takes it through the write-back once, which also marks the data modified.
     {
         FPlacingEditor = true;
         struct TReset {
             bool& Flag;
             ~TReset() { Flag = false; }
         } reset{FPlacingEditor};
-        editor->SetText(tone);
+        SetToneText(editor, tone);
     }
     WriteBack(editor, tone);
 }

@@ -866,6 +866,22 @@ TEST_F(ChInfoTest, AToneFromThePickerGoesIntoTheCellAndTheEditor) {
     EXPECT_EQ(Back(DEC, 3), "0");
     EXPECT_EQ(Win->cbQT->GetText(), "206.5");
     EXPECT_TRUE(AppState->Modified);
+
+    // A tone of the list from the picker: Down then steps from it.
+    {
+        testsupport::TScopedModalScript modal;
+        modal.Add<TfToneOption>("fToneOption", [](TfToneOption& picker) {
+            picker.gvDcsN->SetCurrentCell(16, 8, true, true);
+            ASSERT_EQ(picker.gvDcsN->ReadForeText(16, 8), "D754N");
+            picker.gvDcsNDblClick(picker.gvDcsN);
+        });
+        doubleClickEditor();
+    }
+    EXPECT_EQ(Fore(DEC, 3), "D754N");
+    ASSERT_TRUE(Win->cbQT->Focused());
+    Key(VK_DOWN);
+    EXPECT_EQ(Fore(DEC, 3), "D023I");
+    EXPECT_EQ(Win->cbQT->GetText(), "D023I");
 }
 
 } // namespace
