@@ -123,21 +123,26 @@ TkqExpressionNode* TkqOperatorNode::RightOperand() const {
 
 namespace {
 
+// `text + right` for a Variant holding a text its caller owns, made in the text's own buffer: a
+// text on the right is appended, as is the text form of any value after a STRCAT; anything
+// else is added by the operator's rules.
+void JoinToOwnText(Variant& text, const Variant& right, bool strCat) {
+    if (const String* tail = right.StrPtr())
+        text.StrPtr()->append(*tail);
+    else if (strCat)
+        text.StrPtr()->append(VarToStr(right));
+    else
+        text = text + right;
+}
+
 // A + or STRCAT of a chain whose value so far is a text the chain owns: the right operand is
 // joined to that text in its buffer, as the operator would join it. False, with nothing read,
 // for every other operator or value.
 bool JoinInChain(TkqOperatorNode* op, TkqExpressionNode* rightNode, Variant& value) {
-    String* text = value.StrPtr();
-    if (text == nullptr || op->Op != okPlus || op->IntegerOnly || rightNode == nullptr) return false;
-    const bool strCat = op->ClassType() == TStrCatNode::StaticClass();
+    if (value.StrPtr() == nullptr || op->Op != okPlus || op->IntegerOnly || rightNode == nullptr) return false;
     const Variant rightCopy = rightNode->Held != nullptr ? Variant() : rightNode->GetValue();
     const Variant& right = rightNode->Held != nullptr ? *rightNode->Held : rightCopy;
-    if (const String* tail = right.StrPtr())
-        text->append(*tail);
-    else if (strCat)
-        text->append(VarToStr(right));
-    else
-        value = value + right;
+    JoinToOwnText(value, right, op->ClassType() == TStrCatNode::StaticClass());
     return true;
 }
 
@@ -322,16 +327,12 @@ KQ_OPERATOR_VALUE(TNonEqNode)
 KQ_OPERATOR_VALUE(TEqNode)
 namespace {
 
-// The value of `text + right` for a text the caller owns: a text on the right is joined to it in
-// its buffer. Out of line, so that the frames of nested additions stay small.
+// The value of `text + right` for a text the caller owns, joined in its buffer. Out of line, so
+// that the frames of nested additions stay small.
 [[gnu::noinline]] Variant JoinToText(Variant& text, TkqExpressionNode* right) {
     if (right == nullptr) MissingOperand();
-    const Variant value = right->GetValue();
-    if (const String* tail = value.StrPtr()) {
-        text.StrPtr()->append(*tail);
-        return std::move(text);
-    }
-    return text + value;
+    JoinToOwnText(text, right->GetValue(), false);
+    return std::move(text);
 }
 
 } // namespace

@@ -267,6 +267,10 @@ public:
     void WriteComponent(TComponent* component);
     void WriteSignature();
     void WritePrefix(TFilerFlags flags, Integer childPos);
+    // What opens a component in the stream: the flags prefix, the class name and the name. A
+    // class name's length byte of 0xF0 or more would read back as the flags prefix, so a class
+    // name that long raises EWriteError before anything is written.
+    void WriteComponentHeader(TFilerFlags flags, Integer childPos, const String& className, const String& name);
     // The properties, then the children the component hands over through GetChildren (what
     // TComponent::WriteState does).
     void WriteData(TComponent* instance);

@@ -761,13 +761,9 @@ private:
             flags.Include(ffChildPos);
             ExpectSymbol("]");
         }
-        // A class name's length byte of 0xF0 or more would read back as the flags prefix: such
-        // a stream would load nowhere, so it is refused here as the component writer refuses it.
-        if (className.size() >= 0xF0)
-            throw EWriteError("Name too long to store: " + className.substr(0, 64) + "...");
-        FWriter.WritePrefix(flags, childPos);
-        FWriter.WriteStr(className);
-        FWriter.WriteStr(name);
+        // A class name too long to store is refused as the component writer refuses it: such a
+        // stream would load nowhere.
+        FWriter.WriteComponentHeader(flags, childPos, className, name);
         while (!IsKeyword("end") && !AtObject()) ParseProperty();
         FWriter.WriteListEnd();
         while (AtObject()) ParseObject();

@@ -514,19 +514,22 @@ void TWriter::WriteRootComponent(TComponent* root) {
     WriteComponent(root);
 }
 
+void TWriter::WriteComponentHeader(TFilerFlags flags, Integer childPos, const String& className,
+                                   const String& name) {
+    if (className.size() >= 0xF0)
+        throw EWriteError("Name too long to store: " + className.substr(0, 64) + "...");
+    WritePrefix(flags, childPos);
+    WriteStr(className);
+    WriteStr(name);
+}
+
 void TWriter::WriteComponent(TComponent* component) {
     const bool wasWriting = component->GetComponentState().Contains(csWriting);
     component->IncludeComponentState(csWriting);
     try {
         TFilerFlags flags;
         if (component->GetComponentState().Contains(csInline)) flags.Include(ffInline);
-        // A class name's length byte of 0xF0 or more would read back as the flags prefix.
-        const String className = component->ClassName();
-        if (className.size() >= 0xF0)
-            throw EWriteError("Name too long to store: " + className.substr(0, 64) + "...");
-        WritePrefix(flags, 0);
-        WriteStr(className);
-        WriteStr(component->GetName());
+        WriteComponentHeader(flags, 0, component->ClassName(), component->GetName());
         component->WriteState(this);
     } catch (...) {
         if (!wasWriting) component->ExcludeComponentState(csWriting);

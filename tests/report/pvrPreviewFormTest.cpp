@@ -31,6 +31,7 @@
 #include "tests/support/ModalScript.h"
 #include "tests/support/Png.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowGrab.h"
 
 namespace {
 
@@ -45,23 +46,19 @@ void SavePicture(TCustomForm* form, const std::string& name) {
                           reinterpret_cast<const std::uint32_t*>(s.Bits), int(s.Stride / 4));
 }
 
-// The share of white pixels (a page) in the window's picture of a control.
-double WhiteShare(TCustomForm* form, TWinControl* control) {
-    UpdateWindow(form->GetHandle());
+// The share of white pixels (a page) in what the window shows of a control's client area.
+double WhiteShare(TWinControl* control) {
     Application->ProcessMessages();
-    GdiSurface s;
-    if (!WinGetSurface(form->GetHandle(), s)) return 0;
+    testsupport::TWindowGrab grab;
+    if (!testsupport::GrabWindow(control->GetHandle(), grab)) return 0;
     RECT window{};
-    GetWindowRect(form->GetHandle(), &window);
+    GetWindowRect(control->GetHandle(), &window);
     POINT origin{0, 0};
     ClientToScreen(control->GetHandle(), &origin);
-    int white = 0, total = 0;
-    for (int y = 0; y < control->GetClientHeight(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(s.Bits + (origin.y - window.top + y) * s.Stride);
-        for (int x = 0; x < control->GetClientWidth(); ++x, ++total)
-            if ((row[origin.x - window.left + x] & 0xFFFFFF) == 0xFFFFFF) ++white;
-    }
-    return total > 0 ? double(white) / total : 0;
+    const LONG left = origin.x - window.left, top = origin.y - window.top;
+    const RECT client{left, top, left + control->GetClientWidth(), top + control->GetClientHeight()};
+    const int total = control->GetClientWidth() * control->GetClientHeight();
+    return total > 0 ? double(grab.Count(client, RGB(255, 255, 255))) / total : 0;
 }
 
 // Presses a key in the window that has the focus, through the message loop (which makes the
@@ -315,7 +312,7 @@ TEST_F(pvrPreviewFormTest, ZoomBoxTakesTypedPercentagesAndItsNamedEntries) {
         EXPECT_EQ(TpvrPreview::kMaxZoom, preview->GetZoom());
         App->ProcessMessages();
         EXPECT_EQ("1000%", form->ZoomCB->GetText());
-        EXPECT_GT(WhiteShare(form, preview->GetWorkspace()), 0.5);
+        EXPECT_GT(WhiteShare(preview->GetWorkspace()), 0.5);
     }
     // A double click in the box selects its whole text, ready to be typed over.
     HWND edit = form->ZoomCB->GetEditHandle();
