@@ -1034,7 +1034,9 @@ void LendArguments(TkqDesignatorItem* item, TkqMethodHelper* method) {
 [[gnu::noinline]] void PassArguments(TkqDesignatorItem* item, TkqCustomVariable* symbol) {
     if (item->Lending < 0) item->Lending = IsLendingCall(item, symbol, 0) ? 1 : 0;
     if (item->Lending > 0 && static_cast<TkqMethodHelper*>(symbol)->RunDepth == 0) {
-        LendArguments(item, static_cast<TkqMethodHelper*>(symbol));
+        auto* method = static_cast<TkqMethodHelper*>(symbol);
+        LendArguments(item, method);
+        method->FirstLoanGivenUp = item->ResultReplacesFirstArgument;
         return;
     }
     std::vector<Variant> arguments;
@@ -1049,6 +1051,16 @@ void LendArguments(TkqDesignatorItem* item, TkqMethodHelper* method) {
     }
     for (Integer a = 0; a < Integer(arguments.size()); ++a)
         symbol->Param(a)->TakeValue(std::move(arguments[std::size_t(a)]));
+}
+
+// A text joined after the call whose value replaces `target`: a constant text, or a variable
+// declared String other than the target.
+bool IsTextBesides(TkqExpressionNode* node, TkqCustomVariable* target) {
+    if (node == nullptr) return false;
+    if (node->ClassType() == TkqOperandNode::StaticClass()) return node->Value.StrPtr() != nullptr;
+    auto* operand = dynamic_cast<TkqDesignatorNode*>(node);
+    return operand != nullptr && operand->ValueSource != target &&
+           operand->ValueSource->ClassType() == TkqStringVariable::StaticClass();
 }
 
 // Restores the caller's activation. The var arguments are written back once it is restored, so
@@ -1066,6 +1078,28 @@ void LendArguments(TkqDesignatorItem* item, TkqMethodHelper* method) {
 }
 
 } // namespace
+
+void MarkCallReplacingTarget(TkqExpression* source, TkqCustomVariable* target) {
+    if (source == nullptr || target == nullptr || !IsPlainVariable(target)) return;
+    // A string variable stores any value; another one ignores values while it is read-only.
+    if (target->IsReadOnly && target->ClassType() != TkqStringVariable::StaticClass()) return;
+    TkqExpressionNode* node = source->Root;
+    while (node != nullptr && node->ClassType() == TPlusNode::StaticClass()) {
+        auto* plus = static_cast<TPlusNode*>(node);
+        if (plus->IntegerOnly || !IsTextBesides(plus->Right, target)) return;
+        node = plus->Left;
+    }
+    auto* call = dynamic_cast<TkqDesignatorNode*>(node);
+    if (call == nullptr) return;
+    TkqDesignator* designator = call->Designator;
+    if (designator->ClassType() != TkqDesignator::StaticClass() || designator->PendingSource != nullptr ||
+        designator->LateSource != nullptr || designator->Count() != 1)
+        return;
+    TkqDesignatorItem* item = designator->Item(0);
+    if (dynamic_cast<TkqMethodHelper*>(item->Symbol) != nullptr && item->Count() > 0 &&
+        LoneVariable(item->Argument(0)) == target)
+        item->ResultReplacesFirstArgument = true;
+}
 
 Variant TkqDesignator::Evaluate(const Variant& newValue, bool assign) {
     Variant current = Null();

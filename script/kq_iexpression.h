@@ -252,6 +252,12 @@ private:
 // designator, the designator, or a constant operand node; nullptr when the root is an operator.
 TkqCustomVariable* LoneOperand(TkqExpression* expression);
 
+// For `target := f(target, ...)`, also with texts joined after the call by +: marks the call
+// (TkqDesignatorItem::ResultReplacesFirstArgument) when target is a plain variable and every
+// joined text is a constant text or another variable declared String, so that joining cannot
+// fail nor read the target. Nothing for any other expression.
+void MarkCallReplacingTarget(TkqExpression* source, TkqCustomVariable* target);
+
 // Puts the child into the parent's first free slot (Left, else Right); false when both are
 // taken. UnlinkChild clears the parent's slot that holds the child.
 bool LinkChild(TkqExpressionNode* parent, TkqExpressionNode* child);
@@ -274,6 +280,11 @@ public:
     String ItemPos;
     // Whether the arguments may be lent to the symbol's parameters: -1 until the first call.
     signed char Lending = -1;
+    // The call's value replaces the variable passed alone as its first argument, and nothing
+    // reads that variable between the call and the assignment (`s := Copy(s, ...) + 'x'`): a
+    // call that is lent its arguments is given that variable's text, and may build its value in
+    // the text's buffer (see TkqMethodHelper::FirstLoanGivenUp).
+    bool ResultReplacesFirstArgument = false;
 };
 
 class TkqDesignator : public TkqCustomVariable {

@@ -501,6 +501,7 @@ void TkqMethodHelper::GiveBackLoans() noexcept {
         slot = Variant();
     }
     FLoans.clear();
+    FirstLoanGivenUp = false;
 }
 
 void TkqMethodHelper::SetValue(const Variant& value) {
@@ -854,6 +855,9 @@ void TkqAssignmentStmt::ResolveShortcuts() {
     SourceSymbol = Source.get();
     if (Source != nullptr)
         if (TkqCustomVariable* lone = LoneOperand(Source.get())) SourceSymbol = lone;
+    // A plain assignment stores the source's value as it is: a call taking the target's text
+    // may build that value in the target's buffer.
+    if (ClassType() == TkqAssignmentStmt::StaticClass()) MarkCallReplacingTarget(Source.get(), TargetSymbol);
 }
 
 Variant TkqAssignmentStmt::Compute(TkqCustomVariable*, TkqCustomVariable* source) {

@@ -282,6 +282,11 @@ public:
     // the call ends, also by an exception) returns it and leaves the parameter empty.
     void Lend(TkqCustomVariable* variable, Integer index);
     void GiveBackLoans() noexcept;
+    // For the running call: the variable lent to the first parameter takes the call's value
+    // (TkqDesignatorItem::ResultReplacesFirstArgument), so the call-back may take the text
+    // that parameter holds over for its value; the variable is then given back an empty text.
+    // Cleared with the loans.
+    bool FirstLoanGivenUp = false;
 
 private:
     String CallName(const char* suffix) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/classlib/Mask.h"
 #include "platform/classlib/MsgDlg.h"
@@ -116,21 +117,28 @@ bool AllAscii(const String& s) { return AllAscii(s.data(), s.size()); }
 // The number of characters, taken directly in all-ASCII text.
 Integer CharCount(const String& s) { return AllAscii(s) ? Integer(s.size()) : Utf8Length(s); }
 
-// Copy of count characters from the character `from` (1-based, at least 1); nothing for a
-// negative count or a start past the end. Only the bytes that decide the result are looked at:
-// where the bytes before the start are all ASCII the start is a byte position, a count that
-// reaches the end takes the rest as it is, and an all-ASCII range is taken directly.
-String CharCopy(const String& s, Integer from, Integer count) {
-    if (count < 0) return String();
+// The bytes Copy takes of count characters from the character `from` (1-based, at least 1):
+// their start and length; none for a negative count or a start past the end. Only the bytes
+// that decide the range are looked at: where the bytes before the start are all ASCII the start
+// is a byte position, a count that reaches the end takes the rest as it is, and an all-ASCII
+// range is taken directly; else the characters are counted as Utf8Copy counts them.
+std::pair<std::size_t, std::size_t> CharCopyRange(const String& s, Integer from, Integer count) {
+    if (count <= 0) return {0, 0};
     const std::size_t skip = std::size_t(from) - 1;
     if (AllAscii(s.data(), std::min(skip, s.size()))) {
-        if (skip >= s.size()) return String();
+        if (skip >= s.size()) return {0, 0};
         const std::size_t rest = s.size() - skip;
-        if (std::size_t(count) >= rest) return s.substr(skip);
-        if (AllAscii(s.data() + skip, std::size_t(count))) return s.substr(skip, std::size_t(count));
+        if (std::size_t(count) >= rest) return {skip, rest};
+        if (AllAscii(s.data() + skip, std::size_t(count))) return {skip, std::size_t(count)};
     }
-    if (from > Utf8Length(s)) return String();
-    return Utf8Copy(s, from, count);
+    if (from > Utf8Length(s)) return {0, 0};
+    std::size_t begin = 0;
+    for (Integer n = from - 1; n > 0 && begin < s.size(); --n)
+        begin = Utf8Next(s, begin);
+    std::size_t end = begin;
+    for (Integer n = count; n > 0 && end < s.size(); --n)
+        end = Utf8Next(s, end);
+    return {begin, end - begin};
 }
 
 // Delete counted in characters: nothing for a start outside the text or a count below 1; the
@@ -167,10 +175,18 @@ Variant CallStringMethod(TObject*, TClass, const String& name, TkqMethodHelper* 
         return CharCount(VarToStr(v));
     }
     if (name == "COPY") {
-        const Variant& v = caller->ParamValue(0);
+        Variant& v = caller->Param(0)->Value;
         String converted;
         const String& s = v.StrPtr() != nullptr ? *v.StrPtr() : (converted = VarToStr(v));
-        return CharCopy(s, std::max<Integer>(IntArg(caller, 1), 1), IntArg(caller, 2));
+        const auto [start, length] = CharCopyRange(s, std::max<Integer>(IntArg(caller, 1), 1), IntArg(caller, 2));
+        String* given = caller->FirstLoanGivenUp ? v.StrPtr() : nullptr;
+        if (given == nullptr) return s.substr(start, length);
+        // The copy replaces the variable the text was lent from: it is made in the text's buffer.
+        given->resize(start + length);
+        given->erase(0, start);
+        Variant result(std::move(*given));
+        given->clear();
+        return result;
     }
     if (name == "POS") {
         const String sub = Arg(caller, 0);

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -232,6 +233,81 @@ TEST(kq_isysrttiTest, SelfAdditionsKeepTheValueRules) {
         const String output =
             host.Run(String("var s, t: String; v: Variant; i: Integer;\r\nbegin s := 'x'; ") + c.expression + " end.");
         EXPECT_EQ(output.substr(0, output.find('\n')), c.output);
+    }
+}
+
+// `s := Copy(s, ...)`, also with texts joined after it, gives the values Copy and + give: the
+// target read by a later term, by another argument or by a call joined after it; a Variant
+// target holding a number; a var parameter; a failure in the arguments or in the joining leaves
+// the variable as it was.
+TEST(kq_isysrttiTest, CopyOfTheTargetItselfGivesTheValuesOfCopyAndPlus) {
+    const Case cases[] = {
+        {"s := Copy(s, 1, Length(s)) + 'ab'", "abcéab|q"},
+        {"s := Copy(s, 2, 2)", "bc|q"},
+        {"s := Copy(s, 3, 5) + t + 'z'", "céxyz|q"},
+        {"s := Copy(s, 4, 1) + 'z'", "éz|q"},
+        {"s := Copy(s, 0, 1)", "a|q"},
+        {"s := Copy(s, 5, 1) + 'z'", "z|q"},
+        {"s := Copy(s, 2, -1) + 'z'", "z|q"},
+        {"s := Copy(s, 1, 2) + s", "ababcé|q"},
+        {"s := Copy(s, 2, 2) + Copy(s, 1, 1)", "bca|q"},
+        {"s := Copy(s, Length(s), 1) + t + s", "éxyabcé|q"},
+        {"s := Copy(Copy(s, 2, 3), 2, 1) + s", "cabcé|q"},
+        {"v := Copy(v, 1, 1) + 'r'", "abcé|qr"},
+        {"v := 12345; v := Copy(v, 2, 2) + 'r'", "abcé|23r"},
+        {"P(s)", "bcz|q"},
+        {"try s := Copy(s, v, 1) + 'z' except Print('error') end", "error\nabcé|q"},
+        {"v := 5; try s := Copy(s, 1, 2) + v except Print('error') end; v := 'q'", "error\nabcé|q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        ScriptHost host;
+        EXPECT_EQ(host.Run(String("var s, t: String; v: Variant; i: Integer;\r\n"
+                                  "procedure P(var p: String); begin p := Copy(p, 2, 2) + 'z' end;\r\n"
+                                  "begin s := 'abcé'; t := 'xy'; v := 'q'; i := 5; ") +
+                           c.expression + "; Print(s + '|' + v) end."),
+                  String(c.output) + "\n");
+    }
+}
+
+// The buffer each Note call was lent (the variable's own).
+std::vector<const char*> gNotedBuffers;
+
+Variant NoteBuffer(TObject*, TClass, const String&, TkqMethodHelper* caller) {
+    const String* text = caller->ParamValue(0).StrPtr();
+    gNotedBuffers.push_back(text != nullptr ? text->data() : nullptr);
+    return Null();
+}
+
+// An assignment whose value replaces the variable that Copy takes its text from makes the copy
+// in the variable's buffer, which grows geometrically: a loop of such assignments on a long
+// text moves it to a new buffer only now and then, not every turn (every turn it would
+// allocate and free blocks of the text's growing size, whose cost then depends on how the
+// C library places and returns them).
+TEST(kq_isysrttiTest, CopyOfTheTargetItselfIsMadeInTheVariablesBuffer) {
+    struct Loop {
+        const char* statement;
+        int length; // of s after 2,000 turns, in characters
+    } const loops[] = {
+        {"s := Copy(s, 1, Length(s)) + 'ab'", 4040},
+        {"s := Copy(s, 2, Length(s)) + t + 'é'", 4040},
+        {"s := Copy(s, 3, 100000) + t", 40},
+    };
+    for (const Loop& loop : loops) {
+        SCOPED_TRACE(loop.statement);
+        ScriptHost host;
+        host.Script->AddMethod("procedure Note(s: String)", &NoteBuffer)->LendArguments = true;
+        gNotedBuffers.clear();
+        EXPECT_EQ(host.Run(String("var i: Integer; s, t: String;\r\n"
+                                  "begin s := '0123456789012345678901234567890123456789'; t := 'xy';\r\n"
+                                  "  for i := 1 to 2000 do begin ") +
+                           loop.statement + "; Note(s) end; Print(Length(s)) end."),
+                  std::to_string(loop.length) + "\n");
+        ASSERT_EQ(gNotedBuffers.size(), 2000u);
+        int moves = 0;
+        for (std::size_t i = 1; i < gNotedBuffers.size(); ++i)
+            moves += gNotedBuffers[i] != gNotedBuffers[i - 1];
+        EXPECT_LE(moves, 12);
     }
 }
 
