@@ -12,10 +12,17 @@ namespace {
 
 constexpr std::size_t Mi = std::size_t(1) << 20;
 
-// The flags /proc/self/smaps gives the mapping that holds the address ("" when none does).
-std::string MappingFlags(const void* address) {
+// What /proc/self/smaps says of the mapping that holds the address (From == To when none does).
+struct TMapping {
+    std::uintptr_t From = 0, To = 0;
+    std::string Flags;    // VmFlags, each followed by a blank
+    int ThpEligible = -1; // THPeligible, -1 where the system does not say
+};
+
+TMapping MappingOf(const void* address) {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     std::ifstream smaps("/proc/self/smaps");
+    TMapping mapping;
     bool inside = false;
     for (std::string line; std::getline(smaps, line);) {
         std::uintptr_t from = 0, to = 0;
@@ -23,12 +30,26 @@ std::string MappingFlags(const void* address) {
         std::istringstream head(line);
         if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(' ') != std::string::npos &&
             line.find(':') > line.find(' ')) {
+            if (inside) break;
             inside = from <= at && at < to;
+            if (inside) mapping.From = from, mapping.To = to;
             continue;
         }
-        if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
+        if (!inside) continue;
+        if (line.rfind("VmFlags:", 0) == 0) mapping.Flags = line.substr(8) + " ";
+        if (line.rfind("THPeligible:", 0) == 0) mapping.ThpEligible = std::stoi(line.substr(12));
     }
-    return "";
+    return mapping;
+}
+
+std::string MappingFlags(const void* address) { return MappingOf(address).Flags; }
+
+// Whether the system gives huge pages to a mapping marked for them.
+bool HugePagesOnAdvice() {
+    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(file, modes);
+    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
 }
 
 TEST(LargeBlock, MappedOnAHugePageBoundaryMarkedForHugePagesZeroedAndWritable) {
@@ -60,16 +81,35 @@ TEST(LargeBlock, SmallBlocksComeFromTheHeapAndVectorsUseTheAllocator) {
     EXPECT_EQ(MappingFlags(small).find(" hg "), std::string::npos);
     FreeLargeBlock(small, 1000);
 
-    // Grown past the huge-page size, copied and shrunk, as a window's image is when resized.
-    std::vector<std::uint32_t, TLargeBlockAllocator<std::uint32_t>> pixels(100, 0x00FFFFFF);
+    // Grown past the huge-page size, copied and shrunk, as a window's image is when resized:
+    // the grown block and its copy each start on a 2 MiB boundary, in a mapping marked for huge
+    // pages over the block's whole 2 MiB stretches (the heap's blocks do neither).
+    using TPixels = std::vector<std::uint32_t, TLargeBlockAllocator<std::uint32_t>>;
+    TPixels pixels(100, 0x00FFFFFF);
     pixels.assign(880 * 640, 0x00FFFFFF);
     pixels[880 * 640 - 1] = 7;
-    std::vector<std::uint32_t, TLargeBlockAllocator<std::uint32_t>> copy = pixels;
+    TPixels copy = pixels;
     EXPECT_EQ(copy.back(), 7u);
     EXPECT_EQ(copy.front(), 0x00FFFFFFu);
+    for (const TPixels* block : {&pixels, &copy}) {
+        SCOPED_TRACE(block == &pixels ? "grown" : "copy");
+        const auto at = reinterpret_cast<std::uintptr_t>(block->data());
+        EXPECT_EQ(at % (2 * Mi), 0u);
+        const TMapping mapping = MappingOf(block->data());
+        EXPECT_LE(mapping.From, at);
+        EXPECT_GE(mapping.To, at + block->size() * sizeof(std::uint32_t) / (2 * Mi) * (2 * Mi));
+        if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
+            EXPECT_NE(mapping.Flags.find(" hg "), std::string::npos) << mapping.Flags;
+        }
+        if (HugePagesOnAdvice() && mapping.ThpEligible >= 0) {
+            EXPECT_EQ(mapping.ThpEligible, 1);
+        }
+    }
+    EXPECT_NE(copy.data(), pixels.data());
     copy.assign(10, 1);
     copy.shrink_to_fit();
     EXPECT_EQ(copy.size(), 10u);
+    EXPECT_EQ(MappingFlags(copy.data()).find(" hg "), std::string::npos);
 }
 
 } // namespace
