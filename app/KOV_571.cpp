@@ -56,7 +56,9 @@ void ArmFirstPaintProbe() {
 } // namespace
 
 int main(int argc, char** argv) {
-    UseSteadyHeap();
+    if (!UseSteadyHeap())
+        std::fprintf(stderr, "KOV-571: the memory allocator refused the program's heap settings; texts "
+                             "built anew in turn may be slow\n");
     StartRuntime(argc, argv);
     BackendInstall();
     BackendInstallPrinters();

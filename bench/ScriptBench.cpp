@@ -257,8 +257,12 @@ BENCHMARK(BM_PascalScriptIntegerChain)->Arg(10000)->Arg(100000)->Unit(benchmark:
 } // namespace
 
 int main(int argc, char** argv) {
-    // The program's allocation policy, as its main block chooses it.
-    UseSteadyHeap();
+    // The program's allocation policy, as its main block chooses it: figures taken without it
+    // would not be the program's.
+    if (!UseSteadyHeap()) {
+        std::fprintf(stderr, "the memory allocator refused the program's heap settings\n");
+        return 1;
+    }
     if (argc == 4 && std::string(argv[1]) == FreshCopyLoopFlag) return FreshCopyLoop(std::atol(argv[2]), argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

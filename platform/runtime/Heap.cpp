@@ -19,12 +19,13 @@ std::size_t PageRounded(std::size_t bytes) {
 
 } // namespace
 
-void UseSteadyHeap() {
+bool UseSteadyHeap() {
     // Fixed thresholds also end the C library's own adjustment of them, which raises the mapping
     // threshold to each mapped block freed: a block slightly larger than the last is then mapped
-    // again, every time.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // again, every time. mallopt answers 0 for a setting it refused.
+    const bool mapping = mallopt(M_MMAP_THRESHOLD, 32 << 20) != 0;
+    const bool trim = mallopt(M_TRIM_THRESHOLD, 64 << 20) != 0;
+    return mapping && trim;
 }
 
 void* AllocateLargeBlock(std::size_t bytes) {

@@ -7,8 +7,10 @@
 // the heap rather than from mappings of their own, and the heap gives memory back to the system
 // only when more than 64 MiB lie free at its top. A program that allocates and frees texts of a
 // few hundred kilobytes in turn (each a little larger than the last) then reuses its heap instead
-// of mapping, faulting in and returning fresh pages every turn.
-void UseSteadyHeap();
+// of mapping, faulting in and returning fresh pages every turn. True when the C library's
+// allocator took both settings; false when it refused either (an allocator that replaces it, as
+// AddressSanitizer's does, takes none), which the caller reports.
+[[nodiscard]] bool UseSteadyHeap();
 
 // A block of at least 2 MiB that is written whole soon after it is made (a window's image): a
 // mapping of its own that starts on a 2 MiB boundary, its whole 2 MiB stretches marked for the

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -110,6 +113,24 @@ TEST(LargeBlock, SmallBlocksComeFromTheHeapAndVectorsUseTheAllocator) {
     copy.shrink_to_fit();
     EXPECT_EQ(copy.size(), 10u);
     EXPECT_EQ(MappingFlags(copy.data()).find(" hg "), std::string::npos);
+}
+
+// Every test program chooses the program's allocation policy at its start, as the program does
+// (tests/support/TestMain.cpp): a block of some megabytes comes from the heap rather than from a
+// mapping of its own, and stays with the heap when freed.
+TEST(SteadyHeap, TestsAllocateAsTheProgramDoes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator replaces the C library's";
+#else
+    const std::size_t bytes = 20 * Mi;
+    const std::size_t mapped = mallinfo2().hblks;
+    void* block = std::malloc(bytes);
+    ASSERT_NE(block, nullptr);
+    static_cast<volatile char*>(block)[0] = 1;
+    EXPECT_EQ(mallinfo2().hblks, mapped) << "the block has a mapping of its own";
+    std::free(block);
+    EXPECT_GE(mallinfo2().keepcost, bytes) << "the heap gave the freed block back to the system";
+#endif
 }
 
 } // namespace

@@ -16,10 +16,18 @@
 #include <thread>
 
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/Heap.h"
 #include "platform/runtime/SysInfo.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// AddressSanitizer's allocator replaces the C library's and takes no settings.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerAllocates = true;
+#else
+constexpr bool SanitizerAllocates = false;
+#endif
 
 // Seconds one test may run before the watchdog ends the process: $KOV_TEST_TIMEOUT, or 120.
 int TestTimeoutSeconds() {
@@ -128,6 +136,12 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program's allocation policy, chosen as its main block chooses it, so that the tests
+    // allocate as the program does.
+    if (!UseSteadyHeap() && !SanitizerAllocates) {
+        std::fprintf(stderr, "the memory allocator refused the program's heap settings\n");
+        return 1;
+    }
     FormatSettings = DefaultFormatSettings();
     ::testing::InitGoogleTest(&argc, argv);
     TWatchdog watchdog(TestTimeoutSeconds());
