@@ -287,3 +287,7 @@ Integer ShowPrompt(const String& caption, const String& text, Integer kind) {
         return 1;
     }
 }
+
+Integer AskBeforeIrreversible(const String& caption, const String& text) {
+    return PlatformMessageBox(text, caption, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
+}

@@ -165,12 +165,17 @@ void LoadMessages(const String& languageName);
 // missing list.
 void ListComPorts(TStrings* list);
 // Returns true once the port has sent every byte it was given (looking again as soon as the
-// bytes still to go can have left the line), false when they have not after about five seconds.
+// bytes still to go can have left the line), false when they have not after about five seconds,
+// and false when its device has gone away or failed a write, or the port is closed: then what
+// it was given did not all leave.
 bool WaitPortOutputDrained(TQelComPort& port);
 // A prompt box. kind 1: information, OK, returns 1; kind 2: question, Yes and No, returns IDYES
 // or IDNO; kind 22: question, Retry and Cancel, returns IDRETRY or IDCANCEL. Any other kind
 // shows nothing and returns 1.
 Integer ShowPrompt(const String& caption, const String& text, Integer kind);
+// A question whose Yes does something that cannot be undone: as ShowPrompt kind 2 (question,
+// Yes and No, returns IDYES or IDNO), with No as the default button, so that Enter answers No.
+Integer AskBeforeIrreversible(const String& caption, const String& text);
 
 // ---- Form translation -------------------------------------------------------------------------
 

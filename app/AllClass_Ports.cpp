@@ -33,16 +33,22 @@ bool WaitPortOutputDrained(TQelComPort& port) {
     // is waited for as such. What the device holds then leaves at the line's pace: each look waits
     // as long as the bytes still to go take (at least 1 ms, at most 50 ms). The wait gives up
     // after as long as 101 waits of 50 ms take.
+    // The output counts as drained only while the device is there: a write that failed, or a
+    // device gone away, leaves nothing pending although nothing left, and a closed port has
+    // nothing pending either. The count is looked at first: it reads the device's status, which
+    // shows a loss as it shows the queue.
     // A byte on the line at 9600 baud with 8 data bits, no parity and 2 stop bits (11 bits).
     constexpr Integer LineByteMicros = 11 * 1000000 / 9600;
     constexpr DWORD LongestPauseMs = 50;
     constexpr Int64 GiveUpMicros = 101 * LongestPauseMs * 1000;
+    const auto drained = [&port] { return (port.PendingOutputCount() & 0xFFFF) == 0 && port.DeviceIntact(); };
     const Int64 start = ClockMonotonicMicros();
     for (;;) {
         const Int64 waited = ClockMonotonicMicros() - start;
         if (waited >= GiveUpMicros || !port.WaitOutputGiven(DWORD((GiveUpMicros - waited + 999) / 1000)))
-            return (port.PendingOutputCount() & 0xFFFF) == 0;
+            return drained();
         const Integer left = port.PendingOutputCount() & 0xFFFF;
+        if (!port.DeviceIntact()) return false;
         if (left == 0) return true;
         if (ClockMonotonicMicros() - start >= GiveUpMicros) return false;
         Sleep(std::min<DWORD>(LongestPauseMs, DWORD(left * LineByteMicros / 1000) + 1));

@@ -94,10 +94,16 @@ bool WriteCommandAfterPause(const TWorker& worker, std::mutex& sendLock, TDialog
 // the device within the time came in time, however late this is looked at: the receive handler
 // takes them in next, and the timer looks again after the whole time should it not. Bytes the
 // device has and the port has not taken in yet are judged a moment later, once it has them.
+// Every wait past the time is bounded: as long as the end of a transfer waits for its output to
+// leave, counted from the command (its hand-over) or from the end of the time (an answer not
+// taken in), and a port whose device is gone, or that is closed, gives up at once. So a timer
+// that waits for the radio always ends the exchange.
 inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DWORD limitMs) {
     // As long as the end of a transfer waits for its output to leave.
     constexpr Int64 HandOverGiveUpMicros = 101 * 50 * 1000;
     constexpr Int64 LookAgainMicros = 1000;
+    // Nothing more comes, nor goes.
+    if (!port.DeviceIntact()) return 0;
     const Int64 limit = Int64(limitMs) * 1000;
     const Int64 now = ClockMonotonicMicros();
     // -1 while bytes still wait to be handed over; earlier than the command for what went before.
@@ -106,9 +112,13 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     const Int64 deadline = handedAt + limit;
     if (now < deadline) return deadline - now;
     if (missing <= 0) return 0;
+    const Int64 giveUpAt = deadline + HandOverGiveUpMicros;
+    if (now >= giveUpAt) return 0;
     const Int64 completedAt = port.InputArrivalMicros(missing);
-    if (completedAt >= 0) return completedAt <= deadline ? limit : 0;
-    return port.PendingInputCount() > 0 && now < deadline + HandOverGiveUpMicros ? LookAgainMicros : 0;
+    // In time, yet not taken in (a notice lost, a receive handler that failed): looked at again
+    // after the whole time, until the bound.
+    if (completedAt >= 0) return completedAt <= deadline ? std::min(limit, giveUpAt - now) : 0;
+    return port.PendingInputCount() > 0 ? LookAgainMicros : 0;
 }
 
 // Starts a timer that waits for the radio with its whole time, `limitMs`.

@@ -35,7 +35,7 @@ extern std::atomic<bool> ReplyTimedOut;    // the awaited reply did not come
 
 // Waits until the port has sent everything it was given, looking again as soon as the bytes
 // still to go can have left at 9600 baud (at most 50 ms later); false when it gives up after
-// about 5 s.
+// about 5 s, and when the port's device has gone away or failed a write, or the port is closed.
 bool WaitOutputDrained(TQelComPort& port);
 
 // The read worker. Created for one attempt with the radio's model code; the dialog frees it.
@@ -55,7 +55,7 @@ public:
     // 0x06 for 0x06; true when the radio answered 0x06.
     bool ExchangeAck();
     // 'E', then waits until the port has sent everything; true once it has (false for a worker
-    // released meanwhile, or an output that does not drain).
+    // released meanwhile, an output that does not drain, a device lost or a port closed).
     bool SendEnd();
     // One 16-byte record as two half-block reads, each followed by an acknowledgement exchange.
     bool ReadMemoryBlock(TRecord16& record);

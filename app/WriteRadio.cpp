@@ -416,7 +416,8 @@ void TfWriteRadio::myPortTrigger(TObject*, Word msg, Word, Word data) {
             if (check == 1)
                 ShowPrompt(PromptTexts->Confirmation, PromptTexts->ModError, 1);
             else if (check == 3)
-                go = ShowPrompt(PromptTexts->Confirmation, PromptTexts->Modforce, 2) == IDYES;
+                // Data of another model: Enter does not write them.
+                go = AskBeforeIrreversible(PromptTexts->Confirmation, PromptTexts->Modforce) == IDYES;
             if (!go) break;
             // The worker keeps the pause before its first command.
             TransferState = 0;

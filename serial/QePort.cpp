@@ -263,6 +263,10 @@ bool TQelCustomComPort::WaitOutputGiven(DWORD milliseconds) {
     return !given || WaitForKernelObjects({given}, false, milliseconds) != WAIT_TIMEOUT;
 }
 
+bool TQelCustomComPort::DeviceIntact() {
+    return RunIfOpen([](TQelBaseDispatcher& d) { return d.DeviceLostCode() == 0; }, false);
+}
+
 void TQelCustomComPort::YieldToDevice() {
     RunOpen([this](TQelBaseDispatcher& d) { return Check(d.YieldTime()); }, 0);
 }

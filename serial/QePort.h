@@ -81,6 +81,10 @@ public:
     // given every byte the port was given to the device (the device may still be sending them);
     // true when it has or the port is closed. May be called from a worker thread.
     bool WaitOutputGiven(DWORD milliseconds);
+    // True while the port is open and its device has neither gone away nor failed a write since
+    // the port opened: what the port counts as sent did leave. False on a closed port (which is
+    // not opened for it). May be called from a worker thread.
+    bool DeviceIntact();
     virtual void YieldToDevice();
 
     // ---- Properties ------------------------------------------------------------------------

@@ -570,6 +570,11 @@ std::shared_ptr<TKernelObject> TQelBaseDispatcher::OutputGivenSignal() {
     return FindKernelObject(FOutputGiven);
 }
 
+Integer TQelBaseDispatcher::DeviceLostCode() {
+    if (FOpen && FDeviceLost == 0) RefreshStatus();
+    return FDeviceLost;
+}
+
 Integer TQelBaseDispatcher::OutputRoom() {
     TLock out(FOutputLock);
     return FOutSize - OutputCountLocked();
@@ -1010,8 +1015,13 @@ void TQelBaseDispatcher::OutThreadBody(TQelDispatcherThread*) {
 void TQelBaseDispatcher::DrainOutput() {
     // When the bytes were given to the device: the device cannot have had them before.
     Int64 givenAt = 0;
-    auto advance = [this, &givenAt](Integer count, Integer generation) {
+    // Takes `count` bytes out of the ring once their write is over. Bytes the device took are
+    // stamped as handed over; those of a write that failed are dropped unstamped, and a failure
+    // other than a flush's is latched as the device's loss before they leave the count: whoever
+    // sees the output drained then sees the failure too.
+    auto advance = [this, &givenAt](Integer count, Integer generation, DWORD failure = ERROR_SUCCESS) {
         TLock out(FOutputLock);
+        if (failure != ERROR_SUCCESS && failure != ERROR_OPERATION_ABORTED) DeviceLost(-Integer(failure));
         // A flush emptied the ring meanwhile: what was written belonged to the discarded bytes.
         if (generation != FOutGeneration || FOutSize <= 0) return;
         FOutInFlight = 0;
@@ -1019,7 +1029,7 @@ void TQelBaseDispatcher::DrainOutput() {
         FOutTail = (FOutTail + count) % FOutSize;
         if (count > 0) {
             FOutFull = false;
-            FOutHandedAt = givenAt;
+            if (failure == ERROR_SUCCESS) FOutHandedAt = givenAt;
         }
         if (FOutTail == FOutHead && !FOutFull) FOutTail = FOutHead = 0;
     };
@@ -1027,6 +1037,7 @@ void TQelBaseDispatcher::DrainOutput() {
         Integer count;
         Integer generation;
         BOOL done;
+        DWORD error = ERROR_SUCCESS;
         DWORD written = 0;
         {
             TLock out(FOutputLock);
@@ -1045,14 +1056,21 @@ void TQelBaseDispatcher::DrainOutput() {
             // The device copies the bytes at once, so the ring may change as soon as this returns.
             done = WriteFile(FComHandle, &FOutBuffer[std::size_t(FOutTail)], DWORD(count), &written,
                              &FWriteOverlapped);
+            if (!done) {
+                error = GetLastError();
+                if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
+                // Latched in the same hold as the hand-over: nobody sees the piece leave the
+                // count before the failure.
+                if (error != ERROR_IO_PENDING && error != ERROR_OPERATION_ABORTED) DeviceLost(-Integer(error));
+            }
         }
         if (done) {
             advance(Integer(written), generation);
             continue;
         }
-        if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
-            if (error != ERROR_OPERATION_ABORTED) DeviceLost(-Integer(error));
-            advance(count, generation); // a failed write drops its piece
+        if (error != ERROR_IO_PENDING) {
+            // A failed write drops its piece, which never reached the device.
+            advance(count, generation, error);
             continue;
         }
         const HANDLE events[2] = {FWriteDone, FOutputFlush};
@@ -1064,9 +1082,8 @@ void TQelBaseDispatcher::DrainOutput() {
         if (GetOverlappedResult(FComHandle, &FWriteOverlapped, &written, FALSE)) {
             advance(Integer(written), generation);
         } else {
-            if (const DWORD error = GetLastError(); error != ERROR_OPERATION_ABORTED)
-                DeviceLost(-Integer(error));
-            advance(count, generation);
+            const DWORD failure = GetLastError();
+            advance(count, generation, failure == ERROR_SUCCESS ? ERROR_GEN_FAILURE : failure);
         }
         ResetEvent(FWriteDone);
         if (FStopRequested) return;

@@ -235,6 +235,9 @@ public:
     // write of them may still be under way): signalled once it has, and when the output is
     // discarded or the port closes; null when it already has.
     std::shared_ptr<TKernelObject> OutputGivenSignal();
+    // 0 while the device is there (its status is looked at first); once it has gone away or
+    // failed a write, minus the system error that showed it, for the rest of the session.
+    Integer DeviceLostCode();
 
     // ---- Status ----------------------------------------------------------------------------
     // The first pending error: 1, 2, 3, 4 or 9 (break), or 0.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/MeMode.h"
+#include "app/RadioSend.h"
 #include "platform/runtime/Strings.h"
 #include "platform/winapi/WinCore.h"
 
@@ -64,7 +65,23 @@ TRadioLinkTest::TRadioLinkTest() : FOldMode(ClockGetMode()), FOldSleepAdvances(C
     AppState->ComPort = "COM" + std::to_string(Line.GetPortNumber());
 }
 
+Integer TCablePullingDispatcher::QueueOutput(const char* block, Integer count) {
+    if (FPull.Armed.exchange(false) && FPull.Line) FPull.Line->PullCable();
+    return TQelWin32Dispatcher::QueueOutput(block, count);
+}
+
+void TRadioLinkTest::ArmCablePullAtWorkerCommand(int command) {
+    FCablePull.Line = &Line;
+    FCablePull.Armed = false;
+    // The worker's step before a command comes just before the command's bytes go to the port.
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    RadioWorkerStepHook = [this, seen, command](TRadioWorkerStep step) {
+        if (step == TRadioWorkerStep::Command && ++*seen == command) FCablePull.Armed = true;
+    };
+}
+
 TRadioLinkTest::~TRadioLinkTest() {
+    RadioWorkerStepHook = nullptr;
     delete Host;
     App.reset();
     MSG msg;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
 #include "serial/QePort.h"
+#include "serial/QwWin32.h"
 #include "platform/runtime/Clock.h"
 #include "tests/app/DataModelGuard.h"
 #include "tests/support/TestPty.h"
@@ -92,6 +94,24 @@ struct TChannelRow {
     int TxPower = 1, WideNarrow = 0, ScanAdd = 0, BeatShift = 1, BusyLockout = 1;
 };
 
+// What a port's cable puller shares with the test: the line whose cable it pulls, and whether the
+// next block the port takes is the one.
+struct TCablePull {
+    TRadioLine* Line = nullptr;
+    std::atomic<bool> Armed{false};
+};
+
+// A port's dispatcher that pulls the radio's cable the moment the port takes the armed block, past
+// the port's own checks: the block is queued, and the device is gone before it can be sent.
+class TCablePullingDispatcher : public TQelWin32Dispatcher {
+public:
+    TCablePullingDispatcher(TComponent* owner, TCablePull& pull) : TQelWin32Dispatcher(owner), FPull(pull) {}
+    Integer QueueOutput(const char* block, Integer count) override;
+
+private:
+    TCablePull& FPull;
+};
+
 class TRadioLinkTest : public ::testing::Test {
 protected:
     TRadioLinkTest();
@@ -130,6 +150,15 @@ protected:
     template <class TDialog> bool DriveUntil(TDialog& dialog, const std::function<bool()>& done) {
         return radiotest::DriveUntil(dialog, done, [this] { return Unanswered(); });
     }
+    // Opens the dialog's port again so that the radio's cable is pulled as the port takes the
+    // transfer worker's `command`-th command (from 1; the end command is the last): the command
+    // is queued, and it cannot leave.
+    template <class TDialog> void PullCableAtWorkerCommand(TDialog& dialog, int command) {
+        dialog.myPort->SetDispatcherFactory(
+            [this](TQelCustomComPort* owner) { return new TCablePullingDispatcher(owner, FCablePull); });
+        ASSERT_TRUE(dialog.OpenPort());
+        ArmCablePullAtWorkerCommand(command);
+    }
     // Expires the dialog's closing timer once the transfer has ended on the line: the dialog
     // closes itself when its loop runs next.
     template <class TDialog> void CloseWhenEnded(TDialog& dialog) {
@@ -143,6 +172,9 @@ protected:
     TRadioLine Line;
 
 private:
+    void ArmCablePullAtWorkerCommand(int command);
+
+    TCablePull FCablePull;
     TClockMode FOldMode;
     bool FOldSleepAdvances;
     apptest::TDataModelGuard FDataModel;

@@ -2,6 +2,7 @@
 // test playing the radio on a pseudo-terminal, and the listing of ports.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -40,7 +41,7 @@ template <> struct TUnit<TfReadRadio> {
     // What an identification of an unknown model asks.
     static String UnknownModelPrompt() { return PromptTexts->ModError; }
     static constexpr int UnknownModelReply = IDOK;
-    static void WaitOutputDrained(TQelComPort& port) { ReadRadio::WaitOutputDrained(port); }
+    static bool WaitOutputDrained(TQelComPort& port) { return ReadRadio::WaitOutputDrained(port); }
 };
 template <> struct TUnit<TfWriteRadio> {
     static constexpr const char* Name = "fWriteRadio";
@@ -49,7 +50,7 @@ template <> struct TUnit<TfWriteRadio> {
     static std::atomic<bool>& ErrorReported() { return WriteRadio::ErrorReported; }
     static String UnknownModelPrompt() { return PromptTexts->Modforce; }
     static constexpr int UnknownModelReply = IDNO;
-    static void WaitOutputDrained(TQelComPort& port) { WriteRadio::WaitOutputDrained(port); }
+    static bool WaitOutputDrained(TQelComPort& port) { return WriteRadio::WaitOutputDrained(port); }
 };
 
 template <class TDialog> class TransferPortTest : public radiotest::TRadioLinkTest {
@@ -184,6 +185,52 @@ TYPED_TEST(TransferPortTest, WaitsForTheOutputToDrainOrGivesUp) {
     before = ClockMonotonicMicros();
     Unit::WaitOutputDrained(port);
     EXPECT_EQ(ClockMonotonicMicros(), before);
+}
+
+// The end of a transfer is complete only once 'E' has left: not when the other side of the line
+// hung up while 'E' waited in the device (the device's write fails), nor on a closed port,
+// although neither has anything pending then.
+TYPED_TEST(TransferPortTest, OutputThatCannotLeaveIsNotDrained) {
+    using Unit = typename TestFixture::Unit;
+    auto dialog = this->OpenOnTerminal();
+    TQelComPort& port = *dialog->myPort;
+    TQelBaseDispatcher& dispatcher = *port.GetDispatcher();
+    ptytest::StopOutput(this->Pty.Slave());
+    port.WriteBlock("E", 1);
+    ASSERT_TRUE(PumpUntil([&] { return dispatcher.OutputInFlight() == 1; }));
+    // The other side goes away: its open file is closed, its descriptor number kept taken.
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    ASSERT_EQ(dup2(null, this->Pty.Master()), this->Pty.Master());
+    close(null);
+    ASSERT_TRUE(PumpUntil([&] { return dispatcher.OutputInFlight() == 0 && port.PendingOutputCount() == 0; }));
+    EXPECT_FALSE(Unit::WaitOutputDrained(port));
+    port.SetOpen(false);
+    EXPECT_FALSE(Unit::WaitOutputDrained(port));
+}
+
+// An answer that came in time but is never taken in (its notice lost, or a receive handler that
+// failed on it) does not keep the timer waiting for ever: the communication error comes within
+// the bound of every other wait, as long again as the end of a transfer waits for its output.
+TYPED_TEST(TransferPortTest, AnAnswerNeverTakenInEndsInTheCommunicationError) {
+    auto dialog = this->OpenOnTerminal();
+    TScopedPromptScript prompts({IDCANCEL});
+    dialog->btnOkClick(dialog->btnOk);
+    ASSERT_EQ(ptytest::ReadExactly(this->Pty.Master(), 8).size(), 8u);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->OutputHandedMicros() >= 0; }));
+    const Int64 handed = dialog->myPort->OutputHandedMicros();
+    // The radio answers at once; the port's notice of it never reaches the dialog.
+    this->Arrive(*dialog, "\x06");
+    // The handshake's 500 ms, 5.05 s more, the 2.5 s pause before the prompt, and some spare.
+    constexpr Int64 BoundMicros = Int64(500 + 5050 + 2500 + 1000) * 1000;
+    while (prompts.Prompts().empty() && ClockMonotonicMicros() - handed < BoundMicros) {
+        ClockAdvanceMs(dialog->HeadTime->GetInterval());
+        this->App->ProcessMessages();
+    }
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+    EXPECT_TRUE(prompts.Errors().empty());
+    EXPECT_EQ(dialog->RxCount, 0) << "the answer was never taken in";
 }
 
 // A port name that is no number, or a port that is not there: "LPortError", and the dialog

@@ -278,6 +278,62 @@ TEST_F(WriteRadioTest, AnotherModelIsWrittenOnlyWhenForced) {
     }
 }
 
+// Answers every prompt as Enter does in the message box: with its default button.
+class TEnterAnswers {
+public:
+    TEnterAnswers() {
+        FOld = SetPromptPresenter([this](const String& text, const String& caption, UINT flags) {
+            const int result = DefaultPromptButton(flags);
+            FPrompts.push_back({text, caption, flags, result});
+            return result;
+        });
+    }
+    ~TEnterAnswers() { SetPromptPresenter(FOld); }
+    TEnterAnswers(const TEnterAnswers&) = delete;
+    TEnterAnswers& operator=(const TEnterAnswers&) = delete;
+    // Prompts come on the user-interface thread only.
+    const std::vector<TPromptRecord>& Prompts() const { return FPrompts; }
+
+private:
+    TPromptPresenter FOld;
+    std::vector<TPromptRecord> FPrompts;
+};
+
+// A radio of another model (the VHF one while the UHF model is current) or of a model the
+// program does not know: "Modforce" asks whether to write anyway, and Enter answers No, so a
+// stray key writes nothing into it.
+TEST_F(WriteRadioTest, EnterDoesNotOverwriteARadioOfAnotherModel) {
+    struct Case {
+        const char* Name;
+        const char* ModelCode;
+        const char* Fault;
+    };
+    for (const Case& c : {Case{"VHF radio", "1475", ""}, Case{"unknown model", "2475", "unknown-model,once"}}) {
+        SCOPED_TRACE(c.Name);
+        Line.WithCore([&](TRadioCore& core) {
+            core.SetModelCode(c.ModelCode);
+            return 0;
+        });
+        if (*c.Fault) AddFault(c.Fault);
+        const std::string image = ImageAt(0, 0x400);
+        const std::size_t logBefore = Log().size();
+        TEnterAnswers enter;
+        RunDialog(OkThen([&] { return !enter.Prompts().empty(); }));
+        ASSERT_EQ(enter.Prompts().size(), 1u);
+        EXPECT_EQ(enter.Prompts()[0].Text, PromptTexts->Modforce);
+        EXPECT_EQ(enter.Prompts()[0].Flags & MB_TYPEMASK, UINT(MB_YESNO));
+        EXPECT_EQ(enter.Prompts()[0].Result, IDNO);
+        EXPECT_EQ(Worker, nullptr);
+        // Nothing after the identification reached the radio.
+        const std::vector<TRadioLogEntry> log = Log();
+        for (std::size_t i = logBefore; i < log.size(); ++i)
+            EXPECT_TRUE(log[i].Kind == rlHandshake || log[i].Kind == rlIdentify || log[i].Kind == rlReply ||
+                        log[i].Kind == rlFault || log[i].Kind == rlIdle)
+                << FormatRadioLogEntry(log[i]);
+        EXPECT_EQ(ImageAt(0, 0x400), image);
+    }
+}
+
 // Faults of the radio and the line, each against a radio of its own. Every attempt ends with
 // its worker freed and the port closed; nothing hangs.
 struct TFaultCase {
@@ -342,5 +398,49 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"CablePulled", "cable-pull,from=10", {IDCANCEL}, {&TLanguage::ComError}, ""},
         TFaultCase{"CancelMidTransfer", "", {}, {}, "", true}),
     [](const ::testing::TestParamInfo<TFaultCase>& info) { return std::string(info.param.Name); });
+
+// Every step of a write failed in turn: the radio's cable is pulled as the port takes the worker's
+// k-th command, each half-block write and the end command, so that command never leaves. Never
+// "WriteOk": the communication error, once (the reply timer's Retry or Cancel for a write command,
+// the worker's OK for the end command), and the radio saw nothing from that step on.
+class WriteRadioStepFailure : public WriteRadioTest, public ::testing::WithParamInterface<int> {
+public:
+    // What the write worker sends: the exchange, 46 half-block writes, settings record B twice, the end.
+    static std::string WorkerCommands() { return "A" + std::string(46, 'W') + "YYE"; }
+    static std::vector<int> Steps() {
+        std::vector<int> steps;
+        for (int step = 2; step <= int(WorkerCommands().size()); ++step)
+            steps.push_back(step);
+        return steps;
+    }
+    static std::string StepName(const ::testing::TestParamInfo<int>& info) {
+        const char letter = WorkerCommands()[std::size_t(info.param - 1)];
+        if (letter == 'E') return "End";
+        return std::string(1, letter) + std::to_string(info.param - (letter == 'Y' ? 47 : 1));
+    }
+};
+
+TEST_P(WriteRadioStepFailure, EndsInTheCommunicationError) {
+    const int step = GetParam();
+    const bool end = WriteRadioStepFailure::WorkerCommands()[std::size_t(step - 1)] == 'E';
+    TScopedPromptScript prompts({end ? IDOK : IDCANCEL});
+    RunDialog([&](TfWriteRadio& dialog) {
+        PullCableAtWorkerCommand(dialog, step);
+        dialog.btnOk->Click();
+        EXPECT_TRUE(DriveUntil(dialog, [&] { return !prompts.Prompts().empty(); }));
+        dialog.btnCancel->Click();
+    });
+    EXPECT_EQ(Worker, nullptr);
+    EXPECT_FALSE(PortOpenAfter);
+    EXPECT_TRUE(prompts.Errors().empty());
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+    EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, end ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
+    // The radio saw everything before the step and nothing of it.
+    EXPECT_EQ(Commands(), "HI" + WriteRadioStepFailure::WorkerCommands().substr(0, std::size_t(step - 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, WriteRadioStepFailure, ::testing::ValuesIn(WriteRadioStepFailure::Steps()),
+                         WriteRadioStepFailure::StepName);
 
 } // namespace

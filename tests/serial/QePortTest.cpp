@@ -688,6 +688,36 @@ TEST_F(QePortTest, AVanishedDeviceIsReportedAndTheNextWriteRaises) {
     EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 2), "ok");
 }
 
+// A write the device fails (the other side hung up while the bytes waited in it) never reached
+// the device: it is not stamped as handed over, nothing of it stays pending, and the port's device
+// counts as lost from then on (as on a closed port).
+TEST_F(QePortTest, AWriteTheDeviceFailsIsNotHandedOver) {
+    TManualClock clock;
+    TPty pty;
+    Ports.Link(4, pty.SlavePath());
+    auto port = MakePort(4);
+    EXPECT_FALSE(port->DeviceIntact()) << "closed";
+    port->SetOpen(true);
+    TQelBaseDispatcher& dispatcher = *port->GetDispatcher();
+    EXPECT_TRUE(port->DeviceIntact());
+    port->WriteBlock("ab", 2);
+    EXPECT_EQ(serialtest::ReadExactly(pty.Master(), 2), "ab");
+    ASSERT_TRUE(WaitUntil([&] { return port->OutputHandedMicros() >= 0 && dispatcher.OutputInFlight() == 0; }));
+    const Int64 handed = port->OutputHandedMicros();
+
+    ClockAdvanceMs(10);
+    serialtest::StopOutput(pty.Slave());
+    port->WriteBlock("E", 1);
+    ASSERT_TRUE(WaitUntil([&] { return dispatcher.OutputInFlight() == 1; }));
+    EXPECT_TRUE(port->DeviceIntact());
+    HangUp(pty);
+    ASSERT_TRUE(WaitUntil([&] { return dispatcher.OutputInFlight() == 0 && port->PendingOutputCount() == 0; }));
+    EXPECT_EQ(port->OutputHandedMicros(), handed);
+    EXPECT_FALSE(port->DeviceIntact());
+    port->SetOpen(false);
+    EXPECT_FALSE(port->DeviceIntact());
+}
+
 // A dispatcher whose device read fails with an exception on the dispatch thread.
 class TFailingReadDispatcher : public TQelWin32Dispatcher {
 public:

@@ -165,6 +165,19 @@ TRadioOutput TRadioCore::Feed(const std::string& bytes, double timeMs) {
     return out;
 }
 
+void TRadioCore::PullCable(double timeMs) {
+    if (FState == TRadioState::Unplugged) return;
+    Note(rlFault, timeMs, "cable pulled");
+    FState = TRadioState::Unplugged;
+}
+
+void TRadioCore::PlugIn() {
+    if (FState != TRadioState::Unplugged) return;
+    FState = TRadioState::Idle;
+    FCodeIndex = 0;
+    FCommand.clear();
+}
+
 void TRadioCore::Take(unsigned char byte, double timeMs, TRadioOutput& out) {
     if (FState == TRadioState::Unplugged) return;
     const bool timed = FState != TRadioState::Idle && FState != TRadioState::Identified;
@@ -272,9 +285,8 @@ void TRadioCore::RunCommand(double timeMs, TRadioOutput& out) {
     Note(kind, timeMs, std::string(), address, data);
 
     if (Strikes(rfCablePulled)) {
-        Note(rlFault, timeMs, "cable pulled");
+        PullCable(timeMs);
         out.Unplug = true;
-        FState = TRadioState::Unplugged;
         return;
     }
     if (Strikes(rfNoBlockReply)) {

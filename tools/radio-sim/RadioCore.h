@@ -115,6 +115,11 @@ public:
 
     // Takes bytes that arrived at timeMs (milliseconds since the start, never decreasing).
     TRadioOutput Feed(const std::string& bytes, double timeMs);
+    // The cable is pulled at timeMs, whatever the radio is doing: noted as the fault is, and
+    // nothing more happens.
+    void PullCable(double timeMs);
+    // The cable is back after it was pulled: the radio waits for a handshake.
+    void PlugIn();
 
     TRadioState GetState() const { return FState; }
     int BlockCount() const { return FBlocks; }

@@ -66,6 +66,7 @@ TRadioLine::~TRadioLine() { Stop(); }
 void TRadioLine::Start(int portNumber) {
     if (FThread.joinable() || FMaster >= 0) throw std::logic_error("the line is already started");
     FUnplugged = false;
+    FPullAsked = false;
     FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     try {
         if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
@@ -87,8 +88,20 @@ void TRadioLine::Start(int portNumber) {
         CloseTerminal();
         throw;
     }
+    {
+        std::lock_guard<std::mutex> lock(FCoreLock);
+        FCore.PlugIn();
+    }
     FStart = FClock.Now();
     FThread = std::thread([this] { Run(); });
+}
+
+void TRadioLine::PullCable() {
+    if (!FThread.joinable()) return;
+    FPullAsked = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t put = write(FWake, &one, sizeof one);
+    FThread.join();
 }
 
 void TRadioLine::Stop() {
@@ -123,7 +136,16 @@ void TRadioLine::Run() {
     for (;;) {
         pollfd fds[2] = {{FWake, POLLIN, 0}, {FMaster, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-        if (fds[0].revents & POLLIN) return;
+        if (fds[0].revents & POLLIN) {
+            if (FPullAsked.exchange(false)) {
+                {
+                    std::lock_guard<std::mutex> lock(FCoreLock);
+                    FCore.PullCable(Elapsed(FClock.Now()));
+                }
+                Unplug();
+            }
+            return;
+        }
         if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         const ssize_t got = read(FMaster, chunk, sizeof chunk);
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;

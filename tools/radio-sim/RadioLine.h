@@ -34,8 +34,8 @@ public:
     TRadioLine& operator=(const TRadioLine&) = delete;
 
     // Opens the terminal, registers it as COM<portNumber> (0: the first number from 1 on that
-    // has no entry) and starts serving. Raises std::runtime_error when the number is taken or
-    // the terminal cannot be made.
+    // has no entry) and starts serving; a radio whose cable was pulled has it back. Raises
+    // std::runtime_error when the number is taken or the terminal cannot be made.
     void Start(int portNumber = 0);
     // Stops serving, closes the terminal and removes the entry when it is still the line's own.
     void Stop();
@@ -45,6 +45,10 @@ public:
     const std::string& GetEntryPath() const { return FEntryPath; }
     // The cable was pulled: the terminal is closed and the entry removed.
     bool GetUnplugged() const { return FUnplugged; }
+    // Pulls the cable now, from any thread (a test's): the radio notes it as the fault does, the
+    // line's thread closes the terminal and removes the entry, and this returns once it has. The
+    // program's port finds its device gone. Nothing for a line that is not serving.
+    void PullCable();
 
     // Runs `action` on the core while the line's thread keeps off it (the core's callbacks
     // run on the line's thread with the core held the same way).
@@ -87,4 +91,5 @@ private:
     std::string FEntryPath;
     std::atomic<bool> FRegistered{false};
     std::atomic<bool> FUnplugged{false};
+    std::atomic<bool> FPullAsked{false};
 };
