@@ -172,6 +172,16 @@ std::string TRadioLinkTest::Commands() {
     return commands;
 }
 
+void TRadioLinkTest::PlugCableIn() {
+    const int port = Line.GetPortNumber();
+    Line.Stop();
+    Line.WithCore([](TRadioCore& core) {
+        core.ClearLog();
+        return 0;
+    });
+    Line.Start(port);
+}
+
 int TRadioLinkTest::Unanswered() {
     int count = 0;
     for (const TRadioLogEntry& entry : Log())

@@ -147,9 +147,14 @@ protected:
         double Ms;
     };
     std::vector<TPause> PausesAfterReplies();
+    // Counts the commands left unanswered from the call on.
     template <class TDialog> bool DriveUntil(TDialog& dialog, const std::function<bool()>& done) {
-        return radiotest::DriveUntil(dialog, done, [this] { return Unanswered(); });
+        const int before = Unanswered();
+        return radiotest::DriveUntil(dialog, done, [this, before] { return Unanswered() - before; });
     }
+    // After the cable was pulled: the line is started again on its port, the radio plugged in
+    // with a new log.
+    void PlugCableIn();
     // Opens the dialog's port again so that the radio's cable is pulled as the port takes the
     // transfer worker's `command`-th command (from 1; the end command is the last): the command
     // is queued, and it cannot leave.

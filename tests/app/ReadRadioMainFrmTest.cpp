@@ -227,50 +227,15 @@ TEST_F(MainFrmRadioTest, AReadAsksToSaveModifiedDataFirst) {
 // "ReadOk": the communication error, once (the reply timer's Retry or Cancel for a read command,
 // the worker's OK for the end command), and none of the program's data changes, the channel
 // table included.
-class MainFrmReadStepFailure : public MainFrmRadioTest, public ::testing::WithParamInterface<int> {
-public:
+// A suite of its own, which runs beside the others.
+class ReadStepFailureTest : public MainFrmRadioTest {};
+
+TEST_F(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationError) {
     // What the read worker sends: the exchange, 48 half-block reads each with an exchange, the end.
-    static std::string WorkerCommands() {
-        std::string commands = "A";
-        for (int i = 0; i < 48; ++i)
-            commands += "RA";
-        return commands + "E";
-    }
-    // The worker's commands that are a read or the end, from 1.
-    static std::vector<int> Steps() {
-        std::vector<int> steps;
-        const std::string commands = WorkerCommands();
-        for (std::size_t i = 0; i < commands.size(); ++i)
-            if (commands[i] != 'A') steps.push_back(int(i) + 1);
-        return steps;
-    }
-    static std::string StepName(const ::testing::TestParamInfo<int>& info) {
-        const std::string commands = WorkerCommands();
-        const char letter = commands[std::size_t(info.param - 1)];
-        if (letter == 'E') return "End";
-        return std::string(1, letter) + std::to_string(info.param / 2);
-    }
-
-protected:
-    // The channel table's texts and the data a read replaces.
-    std::string Held() {
-        std::string held;
-        TGridCells cells(*fChInfo->gvData);
-        for (Integer row = 2; row <= 17; ++row)
-            for (Integer col = ccInUse; col <= ccBusyLockout; ++col)
-                held += cells.GetForeText(col, row) + "|" + cells.GetBackText(col, row) + "|";
-        TBWriteRead codec;
-        TRecord16 a, b;
-        codec.EncodeSettingsA(a);
-        codec.EncodeSettingsB(b);
-        return held + AppState->ModelCode + "|" + AppState->BandText + "|" + MessageLines->LineA + "|" +
-               MessageLines->LineB + "|" + Hex(a) + "|" + Hex(b) + (AppState->Modified ? "|modified" : "");
-    }
-};
-
-TEST_P(MainFrmReadStepFailure, EndsInTheCommunicationErrorAndChangesNothing) {
-    const int step = GetParam();
-    const bool end = MainFrmReadStepFailure::WorkerCommands()[std::size_t(step - 1)] == 'E';
+    std::string worker = "A";
+    for (int i = 0; i < 48; ++i)
+        worker += "RA";
+    worker += "E";
     TGridCells cells(*fChInfo->gvData);
     cells.SetBackText(ccInUse, 4, "1");
     cells.SetForeText(ccRx, 4, "440.00000");
@@ -278,28 +243,44 @@ TEST_P(MainFrmReadStepFailure, EndsInTheCommunicationErrorAndChangesNothing) {
     AppState->ModelCode = "2475";
     MessageLines->LineA = "KEPT";
     AppState->Modified = false;
-    const std::string before = Held();
+    // The channel table's texts and the data a read replaces.
+    auto held = [&] {
+        std::string texts;
+        for (Integer row = 2; row <= 17; ++row)
+            for (Integer col = ccInUse; col <= ccBusyLockout; ++col)
+                texts += cells.GetForeText(col, row) + "|" + cells.GetBackText(col, row) + "|";
+        TBWriteRead codec;
+        TRecord16 a, b;
+        codec.EncodeSettingsA(a);
+        codec.EncodeSettingsB(b);
+        return texts + AppState->ModelCode + "|" + AppState->BandText + "|" + MessageLines->LineA + "|" +
+               MessageLines->LineB + "|" + Hex(a) + "|" + Hex(b) + (AppState->Modified ? "|modified" : "");
+    };
+    const std::string before = held();
 
-    TScopedPromptScript prompts({end ? IDOK : IDCANCEL});
-    testsupport::TScopedModalScript modal;
-    modal.Add<TfReadRadio>("fReadRadio", [&](TfReadRadio& dialog) {
-        PullCableAtWorkerCommand(dialog, step);
-        dialog.btnOk->Click();
-        EXPECT_TRUE(DriveUntil(dialog, [&] { return !prompts.Prompts().empty(); }));
-        dialog.btnCancel->Click();
-    });
-    Frame->ShowReadDialog();
+    for (int step = 1; step <= int(worker.size()); ++step) {
+        const char command = worker[std::size_t(step - 1)];
+        if (command == 'A') continue;
+        SCOPED_TRACE(testing::Message() << "worker command " << step << " " << command);
+        TScopedPromptScript prompts({command == 'E' ? IDOK : IDCANCEL});
+        testsupport::TScopedModalScript modal;
+        modal.Add<TfReadRadio>("fReadRadio", [&](TfReadRadio& dialog) {
+            PullCableAtWorkerCommand(dialog, step);
+            dialog.btnOk->Click();
+            EXPECT_TRUE(DriveUntil(dialog, [&] { return !prompts.Prompts().empty(); }));
+            dialog.btnCancel->Click();
+        });
+        Frame->ShowReadDialog();
 
-    EXPECT_TRUE(prompts.Errors().empty());
-    ASSERT_EQ(prompts.Prompts().size(), 1u);
-    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
-    EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, end ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
-    // The radio saw everything before the step and nothing of it.
-    EXPECT_EQ(Commands(), "HI" + MainFrmReadStepFailure::WorkerCommands().substr(0, std::size_t(step - 1)));
-    EXPECT_EQ(Held(), before);
+        EXPECT_TRUE(prompts.Errors().empty());
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+        EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, command == 'E' ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
+        // The radio saw everything before the step and nothing of it.
+        EXPECT_EQ(Commands(), "HI" + worker.substr(0, std::size_t(step - 1)));
+        EXPECT_EQ(held(), before);
+        PlugCableIn();
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(EachStep, MainFrmReadStepFailure, ::testing::ValuesIn(MainFrmReadStepFailure::Steps()),
-                         MainFrmReadStepFailure::StepName);
 
 } // namespace

@@ -403,44 +403,32 @@ INSTANTIATE_TEST_SUITE_P(
 // k-th command, each half-block write and the end command, so that command never leaves. Never
 // "WriteOk": the communication error, once (the reply timer's Retry or Cancel for a write command,
 // the worker's OK for the end command), and the radio saw nothing from that step on.
-class WriteRadioStepFailure : public WriteRadioTest, public ::testing::WithParamInterface<int> {
-public:
+// A suite of its own, which runs beside the others.
+class WriteStepFailureTest : public WriteRadioTest {};
+
+TEST_F(WriteStepFailureTest, EveryStepOfAWriteFailedInTurnEndsInTheCommunicationError) {
     // What the write worker sends: the exchange, 46 half-block writes, settings record B twice, the end.
-    static std::string WorkerCommands() { return "A" + std::string(46, 'W') + "YYE"; }
-    static std::vector<int> Steps() {
-        std::vector<int> steps;
-        for (int step = 2; step <= int(WorkerCommands().size()); ++step)
-            steps.push_back(step);
-        return steps;
+    const std::string worker = "A" + std::string(46, 'W') + "YYE";
+    for (int step = 2; step <= int(worker.size()); ++step) {
+        const char command = worker[std::size_t(step - 1)];
+        SCOPED_TRACE(testing::Message() << "worker command " << step << " " << command);
+        TScopedPromptScript prompts({command == 'E' ? IDOK : IDCANCEL});
+        RunDialog([&](TfWriteRadio& dialog) {
+            PullCableAtWorkerCommand(dialog, step);
+            dialog.btnOk->Click();
+            EXPECT_TRUE(DriveUntil(dialog, [&] { return !prompts.Prompts().empty(); }));
+            dialog.btnCancel->Click();
+        });
+        EXPECT_EQ(Worker, nullptr);
+        EXPECT_FALSE(PortOpenAfter);
+        EXPECT_TRUE(prompts.Errors().empty());
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+        EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, command == 'E' ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
+        // The radio saw everything before the step and nothing of it.
+        EXPECT_EQ(Commands(), "HI" + worker.substr(0, std::size_t(step - 1)));
+        PlugCableIn();
     }
-    static std::string StepName(const ::testing::TestParamInfo<int>& info) {
-        const char letter = WorkerCommands()[std::size_t(info.param - 1)];
-        if (letter == 'E') return "End";
-        return std::string(1, letter) + std::to_string(info.param - (letter == 'Y' ? 47 : 1));
-    }
-};
-
-TEST_P(WriteRadioStepFailure, EndsInTheCommunicationError) {
-    const int step = GetParam();
-    const bool end = WriteRadioStepFailure::WorkerCommands()[std::size_t(step - 1)] == 'E';
-    TScopedPromptScript prompts({end ? IDOK : IDCANCEL});
-    RunDialog([&](TfWriteRadio& dialog) {
-        PullCableAtWorkerCommand(dialog, step);
-        dialog.btnOk->Click();
-        EXPECT_TRUE(DriveUntil(dialog, [&] { return !prompts.Prompts().empty(); }));
-        dialog.btnCancel->Click();
-    });
-    EXPECT_EQ(Worker, nullptr);
-    EXPECT_FALSE(PortOpenAfter);
-    EXPECT_TRUE(prompts.Errors().empty());
-    ASSERT_EQ(prompts.Prompts().size(), 1u);
-    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
-    EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, end ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
-    // The radio saw everything before the step and nothing of it.
-    EXPECT_EQ(Commands(), "HI" + WriteRadioStepFailure::WorkerCommands().substr(0, std::size_t(step - 1)));
 }
-
-INSTANTIATE_TEST_SUITE_P(EachStep, WriteRadioStepFailure, ::testing::ValuesIn(WriteRadioStepFailure::Steps()),
-                         WriteRadioStepFailure::StepName);
 
 } // namespace

@@ -692,7 +692,6 @@ TEST_F(QePortTest, AVanishedDeviceIsReportedAndTheNextWriteRaises) {
 // the device: it is not stamped as handed over, nothing of it stays pending, and the port's device
 // counts as lost from then on (as on a closed port).
 TEST_F(QePortTest, AWriteTheDeviceFailsIsNotHandedOver) {
-    TManualClock clock;
     TPty pty;
     Ports.Link(4, pty.SlavePath());
     auto port = MakePort(4);
@@ -700,20 +699,24 @@ TEST_F(QePortTest, AWriteTheDeviceFailsIsNotHandedOver) {
     port->SetOpen(true);
     TQelBaseDispatcher& dispatcher = *port->GetDispatcher();
     EXPECT_TRUE(port->DeviceIntact());
-    port->WriteBlock("ab", 2);
-    EXPECT_EQ(serialtest::ReadExactly(pty.Master(), 2), "ab");
-    ASSERT_TRUE(WaitUntil([&] { return port->OutputHandedMicros() >= 0 && dispatcher.OutputInFlight() == 0; }));
-    const Int64 handed = port->OutputHandedMicros();
+    {
+        TManualClock manual;
+        port->WriteBlock("ab", 2);
+        EXPECT_EQ(serialtest::ReadExactly(pty.Master(), 2), "ab");
+        ASSERT_TRUE(
+            WaitUntil([&] { return port->OutputHandedMicros() >= 0 && dispatcher.OutputInFlight() == 0; }));
+        const Int64 handed = port->OutputHandedMicros();
 
-    ClockAdvanceMs(10);
-    serialtest::StopOutput(pty.Slave());
-    port->WriteBlock("E", 1);
-    ASSERT_TRUE(WaitUntil([&] { return dispatcher.OutputInFlight() == 1; }));
-    EXPECT_TRUE(port->DeviceIntact());
-    HangUp(pty);
-    ASSERT_TRUE(WaitUntil([&] { return dispatcher.OutputInFlight() == 0 && port->PendingOutputCount() == 0; }));
-    EXPECT_EQ(port->OutputHandedMicros(), handed);
-    EXPECT_FALSE(port->DeviceIntact());
+        ClockAdvanceMs(10);
+        serialtest::StopOutput(pty.Slave());
+        port->WriteBlock("E", 1);
+        ASSERT_TRUE(WaitUntil([&] { return dispatcher.OutputInFlight() == 1; }));
+        EXPECT_TRUE(port->DeviceIntact());
+        HangUp(pty);
+        ASSERT_TRUE(WaitUntil([&] { return dispatcher.OutputInFlight() == 0 && port->PendingOutputCount() == 0; }));
+        EXPECT_EQ(port->OutputHandedMicros(), handed);
+        EXPECT_FALSE(port->DeviceIntact());
+    }
     port->SetOpen(false);
     EXPECT_FALSE(port->DeviceIntact());
 }

@@ -126,6 +126,7 @@ public:
     TRadioImage& Image() { return FImage; }
     const TRadioImage& Image() const { return FImage; }
     const std::vector<TRadioLogEntry>& Log() const { return FLog; }
+    void ClearLog() { FLog.clear(); }
     // Called with every new log entry as it is made.
     std::function<void(const TRadioLogEntry&)> OnLog;
     // Called with the pieces of every reply before they go out (a test's damaged line): it may
