@@ -147,10 +147,8 @@ protected:
         double Ms;
     };
     std::vector<TPause> PausesAfterReplies();
-    // Counts the commands left unanswered from the call on.
     template <class TDialog> bool DriveUntil(TDialog& dialog, const std::function<bool()>& done) {
-        const int before = Unanswered();
-        return radiotest::DriveUntil(dialog, done, [this, before] { return Unanswered() - before; });
+        return radiotest::DriveUntil(dialog, done, [this] { return Unanswered(); });
     }
     // After the cable was pulled: the line is started again on its port, the radio plugged in
     // with a new log.
