@@ -1061,7 +1061,8 @@ void TQelBaseDispatcher::DrainOutput() {
                 if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
                 // Latched in the same hold as the hand-over: nobody sees the piece leave the
                 // count before the failure.
-                if (error != ERROR_IO_PENDING && error != ERROR_OPERATION_ABORTED) DeviceLost(-Integer(error));
+                if (error != ERROR_IO_PENDING && error != ERROR_OPERATION_ABORTED)
+                    DeviceLost(-Integer(error));
             }
         }
         if (done) {

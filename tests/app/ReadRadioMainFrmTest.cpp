@@ -275,7 +275,8 @@ TEST_F(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationEr
         EXPECT_TRUE(prompts.Errors().empty());
         ASSERT_EQ(prompts.Prompts().size(), 1u);
         EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
-        EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, command == 'E' ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK,
+                  command == 'E' ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
         // The radio saw everything before the step and nothing of it.
         EXPECT_EQ(Commands(), "HI" + worker.substr(0, std::size_t(step - 1)));
         EXPECT_EQ(held(), before);

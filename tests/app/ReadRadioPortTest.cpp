@@ -203,7 +203,8 @@ TYPED_TEST(TransferPortTest, OutputThatCannotLeaveIsNotDrained) {
     ASSERT_GE(null, 0);
     ASSERT_EQ(dup2(null, this->Pty.Master()), this->Pty.Master());
     close(null);
-    ASSERT_TRUE(PumpUntil([&] { return dispatcher.OutputInFlight() == 0 && port.PendingOutputCount() == 0; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return dispatcher.OutputInFlight() == 0 && port.PendingOutputCount() == 0; }));
     EXPECT_FALSE(Unit::WaitOutputDrained(port));
     port.SetOpen(false);
     EXPECT_FALSE(Unit::WaitOutputDrained(port));

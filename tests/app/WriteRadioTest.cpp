@@ -308,7 +308,8 @@ TEST_F(WriteRadioTest, EnterDoesNotOverwriteARadioOfAnotherModel) {
         const char* ModelCode;
         const char* Fault;
     };
-    for (const Case& c : {Case{"VHF radio", "1475", ""}, Case{"unknown model", "2475", "unknown-model,once"}}) {
+    for (const Case& c :
+         {Case{"VHF radio", "1475", ""}, Case{"unknown model", "2475", "unknown-model,once"}}) {
         SCOPED_TRACE(c.Name);
         Line.WithCore([&](TRadioCore& core) {
             core.SetModelCode(c.ModelCode);

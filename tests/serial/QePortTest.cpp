@@ -713,7 +713,8 @@ TEST_F(QePortTest, AWriteTheDeviceFailsIsNotHandedOver) {
         ASSERT_TRUE(WaitUntil([&] { return dispatcher.OutputInFlight() == 1; }));
         EXPECT_TRUE(port->DeviceIntact());
         HangUp(pty);
-        ASSERT_TRUE(WaitUntil([&] { return dispatcher.OutputInFlight() == 0 && port->PendingOutputCount() == 0; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return dispatcher.OutputInFlight() == 0 && port->PendingOutputCount() == 0; }));
         EXPECT_EQ(port->OutputHandedMicros(), handed);
         EXPECT_FALSE(port->DeviceIntact());
     }
