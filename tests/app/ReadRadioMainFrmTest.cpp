@@ -227,15 +227,18 @@ TEST_F(MainFrmRadioTest, AReadAsksToSaveModifiedDataFirst) {
 // "ReadOk": the communication error, once (the reply timer's Retry or Cancel for a read command,
 // the worker's OK for the end command), and none of the program's data changes, the channel
 // table included.
-// A suite of its own, which runs beside the others.
-class ReadStepFailureTest : public MainFrmRadioTest {};
+// A suite of its own, which runs beside the others; the steps in four runs of similar length
+// (a later step comes after a longer part of the read), the worker's commands from..to.
+class ReadStepFailureTest : public MainFrmRadioTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
-TEST_F(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationError) {
+TEST_P(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationError) {
+    const auto [first, last] = GetParam();
     // What the read worker sends: the exchange, 48 half-block reads each with an exchange, the end.
     std::string worker = "A";
     for (int i = 0; i < 48; ++i)
         worker += "RA";
     worker += "E";
+    ASSERT_LE(last, int(worker.size()));
     TGridCells cells(*fChInfo->gvData);
     cells.SetBackText(ccInUse, 4, "1");
     cells.SetForeText(ccRx, 4, "440.00000");
@@ -258,7 +261,7 @@ TEST_F(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationEr
     };
     const std::string before = held();
 
-    for (int step = 1; step <= int(worker.size()); ++step) {
+    for (int step = first; step <= last; ++step) {
         const char command = worker[std::size_t(step - 1)];
         if (command == 'A') continue;
         SCOPED_TRACE(testing::Message() << "worker command " << step << " " << command);
@@ -283,5 +286,11 @@ TEST_F(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationEr
         PlugCableIn();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, ReadStepFailureTest,
+                         ::testing::Values(std::pair{1, 39}, std::pair{40, 63}, std::pair{64, 83}, std::pair{84, 98}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "To" + std::to_string(info.param.second);
+                         });
 
 } // namespace
