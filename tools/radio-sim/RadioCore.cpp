@@ -22,6 +22,7 @@ const TFaultName FaultNames[] = {
     {"two-byte-ack", rfTwoByteAck},        {"split", rfSplitReplies},
     {"unknown-model", rfUnknownModel},     {"no-reply", rfNoBlockReply},
     {"extra-bytes", rfExtraBytes},         {"cable-pull", rfCablePulled},
+    {"cable-pull-after", rfCablePulledAfter},
 };
 
 int ParseCount(const std::string& text, const std::string& what, int least) {
@@ -237,6 +238,7 @@ void TRadioCore::Take(unsigned char byte, double timeMs, TRadioOutput& out) {
                 Reply(std::string(1, char(Ack)), timeMs, out);
             }
             FState = TRadioState::Programming;
+            if (FBlocks > 0) PullCableAfterAnswer(timeMs, out);
             return;
         }
         if (FState == TRadioState::Programming && (byte == 'R' || byte == 'W' || byte == 'Y')) {
@@ -306,7 +308,16 @@ void TRadioCore::RunCommand(double timeMs, TRadioOutput& out) {
             return;
         }
         Reply(std::string(1, char(Ack)), timeMs, out);
+        PullCableAfterAnswer(timeMs, out);
     }
+}
+
+// The answer goes out, then the line is gone: what the program sends next (the next block
+// command, or 'E') meets a device that has vanished.
+void TRadioCore::PullCableAfterAnswer(double timeMs, TRadioOutput& out) {
+    if (!Strikes(rfCablePulledAfter)) return;
+    PullCable(timeMs);
+    out.Unplug = true;
 }
 
 void TRadioCore::GoIdle(double timeMs, const std::string& why) {

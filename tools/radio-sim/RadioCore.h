@@ -28,7 +28,9 @@ enum TRadioFaultKind {
     rfUnknownModel,      // the identification carries the model code "0000"
     rfNoBlockReply,      // a block command is neither carried out nor answered
     rfExtraBytes,        // 0x55 0xAA follow a reply
-    rfCablePulled        // the line vanishes at a block command
+    rfCablePulled,       // the line vanishes at a block command
+    rfCablePulledAfter   // the line vanishes once a block's exchange is answered (a write's
+                         // acknowledgement, the answer to a read's acknowledgement)
 };
 
 // One fault, and when it strikes. A fault applies from the moment FromBlock block commands
@@ -139,6 +141,8 @@ private:
     void RunCommand(double timeMs, TRadioOutput& out);
     void GoIdle(double timeMs, const std::string& why);
     void Reply(std::string bytes, double timeMs, TRadioOutput& out);
+    // Pulls the cable after the answer in `out` when a cable-pull-after fault strikes.
+    void PullCableAfterAnswer(double timeMs, TRadioOutput& out);
     void Note(TRadioLogKind kind, double timeMs, const std::string& note, int address = -1,
               const std::string& data = std::string());
     // The fault of that kind that strikes now, or null.

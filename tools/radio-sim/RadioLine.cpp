@@ -161,6 +161,8 @@ void TRadioLine::Run() {
             if (output.Ended && OnEnded) OnEnded(FCore);
         }
         if (output.Unplug) {
+            // What the radio answered before the cable went still goes out.
+            if (!output.Chunks.empty()) Send(output, lineFree);
             Unplug();
             return;
         }

@@ -312,6 +312,21 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
                                            {50, Block('R', 0x108), ""},
                                            {60, Handshake(), ""}},
          true},
+        // The second block's exchange is answered, then the cable goes: 'E' is never taken.
+        {"cable-pull-after,from=2",
+         Enter() + std::vector<TTimedStep>{{30, Block('R', 0x100), ReadReply(0x100, Half)},
+                                           {40, "\x06", Ack},
+                                           {50, Block('R', 0x108), ReadReply(0x108, std::string(8, '\xFF'))},
+                                           {60, "\x06", Ack},
+                                           {70, "E", ""},
+                                           {80, Handshake(), ""}},
+         true},
+        {"cable-pull-after,from=2",
+         Enter() + std::vector<TTimedStep>{{30, Block('W', 0x10, Half), Ack},
+                                           {40, Block('W', 0x18, Half), Ack},
+                                           {50, "E", ""},
+                                           {60, Handshake(), ""}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Spec);
