@@ -31,7 +31,10 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU
         message(STATUS "No LLD linker of release 15 or later (Debian: lld-16): the program's code is not ordered")
     endif()
 endif()
+# The options that make g++ link with that LLD (also for the link flag probes of the program).
+set(KOV_ORDER_LINKER_OPTIONS "")
 if(KOV_ORDER_CODE)
+    set(KOV_ORDER_LINKER_OPTIONS "-B${KOV_LLD_DIR}" -fuse-ld=lld)
     string(APPEND CMAKE_C_FLAGS " -ffunction-sections")
     string(APPEND CMAKE_CXX_FLAGS " -ffunction-sections")
 endif()
@@ -41,7 +44,7 @@ function(kov_order_code target)
     if(NOT KOV_ORDER_CODE)
         return()
     endif()
-    target_link_options(${target} PRIVATE "-B${KOV_LLD_DIR}" -fuse-ld=lld
+    target_link_options(${target} PRIVATE ${KOV_ORDER_LINKER_OPTIONS}
                         "-Wl,--symbol-ordering-file=${KOV_ORDER_FILE}" -Wl,--no-warn-symbol-ordering)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${KOV_ORDER_FILE}")
 endfunction()
