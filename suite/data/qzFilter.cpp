@@ -660,6 +660,27 @@ void TqzFilterCriteriaItem::RebuildOperator() {
     NotifyChange();
 }
 
+void TqzFilterCriteriaItem::FollowOptions() {
+    switch (FOperatorKind) {
+    case fokEqual:
+    case fokNotEqual:
+    case fokLike:
+    case fokNotLike:
+        break;
+    default:
+        return;
+    }
+    if (!FOperator || FOperator->ClassType() == OperatorClass()->ClassType) return;
+    const bool wasNullTest = FOperator->IsNullTest();
+    RebuildOperator();
+    // The display value as the condition would have it, had it been made under these options.
+    const String blank = Localized(qzSFilterBlankCaption);
+    if (FOperator->IsNullTest() && !wasNullTest && FDisplayValue.empty())
+        FDisplayValue = blank;
+    else if (!FOperator->IsNullTest() && wasNullTest && FDisplayValue == blank)
+        FDisplayValue.clear();
+}
+
 bool TqzFilterCriteriaItem::ValueIsNull(const Variant& value) {
     TqzFilterCriteria* criteria = Criteria();
     return criteria != nullptr ? criteria->ValueIsNull(value) : VarIsNull(value);
@@ -785,6 +806,12 @@ TqzFilterValueListClass TqzFilterCriteria::ValueListClass() {
 }
 
 void TqzFilterCriteria::RefreshOperators() {
+    ForEachCondition([](TqzFilterCriteriaItem* condition) {
+        if (TqzFilterOperator* op = condition->GetOperator()) op->UpdateRange();
+    });
+}
+
+void TqzFilterCriteria::ForEachCondition(const std::function<void(TqzFilterCriteriaItem*)>& action) {
     std::vector<TqzFilterCriteriaItemList*> pending{FRoot.get()};
     while (!pending.empty()) {
         TqzFilterCriteriaItemList* list = pending.back();
@@ -793,8 +820,8 @@ void TqzFilterCriteria::RefreshOperators() {
             TqzCustomFilterCriteriaItem* item = list->Items(i);
             if (item->IsList())
                 pending.push_back(static_cast<TqzFilterCriteriaItemList*>(item));
-            else if (TqzFilterOperator* op = static_cast<TqzFilterCriteriaItem*>(item)->GetOperator())
-                op->UpdateRange();
+            else
+                action(static_cast<TqzFilterCriteriaItem*>(item));
         }
     }
 }
@@ -1073,8 +1100,14 @@ void TqzFilterCriteria::SetDateTimeFormat(const String& value) {
 
 void TqzFilterCriteria::SetOptions(TqzFilterCriteriaOptions value) {
     if (value == FOptions) return;
-    FOptions = value;
-    SignalChange();
+    Locked(this, [this, value] {
+        FOptions = value;
+        // Whether a value counts as null follows the options (fcoSoftNull): the conditions take
+        // the operators they would have been made with under the new options, so they accept what
+        // their stored copy, read back under these options, accepts.
+        ForEachCondition([](TqzFilterCriteriaItem* condition) { condition->FollowOptions(); });
+        SignalChange();
+    });
 }
 
 void TqzFilterCriteria::SetPercentWildcard(char value) {

@@ -23,6 +23,7 @@
 // TqzClassRef (the class with its constructor), as FilterOperatorClass<T>() gives.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -475,6 +476,11 @@ public:
     virtual TObject* LinkedItem() { return FItemLink; }
     // A new operator of OperatorClass (a change).
     virtual void RebuildOperator();
+    // After the criteria's options changed: an Equal, NotEqual, Like or NotLike condition whose
+    // OperatorClass is now another (a null test or no longer one) rebuilds its operator; its
+    // display value becomes the localised "blank" when it turns into a null test without one,
+    // and empty again when it stops being one with that display value.
+    void FollowOptions();
     virtual bool ValueIsNull(const Variant& value);
 
     const String& GetDisplayValue() const { return FDisplayValue; }
@@ -593,6 +599,7 @@ public:
     Integer GetMaxValueListCount() const { return FMaxValueListCount; }
     void SetMaxValueListCount(Integer value) { FMaxValueListCount = value; }
     TqzFilterCriteriaOptions GetOptions() const { return FOptions; }
+    // Under the lock: the options, and the conditions' operators as they follow from them.
     void SetOptions(TqzFilterCriteriaOptions value);
     char GetPercentWildcard() const { return FPercentWildcard; }
     void SetPercentWildcard(char value);
@@ -612,6 +619,8 @@ private:
     bool EvaluateCondition(TqzFilterCriteriaItem* condition, Integer recordIndex);
     String ListText(TqzFilterCriteriaItemList* list, bool display);
     void ReadNodes(TStream* stream, TqzFilterCriteriaItemList* list, Integer count, Integer depth);
+    // Every condition of the tree.
+    void ForEachCondition(const std::function<void(TqzFilterCriteriaItem*)>& action);
 
     bool FChanged = false;
     String FDateTimeFormat;

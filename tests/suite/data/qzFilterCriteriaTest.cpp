@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/runtime/Filer.h"
 #include "platform/runtime/Streams.h"
 #include "suite/data/qzFilter.h"
 #include "tests/suite/data/FilterFixture.h"
@@ -353,6 +354,102 @@ TEST(qzFilterCriteriaTest, ComponentStreamCarriesThePublishedSettings) {
     EXPECT_EQ(target.GetUnderscoreWildcard(), '?');
     EXPECT_EQ(target.GetMaxValueListCount(), 5);
     EXPECT_EQ(target.GetFilterText(), "(Name = 'x')"); // the tree is no published property
+}
+
+namespace {
+
+// Criteria that carry their tree in their component stream, as the data controller's filter does
+// (a binary property after the published settings).
+class TStoredCriteria : public TTableCriteria {
+    KOV_CLASS(TStoredCriteria, TTableCriteria)
+public:
+    void DefineProperties(TFiler* filer) override {
+        TTableCriteria::DefineProperties(filer);
+        filer->DefineBinaryProperty(
+            "Criteria", [this](TStream* stream) { ReadData(stream); }, [this](TStream* stream) { WriteData(stream); },
+            !IsEmpty());
+    }
+};
+
+// What a filter shows and does: the records it accepts (Null, "", "a" in Name), its texts and its
+// binary image.
+struct TFilterOutcome {
+    std::vector<bool> Accepted;
+    String Caption;
+    String Text;
+    std::string Image;
+    bool operator==(const TFilterOutcome&) const = default;
+};
+
+TFilterOutcome OutcomeOf(TTableCriteria& criteria) {
+    TFilterOutcome outcome;
+    criteria.Rows.clear();
+    for (const Variant& value : {Null(), Variant(""), Variant("a")})
+        outcome.Accepted.push_back(criteria.FilterRecord(criteria.AddRow(criteria.Name(), value)));
+    outcome.Caption = criteria.GetFilterCaption();
+    outcome.Text = criteria.GetFilterText();
+    outcome.Image = ImageOf(criteria);
+    return outcome;
+}
+
+std::ostream& operator<<(std::ostream& os, const TFilterOutcome& o) {
+    os << "{";
+    for (bool a : o.Accepted)
+        os << (a ? "T" : "F");
+    return os << " \"" << o.Caption << "\" \"" << o.Text << "\" image of " << o.Image.size() << " bytes}";
+}
+
+} // namespace
+
+// Whether a condition on an empty string is a null test follows fcoSoftNull at every moment: the
+// same condition made before or after the options change, and its stored copy read back, accept
+// the same records and show the same texts and image.
+TEST(qzFilterCriteriaTest, ConditionsFollowTheNullOptionsWhenTheyChange) {
+    struct TCase {
+        TqzFilterCriteriaOptions Options;
+        TqzFilterOperatorKind Kind;
+        std::vector<bool> Accepted; // records Null, "", "a" under Options
+    };
+    const std::vector<TCase> cases = {
+        {{fcoSoftNull}, fokEqual, {true, true, false}},
+        {{fcoSoftNull}, fokNotEqual, {false, false, true}},
+        {{fcoSoftNull}, fokLike, {true, true, false}},
+        {{fcoSoftNull, fcoShowOperatorDescription}, fokNotLike, {false, false, true}},
+        {{}, fokEqual, {false, true, false}},
+        {{fcoShowOperatorDescription}, fokNotEqual, {true, false, true}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(i);
+        // The other way round from the case: a soft-null case starts without it, and back.
+        TqzFilterCriteriaOptions first = c.Options;
+        if (first.Contains(fcoSoftNull))
+            first.Exclude(fcoSoftNull);
+        else
+            first.Include(fcoSoftNull);
+
+        TStoredCriteria before;
+        before.SetOptions(c.Options);
+        before.AddCondition(nullptr, before.Name(), c.Kind, "");
+        const TFilterOutcome expected = OutcomeOf(before);
+        EXPECT_EQ(expected.Accepted, c.Accepted);
+
+        TStoredCriteria after;
+        after.SetOptions(first);
+        after.AddCondition(nullptr, after.Name(), c.Kind, "");
+        TChangeCounter changes(after);
+        after.SetOptions(c.Options);
+        EXPECT_EQ(changes.Count, 1);
+        EXPECT_EQ(OutcomeOf(after), expected);
+
+        TMemoryStream stream;
+        after.WriteToComponentStream(&stream);
+        stream.Seek(0, soBeginning);
+        TStoredCriteria stored;
+        stored.ReadFromComponentStream(&stream);
+        EXPECT_TRUE(stored.GetOptions() == c.Options);
+        EXPECT_EQ(OutcomeOf(stored), expected);
+    }
 }
 
 // ---- Binary image --------------------------------------------------------------------------------
