@@ -123,10 +123,22 @@ Extended TpvrEngine::PageUnits(Extended millimetres) const { return millimetres 
 
 Extended TpvrEngine::GetFootersHeight() {
     Extended result = 0;
-    // A footer whose height a script set below zero takes no room (it is placed so, too).
-    if (TpvrBand* band = PageBand(TpvrColumnFooter::StaticClass())) result += std::max<Extended>(band->GetHeight(), 0);
-    if (TpvrBand* band = PageBand(TpvrPageFooter::StaticClass())) result += std::max<Extended>(band->GetHeight(), 0);
+    if (TpvrBand* band = PageBand(TpvrColumnFooter::StaticClass())) result += PlacedHeight(band);
+    if (TpvrBand* band = PageBand(TpvrPageFooter::StaticClass())) result += PlacedHeight(band);
     return result;
+}
+
+// A height set below zero (by a script, or in the designer) would stack what follows upward off
+// the page: the band is placed as if it had none, and the report says so once per band. The band
+// keeps the height it has; while it is placed it carries the placed one (see PrepareBand).
+Extended TpvrEngine::PlacedHeight(TpvrBand* band) {
+    const Extended height = band->GetHeight();
+    if (height >= 0) return height;
+    TBandState& state = State(band);
+    if (!state.HeightRefused)
+        Report->GetErrors()->Add(band->GetName() + ": '" + FloatToStr(height) + "' is not a valid band height");
+    state.HeightRefused = true;
+    return 0;
 }
 
 Extended TpvrEngine::FreeSpace() { return PageHeight - GetFootersHeight() - CurY; }
@@ -375,7 +387,7 @@ void TpvrEngine::AddBandOutline(TpvrBand* band) {
     if (band->OutlineText.empty()) return;
     Report->CurObject = band->GetName();
     const String text = VarToStr(Report->Calc(band->OutlineText));
-    Pages()->GetOutline()->AddItem(text, Integer(Round(CurY - band->GetHeight())));
+    Pages()->GetOutline()->AddItem(text, Integer(Round(CurY - PlacedHeight(band))));
 }
 
 void TpvrEngine::StartPage() {
@@ -406,7 +418,7 @@ void TpvrEngine::StartPage() {
         FHeadersPrinting = true;
         const bool title = band->InheritsFrom(TpvrReportTitle::StaticClass());
         if (title) item->Band = nullptr;
-        if (band->InheritsFrom(TpvrPageHeader::StaticClass())) HeaderHeight = band->GetHeight();
+        if (band->InheritsFrom(TpvrPageHeader::StaticClass())) HeaderHeight = PlacedHeight(band);
         TFinally restore([&] {
             FHeadersPrinting = false;
             State(band).Reprinted = false;
@@ -437,7 +449,7 @@ void TpvrEngine::EndPage() {
         ShowBandOfClass(TpvrReportSummary::StaticClass());
     }
     if (TpvrBand* footer = PageBand(TpvrPageFooter::StaticClass())) {
-        CurY = PageHeight - std::max<Extended>(footer->GetHeight(), 0);
+        CurY = PageHeight - PlacedHeight(footer);
         ShowFooterBand(footer);
     }
     if (auto* overlay = dynamic_cast<TpvrOverlay*>(PageBand(TpvrOverlay::StaticClass())))
@@ -466,7 +478,7 @@ void TpvrEngine::ShowFooterBand(TpvrBand* band) {
             return;
         }
     if (!Pages()->BandExists(band)) Pages()->AddObject(band);
-    CurY += band->GetHeight();
+    CurY += PlacedHeight(band);
 }
 
 void TpvrEngine::ShowColumnFooter(TpvrBand* band) {
@@ -535,10 +547,18 @@ void TpvrEngine::StartColumn() {
         for (TpvrBand* b = band; b && std::find(chain.begin(), chain.end(), b) == chain.end();
              b = b->GetChild()) {
             chain.push_back(b);
+            // Shown again without being prepared (no AfterPrint gives its bounds back): the
+            // band goes to the page at this place with its placed height and keeps its own.
+            const Extended left = b->GetLeft(), top = b->GetTop(), height = b->GetHeight();
+            const Extended placed = PlacedHeight(b);
             b->SetLeft(CurX);
             b->SetTop(CurY);
+            b->SetHeight(placed);
             Pages()->AddObject(b);
-            CurY += b->GetHeight();
+            b->SetLeft(left);
+            b->SetTop(top);
+            b->SetHeight(height);
+            CurY += placed;
             if (!(b->GetVisible() || b->PrintChildIfInvisible)) break;
         }
     }
@@ -868,7 +888,7 @@ void TpvrEngine::PlaceBand(TpvrBand* band, bool cross, const std::vector<Integer
         const bool isNull = band->InheritsFrom(TpvrNullBand::StaticClass());
         bool split = false;
         if (!columns && !isNull && !band->InheritsFrom(TpvrOverlay::StaticClass()) &&
-            FreeSpace() < band->GetHeight() && !FCollectingBand) {
+            FreeSpace() < PlacedHeight(band) && !FCollectingBand) {
             // A cross band is never split: its cells stand side by side over pages.
             if (band->AllowSplit && !cross) {
                 SplitBand(band);
@@ -896,7 +916,7 @@ void TpvrEngine::PlaceBand(TpvrBand* band, bool cross, const std::vector<Integer
             } else {
                 Pages()->AddObject(band);
             }
-            CurY += band->GetHeight();
+            CurY += PlacedHeight(band);
         }
     }
 }
@@ -967,15 +987,10 @@ void TpvrEngine::PrepareBand(TpvrBand* band) {
         if (TpvrStretcheable* stretch = Stretchable(object))
             if (stretch->StretchMode == smMaxHeight)
                 stretch->SetHeight(lowest - stretch->GetTop() - DMPBottomLineExtra(stretch));
-    // A height a script set below zero would stack what follows upward off the page: the band
-    // is placed as if it had none, and the report says so once per band.
-    if (band->GetHeight() < 0) {
-        if (!State(band).HeightRefused)
-            Report->GetErrors()->Add(band->GetName() + ": '" + FloatToStr(band->GetHeight()) +
-                                     "' is not a valid band height");
-        State(band).HeightRefused = true;
-        band->SetHeight(0);
-    }
+    // Until FinishBand the band carries the height it is placed with; its AfterPrint gives it
+    // back the bounds it had before the run reached it.
+    const Extended placed = PlacedHeight(band);
+    if (placed != band->GetHeight()) band->SetHeight(placed);
 }
 
 void TpvrEngine::ShiftObjects(TpvrComponent* parent, Extended amount) {
@@ -1522,7 +1537,7 @@ void TpvrEngine::RunSubreports(TpvrBand* band) {
         CurColumn = column;
         FSubreportLeft = offset + subreport->GetLeft();
         CurX = x + subreport->GetLeft();
-        CurY = y - band->GetHeight() + subreport->GetTop();
+        CurY = y - PlacedHeight(band) + subreport->GetTop();
         RunSubreportPage(subPage);
         const Integer reached = Pages()->CurrentPage;
         if (reached > farPage || (reached == farPage && CurColumn > farColumn) ||

@@ -101,6 +101,9 @@ private:
     void AddBandOutline(TpvrBand* band);
     TpvrBand* PageBand(TClass bandClass) const;
     Extended PageUnits(Extended millimetres) const;
+    // The height the band takes in the layout: its own, or 0 (with an error, once per band) for a
+    // height below zero. Every layout step reads a band's height here.
+    Extended PlacedHeight(TpvrBand* band);
 
     // ---- Band structure ----
     void PreparePageBands(TpvrReportPage* page, bool vertical);

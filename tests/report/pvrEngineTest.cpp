@@ -813,6 +813,84 @@ TEST_F(pvrEngineTest, ABandHeightSetBelowZeroAtRunTimeIsRefusedWithAnError) {
     }
 }
 
+// A band whose height is below zero, in the design or by the main script, is placed as if it had
+// none wherever the run shows it (also where a new column repeats the headers without preparing
+// them), and only there: the band, and so the saved definition, keep the height, and a second run
+// gives the same pages.
+TEST_F(pvrEngineTest, ABandOfNegativeHeightTakesNoneOnThePagesAndKeepsIt) {
+    struct Case {
+        const char* band;
+        bool byScript; // else set in the design
+    };
+    const Case cases[] = {
+        {"ColumnHeader1", false}, {"ColumnHeader1", true}, {"GroupHeader1", false},
+        {"PageHeader1", false},   {"PageFooter1", true},   {"MasterData1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.band) + (c.byScript ? " by script" : " in the design"));
+        TearDown();
+        SetUp();
+        // Two columns; groups of 30 records whose header comes again at the top of each column.
+        TpvrUserDataSet* src = Source("Src", 150, [](const String& field, Integer rec) {
+            return SameText(field, "G") ? Variant(rec / 30) : Variant(rec + 1);
+        });
+        Page->SetColumns(2);
+        Memo(Band<TpvrPageHeader>("PageHeader1", 0, 30), "h", 0, 10);
+        Memo(Band<TpvrColumnHeader>("ColumnHeader1", 35, 10), "c", 0, 10);
+        auto* group = Band<TpvrGroupHeader>("GroupHeader1", 50, 20);
+        group->Condition = "Src.\"G\"";
+        group->ReprintOnNewPage = true;
+        Memo(group, "g", 0, 10);
+        auto* data = Band<TpvrMasterData>("MasterData1", 80, 21.5);
+        data->SetDataSet(src);
+        Memo(data, "r[Src.\"N\"]");
+        Memo(Band<TpvrPageFooter>("PageFooter1", 500, 20), "f", 0, 20);
+        Page->AlignChildren();
+        auto* band = dynamic_cast<TpvrBand*>(Report->FindObject(c.band));
+        ASSERT_NE(band, nullptr);
+        if (c.byScript)
+            Report->GetScriptText()->SetText(String("begin ") + c.band + ".Height := -20 end.");
+        else
+            band->SetHeight(-20);
+        TStringStream design("");
+        Report->SaveToStream(&design, true);
+        const String error = String(c.band) + ": '-20' is not a valid band height\r\n";
+
+        std::vector<std::vector<String>> pages[2];
+        for (auto& run : pages) {
+            EXPECT_FALSE(Prepare());
+            std::vector<String> printed;
+            for (Integer i = 0; i < PageCount(); ++i) {
+                run.push_back(Layout(i));
+                for (const String& t : Texts(i))
+                    if (t[0] == 'r') printed.push_back(t);
+                // Below the page header (when it has room), nothing above it, nothing past the bottom.
+                Extended top = 0;
+                for (TpvrComponent* object : Store()->GetPage(i)->GetObjects()) {
+                    if (!object->InheritsFrom(TpvrBand::StaticClass())) continue;
+                    EXPECT_GE(object->GetHeight(), 0) << i << " " << object->GetName();
+                    EXPECT_GE(object->GetTop(), top) << i << " " << object->GetName();
+                    EXPECT_LE(object->GetTop() + object->GetHeight(), 1010.66) << i << " " << object->GetName();
+                    if (object->GetName() == "PageHeader1") top = object->GetTop() + object->GetHeight();
+                }
+            }
+            // Reading the pages back raised nothing: no band went to them with its height below zero.
+            EXPECT_EQ(Report->GetErrors()->GetText(), error);
+            ASSERT_EQ(printed.size(), 150u);
+            for (int i = 0; i < 150; ++i)
+                EXPECT_EQ(printed[std::size_t(i)], "r" + IntToStr(i + 1));
+            EXPECT_EQ(band->GetHeight(), -20);
+            if (!c.byScript) {
+                TStringStream saved("");
+                Report->SaveToStream(&saved, true);
+                EXPECT_EQ(saved.GetDataString(), design.GetDataString());
+            }
+        }
+        EXPECT_FALSE(pages[0].empty());
+        EXPECT_EQ(pages[1], pages[0]);
+    }
+}
+
 // Memos whose FlowTo lead back into their own chain: the ring is cut where it closes (the link
 // into the first of its memos to get its data), with an error; each line is shown once, in order.
 TEST_F(pvrEngineTest, ATextFlowRingIsCutWhereItClosesAndNoTextIsLost) {
