@@ -255,10 +255,15 @@ void TpvrXMLSerializer::SetPublished(TPersistent* obj, const String& name, const
     }
     case tkFloat: {
         const Extended number = ParseFloatText(value);
-        // A band of negative height would place everything after it above the page.
-        if (number < 0 && SameText(name, "height") && dynamic_cast<TpvrBand*>(obj)) {
-            SetFloatProp(obj, prop, 0);
-            throw EConvertError(Format("'%s' is not a valid band height", {value}));
+        // A band of negative height would place everything after it above the page. A report
+        // read back after its run keeps what was designed: the run placed such a band with no
+        // height and said so.
+        if (auto* band = dynamic_cast<TpvrBand*>(obj); band && number < 0 && SameText(name, "height")) {
+            const TpvrReport* report = band->Report();
+            if (report == nullptr || !report->ReloadingAfterRun) {
+                SetFloatProp(obj, prop, 0);
+                throw EConvertError(Format("'%s' is not a valid band height", {value}));
+            }
         }
         SetFloatProp(obj, prop, number);
         break;

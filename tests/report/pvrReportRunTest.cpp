@@ -5,6 +5,7 @@
 
 #include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/Strings.h"
 #include "report/pvrClass.h"
 #include "report/pvrCustomPreview.h"
@@ -107,6 +108,27 @@ TEST_F(pvrReportRunTest, TheDefinitionComesBackAfterTheRunUnlessReloadIsOff) {
         EXPECT_DOUBLE_EQ(double(Memo()->GetLeft()), reload ? 5.0 : 77.0);
         TpvrReportPage* page = Report->GetPreviewPages()->GetPage(0);
         EXPECT_DOUBLE_EQ(double(page->FindObject("Memo1")->GetLeft()), 77.0);
+    }
+}
+
+// The definition read back after a run is the one designed: a band of negative height (placed
+// with none during the run) keeps it, and the definition saves as it did before the run.
+TEST_F(pvrReportRunTest, ABandOfNegativeHeightComesBackAsDesigned) {
+    auto* band = dynamic_cast<TpvrBand*>(Report->FindObject("MasterData1"));
+    ASSERT_NE(band, nullptr);
+    band->SetHeight(-20);
+    TStringStream design("");
+    Report->SaveToStream(&design, true);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_FALSE(Report->PrepareReport());
+        EXPECT_EQ(Report->GetErrors()->GetText(), "MasterData1: '-20' is not a valid band height\r\n");
+        band = dynamic_cast<TpvrBand*>(Report->FindObject("MasterData1"));
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(band->GetHeight(), -20);
+        TStringStream saved("");
+        Report->SaveToStream(&saved, true);
+        EXPECT_EQ(saved.GetDataString(), design.GetDataString());
     }
 }
 
