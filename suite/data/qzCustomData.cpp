@@ -44,6 +44,28 @@ void TqzCustomDataController::AfterConstruction() {
         FInfo->ReplaceSelection(GetDataSelectionClass()->Create(this));
 }
 
+void TqzCustomDataController::SettlePartsOf(const std::type_info& type) {
+    FPartsType = &type;
+    if (FDestroying) return;
+    // Whether the slot names a class derived from the part's own.
+    auto derived = [](const TObject* part, TClass slotClass) {
+        return part && part->ClassType() != slotClass && slotClass->InheritsFrom(part->ClassType());
+    };
+    if (derived(FProvider.Held(), GetDataProviderClass()->ClassType))
+        ReplaceProvider(GetDataProviderClass()->Create(this));
+    if (derived(FFilter.Held(), GetFilterClass()->ClassType)) ReplaceFilter(GetFilterClass()->Create(this));
+    if (derived(FSearch.Held(), GetSearchClass()->ClassType)) ReplaceSearch(GetSearchClass()->Create(this));
+    if (TqzDataSummary* summary = FSummary.Held()) {
+        const TClass items = summary->GetFooterSummaryItems()->GetItemClass().ClassType();
+        if (derived(summary, GetSummaryClass()->ClassType) ||
+            (GetSummaryItemClass().ClassType() != items && GetSummaryItemClass()->InheritsFrom(items)))
+            ReplaceSummary(GetSummaryClass()->Create(this));
+    }
+    if (TqzCustomDataControllerInfo* info = FInfo.Held())
+        if (derived(info->GetSelection(), GetDataSelectionClass()->ClassType))
+            info->ReplaceSelection(GetDataSelectionClass()->Create(this));
+}
+
 TqzCustomDataController::~TqzCustomDataController() {
     FDestroying = true;
     LeaveMaster();

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/runtime/Closures.h"
@@ -40,6 +41,31 @@ TqzControllerPartClass<Base> ControllerPartClass() {
         T::StaticClass(), [](TqzCustomDataController* c) -> Base* { return new T(static_cast<Controller*>(c)); }};
     return &ref;
 }
+
+// A part a controller owns (provider, filter, search, summary, the info with the selection).
+// Reaching it first settles the controller's parts (TqzCustomDataController::SettleParts), so a
+// descendant's parts are of the classes its slots name without a step it could forget.
+template <class T> class TqzControllerPart {
+public:
+    explicit TqzControllerPart(TqzCustomDataController* owner) : FOwner(owner) {}
+    TqzControllerPart(const TqzControllerPart&) = delete;
+    TqzControllerPart& operator=(const TqzControllerPart&) = delete;
+    TqzControllerPart& operator=(std::unique_ptr<T> part) {
+        FPart = std::move(part);
+        return *this;
+    }
+    T* get() const; // settles the parts first
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    // The part as it is, without settling.
+    T* Held() const { return FPart.get(); }
+    void reset(T* part = nullptr) { FPart.reset(part); }
+    explicit operator bool() const { return FPart != nullptr; }
+
+private:
+    TqzCustomDataController* FOwner;
+    std::unique_ptr<T> FPart;
+};
 
 constexpr Integer qzNoRecord = Integer(0x80000001);
 
@@ -771,6 +797,9 @@ public:
     // Saves the expanded states (mode bit 1) and selected group rows (bit 2) of the present groups
     // now, by their grouping values, for the next recomputation.
     void SaveExpansionStatesIn(Byte mode);
+    // The bytes the sorts by keys hold for the next sort; given back once the records are far
+    // fewer than they were made for.
+    std::size_t SortMemoryBytes() const;
 
 private:
     friend class TqzDataFocusingInfo;
@@ -1709,7 +1738,7 @@ public:
     virtual TObject* FindItemByID(Integer id);
     virtual TObject* FindItemLike(TObject* item) { return FindItemByID(GetItemID(item)); }
     virtual Integer GetCurrentBufferRecord();
-    // The classes of the parts: AfterConstruction makes each part of its slot's class.
+    // The classes of the parts: SettleParts makes each part of its slot's class.
     virtual TqzControllerPartClass<TqzCustomDataProvider> GetDataProviderClass() const {
         return ControllerPartClass<TqzCustomDataProvider, TqzCustomDataProvider>();
     }
@@ -1984,6 +2013,14 @@ public:
     String SearchText;
     bool InGroupLocate = false;
     virtual Integer CompareRecordsByField(Integer recordIndex1, Integer recordIndex2, TqzCustomDataField* field);
+    // Whether OnCompare orders two records on the field: for the fields of the items, and for any
+    // field compared by its values (CompareRecordsByField and the sort by keys ask this).
+    bool CompareHandlerDecides(TqzCustomDataField* field);
+    // Whether records are compared as this class compares them: neither CompareRecordsByField nor
+    // CompareRecordsBySortInfo nor the provider's CompareFieldOfRecords is overridden. Sorting and
+    // grouping by keys fetched once stand for that comparison only; a descendant whose order the
+    // comparison slots do not show otherwise answers false, and every sort asks the slots.
+    virtual bool HasStandardComparison();
     virtual Integer CompareRecordsBySortInfo(Integer recordIndex1, Integer recordIndex2,
                                              const TqzSortingFieldEntry& info);
     virtual Integer CompareEqualRecords(Integer recordIndex1, Integer recordIndex2);
@@ -2123,13 +2160,20 @@ public:
     TNotifyEvent OnSortingChanged;
     TqzUpdateControlEvent UpdateControlHandler;
 
-    // The second step of creation, run once the most derived constructor has finished (C++
-    // cannot ask a descendant's slots before): every part whose class is not the one its slot
-    // names is made again through the slot, and the summary also when its item class changed.
-    // The controller's own constructor has made the parts of this class's slots; the data-set
-    // controller ends its constructor with this step, and the lookup grid runs it for the
-    // controller it makes. Running it again changes nothing.
+    // Every part whose class is not the one its slot names is made again through the slot, and
+    // the summary also when its item class changed; running it again changes nothing. Nobody
+    // needs to call it: SettleParts does the same for every descendant.
     void AfterConstruction();
+    // C++ cannot ask a descendant's slots before its constructor runs: the controller's own
+    // constructor makes the parts of this class's slots, and the first time a part is reached
+    // from a constructor of a descendant, or after the last one (whenever the class the object is
+    // of has changed), each part whose slot names a class derived from the part's is made again
+    // of that class (a descendant's part class derives from its ancestor's, whose code relies on
+    // it); the summary also for an item class derived from its own. As the object's class goes
+    // back to the ancestors' while it is destroyed, no part is made then.
+    void SettleParts() const {
+        if (FPartsType != &typeid(*this)) const_cast<TqzCustomDataController*>(this)->SettlePartsOf(typeid(*this));
+    }
 
 protected:
     // A descendant's provider and filter classes, made by its constructor.
@@ -2139,6 +2183,8 @@ protected:
     void ReplaceSummary(TqzDataSummary* summary) { FSummary.reset(summary); }
 
 private:
+    void SettlePartsOf(const std::type_info& type);
+    const std::type_info* FPartsType = nullptr;
     void ResetPendingChange();
     void DeliverDataChange();
     void CheckChanges();
@@ -2195,11 +2241,11 @@ private:
     std::unique_ptr<TqzDataControllerGroups> FGroups;
     std::unique_ptr<TqzCustomDataFieldList> FFields;
     std::unique_ptr<TqzDataFilterList> FFilters;
-    std::unique_ptr<TqzDataFilterCriteria> FFilter;
-    std::unique_ptr<TqzDataControllerSearch> FSearch;
-    std::unique_ptr<TqzDataSummary> FSummary;
-    std::unique_ptr<TqzCustomDataProvider> FProvider;
-    std::unique_ptr<TqzCustomDataControllerInfo> FInfo;
+    TqzControllerPart<TqzDataFilterCriteria> FFilter{this};
+    TqzControllerPart<TqzDataControllerSearch> FSearch{this};
+    TqzControllerPart<TqzDataSummary> FSummary{this};
+    TqzControllerPart<TqzCustomDataProvider> FProvider{this};
+    TqzControllerPart<TqzCustomDataControllerInfo> FInfo{this};
     std::unique_ptr<TqzDataControllerNotifier> FNotifier;
     std::unique_ptr<TqzCustomDataRelationList> FRelations;
 
@@ -2218,6 +2264,11 @@ private:
     bool FPatternMode = false;
     bool FSyncingDetails = false;
 };
+
+template <class T> T* TqzControllerPart<T>::get() const {
+    FOwner->SettleParts();
+    return FPart.get();
+}
 
 // Opens the controller's update bracket and closes it on every exit.
 class TqzUpdateLock {

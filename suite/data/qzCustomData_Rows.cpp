@@ -1,24 +1,23 @@
 // The data controller's rows: the group tree, focus and selection objects, and the controller info
 // that filters, sorts and groups the records into rows.
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
-#include <cstring>
 #include <exception>
-#include <limits>
 #include <type_traits>
 #include <utility>
 
 #include "platform/runtime/Lists.h"
 #include "platform/runtime/Strings.h"
 #include "suite/data/qzCustomData.h"
+#include "suite/data/qzCustomData_SortKeys.h"
 #include "suite/data/qzDataUtils.h"
 #include "suite/foundation/qzVariants.h"
 
 namespace {
 
-Integer SignOf(Integer value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+using qzsortkeys::CompareOrderTexts;
+using qzsortkeys::ComparesTexts;
+using qzsortkeys::OrderText;
+using qzsortkeys::SignOf;
 
 // Runs a clean-up on every exit of a scope.
 template <class F> class TFinally {
@@ -32,567 +31,7 @@ private:
     F FF;
 };
 
-// The text a string value is ordered by when the options compare texts by the locale or without
-// regard to case (upper-cased for the case-insensitive ordinal comparison).
-String OrderText(Word options, const Variant& value) {
-    return (options & dcoAnsiSort) ? VarToStr(value) : AnsiUpperCase(VarToStr(value));
-}
-
-Integer CompareOrderTexts(Word options, const String& s1, const String& s2) {
-    if (options & dcoAnsiSort)
-        return SignOf((options & dcoCaseInsensitive) ? AnsiCompareText(s1, s2) : AnsiCompareStr(s1, s2));
-    return SignOf(CompareStr(s1, s2));
-}
-
-bool ComparesTexts(Word options, const Variant& v1, const Variant& v2) {
-    return (options & (dcoAnsiSort | dcoCaseInsensitive)) && VarIsStr(v1) && VarIsStr(v2);
-}
-
-// A record in a sort by digits: its first sorting level's key reduced to unsigned numbers whose
-// order is the level's order (Class, then Order, then Tail), its index and its slot.
-struct TDigitEntry {
-    UInt64 Order;
-    Cardinal Tail;
-    Byte Class;
-    Integer Record;
-    Integer Slot;
-};
-
-// The same where the digits fit one number.
-struct TKeyEntry {
-    UInt64 Key;
-    Integer Record;
-    Integer Slot;
-};
-
-// Byte d of an entry's sort digits, least significant first: the record index (bytes 0-3), the
-// Tail (4-7), the Order (8-15) and the Class (16).
-constexpr int DigitCount = 17;
-inline Byte DigitOf(const TDigitEntry& e, int d) {
-    if (d < 4) return Byte(Cardinal(e.Record) >> (8 * d));
-    if (d < 8) return Byte(e.Tail >> (8 * (d - 4)));
-    if (d < 16) return Byte(e.Order >> (8 * (d - 8)));
-    return e.Class;
-}
-
-// Sorts entries stably by their digits from firstDigit up, least significant first, each pass a
-// distribution by one byte; a byte all entries share takes no pass.
-void DistributeByDigits(std::vector<TDigitEntry>& entries, std::vector<TDigitEntry>& moved, int firstDigit) {
-    const std::size_t count = entries.size();
-    if (count < 2) return;
-    // The bits in which an entry differs from the first.
-    const TDigitEntry first = entries[0];
-    TDigitEntry differ{0, 0, 0, 0, 0};
-    for (const TDigitEntry& e : entries) {
-        differ.Order |= e.Order ^ first.Order;
-        differ.Tail |= e.Tail ^ first.Tail;
-        differ.Class |= Byte(e.Class ^ first.Class);
-        differ.Record |= e.Record ^ first.Record;
-    }
-    std::array<int, DigitCount> digits{};
-    std::size_t passes = 0;
-    for (int d = firstDigit; d < DigitCount; ++d)
-        if (DigitOf(differ, d) != 0) digits[passes++] = d;
-    std::vector<std::array<Cardinal, 256>> counts(passes);
-    for (const TDigitEntry& e : entries)
-        for (std::size_t k = 0; k < passes; ++k) ++counts[k][DigitOf(e, digits[k])];
-    moved.resize(count);
-    for (std::size_t k = 0; k < passes; ++k) {
-        const int d = digits[k];
-        std::array<Cardinal, 256>& starts = counts[k];
-        Cardinal start = 0;
-        for (Cardinal& c : starts) start += std::exchange(c, start);
-        for (const TDigitEntry& e : entries) moved[starts[DigitOf(e, d)]++] = e;
-        entries.swap(moved);
-    }
-}
-
-// The passes of a sort of count items by the low bits of their keys: as few as the width allows,
-// of at most 11 bits each, or 13 where the items are many (each pass goes through memory once
-// more, while the counts of wider digits cost more than the passes they save where the items
-// are few), and the count of keys of each value of each pass's bits.
-struct TBitPasses {
-    TBitPasses(int bits, std::size_t count)
-        : Passes(bits > 0 ? (bits + MaxWidth(count) - 1) / MaxWidth(count) : 0),
-          Width(Passes ? (bits + Passes - 1) / Passes : 0), Buckets(std::size_t(1) << Width),
-          Counts(std::size_t(Passes) * Buckets) {}
-    static int MaxWidth(std::size_t count) { return count >= (std::size_t(1) << 17) ? 13 : 11; }
-    void Count(UInt64 key) {
-        for (int p = 0; p < Passes; ++p) ++Counts[std::size_t(p) * Buckets + ((key >> (p * Width)) & (Buckets - 1))];
-    }
-    // Sorts items stably by the low bits of keyOf(item) (the bits above them are 0 in all) whose
-    // keys were all counted.
-    template <class T, class KeyOf> void Distribute(std::vector<T>& items, std::vector<T>& moved, KeyOf keyOf) {
-        if (items.size() < 2) return;
-        moved.resize(items.size());
-        for (int p = 0; p < Passes; ++p) {
-            Cardinal* starts = Counts.data() + std::size_t(p) * Buckets;
-            Cardinal start = 0;
-            for (std::size_t b = 0; b < Buckets; ++b) start += std::exchange(starts[b], start);
-            const int shift = p * Width;
-            for (const T& item : items) moved[starts[(keyOf(item) >> shift) & (Buckets - 1)]++] = item;
-            items.swap(moved);
-        }
-    }
-    int Passes, Width;
-    std::size_t Buckets;
-    std::vector<Cardinal> Counts;
-};
-
-// Sorts items stably by the low bits of keyOf(item) (the bits above them are 0 in all).
-template <class T, class KeyOf>
-void DistributeByBits(std::vector<T>& items, std::vector<T>& moved, int bits, KeyOf keyOf) {
-    TBitPasses passes(bits, items.size());
-    if (passes.Passes == 0 || items.size() < 2) return;
-    for (const T& item : items) passes.Count(keyOf(item));
-    passes.Distribute(items, moved, keyOf);
-}
-
-// value << bits, 0 where every bit is shifted out.
-UInt64 ShiftedLeft(UInt64 value, int bits) { return bits >= 64 ? 0 : value << bits; }
-
-int BitWidth(UInt64 value) { return int(std::bit_width(value)); }
-
 } // namespace
-
-// Memory the sorts by keys work in, kept from one recomputation to the next: the keys of a million
-// records and their copies take tens of megabytes, and pages fresh from the system (each cleared
-// on its first touch) cost more than the sort itself.
-class TqzSortMemory {
-public:
-    // An array of count keys, their values left to the caller (what they held before is not
-    // cleared first).
-    std::vector<TqzValueKey> TakeKeys(std::size_t count) {
-        std::vector<TqzValueKey> keys;
-        if (!FKeys.empty()) {
-            keys = std::move(FKeys.back());
-            FKeys.pop_back();
-        }
-        keys.resize(count);
-        return keys;
-    }
-    void GiveKeys(std::vector<TqzValueKey>& keys) {
-        if (keys.capacity() == 0) return;
-        FKeys.push_back(std::move(keys));
-        keys = {};
-    }
-    std::vector<TDigitEntry> Entries, MovedEntries;
-    std::vector<TKeyEntry> Keys, MovedKeys;
-    std::vector<UInt64> Packed, MovedPacked;
-    std::vector<Byte> Classes;
-    std::vector<Integer> Sorted;
-
-private:
-    std::vector<std::vector<TqzValueKey>> FKeys;
-};
-
-// The keys of the records a row computation sorts or groups, fetched once per run: comparing two
-// records' keys on a total sorting entry answers what CompareRecordsBySortInfo answers for the
-// two records, so a sort over keys takes the same steps and ends in the same order as one that
-// asks the controller at every comparison. Records are addressed by their slot, the position they
-// had in the list the keys were fetched for.
-class TqzRecordKeys {
-public:
-    // Whether keys can stand for the comparison of the first levels entries of the total sorting
-    // list: not when a compare handler, a record source or the rules of an edited record decide.
-    static bool Apply(TqzCustomDataController* controller, TqzSortingFieldList* total, Integer levels) {
-        TqzCustomDataProvider* provider = controller->GetProvider();
-        if (controller->IsBoundToSource() || provider->IsGridMode() || provider->IsEditing()) return false;
-        if (controller->OnCompare.Assigned())
-            for (Integer i = 0; i < levels; ++i)
-                if (!total->Entry(i).Field->IsInternalField()) return false;
-        return true;
-    }
-
-    // The compare modes of the fields are prepared. Without keepFirst, a first level of numbers
-    // keeps only its digits for SortByDigits (no keys to compare on that level).
-    TqzRecordKeys(TqzCustomDataController* controller, TqzSortingFieldList* total, Integer levels,
-                  const std::vector<Integer>& records, TqzSortMemory& memory, bool keepFirst = true)
-        : FOptions(controller->GetOptions()), FCount(Integer(records.size())), FColumns(std::size_t(levels)),
-          FMemory(memory) {
-        const std::size_t count = records.size();
-        for (Integer level = 0; level < levels; ++level) {
-            TColumn& column = FColumns[std::size_t(level)];
-            TqzCustomDataField* field = total->Entry(level).Field;
-            column.Descending = total->Entry(level).SortOrder == soDescending;
-            column.Stored = !controller->NeedsValueCompare(field);
-            if (column.Stored) {
-                TqzValueDef* def = field->GetValueDef();
-                column.Type = def ? def->GetValueTypeClass() : nullptr;
-                column.Kind = column.Type ? ValueKeyKindOf(column.Type) : TqzValueKeyKind::Data;
-                const bool digitsOnly = level == 0 && !keepFirst &&
-                                        (column.Kind == TqzValueKeyKind::Number || column.Kind == TqzValueKeyKind::Real);
-                if (!digitsOnly) column.Keys = memory.TakeKeys(count);
-                if (level > 0) {
-                    controller->GetStorage()->FetchValueKeys(records.data(), Integer(count), def, column.Keys.data());
-                    continue;
-                }
-                // The first level's digits are taken in while the keys are at hand: a piece of the
-                // keys at a time, where the keys of one piece do not depend on the others (texts'
-                // windows start past the prefix all of them share). Keys not kept leave each
-                // record's digits: the order in Packed, the class in Classes.
-                column.Digits = TDigits(column.Kind, column.Descending);
-                const std::size_t piece = column.Kind == TqzValueKeyKind::Text ? count : 4096;
-                std::vector<TqzValueKey> pieceKeys(digitsOnly ? piece : 0);
-                if (digitsOnly) {
-                    memory.Packed.resize(count);
-                    memory.Classes.resize(count);
-                }
-                for (std::size_t from = 0; from < count; from += piece) {
-                    const std::size_t n = std::min(piece, count - from);
-                    TqzValueKey* keys = digitsOnly ? pieceKeys.data() : column.Keys.data() + from;
-                    controller->GetStorage()->FetchValueKeys(records.data() + from, Integer(n), def, keys);
-                    column.Digits.Add(keys, n);
-                    for (std::size_t i = 0; digitsOnly && i < n; ++i) {
-                        TDigitEntry e{};
-                        column.Digits.Of(keys[i], e);
-                        memory.Packed[from + i] = e.Order;
-                        memory.Classes[from + i] = e.Class;
-                    }
-                }
-                column.Digits.Finish();
-                column.DigitsOnly = digitsOnly;
-                continue;
-            }
-            column.Values.resize(count);
-            for (std::size_t i = 0; i < count; ++i)
-                column.Values[i] = controller->GetComparedValue(records[i], field);
-            if (!(FOptions & (dcoAnsiSort | dcoCaseInsensitive))) continue;
-            column.Texts.resize(count);
-            for (std::size_t i = 0; i < count; ++i)
-                if (VarIsStr(column.Values[i])) column.Texts[i] = OrderText(FOptions, column.Values[i]);
-        }
-    }
-
-    // Sorts the records the keys were fetched for (records, in that list's order) as the
-    // comparison of their keys on every level and then equalRecords orders them, by the digits
-    // of the first level's keys: their order is that of the comparison, so the records come out
-    // in runs of equal digits in the right order of runs, and a run is put in order by the
-    // comparison where it is not already. ReorderAsSorted then puts the keys in the new order.
-    // Answers false and changes nothing where a level's comparison is not a total order the
-    // digits follow: values compared as values, a type's own comparison of data, a NaN.
-    template <class EqualRecords>
-    bool SortByDigits(std::vector<Integer>& records, bool keepSlots, EqualRecords equalRecords) {
-        for (const TColumn& column : FColumns) {
-            if (!column.Stored || column.Kind == TqzValueKeyKind::Data) return false;
-            if (column.Kind == TqzValueKeyKind::Real && &column != &FColumns[0])
-                for (const TqzValueKey& key : column.Keys)
-                    if (key.Rank == 2 && std::isnan(key.Real)) return false;
-        }
-        const std::size_t count = records.size();
-        // Equal keys keep their records' order: records in another order are put in it first.
-        bool ascending = true;
-        Integer highest = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (records[i] < 0) return false;
-            if (i > 0 && records[i - 1] >= records[i]) ascending = false;
-            highest = std::max(highest, records[i]);
-        }
-        TDigits digits;
-        if (!FColumns.empty()) {
-            digits = FColumns[0].Digits;
-            if (digits.NaN || (digits.Kind == TqzValueKeyKind::Text && digits.Past == 0)) return false;
-        } else {
-            digits.Classes = {0, 0};
-            digits.Orders = {0, 0};
-            digits.Tails = {0, 0};
-        }
-        const bool digitsOnly = !FColumns.empty() && FColumns[0].DigitsOnly;
-        auto digitsAt = [&](std::size_t slot) {
-            TDigitEntry e{0, 0, 0, records[slot], Integer(slot)};
-            if (digitsOnly) {
-                e.Order = FMemory.Packed[slot];
-                e.Class = FMemory.Classes[slot];
-                e.Tail = digits.Descending ? ~Cardinal(0) : 0;
-            } else if (!FColumns.empty()) {
-                digits.Of(FColumns[0].Keys[slot], e);
-            }
-            if (e.Class != digits.ValueClass) {
-                e.Order = 0;
-                e.Tail = 0;
-            }
-            return e;
-        };
-        const Integer levels = Levels();
-        // The comparison of two records whose digits are equal.
-        auto compare = [&](const auto& a, const auto& b) {
-            if (a.Record == b.Record) return Integer(0);
-            Integer level = 1;
-            if (digits.Undecided) {
-                const TqzValueKey& key = Key(0, a.Slot);
-                if (key.Rank == 2 && !key.Whole) level = 0;
-            }
-            for (; level < levels; ++level)
-                if (const Integer r = Compare(level, a.Slot, b.Slot)) return r;
-            return equalRecords(a.Record, b.Record);
-        };
-        // Puts each run of entries with equal digits in order, where it is not. Neighbours with
-        // equal digits come at random: they are gathered a block at a time without a branch on
-        // each, then compared.
-        auto orderRuns = [&](auto& entries, auto sameDigits, auto compare) {
-            constexpr std::size_t block = 1024;
-            std::array<std::size_t, block> ties;
-            for (std::size_t from = 1; from < count; from += block) {
-                const std::size_t to = std::min(count, from + block);
-                std::size_t found = 0;
-                for (std::size_t i = from; i < to; ++i) {
-                    ties[found] = i;
-                    found += sameDigits(entries[i - 1], entries[i]) ? 1 : 0;
-                }
-                for (std::size_t k = 0; k < found; ++k) {
-                    const std::size_t i = ties[k];
-                    if (compare(entries[i - 1], entries[i]) <= 0) continue;
-                    std::size_t first = i - 1, end = i + 1;
-                    while (first > 0 && sameDigits(entries[first - 1], entries[first])) --first;
-                    while (end < count && sameDigits(entries[end - 1], entries[end])) ++end;
-                    qzSortItems(entries.data() + first, Integer(end - first), compare);
-                }
-            }
-        };
-        std::vector<Integer>& sorted = FMemory.Sorted; // the slots in their new order
-        sorted.resize(count);
-        // The digits in one number where they fit, else in entries of their own.
-        const int classBits = BitWidth(digits.Classes.High - digits.Classes.Low);
-        const int orderBits = BitWidth((digits.Orders.High - digits.Orders.Low) >> digits.OrderShift);
-        const int tailBits = BitWidth(digits.Tails.High - digits.Tails.Low);
-        const int bits = classBits + orderBits + tailBits;
-        auto keyOf = [&](const TDigitEntry& e) {
-            const bool value = e.Class == digits.ValueClass;
-            const UInt64 order = value ? (e.Order - digits.Orders.Low) >> digits.OrderShift : 0;
-            const UInt64 tail = value ? e.Tail - digits.Tails.Low : 0;
-            return ShiftedLeft(UInt64(e.Class - digits.Classes.Low), orderBits + tailBits) | ShiftedLeft(order, tailBits) |
-                   tail;
-        };
-        if (bits <= 32 && !keepSlots && levels <= 1 && !digits.Undecided) {
-            // Only the first level and the tie rule decide: the key and the record in one number.
-            // The keys are counted as they are made.
-            std::vector<UInt64>& entries = FMemory.Packed;
-            entries.resize(count);
-            TBitPasses passes(bits, count);
-            for (std::size_t i = 0; i < count; ++i) {
-                const UInt64 key = keyOf(digitsAt(i));
-                entries[i] = key << 32 | Cardinal(records[i]);
-                passes.Count(key);
-            }
-            if (!ascending)
-                DistributeByBits(entries, FMemory.MovedPacked, BitWidth(UInt64(highest)),
-                                 [](UInt64 e) { return e & 0xFFFFFFFFu; });
-            passes.Distribute(entries, FMemory.MovedPacked, [](UInt64 e) { return e >> 32; });
-            orderRuns(
-                entries, [](UInt64 a, UInt64 b) { return (a >> 32) == (b >> 32); },
-                [&](UInt64 a, UInt64 b) {
-                    const Integer ra = Integer(a & 0xFFFFFFFFu), rb = Integer(b & 0xFFFFFFFFu);
-                    return ra == rb ? Integer(0) : equalRecords(ra, rb);
-                });
-            for (std::size_t i = 0; i < count; ++i) records[i] = Integer(entries[i] & 0xFFFFFFFFu);
-        } else if (bits <= 64) {
-            std::vector<TKeyEntry>& entries = FMemory.Keys;
-            entries.resize(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                const TDigitEntry e = digitsAt(i);
-                entries[i] = {keyOf(e), e.Record, e.Slot};
-            }
-            if (!ascending)
-                DistributeByBits(entries, FMemory.MovedKeys, BitWidth(UInt64(highest)),
-                                 [](const TKeyEntry& e) { return UInt64(e.Record); });
-            DistributeByBits(entries, FMemory.MovedKeys, bits, [](const TKeyEntry& e) { return e.Key; });
-            orderRuns(entries, [](const TKeyEntry& a, const TKeyEntry& b) { return a.Key == b.Key; }, compare);
-            for (std::size_t i = 0; i < count; ++i) {
-                records[i] = entries[i].Record;
-                sorted[i] = entries[i].Slot;
-            }
-        } else {
-            std::vector<TDigitEntry>& entries = FMemory.Entries;
-            entries.resize(count);
-            for (std::size_t i = 0; i < count; ++i) entries[i] = digitsAt(i);
-            DistributeByDigits(entries, FMemory.MovedEntries, ascending ? 4 : 0);
-            orderRuns(
-                entries,
-                [](const TDigitEntry& a, const TDigitEntry& b) {
-                    return (a.Class == b.Class) & (a.Order == b.Order) & (a.Tail == b.Tail);
-                },
-                compare);
-            for (std::size_t i = 0; i < count; ++i) {
-                records[i] = entries[i].Record;
-                sorted[i] = entries[i].Slot;
-            }
-        }
-        return true;
-    }
-    // After SortByDigits: the keys in the records' new order.
-    void ReorderAsSorted() { Reorder(FMemory.Sorted, nullptr); }
-
-    ~TqzRecordKeys() {
-        for (TColumn& column : FColumns) FMemory.GiveKeys(column.Keys);
-    }
-    TqzRecordKeys(const TqzRecordKeys&) = delete;
-    TqzRecordKeys& operator=(const TqzRecordKeys&) = delete;
-
-    Integer Levels() const { return Integer(FColumns.size()); }
-    Integer Count() const { return FCount; }
-    // Puts the keys in a new order: slot i takes the keys of slot slots[i]. The first level's keys
-    // may be given in their new order already.
-    void Reorder(const std::vector<Integer>& slots, const std::vector<TqzValueKey>* firstKeys) {
-        for (std::size_t level = 0; level < FColumns.size(); ++level) {
-            TColumn& column = FColumns[level];
-            if (level == 0 && firstKeys) {
-                column.Keys = *firstKeys;
-                continue;
-            }
-            if (!column.Keys.empty()) {
-                std::vector<TqzValueKey> keys = FMemory.TakeKeys(slots.size());
-                for (std::size_t i = 0; i < slots.size(); ++i) keys[i] = column.Keys[std::size_t(slots[i])];
-                FMemory.GiveKeys(column.Keys);
-                column.Keys = std::move(keys);
-            }
-            column.Values = Gathered(column.Values, slots);
-            column.Texts = Gathered(column.Texts, slots);
-        }
-    }
-    bool IsStored(Integer level) const { return FColumns[std::size_t(level)].Stored; }
-    const TqzValueKey& Key(Integer level, Integer slot) const {
-        return FColumns[std::size_t(level)].Keys[std::size_t(slot)];
-    }
-    // A stored level's comparison of two of its keys, its order applied.
-    Integer CompareKeys(Integer level, const TqzValueKey& a, const TqzValueKey& b) const {
-        const TColumn& column = FColumns[std::size_t(level)];
-        const Integer r = CompareValueKeys(column.Kind, column.Type, a, b);
-        return column.Descending ? -r : r;
-    }
-    // The comparison of two records on a level, its order applied.
-    Integer Compare(Integer level, Integer slot1, Integer slot2) const {
-        const TColumn& column = FColumns[std::size_t(level)];
-        if (column.Stored) return CompareKeys(level, column.Keys[std::size_t(slot1)], column.Keys[std::size_t(slot2)]);
-        const Variant& v1 = column.Values[std::size_t(slot1)];
-        const Variant& v2 = column.Values[std::size_t(slot2)];
-        const Integer r = ComparesTexts(FOptions, v1, v2)
-                              ? CompareOrderTexts(FOptions, column.Texts[std::size_t(slot1)], column.Texts[std::size_t(slot2)])
-                              : SignOf(CompareVariantValues(v1, v2));
-        return column.Descending ? -r : r;
-    }
-
-private:
-    struct TColumn;
-    template <class T> struct TRange {
-        T Low = std::numeric_limits<T>::max(), High = 0;
-        void Add(T value) {
-            Low = std::min(Low, value);
-            High = std::max(High, value);
-        }
-    };
-    // How a level's keys become digits: a number or a double's bits as an unsigned number in
-    // the same order (zero without sign), or a text's window and its length where the window
-    // holds the text whole, texts past their window one more than the longest whole one (they
-    // follow the whole texts with the same window, and are ordered by comparing them); the rank
-    // as the class. A descending level turns every digit around. With the ranges of the digits
-    // of values and the low bits all values' orders share.
-    struct TDigits {
-        TqzValueKeyKind Kind = TqzValueKeyKind::Number;
-        bool Descending = false;
-        Cardinal Past = 0; // the length that stands for a text past its window
-        Byte ValueClass = 2;
-        bool Undecided = false; // texts past their window
-        TRange<Byte> Classes;
-        TRange<UInt64> Orders;
-        TRange<Cardinal> Tails;
-        int OrderShift = 0;
-        bool NaN = false;
-
-        TDigits() = default;
-        TDigits(TqzValueKeyKind kind, bool descending)
-            : Kind(kind), Descending(descending), ValueClass(descending ? 0 : 2) {}
-        // Takes in the ranges of more keys; Finish ends them.
-        void Add(const TqzValueKey* keys, std::size_t count) {
-            for (std::size_t i = 0; i < count; ++i) {
-                const TqzValueKey& key = keys[i];
-                if (key.Rank == 2 && Kind == TqzValueKeyKind::Real && std::isnan(key.Real)) NaN = true;
-                if (key.Rank == 2 && Kind == TqzValueKeyKind::Text) {
-                    if (key.Whole)
-                        FWhole.Add(key.Length);
-                    else
-                        Undecided = true;
-                }
-                TDigitEntry e{};
-                Of(key, e);
-                Classes.Add(e.Class);
-                if (e.Class != ValueClass) continue;
-                if (!FAnyValue) FFirstOrder = e.Order;
-                FAnyValue = true;
-                Orders.Add(e.Order);
-                FDiffer |= e.Order ^ FFirstOrder;
-            }
-        }
-        void Finish() {
-            Past = FWhole.High + 1; // a whole text fits its window: far below 4 GiB
-            Cardinal low = 0, high = 0;
-            if (Kind == TqzValueKeyKind::Text) {
-                low = FWhole.Low <= FWhole.High ? FWhole.Low : Past;
-                high = Undecided ? Past : FWhole.High;
-            }
-            Tails = Descending ? TRange<Cardinal>{Cardinal(~high), Cardinal(~low)} : TRange<Cardinal>{low, high};
-            if (!FAnyValue) {
-                Orders = {0, 0};
-                Tails = {0, 0};
-            }
-            OrderShift = FDiffer ? std::countr_zero(FDiffer) : 0;
-        }
-        void Of(const TqzValueKey& key, TDigitEntry& entry) const {
-            constexpr UInt64 sign = UInt64(1) << 63;
-            entry.Class = key.Rank;
-            entry.Order = 0;
-            entry.Tail = 0;
-            if (key.Rank == 2) switch (Kind) {
-                case TqzValueKeyKind::Number:
-                    entry.Order = UInt64(key.Number) ^ sign;
-                    break;
-                case TqzValueKeyKind::Real: {
-                    const double value = key.Real == 0 ? 0.0 : key.Real;
-                    UInt64 bits;
-                    std::memcpy(&bits, &value, sizeof bits);
-                    entry.Order = (bits & sign) ? ~bits : bits | sign;
-                    break;
-                }
-                case TqzValueKeyKind::Text:
-                    entry.Order = key.Window;
-                    entry.Tail = key.Whole ? key.Length : Past;
-                    break;
-                case TqzValueKeyKind::Data:
-                    break;
-                }
-            if (Descending) {
-                entry.Class = Byte(2 - entry.Class);
-                entry.Order = ~entry.Order;
-                entry.Tail = ~entry.Tail;
-            }
-        }
-
-    private:
-        TRange<Cardinal> FWhole;
-        bool FAnyValue = false;
-        UInt64 FFirstOrder = 0, FDiffer = 0;
-    };
-    template <class T> static std::vector<T> Gathered(std::vector<T>& items, const std::vector<Integer>& slots) {
-        if (items.empty()) return {};
-        std::vector<T> result(slots.size());
-        for (std::size_t i = 0; i < slots.size(); ++i) result[i] = std::move(items[std::size_t(slots[i])]);
-        return result;
-    }
-    struct TColumn {
-        bool Stored = true;
-        bool Descending = false;
-        TqzValueKeyKind Kind = TqzValueKeyKind::Data;
-        TqzValueTypeClass Type = nullptr;
-        std::vector<TqzValueKey> Keys; // stored form
-        TDigits Digits;                // of the first level's keys
-        bool DigitsOnly = false;       // the first level's keys not kept
-        std::vector<Variant> Values;   // compared values
-        std::vector<String> Texts;     // their order texts (string values)
-    };
-    Word FOptions;
-    Integer FCount;
-    std::vector<TColumn> FColumns;
-    TqzSortMemory& FMemory;
-};
 
 // ---- Group tree ----------------------------------------------------------------------------------
 
@@ -1130,6 +569,8 @@ void TqzCustomDataControllerInfo::Recalculate() {
             if (run == FooterStarted) summary->FinishSummaryRun();
             if (run == SelectedRecords) summary->ComputeSummaries();
             if (FController->IsSortedBySummary()) FController->ApplySummarySortOrder();
+            // The sorts' memory is given back once the records are far fewer than it was made for.
+            if (FSortMemory) FSortMemory->Fit(std::size_t(std::max(FController->GetRecordCount(), Integer(0))));
         } catch (...) {
             error = std::current_exception();
         }
@@ -1317,6 +758,8 @@ void TqzCustomDataControllerInfo::Sort() {
         qzSortList(FRecordList, &CompareSortedCallback, this);
 }
 
+std::size_t TqzCustomDataControllerInfo::SortMemoryBytes() const { return FSortMemory ? FSortMemory->HeldBytes() : 0; }
+
 TqzSortMemory& TqzCustomDataControllerInfo::SortMemory() {
     if (!FSortMemory) FSortMemory = std::make_unique<TqzSortMemory>();
     return *FSortMemory;
@@ -1328,8 +771,7 @@ void TqzCustomDataControllerInfo::SortByKeys() {
     const bool grouping = FChanges & ciGrouping;
     auto keys = std::make_unique<TqzRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList, SortMemory(),
                                                 grouping);
-    if (keys->SortByDigits(FRecordList, grouping,
-                           [&](Integer a, Integer b) { return FController->CompareEqualRecords(a, b); })) {
+    if (keys->SortByDigits(FRecordList, grouping, FController)) {
         if (!grouping) return;
         keys->ReorderAsSorted();
         FSortedKeys = std::move(keys);
@@ -1362,13 +804,13 @@ void TqzCustomDataControllerInfo::SortByKeys() {
     // The grouping that follows compares the same keys, in the new order.
     if (!(FChanges & ciGrouping)) return;
     std::vector<Integer> slots(entries.size());
-    std::vector<TqzValueKey> firstKeys(firstInline ? entries.size() : 0);
+    TqzWorkArray<TqzValueKey> firstKeys(firstInline ? entries.size() : 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         slots[i] = entries[i].Slot;
         if (firstInline) firstKeys[i] = entries[i].Key;
     }
     entries = {};
-    keys->Reorder(slots, firstInline ? &firstKeys : nullptr);
+    keys->Reorder(slots.data(), slots.size(), firstInline ? &firstKeys : nullptr);
     FSortedKeys = std::move(keys);
 }
 
@@ -1769,16 +1211,43 @@ Variant TqzCustomDataController::GetComparedValue(Integer recordIndex, TqzCustom
     return GetFieldValue(recordIndex, field);
 }
 
+bool TqzCustomDataController::CompareHandlerDecides(TqzCustomDataField* field) {
+    return OnCompare.Assigned() && (!field->IsInternalField() || NeedsValueCompare(field));
+}
+
+bool TqzCustomDataController::HasStandardComparison() {
+#if defined(__GNUC__) && !defined(__clang__)
+    // The address a slot has in this object against this class's own (a GNU extension).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using TByField = Integer (*)(TqzCustomDataController*, Integer, Integer, TqzCustomDataField*);
+    using TBySortInfo = Integer (*)(TqzCustomDataController*, Integer, Integer, const TqzSortingFieldEntry&);
+    using TOfRecords = Integer (*)(TqzCustomDataProvider*, Integer, Integer, TqzCustomDataField*);
+    TqzCustomDataProvider* provider = FProvider.get();
+    return TByField(this->*(&TqzCustomDataController::CompareRecordsByField)) ==
+               TByField(&TqzCustomDataController::CompareRecordsByField) &&
+           TBySortInfo(this->*(&TqzCustomDataController::CompareRecordsBySortInfo)) ==
+               TBySortInfo(&TqzCustomDataController::CompareRecordsBySortInfo) &&
+           TOfRecords(provider->*(&TqzCustomDataProvider::CompareFieldOfRecords)) ==
+               TOfRecords(&TqzCustomDataProvider::CompareFieldOfRecords);
+#pragma GCC diagnostic pop
+#else
+    // Where the slots cannot be told apart, every sort asks them.
+    return false;
+#endif
+}
+
 Integer TqzCustomDataController::CompareRecordsByField(Integer recordIndex1, Integer recordIndex2,
                                                        TqzCustomDataField* field) {
-    if (!((OnCompare.Assigned() && !field->IsInternalField()) || NeedsValueCompare(field)))
+    const bool handler = CompareHandlerDecides(field);
+    if (!handler && !NeedsValueCompare(field))
         return SignOf(FProvider->CompareFieldOfRecords(recordIndex1, recordIndex2, field));
-    if (!OnCompare.Assigned() && IsBoundToSource() && FProvider->GetRecordSource()->ComparesItself() &&
-        recordIndex1 >= 0 && recordIndex2 >= 0)
+    if (!handler && IsBoundToSource() && FProvider->GetRecordSource()->ComparesItself() && recordIndex1 >= 0 &&
+        recordIndex2 >= 0)
         return SignOf(FProvider->CompareSourceRecords(recordIndex1, recordIndex2, field));
     const Variant v1 = GetComparedValue(recordIndex1, field);
     const Variant v2 = GetComparedValue(recordIndex2, field);
-    if (OnCompare.Assigned()) {
+    if (handler) {
         Integer result = 0;
         OnCompare(this, recordIndex1, recordIndex2, GetItemIndexOfField(field), v1, v2, result);
         return SignOf(result);

@@ -1,7 +1,11 @@
 #include "suite/data/qzDataStorage.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Lists.h"
@@ -901,6 +905,39 @@ bool TqzDataStorage::LocateValueData(Integer index, TqzValueDef* def, const Byte
     return false;
 }
 
+// ---- Work memory ---------------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+std::size_t WholeHugePages(std::size_t bytes) { return (bytes + HugePageBytes - 1) & ~(HugePageBytes - 1); }
+} // namespace
+
+void* qzAllocateWork(std::size_t bytes) {
+    if (bytes < HugePageBytes) return ::operator new(bytes);
+    const std::size_t size = WholeHugePages(bytes);
+    // Mapped with a huge page to spare, whose parts before and after the aligned block go back.
+    void* mapped = mmap(nullptr, size + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + HugePageBytes - 1) & ~std::uintptr_t(HugePageBytes - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    if (const std::size_t after = start + size + HugePageBytes - (aligned + size); after > 0)
+        munmap(reinterpret_cast<void*>(aligned + size), after);
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void qzFreeWork(void* block, std::size_t bytes) {
+    if (!block) return;
+    if (bytes < HugePageBytes) {
+        ::operator delete(block);
+        return;
+    }
+    munmap(block, WholeHugePages(bytes));
+}
+
+// ---- Value keys ----------------------------------------------------------------------------------
+
 TqzValueKeyKind ValueKeyKindOf(TqzValueTypeClass type) {
     // Only the types whose CompareData is the plain comparison of the value; a descendant type
     // may compare otherwise, so it keeps its CompareData.
@@ -926,7 +963,7 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
     const std::size_t offset = std::size_t(mapped->GetOffset());
     const bool wide = kind == TqzValueKeyKind::Number && type->CellWidth() == 8;
     // Texts: their first bytes, taken while each text is at hand, and the prefix they all share.
-    std::vector<TTextStart> starts(kind == TqzValueKeyKind::Text ? std::size_t(count) : 0);
+    TqzWorkArray<TTextStart> starts(kind == TqzValueKeyKind::Text ? std::size_t(count) : 0, TTextStart{});
     std::string_view shared;
     bool anyText = false;
     // The buffers of many records lie all over the heap, a text in a block of its own beyond its
@@ -994,7 +1031,7 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
     if (kind == TqzValueKeyKind::Text) FillTextWindows(keys, count, starts, shared.size());
 }
 
-void TqzDataStorage::FillTextWindows(TqzValueKey* keys, Integer count, const std::vector<TTextStart>& starts,
+void TqzDataStorage::FillTextWindows(TqzValueKey* keys, Integer count, const TqzWorkArray<TTextStart>& starts,
                                      std::size_t from) {
     for (Integer i = 0; i < count; ++i) {
         TqzValueKey& key = keys[i];

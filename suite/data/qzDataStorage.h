@@ -18,9 +18,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/Closures.h"
@@ -475,6 +477,33 @@ inline Integer CompareValueKeys(TqzValueKeyKind kind, TqzValueTypeClass type, co
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+// ---- Work memory ---------------------------------------------------------------------------------
+
+// Memory for the large arrays a sort works in. A block of 2 MB or more is mapped from the system
+// on its own, aligned to 2 MB and advised to be backed by huge pages, so that its first touch
+// costs a fault for each 2 MB instead of each 4 KB page (on a virtual machine such a fault can
+// cost tens of microseconds), and goes back to the system when freed; a smaller one comes from
+// the heap.
+void* qzAllocateWork(std::size_t bytes);
+void qzFreeWork(void* block, std::size_t bytes);
+
+// The allocator of such arrays: elements made without a value are left as the memory has them
+// (an array resized for values about to be written is not cleared first).
+template <class T> struct TqzWorkAllocator {
+    using value_type = T;
+    TqzWorkAllocator() = default;
+    template <class U> TqzWorkAllocator(const TqzWorkAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(qzAllocateWork(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { qzFreeWork(p, n * sizeof(T)); }
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+    friend bool operator==(const TqzWorkAllocator&, const TqzWorkAllocator&) { return true; }
+};
+
+template <class T> using TqzWorkArray = std::vector<T, TqzWorkAllocator<T>>;
+
 // ---- Storage -----------------------------------------------------------------------------------
 
 using TqzValueDefMethod =
@@ -543,7 +572,7 @@ private:
     Byte* BufferOf(Integer index); // nullptr when the record has none
     Byte* NeedBuffer(Integer index);
     using TTextStart = std::array<char, 24>;
-    static void FillTextWindows(TqzValueKey* keys, Integer count, const std::vector<TTextStart>& starts,
+    static void FillTextWindows(TqzValueKey* keys, Integer count, const TqzWorkArray<TTextStart>& starts,
                                 std::size_t from);
     void DiscardBuffer(TBuffer& buffer, const TqzValueDefs* defs);
     void DropInternalRecords();

@@ -410,3 +410,59 @@ TEST(qzCustomDataItemsTest, PartsAreMadeOfTheClassesTheSlotsName) {
     c.ChangeRowSelection(0, true);
     EXPECT_EQ(c.GetSelectedCount(), 1);
 }
+
+namespace {
+
+// A provider class that counts the providers of its class made and freed.
+class TCountedProvider : public TOwnProvider {
+    KOV_CLASS(TCountedProvider, TOwnProvider)
+public:
+    explicit TCountedProvider(TqzCustomDataController* controller) : TOwnProvider(controller) { ++Made; }
+    ~TCountedProvider() override { ++Freed; }
+    static inline int Made = 0, Freed = 0;
+};
+
+// A descendant of a controller with its own parts that reaches them in its constructor and names
+// a provider class derived from its ancestor's.
+class TLaterController : public TSlotController {
+public:
+    TLaterController() { Fill({{"b", 1}, {"a", 2}}); }
+    TqzControllerPartClass<TqzCustomDataProvider> GetDataProviderClass() const override {
+        return ControllerPartClass<TCountedProvider, TqzCustomDataProvider>();
+    }
+};
+
+} // namespace
+
+// No second step is needed: the parts are of the classes the slots name as soon as they are
+// reached, from a descendant's constructor or after it, and none is made while the controller is
+// destroyed.
+TEST(qzCustomDataItemsTest, PartsAreOfTheSlotsClassesWithoutASecondStep) {
+    {
+        TSlotController c;
+        EXPECT_NE(dynamic_cast<TOwnProvider*>(c.GetProvider()), nullptr);
+        EXPECT_NE(dynamic_cast<TOwnSelection*>(c.GetInfo()->GetSelection()), nullptr);
+        EXPECT_NE(dynamic_cast<TOwnFilter*>(c.GetFilter()), nullptr);
+        EXPECT_NE(dynamic_cast<TOwnSearch*>(c.GetSearch()), nullptr);
+        EXPECT_NE(dynamic_cast<TOwnSummary*>(c.GetSummary()), nullptr);
+        TqzCustomDataProvider* provider = c.GetProvider();
+        c.Fill({{"b", 1}, {"a", 2}});
+        c.ChangeItemSortOrder(0, soAscending);
+        EXPECT_EQ(c.Rows(), "1,0");
+        EXPECT_EQ(c.GetProvider(), provider); // made once
+    }
+    TCountedProvider::Made = TCountedProvider::Freed = 0;
+    {
+        TLaterController c;
+        EXPECT_EQ(c.GetProvider()->ClassType(), TCountedProvider::StaticClass());
+        EXPECT_NE(dynamic_cast<TOwnFilter*>(c.GetFilter()), nullptr);
+        EXPECT_EQ(TCountedProvider::Made, 1);
+        EXPECT_EQ(c.Rows(), "0,1");
+        c.ChangeItemSortOrder(0, soAscending);
+        EXPECT_EQ(c.Rows(), "1,0");
+        c.AfterConstruction(); // the explicit step finds nothing to do
+        EXPECT_EQ(TCountedProvider::Made, 1);
+    }
+    EXPECT_EQ(TCountedProvider::Made, 1);
+    EXPECT_EQ(TCountedProvider::Freed, 1);
+}

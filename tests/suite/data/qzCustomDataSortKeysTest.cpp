@@ -14,6 +14,7 @@
 
 #include "suite/data/qzCustomData.h"
 #include "suite/data/qzData.h"
+#include "suite/foundation/qzVariants.h"
 
 namespace {
 
@@ -378,4 +379,208 @@ TEST(qzCustomDataSortKeysTest, ManyRecordsSortedByDigitsInComparisonOrder) {
         previous = &sort;
         EXPECT_TRUE(InComparisonOrder(c)) << "item " << sort.Item << (sort.Order == soDescending ? " d" : " a");
     }
+}
+
+// ---- The comparison a controller defines --------------------------------------------------------
+
+namespace {
+
+// Whether a binary search over the rows by the total sorting (as a group locate does) finds every
+// record's keys: it finds them only where the rows are in the order the comparison gives.
+::testing::AssertionResult LocatesEveryRecord(TKeyController& c) {
+    TqzSortingFieldList* total = c.GetInfo()->GetTotalSorting();
+    const Integer levels = total->GetCount();
+    for (Integer record = 0; record < c.GetRecordCount(); ++record) {
+        const Integer found = c.FindRecordByKeyBinary(record, levels);
+        Integer r = found < 0 ? 1 : 0;
+        for (Integer i = 0; i < levels && r == 0; ++i) r = c.CompareRecordsBySortInfo(found, record, total->Entry(i));
+        if (r != 0) return ::testing::AssertionFailure() << "the keys of record " << record << " are not found";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Sorts (or groups) the controller by the fields and checks that the rows, the groups and a
+// locate all follow the controller's own comparison.
+void ExpectOrderOfTheComparison(TKeyController& c, const std::vector<TqzCustomDataField*>& fields, bool group,
+                                const std::string& name) {
+    {
+        TqzUpdateLock lock(&c);
+        for (std::size_t level = 0; level < fields.size(); ++level) {
+            if (group) c.GetInfo()->GetGrouping()->PlaceField(fields[level], Integer(level));
+            c.GetInfo()->ChangeFieldSorting(fields[level], soAscending);
+        }
+    }
+    ASSERT_EQ(c.GetInfo()->GetTotalSorting()->GetCount(), Integer(fields.size())) << name;
+    EXPECT_EQ(c.RecordList(), c.ComparedOrder()) << name;
+    if (group) {
+        EXPECT_EQ(c.Groups(), c.ComparedGroups()) << name;
+    }
+    EXPECT_TRUE(LocatesEveryRecord(c)) << name;
+}
+
+// A compare handler that orders values the other way round.
+struct TReversingHandler : public TObject {
+    void Compare(TqzCustomDataController*, Integer, Integer, Integer, const Variant& v1, const Variant& v2,
+                 Integer& result) {
+        ++Calls;
+        result = -CompareVariantValues(v1, v2);
+    }
+    int Calls = 0;
+};
+
+const std::vector<Variant> Texts = {String("b"), String("B"), String("a"), Null(),      String("A"), String("c"),
+                                    String("ab"), String("b"), String(""),  String("C"), String("Ab"), String("a")};
+
+} // namespace
+
+// OnCompare orders the records wherever the record comparison asks it: on the fields of the
+// items, and on an internal field compared by its values (a text under the case-insensitive
+// option, a field with its own comparison). Rows, groups and a locate follow the handler alike.
+TEST(qzCustomDataSortKeysTest, TheCompareHandlerOrdersRowsGroupsAndLocateAlike) {
+    enum TField { Item, Internal, InternalCustom };
+    std::vector<std::vector<Variant>> records;
+    for (const Variant& text : Texts) records.push_back({text});
+    for (TField kind : {Item, Internal, InternalCustom})
+        for (Word options : {Word(0), dcoCaseInsensitive})
+            for (bool group : {false, true}) {
+                TKeyController c({ValueTypeClass<TqzStringValueType>()}, records);
+                TqzCustomDataField* field = c.GetItemField(0);
+                if (kind != Item) {
+                    field = c.CreateInternalField();
+                    field->SetValueTypeClass(ValueTypeClass<TqzStringValueType>());
+                    field->CustomCompare = kind == InternalCustom;
+                    for (Integer r = 0; r < c.GetRecordCount(); ++r) c.SetFieldValue(r, field, records[std::size_t(r)][0]);
+                }
+                c.SetOptions(options);
+                TReversingHandler handler;
+                c.OnCompare = TqzDataControllerCompareEvent(&handler, &TReversingHandler::Compare);
+                const std::string name = std::string(kind == Item ? "item" : kind == Internal ? "internal" : "custom") +
+                                         ", options " + std::to_string(options) + (group ? ", grouped" : ", sorted");
+                ExpectOrderOfTheComparison(c, {field}, group, name);
+                // Where the handler decides (not on an internal field compared by its stored
+                // value), it put the rows in its order.
+                if (kind != Internal || options != 0) {
+                    EXPECT_GT(handler.Calls, 0) << name;
+                    EXPECT_EQ(VarToStr(c.GetFieldValue(c.RecordList().front(), field)), "c") << name;
+                }
+                c.OnCompare = {};
+            }
+}
+
+namespace {
+
+// Integers that compare the other way round.
+class TReversedIntegerValueType : public TqzIntegerValueType {
+    KOV_CLASS(TReversedIntegerValueType, TqzIntegerValueType)
+public:
+    Integer CompareData(const Byte* data1, const Byte* data2) const override {
+        return TqzIntegerValueType::CompareData(data2, data1);
+    }
+};
+
+// A provider whose comparison of stored values is the other way round.
+class TReversedProvider : public TqzCustomDataProvider {
+    KOV_CLASS(TReversedProvider, TqzCustomDataProvider)
+public:
+    using TqzCustomDataProvider::TqzCustomDataProvider;
+    Integer CompareFieldOfRecords(Integer recordIndex1, Integer recordIndex2, TqzCustomDataField* field) override {
+        return TqzCustomDataProvider::CompareFieldOfRecords(recordIndex2, recordIndex1, field);
+    }
+};
+
+// The slot a descendant overrides to compare otherwise: texts by their length first, numbers the
+// other way round.
+enum class TSlot { None, ByField, BySortInfo, Provider, ValueType };
+
+class TCollatingController : public TKeyController {
+public:
+    TCollatingController(TSlot slot, const std::vector<TqzValueTypeClass>& types,
+                         const std::vector<std::vector<Variant>>& records)
+        : TKeyController(types, records), Slot(slot) {
+        AfterConstruction();
+    }
+    TqzControllerPartClass<TqzCustomDataProvider> GetDataProviderClass() const override {
+        if (Slot == TSlot::Provider) return ControllerPartClass<TReversedProvider, TqzCustomDataProvider>();
+        return TKeyController::GetDataProviderClass();
+    }
+    Integer CompareRecordsByField(Integer recordIndex1, Integer recordIndex2, TqzCustomDataField* field) override {
+        if (Slot != TSlot::ByField) return TKeyController::CompareRecordsByField(recordIndex1, recordIndex2, field);
+        return ByLength(recordIndex1, recordIndex2, field);
+    }
+    Integer CompareRecordsBySortInfo(Integer recordIndex1, Integer recordIndex2,
+                                     const TqzSortingFieldEntry& info) override {
+        if (Slot != TSlot::BySortInfo) return TKeyController::CompareRecordsBySortInfo(recordIndex1, recordIndex2, info);
+        const Integer r = ByLength(recordIndex1, recordIndex2, info.Field);
+        return info.SortOrder == soDescending ? -r : r;
+    }
+    // Texts by their length, then as the controller orders them; other values the other way round.
+    Integer ByLength(Integer recordIndex1, Integer recordIndex2, TqzCustomDataField* field) {
+        const Variant v1 = GetFieldValue(recordIndex1, field), v2 = GetFieldValue(recordIndex2, field);
+        if (VarIsStr(v1) && VarIsStr(v2) && VarToStr(v1).size() != VarToStr(v2).size())
+            return VarToStr(v1).size() < VarToStr(v2).size() ? -1 : 1;
+        const Integer r = TKeyController::CompareRecordsByField(recordIndex1, recordIndex2, field);
+        return VarIsStr(v1) && VarIsStr(v2) ? r : -r;
+    }
+    const TSlot Slot;
+};
+
+} // namespace
+
+// A descendant that compares records its own way, through any of the comparison slots, gets rows,
+// groups and locates in that order.
+TEST(qzCustomDataSortKeysTest, ADescendantsComparisonOrdersRowsGroupsAndLocate) {
+    const TSlot slots[] = {TSlot::None, TSlot::ByField, TSlot::BySortInfo, TSlot::Provider, TSlot::ValueType};
+    const char* names[] = {"none", "by field", "by sort info", "provider", "value type"};
+    std::vector<std::vector<Variant>> records;
+    for (std::size_t i = 0; i < 40; ++i)
+        records.push_back({Texts[i % Texts.size()], Integer((i * 7) % 11) - 5});
+    for (std::size_t s = 0; s < std::size(slots); ++s)
+        for (Word options : {Word(0), dcoCaseInsensitive})
+            for (int levels : {1, 2})
+                for (bool group : {false, true}) {
+                    const TqzValueTypeClass number = slots[s] == TSlot::ValueType
+                                                         ? ValueTypeClass<TReversedIntegerValueType>()
+                                                         : ValueTypeClass<TqzIntegerValueType>();
+                    TCollatingController c(slots[s], {ValueTypeClass<TqzStringValueType>(), number}, records);
+                    c.SetOptions(options);
+                    std::vector<TqzCustomDataField*> fields = {c.GetItemField(levels == 1 ? 1 : 0)};
+                    if (levels == 2) fields.push_back(c.GetItemField(1));
+                    const std::string name = std::string(names[s]) + ", options " + std::to_string(options) + ", " +
+                                             std::to_string(levels) + (group ? " levels grouped" : " levels sorted");
+                    ExpectOrderOfTheComparison(c, fields, group, name);
+                    // The order is the descendant's: the numbers of the first rows are the largest.
+                    if (slots[s] != TSlot::None && levels == 1) {
+                        EXPECT_EQ(c.GetFieldValue(c.RecordList().front(), c.GetItemField(1)), Variant(5)) << name;
+                    }
+                }
+}
+
+// The memory the sorts work in is kept for the next sort while the records stay about as many,
+// and given back once they are far fewer: a controller cleared after a large sort holds none.
+TEST(qzCustomDataSortKeysTest, TheSortMemoryIsGivenBackWhenTheRecordsGo) {
+    std::vector<std::vector<Variant>> records;
+    for (int r = 0; r < 20000; ++r)
+        records.push_back({String(std::to_string((r * 7919) % 20011)), Integer((r * 104729) % 20000)});
+    TKeyController c({ValueTypeClass<TqzStringValueType>(), ValueTypeClass<TqzIntegerValueType>()}, records);
+    TqzCustomDataControllerInfo* info = c.GetInfo();
+    EXPECT_EQ(info->SortMemoryBytes(), 0u);
+    c.ChangeItemSortOrder(0, soAscending);
+    const std::size_t held = info->SortMemoryBytes();
+    EXPECT_GE(held, 20000u * sizeof(TqzValueKey));
+
+    // About as many records: kept.
+    c.SetRecordCount(19000);
+    EXPECT_EQ(info->SortMemoryBytes(), held);
+    c.ChangeItemSortOrder(0, soDescending);
+    EXPECT_GE(info->SortMemoryBytes(), held);
+
+    // Far fewer: given back, and the next sort takes what it needs.
+    c.SetRecordCount(2000);
+    EXPECT_EQ(info->SortMemoryBytes(), 0u);
+    c.ChangeItemSortOrder(0, soAscending);
+    EXPECT_GT(info->SortMemoryBytes(), 0u);
+    EXPECT_LT(info->SortMemoryBytes(), held / 4);
+
+    c.SetRecordCount(0);
+    EXPECT_EQ(info->SortMemoryBytes(), 0u);
 }
