@@ -5,12 +5,17 @@
 // - sorting by the integer number and by the text name, equal keys in storage order;
 // - grouping by the text category: the records in group order and the group boundaries.
 // Each runs at 10,000, 100,000 and 1,000,000 records. Before timing, each size checks once that
-// the controller and the database give the same records in the same order.
+// the controller and the database give the same records in the same order. The controller's work
+// is timed twice: repeated on one controller (which keeps its work memory from one run to the
+// next), and as the first work of a freshly loaded controller (the First benchmarks: a controller
+// loaded for each run, with the memory the one before freed given back to the system first).
 //
 // The table: record i has a number (pseudo-random below 1,000,000, so large tables repeat
 // numbers), a name of eight lower-case letters and one of 1,000 categories ("category 0417").
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -175,14 +180,19 @@ const TWork Group{[](TBenchController& c) { c.ChangeItemGroupIndex(CategoryItem,
                   [](TBenchController& c) { c.ChangeItemGroupIndex(CategoryItem, -1); },
                   "SELECT id, category FROM t ORDER BY category, id", 1};
 
+// The filter's condition, as the controllers have it.
+void AddFilterCondition(TBenchController& c) {
+    if (c.GetFilter()->GetRoot()->Count() == 0)
+        c.GetFilter()->AddCondition(nullptr, c.Items[NumberItem].get(), fokLess, NumberRange / 2);
+}
+
 // Checks once per table and work that both sides answer the same records in the same order.
 bool SameAnswer(TTable& table, const TWork& work, std::string& why) {
     static std::map<std::pair<Integer, const TWork*>, bool> checked;
     const auto key = std::make_pair(Integer(table.Rows.size()), &work);
     if (checked.count(key)) return checked[key];
     TBenchController& c = table.Controller;
-    if (c.GetFilter()->GetRoot()->Count() == 0)
-        c.GetFilter()->AddCondition(nullptr, c.Items[NumberItem].get(), fokLess, NumberRange / 2);
+    AddFilterCondition(c);
     work.Apply(c);
     const std::vector<Integer> ours = c.Records();
     const Integer ourGroups = c.TopGroups();
@@ -213,6 +223,28 @@ void RunController(benchmark::State& state, const TWork& work) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The work as the first of a controller just loaded with the table's records.
+void RunFirst(benchmark::State& state, const TWork& work) {
+    TTable& table = TableOf(Integer(state.range(0)));
+    std::string why;
+    if (!SameAnswer(table, work, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto c = std::make_unique<TBenchController>(table.Rows);
+        AddFilterCondition(*c);
+        state.ResumeTiming();
+        work.Apply(*c);
+        state.PauseTiming();
+        c.reset();
+        malloc_trim(0); // what it freed goes back to the system, as a fresh process would have it
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void RunDatabase(benchmark::State& state, const TWork& work) {
     TTable& table = TableOf(Integer(state.range(0)));
     Integer groups = 0;
@@ -227,6 +259,10 @@ void BM_DatabaseSortNumber(benchmark::State& state) { RunDatabase(state, SortNum
 void BM_DataSortText(benchmark::State& state) { RunController(state, SortText); }
 void BM_DatabaseSortText(benchmark::State& state) { RunDatabase(state, SortText); }
 void BM_DataGroup(benchmark::State& state) { RunController(state, Group); }
+void BM_DataFilterFirst(benchmark::State& state) { RunFirst(state, Filter); }
+void BM_DataSortNumberFirst(benchmark::State& state) { RunFirst(state, SortNumber); }
+void BM_DataSortTextFirst(benchmark::State& state) { RunFirst(state, SortText); }
+void BM_DataGroupFirst(benchmark::State& state) { RunFirst(state, Group); }
 void BM_DatabaseGroup(benchmark::State& state) { RunDatabase(state, Group); }
 
 #define DATA_BENCHMARK(name) BENCHMARK(name)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)
@@ -238,6 +274,15 @@ DATA_BENCHMARK(BM_DataSortText);
 DATA_BENCHMARK(BM_DatabaseSortText);
 DATA_BENCHMARK(BM_DataGroup);
 DATA_BENCHMARK(BM_DatabaseGroup);
+// A controller is loaded for each run of the first work: fewer runs the larger the table.
+#define FIRST_BENCHMARK(name)                                                                            \
+    BENCHMARK(name)->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);                          \
+    BENCHMARK(name)->Arg(100000)->Iterations(4)->Unit(benchmark::kMillisecond);                          \
+    BENCHMARK(name)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)
+FIRST_BENCHMARK(BM_DataFilterFirst);
+FIRST_BENCHMARK(BM_DataSortNumberFirst);
+FIRST_BENCHMARK(BM_DataSortTextFirst);
+FIRST_BENCHMARK(BM_DataGroupFirst);
 
 } // namespace
 

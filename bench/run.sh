@@ -228,6 +228,18 @@ for what, name in (("filter", "Filter"), ("sort by an integer", "SortNumber"), (
             allowed = count / 10000 * math.log(count) / math.log(10000)
             compared += f"; growth from 10,000 records: x{a / least:.0f} (n log n: x{allowed:.0f})"
         row(f"Data controller, {what}, {count:,} records", ms(ours), "ms", compared, a)
+    # The same work as the first of a freshly loaded controller, beside the repeated one, the peer
+    # and its own growth from 10,000 records.
+    for count in (10000, 100000, 1000000):
+        first, ours, peer = f"BM_Data{name}First/{count}", f"BM_Data{name}/{count}", f"BM_Database{name}/{count}"
+        a, again, b = ms(first, "cpu_time"), ms(ours, "cpu_time"), ms(peer, "cpu_time")
+        compared = (f"repeated: {fmt(again, 2)} ms CPU: ratio {fmt(a / again if a is not None and again else None, 2)}; "
+                    f"in-memory SQLite: {fmt(b, 2)} ms CPU: ratio {fmt(a / b if a is not None and b else None, 2)}")
+        least = ms(f"BM_Data{name}First/10000", "cpu_time")
+        if count > 10000 and a is not None and least:
+            allowed = count / 10000 * math.log(count) / math.log(10000)
+            compared += f"; growth from 10,000 records: x{a / least:.0f} (n log n: x{allowed:.0f})"
+        row(f"Data controller, first {what} of a freshly loaded table, {count:,} records", ms(first), "ms", compared, a)
 
 header = ("What", "Median", "CPU", "Unit", "Compared with")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(5)]

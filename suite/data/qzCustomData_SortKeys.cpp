@@ -187,11 +187,13 @@ struct TqzSortMemory::TArrays {
     TqzWorkArray<UInt64> Packed, MovedPacked;
     TqzWorkArray<Byte> Classes;
     TqzWorkArray<Integer> Sorted;
+    TqzWorkArray<TqzDataStorage::TTextStart> Starts; // for the fetch of texts' keys
     std::vector<TqzWorkArray<TqzValueKey>> FreeKeys; // key arrays given back
     std::size_t For = 0; // the most records a sort in it had since it was last given back
 
     template <class F> void ForEach(F f) {
         f(Entries), f(MovedEntries), f(Keys), f(MovedKeys), f(Packed), f(MovedPacked), f(Classes), f(Sorted);
+        f(Starts);
         for (auto& keys : FreeKeys) f(keys);
     }
 };
@@ -341,7 +343,8 @@ TqzRecordKeys::TqzRecordKeys(TqzCustomDataController* controller, TqzSortingFiel
                                     (column.Kind == TqzValueKeyKind::Number || column.Kind == TqzValueKeyKind::Real);
             if (!digitsOnly) column.Keys = memory.TakeKeys(count);
             if (level > 0) {
-                controller->GetStorage()->FetchValueKeys(records.data(), Integer(count), def, column.Keys.data());
+                controller->GetStorage()->FetchValueKeys(records.data(), Integer(count), def, column.Keys.data(),
+                                                         &memory.Starts);
                 continue;
             }
             // The first level's digits are taken in while the keys are at hand: a piece of the
@@ -358,7 +361,7 @@ TqzRecordKeys::TqzRecordKeys(TqzCustomDataController* controller, TqzSortingFiel
             for (std::size_t from = 0; from < count; from += piece) {
                 const std::size_t n = std::min(piece, count - from);
                 TqzValueKey* keys = digitsOnly ? pieceKeys.data() : column.Keys.data() + from;
-                controller->GetStorage()->FetchValueKeys(records.data() + from, Integer(n), def, keys);
+                controller->GetStorage()->FetchValueKeys(records.data() + from, Integer(n), def, keys, &memory.Starts);
                 FFirstDigits->Add(keys, n);
                 for (std::size_t i = 0; digitsOnly && i < n; ++i) {
                     TDigitEntry e{};

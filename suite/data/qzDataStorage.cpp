@@ -909,11 +909,16 @@ bool TqzDataStorage::LocateValueData(Integer index, TqzValueDef* def, const Byte
 
 namespace {
 constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+// Blocks from this size on are mapped (a huge page for a block of a quarter of one is worth it).
+constexpr std::size_t MappedBytes = HugePageBytes / 4;
 std::size_t WholeHugePages(std::size_t bytes) { return (bytes + HugePageBytes - 1) & ~(HugePageBytes - 1); }
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 } // namespace
 
 void* qzAllocateWork(std::size_t bytes) {
-    if (bytes < HugePageBytes) return ::operator new(bytes);
+    if (bytes < MappedBytes) return ::operator new(bytes);
     const std::size_t size = WholeHugePages(bytes);
     // Mapped with a huge page to spare, whose parts before and after the aligned block go back.
     void* mapped = mmap(nullptr, size + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -924,12 +929,15 @@ void* qzAllocateWork(std::size_t bytes) {
     if (const std::size_t after = start + size + HugePageBytes - (aligned + size); after > 0)
         munmap(reinterpret_cast<void*>(aligned + size), after);
     madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    // Faulted in at once (a block is asked for to be written all through); where the system
+    // cannot, each page comes on its first touch.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_POPULATE_WRITE);
     return reinterpret_cast<void*>(aligned);
 }
 
 void qzFreeWork(void* block, std::size_t bytes) {
     if (!block) return;
-    if (bytes < HugePageBytes) {
+    if (bytes < MappedBytes) {
         ::operator delete(block);
         return;
     }
@@ -952,7 +960,8 @@ TqzValueKeyKind ValueKeyKindOf(TqzValueTypeClass type) {
     return TqzValueKeyKind::Data;
 }
 
-void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzValueDef* def, TqzValueKey* keys) {
+void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzValueDef* def, TqzValueKey* keys,
+                                    TqzWorkArray<TTextStart>* keptStarts) {
     TqzValueDef* mapped = def && count > 0 ? MapValueDef(records[0], def) : nullptr;
     if (!mapped || mapped->GetBufferSize() == 0) {
         for (Integer i = 0; i < count; ++i) keys[i] = TqzValueKey{};
@@ -963,7 +972,9 @@ void TqzDataStorage::FetchValueKeys(const Integer* records, Integer count, TqzVa
     const std::size_t offset = std::size_t(mapped->GetOffset());
     const bool wide = kind == TqzValueKeyKind::Number && type->CellWidth() == 8;
     // Texts: their first bytes, taken while each text is at hand, and the prefix they all share.
-    TqzWorkArray<TTextStart> starts(kind == TqzValueKeyKind::Text ? std::size_t(count) : 0, TTextStart{});
+    TqzWorkArray<TTextStart> ownStarts;
+    TqzWorkArray<TTextStart>& starts = keptStarts ? *keptStarts : ownStarts;
+    if (kind == TqzValueKeyKind::Text) starts.assign(std::size_t(count), TTextStart{});
     std::string_view shared;
     bool anyText = false;
     // The buffers of many records lie all over the heap, a text in a block of its own beyond its

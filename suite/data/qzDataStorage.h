@@ -479,11 +479,11 @@ inline Integer CompareValueKeys(TqzValueKeyKind kind, TqzValueTypeClass type, co
 
 // ---- Work memory ---------------------------------------------------------------------------------
 
-// Memory for the large arrays a sort works in. A block of 2 MB or more is mapped from the system
-// on its own, aligned to 2 MB and advised to be backed by huge pages, so that its first touch
-// costs a fault for each 2 MB instead of each 4 KB page (on a virtual machine such a fault can
-// cost tens of microseconds), and goes back to the system when freed; a smaller one comes from
-// the heap.
+// Memory for the large arrays a sort works in. A block of 512 KB or more is mapped from the
+// system on its own, in whole 2 MB pieces aligned to 2 MB, advised to be backed by huge pages and
+// faulted in at once: a fault for each 2 MB instead of each 4 KB page (on a virtual machine such a
+// fault can cost tens of microseconds). It goes back to the system when freed; a smaller block
+// comes from the heap.
 void* qzAllocateWork(std::size_t bytes);
 void qzFreeWork(void* block, std::size_t bytes);
 
@@ -535,9 +535,13 @@ public:
     Integer CompareRecordValues(Integer index1, Integer index2, TqzValueDef* def);
     // Answers whether the value is null; dataAddress is the value's data address otherwise.
     bool LocateValueData(Integer index, TqzValueDef* def, const Byte*& dataAddress);
+    // The first bytes of a text, kept while the keys of texts are fetched.
+    using TTextStart = std::array<char, 24>;
     // The keys of def's values in the ordinary records records[0..count-1], into keys (see
-    // CompareValueKeys; the kind is ValueKeyKindOf the definition's value type).
-    void FetchValueKeys(const Integer* records, Integer count, TqzValueDef* def, TqzValueKey* keys);
+    // CompareValueKeys; the kind is ValueKeyKindOf the definition's value type). Texts' starts
+    // are kept in starts where given (an array kept for the next fetch), else in one of its own.
+    void FetchValueKeys(const Integer* records, Integer count, TqzValueDef* def, TqzValueKey* keys,
+                        TqzWorkArray<TTextStart>* starts = nullptr);
     void FillRecord(Integer index, TqzValueDefReader* reader);
     void ForEachValueDef(Integer index, void* extra, const TqzValueDefMethod& method,
                          TqzValueDefReader* reader);
@@ -571,7 +575,6 @@ private:
     TBuffer& Slot(Integer index);
     Byte* BufferOf(Integer index); // nullptr when the record has none
     Byte* NeedBuffer(Integer index);
-    using TTextStart = std::array<char, 24>;
     static void FillTextWindows(TqzValueKey* keys, Integer count, const TqzWorkArray<TTextStart>& starts,
                                 std::size_t from);
     void DiscardBuffer(TBuffer& buffer, const TqzValueDefs* defs);
