@@ -846,7 +846,7 @@ void TqzCustomDataControllerInfo::Group() {
         keys = std::make_unique<TqzRecordKeys>(FController, FTotalSorting.get(), levels, FRecordList, SortMemory());
     // Whether the record at a position leaves the group whose first record is at first.
     auto differs = [&](Integer position, Integer first, Integer level) {
-        if (keys) return keys->Compare(level, position, first) != 0;
+        if (keys) return keys->ComparePositions(level, position, first) != 0;
         return GroupDiffers(FRecordList[std::size_t(position)], FRecordList[std::size_t(first)], level);
     };
     // Per level: the open group's item and the position of its first record.
@@ -866,6 +866,7 @@ void TqzCustomDataControllerInfo::Group() {
     openFrom(0, 0);
     const Integer last = RecordListCount() - 1;
     for (Integer p = 1; p <= last; ++p) {
+        if (keys && p + 32 <= last) keys->PrefetchPosition(p + 32);
         for (Integer i = 0; i < levels; ++i) {
             if (!differs(p, first[std::size_t(i)], i)) continue;
             if (i == 0) ++topGroups;

@@ -538,10 +538,14 @@ bool TqzRecordKeys::SortByDigits(std::vector<Integer>& records, bool keepSlots, 
     return true;
 }
 
-void TqzRecordKeys::ReorderAsSorted() { Reorder(FMemory.Sorted.data(), FMemory.Sorted.size(), nullptr); }
+void TqzRecordKeys::ReorderAsSorted() {
+    // The keys stay in their slots (moving them would ask for one more array of keys).
+    FOrder.swap(FMemory.Sorted);
+}
 
 TqzRecordKeys::~TqzRecordKeys() {
     for (TColumn& column : FColumns) FMemory.GiveKeys(column.Keys);
+    if (FOrder.capacity() > FMemory.Sorted.capacity()) FMemory.Sorted.swap(FOrder);
 }
 
 void TqzRecordKeys::Reorder(const Integer* slots, std::size_t count, const TqzWorkArray<TqzValueKey>* firstKeys) {

@@ -69,12 +69,13 @@ public:
     // comparison of their keys on every level and then the controller's CompareEqualRecords
     // orders them, by the digits of the first level's keys: their order is that of the
     // comparison, so the records come out in runs of equal digits in the right order of runs, and
-    // a run is put in order by the comparison where it is not already. ReorderAsSorted then puts
-    // the keys in the new order. Answers false and changes nothing where a level's comparison is
+    // a run is put in order by the comparison where it is not already. ReorderAsSorted then
+    // addresses the keys by the records' new positions. Answers false and changes nothing where a level's comparison is
     // not a total order the digits follow: values compared as values, a type's own comparison of
     // data, a NaN.
     bool SortByDigits(std::vector<Integer>& records, bool keepSlots, TqzCustomDataController* controller);
-    // After SortByDigits: the keys in the records' new order.
+    // After SortByDigits: the keys addressed by the records' new positions (ComparePositions),
+    // through the slots in their new order, without moving the keys themselves.
     void ReorderAsSorted();
     // Puts the keys in a new order: slot i (of count) takes the keys of slot slots[i]. The first
     // level's keys may be given in their new order already.
@@ -91,6 +92,19 @@ public:
         const TColumn& column = FColumns[std::size_t(level)];
         const Integer r = CompareValueKeys(column.Kind, column.Type, a, b);
         return column.Descending ? -r : r;
+    }
+    // The comparison on a level of the records at two positions of the list: the slots once the
+    // keys were put in order, else the positions as given.
+    Integer ComparePositions(Integer level, Integer position1, Integer position2) const {
+        if (FOrder.empty()) return Compare(level, position1, position2);
+        return Compare(level, FOrder[std::size_t(position1)], FOrder[std::size_t(position2)]);
+    }
+    // Asks for the keys of the record at a position from memory, some positions ahead of their
+    // comparison (after ReorderAsSorted they lie all over their arrays).
+    void PrefetchPosition(Integer position) const {
+        const std::size_t slot = FOrder.empty() ? std::size_t(position) : std::size_t(FOrder[std::size_t(position)]);
+        for (const TColumn& column : FColumns)
+            if (!column.Keys.empty()) __builtin_prefetch(column.Keys.data() + slot);
     }
     // The comparison of two records on a level, its order applied.
     Integer Compare(Integer level, Integer slot1, Integer slot2) const {
@@ -117,5 +131,6 @@ private:
     Integer FCount;
     std::vector<TColumn> FColumns;
     std::unique_ptr<TDigits> FFirstDigits; // of the first level's keys
+    TqzWorkArray<Integer> FOrder;          // the slot of each position, after ReorderAsSorted
     TqzSortMemory::TArrays& FMemory;
 };
