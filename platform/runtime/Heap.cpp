@@ -28,14 +28,17 @@ bool UseSteadyHeap() {
     return mapping && trim;
 }
 
-void* AllocateLargeBlock(std::size_t bytes) {
-    if (bytes < HugePage) {
-        if (void* block = std::malloc(bytes ? bytes : 1)) return block;
-        throw std::bad_alloc();
-    }
-    // Mapped with a huge page's room to spare, the spare cut off on both sides of the 2 MiB
-    // boundary the block starts on.
-    const std::size_t length = PageRounded(bytes);
+namespace {
+
+void* HeapBlock(std::size_t bytes) {
+    if (void* block = std::malloc(bytes ? bytes : 1)) return block;
+    throw std::bad_alloc();
+}
+
+// A mapping of `length` bytes (whole pages) that starts on a 2 MiB boundary, its whole 2 MiB
+// stretches marked for huge pages: mapped with a huge page's room to spare, the spare cut off on
+// both sides of the boundary.
+char* MapOnHugePageBoundary(std::size_t length) {
     if (length > SIZE_MAX - HugePage) throw std::bad_alloc();
     void* mapped = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -48,10 +51,42 @@ void* AllocateLargeBlock(std::size_t bytes) {
     return start;
 }
 
+// Work blocks from a quarter of a huge page on are mapped in whole huge pages.
+constexpr std::size_t MappedWork = HugePage / 4;
+std::size_t WholeHugePages(std::size_t bytes) { return (bytes + HugePage - 1) & ~(HugePage - 1); }
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+} // namespace
+
+void* AllocateLargeBlock(std::size_t bytes) {
+    if (bytes < HugePage) return HeapBlock(bytes);
+    return MapOnHugePageBoundary(PageRounded(bytes));
+}
+
 void FreeLargeBlock(void* block, std::size_t bytes) {
     if (!block) return;
     if (bytes < HugePage)
         std::free(block);
     else
         munmap(block, PageRounded(bytes));
+}
+
+void* AllocateWorkBlock(std::size_t bytes) {
+    if (bytes < MappedWork) return HeapBlock(bytes);
+    const std::size_t length = WholeHugePages(bytes);
+    char* block = MapOnHugePageBoundary(length);
+    // Faulted in at once; where the system cannot, each page comes on its first touch.
+    madvise(block, length, MADV_POPULATE_WRITE);
+    return block;
+}
+
+void FreeWorkBlock(void* block, std::size_t bytes) {
+    if (!block) return;
+    if (bytes < MappedWork)
+        std::free(block);
+    else
+        munmap(block, WholeHugePages(bytes));
 }

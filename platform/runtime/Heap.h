@@ -21,6 +21,14 @@
 void* AllocateLargeBlock(std::size_t bytes);
 void FreeLargeBlock(void* block, std::size_t bytes);
 
+// A block that is written all through soon after it is made (a sort's work array): from 512 KiB
+// on, a mapping of whole 2 MiB stretches on a 2 MiB boundary marked for huge pages, faulted in at
+// once where the system can (one fault per block instead of one per page, on memory the process
+// never touched before); a smaller block comes from the heap. FreeWorkBlock takes the size the
+// block was made with; a failure raises std::bad_alloc.
+void* AllocateWorkBlock(std::size_t bytes);
+void FreeWorkBlock(void* block, std::size_t bytes);
+
 // The standard allocator interface over AllocateLargeBlock, for a vector holding such a block.
 template <class T>
 struct TLargeBlockAllocator {

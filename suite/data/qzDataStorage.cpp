@@ -1,7 +1,5 @@
 #include "suite/data/qzDataStorage.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -903,45 +901,6 @@ bool TqzDataStorage::LocateValueData(Integer index, TqzValueDef* def, const Byte
     if (!mapped || !buffer || mapped->GetBufferSize() == 0 || buffer[mapped->GetOffset()] == 0) return true;
     dataAddress = mapped->GetValueTypeClass()->ResolveDataAddress(buffer + mapped->GetOffset() + 1);
     return false;
-}
-
-// ---- Work memory ---------------------------------------------------------------------------------
-
-namespace {
-constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
-// Blocks from this size on are mapped (a huge page for a block of a quarter of one is worth it).
-constexpr std::size_t MappedBytes = HugePageBytes / 4;
-std::size_t WholeHugePages(std::size_t bytes) { return (bytes + HugePageBytes - 1) & ~(HugePageBytes - 1); }
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-} // namespace
-
-void* qzAllocateWork(std::size_t bytes) {
-    if (bytes < MappedBytes) return ::operator new(bytes);
-    const std::size_t size = WholeHugePages(bytes);
-    // Mapped with a huge page to spare, whose parts before and after the aligned block go back.
-    void* mapped = mmap(nullptr, size + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + HugePageBytes - 1) & ~std::uintptr_t(HugePageBytes - 1);
-    if (aligned > start) munmap(mapped, aligned - start);
-    if (const std::size_t after = start + size + HugePageBytes - (aligned + size); after > 0)
-        munmap(reinterpret_cast<void*>(aligned + size), after);
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-    // Faulted in at once (a block is asked for to be written all through); where the system
-    // cannot, each page comes on its first touch.
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_POPULATE_WRITE);
-    return reinterpret_cast<void*>(aligned);
-}
-
-void qzFreeWork(void* block, std::size_t bytes) {
-    if (!block) return;
-    if (bytes < MappedBytes) {
-        ::operator delete(block);
-        return;
-    }
-    munmap(block, WholeHugePages(bytes));
 }
 
 // ---- Value keys ----------------------------------------------------------------------------------

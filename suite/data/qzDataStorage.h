@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/runtime/Closures.h"
+#include "platform/runtime/Heap.h"
 #include "platform/runtime/Objects.h"
 #include "platform/runtime/RtlTypes.h"
 #include "platform/runtime/Streams.h"
@@ -479,22 +480,15 @@ inline Integer CompareValueKeys(TqzValueKeyKind kind, TqzValueTypeClass type, co
 
 // ---- Work memory ---------------------------------------------------------------------------------
 
-// Memory for the large arrays a sort works in. A block of 512 KB or more is mapped from the
-// system on its own, in whole 2 MB pieces aligned to 2 MB, advised to be backed by huge pages and
-// faulted in at once: a fault for each 2 MB instead of each 4 KB page (on a virtual machine such a
-// fault can cost tens of microseconds). It goes back to the system when freed; a smaller block
-// comes from the heap.
-void* qzAllocateWork(std::size_t bytes);
-void qzFreeWork(void* block, std::size_t bytes);
-
-// The allocator of such arrays: elements made without a value are left as the memory has them
+// The allocator of the large arrays a sort works in (the platform's work blocks: from 512 KB on,
+// mapped in whole huge pages and faulted in at once). Elements made without a value are left as the memory has them
 // (an array resized for values about to be written is not cleared first).
 template <class T> struct TqzWorkAllocator {
     using value_type = T;
     TqzWorkAllocator() = default;
     template <class U> TqzWorkAllocator(const TqzWorkAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(qzAllocateWork(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { qzFreeWork(p, n * sizeof(T)); }
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateWorkBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeWorkBlock(p, n * sizeof(T)); }
     template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <class U, class... A> void construct(U* p, A&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);

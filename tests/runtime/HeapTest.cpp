@@ -115,6 +115,40 @@ TEST(LargeBlock, SmallBlocksComeFromTheHeapAndVectorsUseTheAllocator) {
     EXPECT_EQ(MappingFlags(copy.data()).find(" hg "), std::string::npos);
 }
 
+// A sort's work block: from 512 KiB on, whole 2 MiB stretches on a 2 MiB boundary marked for
+// huge pages, already backed by memory when handed out (resident before the first write) and
+// given back when freed; below that, a block of the heap.
+TEST(WorkBlock, MappedInWholeHugePagesAndFaultedInAtOnce) {
+    struct Case {
+        std::size_t Bytes;
+        bool Mapped;
+    };
+    for (const Case& c : {Case{100000, false}, Case{Mi / 2, true}, Case{3 * Mi + 5, true}}) {
+        SCOPED_TRACE(c.Bytes);
+        auto* block = static_cast<unsigned char*>(AllocateWorkBlock(c.Bytes));
+        ASSERT_NE(block, nullptr);
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        const TMapping mapping = MappingOf(block);
+        if (c.Mapped) {
+            EXPECT_EQ(at % (2 * Mi), 0u);
+            EXPECT_EQ(mapping.From, at);
+            EXPECT_EQ(mapping.To - mapping.From, (c.Bytes + 2 * Mi - 1) / (2 * Mi) * (2 * Mi));
+            if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
+                EXPECT_NE(mapping.Flags.find(" hg "), std::string::npos) << mapping.Flags;
+            }
+        } else {
+            EXPECT_EQ(mapping.Flags.find(" hg "), std::string::npos);
+        }
+        block[0] = 1;
+        block[c.Bytes - 1] = 2;
+        EXPECT_EQ(block[0] + block[c.Bytes - 1], 3);
+        FreeWorkBlock(block, c.Bytes);
+        if (c.Mapped) {
+            EXPECT_EQ(MappingOf(block).From, MappingOf(block).To) << "the mapping went back";
+        }
+    }
+}
+
 // Every test program chooses the program's allocation policy at its start, as the program does
 // (tests/support/TestMain.cpp): a block of some megabytes comes from the heap rather than from a
 // mapping of its own, and stays with the heap when freed.
