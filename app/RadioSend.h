@@ -1,6 +1,6 @@
-// What the read and the write share of their exchange with the radio: the handshake's bytes, the
-// pauses, the worker's hand-off of a command to the line, and the rule by which a timer that
-// waits for the radio's answer gives up.
+// The rules of the exchange with the radio that the conversation (RadioConversation.h) follows
+// for the read and the write: the handshake's bytes, the pauses, and the rule by which a timer
+// that waits for the radio's answer gives up.
 //
 // A pause runs from a moment already past (the byte before given to the port, the reply's last
 // byte come from the device) and ends on time: at least its length, and not a thread wake-up
@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "app/EntryCode.h"
@@ -63,27 +62,6 @@ inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
         port.WriteBlock(&code[i], 1);
         lastAt = ClockMonotonicMicros();
     }
-}
-
-// Waits until sendAfter (the monotonic clock's microseconds), then sets the dialog's reply state
-// up for replyLength bytes and writes the command through beginReply (only writes it for 0);
-// false when the worker was released meanwhile.
-template <class TWorker, class TDialog>
-bool WriteCommandAfterPause(const TWorker& worker, std::mutex& sendLock, TDialog* dialog,
-                            void (TDialog::*beginReply)(const Byte*, Integer, Integer), Int64 sendAfter,
-                            const Byte* bytes, Integer length, Integer replyLength) {
-    RadioWorkerStep(TRadioWorkerStep::Command);
-    SleepUntilMicros(sendAfter);
-    {
-        std::lock_guard<std::mutex> guard(sendLock);
-        if (worker.GetTerminated()) return false;
-        if (replyLength > 0)
-            (dialog->*beginReply)(bytes, length, replyLength);
-        else
-            dialog->myPort->WriteBlock(bytes, length);
-    }
-    if (replyLength > 0) RadioWorkerStep(TRadioWorkerStep::Written);
-    return true;
 }
 
 // For a timer that waits `limitMs` for the radio's answer, when it fires with `missing` bytes of
