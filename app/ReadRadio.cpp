@@ -6,11 +6,8 @@
 #include "app/MacType.h"
 #include "app/RadioSend.h"
 #include "grid/Tambor.h"
-#include "platform/runtime/Clock.h"
-#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
-#include "serial/QePort.h"
 #include "suite/controls/qzButtons.h"
 #include "suite/controls/qzProgressBar.h"
 

@@ -7,7 +7,6 @@
 #include "app/RadioSend.h"
 #include "grid/Tambor.h"
 #include "platform/runtime/Clock.h"
-#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
 #include "serial/QePort.h"
