@@ -386,8 +386,13 @@ public:
     void StoreValue(TqzValueDef* def, const Variant& value);
     void TruncateValues(Integer count);
     void RemoveAll() { TruncateValues(0); }
+    // Whether a value is stored for the definition (or the one it mirrors).
+    bool Holds(TqzValueDef* def) const { return IndexOf(def) >= 0; }
 
 private:
+    // The place of the value for the definition, or of the one it mirrors; -1 without a value.
+    Integer IndexOf(TqzValueDef* def) const;
+
     std::vector<TqzValueDef*> FDefs;
     std::vector<std::unique_ptr<Variant>> FValues;
 };

@@ -41,14 +41,18 @@ bool IsInternalFieldDef(TqzValueDef* def) {
 
 TqzValueDefUnboundReader::~TqzValueDefUnboundReader() = default;
 
-Variant TqzValueDefUnboundReader::ReadVariant(TqzValueDef* def) {
+Integer TqzValueDefUnboundReader::IndexOf(TqzValueDef* def) const {
     if (auto* mirror = dynamic_cast<TqzInternalValueDef*>(def))
         if (TqzValueDef* mirrored = mirror->MirroredDef()) def = mirrored;
     auto it = std::find(FDefs.begin(), FDefs.end(), def);
-    if (it == FDefs.end()) return Null();
+    if (it == FDefs.end()) return -1;
     const std::size_t index = std::size_t(it - FDefs.begin());
-    if (index >= FValues.size() || !FValues[index]) return Null();
-    return *FValues[index];
+    return index < FValues.size() && FValues[index] ? Integer(index) : -1;
+}
+
+Variant TqzValueDefUnboundReader::ReadVariant(TqzValueDef* def) {
+    const Integer index = IndexOf(def);
+    return index < 0 ? Null() : *FValues[std::size_t(index)];
 }
 
 bool TqzValueDefUnboundReader::Skips(TqzValueDef* def) { return IsInternalFieldDef(def); }

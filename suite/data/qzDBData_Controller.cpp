@@ -320,36 +320,16 @@ Variant TqzDBDataController::GetRecordId(Integer recordIndex) {
 namespace {
 
 // Gives each key field its part of a key value: the value itself for one field, element i of the
-// array for field i of several.
-class TKeyValueReader : public TqzValueDefReader {
+// array for field i of several; every other field is skipped.
+class TKeyValueReader : public TqzValueDefUnboundReader {
 public:
-    TKeyValueReader(const std::vector<TqzCustomDataField*>& keys, const Variant& keyValue) : FKeys(keys) {
-        if (keys.size() == 1)
-            FValues.push_back(keyValue);
-        else
-            for (Integer i = 0; i < Integer(keys.size()); ++i)
-                FValues.push_back(VarArrayGet(keyValue, {VarArrayLowBound(keyValue, 1) + i}));
+    TKeyValueReader(const std::vector<TqzCustomDataField*>& keys, const Variant& keyValue) {
+        for (Integer i = 0; i < Integer(keys.size()); ++i)
+            StoreValue(keys[std::size_t(i)]->GetValueDef(),
+                       keys.size() == 1 ? keyValue : VarArrayGet(keyValue, {VarArrayLowBound(keyValue, 1) + i}));
     }
-    Variant ReadVariant(TqzValueDef* def) override {
-        const Integer i = KeyOf(def);
-        return i < 0 ? Null() : FValues[std::size_t(i)];
-    }
-    String ReadText(TqzValueDef* def) override {
-        const Integer i = KeyOf(def);
-        return i < 0 ? String() : VarToStr(FValues[std::size_t(i)]);
-    }
-    bool Skips(TqzValueDef* def) override { return KeyOf(def) < 0; }
-
-private:
-    Integer KeyOf(TqzValueDef* def) const {
-        if (auto* mirror = dynamic_cast<TqzInternalValueDef*>(def))
-            if (TqzValueDef* mirrored = mirror->MirroredDef()) def = mirrored;
-        for (std::size_t i = 0; i < FKeys.size(); ++i)
-            if (FKeys[i]->GetValueDef() == def) return Integer(i);
-        return -1;
-    }
-    const std::vector<TqzCustomDataField*>& FKeys;
-    std::vector<Variant> FValues;
+    String ReadText(TqzValueDef* def) override { return Holds(def) ? VarToStr(ReadVariant(def)) : String(); }
+    bool Skips(TqzValueDef* def) override { return !Holds(def); }
 };
 
 } // namespace
