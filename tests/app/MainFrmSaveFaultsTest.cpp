@@ -26,6 +26,7 @@
 
 namespace {
 
+using testsupport::DirectoryEntries;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
@@ -50,18 +51,6 @@ public:
     ScopedFaults() { filefaults::Clear(); }
     ~ScopedFaults() { filefaults::Clear(); }
 };
-
-std::vector<std::string> DirectoryEntries(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Ids the data file can have and a new file of the test's does not get, so that a save must give
 // them to it: the superuser may give any; another user one of its other groups.

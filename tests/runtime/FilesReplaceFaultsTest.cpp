@@ -26,6 +26,7 @@
 
 namespace {
 
+using testsupport::DirectoryEntries;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
@@ -56,18 +57,6 @@ String KeptCopy(const String& error) {
     const std::size_t from = start + kKeptIn.size();
     const std::size_t end = error.find('"', from);
     return end == String::npos ? String() : error.substr(from, end - from);
-}
-
-std::vector<std::string> DirectoryEntries(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct TIds {

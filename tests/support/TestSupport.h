@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/FormatSettings.h"
 
@@ -60,6 +61,8 @@ std::string FixturePath(const std::string& name);
 // Writes bytes to a file, creating or replacing it; reads a whole file.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
+// The names in a folder (without "." and ".."), sorted; none for a folder that cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& path);
 
 // Appends a 16-bit or 32-bit value to bytes, least significant byte first.
 inline void Put16(std::string& bytes, unsigned value) {
