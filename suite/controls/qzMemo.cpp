@@ -288,36 +288,9 @@ void TqzCustomMemoViewInfo::PaintContent(TqzCanvas* canvas) {
 // ---- Helper ----------------------------------------------------------------------------------
 
 TqzCustomInnerMemoHelper::TqzCustomInnerMemoHelper(TqzCustomInnerMemo* memo)
-    : TqzInterfacedPersistent(nullptr), FMemo(memo) {}
-
-TWinControl* TqzCustomInnerMemoHelper::GetControl() { return FMemo; }
-
-TqzContainer* TqzCustomInnerMemoHelper::GetControlContainer() { return FMemo->GetControlContainer(); }
-
-LRESULT TqzCustomInnerMemoHelper::CallDefaultWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!FMemo->HandleAllocated()) return 0;
-    return CallWindowProcA(FMemo->GetDefWndProc(), FMemo->GetHandle(), message, wParam, lParam);
-}
+    : TqzInnerTextEditHelperBase(memo), FMemo(memo) {}
 
 Variant TqzCustomInnerMemoHelper::GetEditValue() { return Variant(FMemo->GetLines()->GetText()); }
-
-TNotifyEvent TqzCustomInnerMemoHelper::GetOnChange() { return FMemo->OnChange; }
-
-bool TqzCustomInnerMemoHelper::GetReadOnly() { return FMemo->GetReadOnly(); }
-
-void TqzCustomInnerMemoHelper::LockBounds(bool lock) { FMemo->LockBounds(lock); }
-
-void TqzCustomInnerMemoHelper::SetFocus() {
-    const bool autoSelect = FMemo->GetInnerAutoSelect();
-    FMemo->SetInnerAutoSelect(false);
-    try {
-        FMemo->SetFocus();
-    } catch (...) {
-        FMemo->SetInnerAutoSelect(autoSelect);
-        throw;
-    }
-    FMemo->SetInnerAutoSelect(autoSelect);
-}
 
 void TqzCustomInnerMemoHelper::SetEditValue(const Variant& value) {
     const String text = VarToStr(value);
@@ -347,61 +320,17 @@ void TqzCustomInnerMemoHelper::SetEditValue(const Variant& value) {
     finish();
 }
 
-void TqzCustomInnerMemoHelper::SetEditOwner(TqzCustomEdit* editor) { FMemo->SetParent(editor); }
-
-void TqzCustomInnerMemoHelper::SetOnChange(const TNotifyEvent& handler) { FMemo->OnChange = handler; }
-
-void TqzCustomInnerMemoHelper::SetReadOnly(bool value) { FMemo->SetReadOnly(value); }
-
-void TqzCustomInnerMemoHelper::ClearSelection() { FMemo->ClearSelection(); }
-
-void TqzCustomInnerMemoHelper::CopyToClipboard() { FMemo->CopyToClipboard(); }
-
 TAlignment TqzCustomInnerMemoHelper::GetAlignment() { return FMemo->GetAlignment(); }
 
 bool TqzCustomInnerMemoHelper::GetAutoSelect() { return FMemo->GetInnerAutoSelect(); }
-
-TEditCharCase TqzCustomInnerMemoHelper::GetCharCase() { return FMemo->GetCharCase(); }
-
-bool TqzCustomInnerMemoHelper::GetHideSelection() { return FMemo->GetHideSelection(); }
-
-TImeMode TqzCustomInnerMemoHelper::GetImeMode() { return FMemo->GetImeMode(); }
-
-TImeName TqzCustomInnerMemoHelper::GetImeName() { return FMemo->GetImeName(); }
-
-bool TqzCustomInnerMemoHelper::GetKeyConsumed() { return FMemo->GetKeyConsumed(); }
-
-Integer TqzCustomInnerMemoHelper::GetMaxLength() { return FMemo->GetMaxLength(); }
-
-bool TqzCustomInnerMemoHelper::GetOEMConvert() { return FMemo->GetOEMConvert(); }
 
 Integer TqzCustomInnerMemoHelper::GetSelLength() { return FMemo->GetSelLength(); }
 
 Integer TqzCustomInnerMemoHelper::GetSelStart() { return FMemo->GetSelStart(); }
 
-String TqzCustomInnerMemoHelper::GetSelText() { return FMemo->GetSelText(); }
-
-void TqzCustomInnerMemoHelper::SelectAll() {
-    if (FMemo->HandleAllocated()) FMemo->SelectAll();
-}
-
 void TqzCustomInnerMemoHelper::SetAlignment(TAlignment value) { FMemo->SetAlignment(value); }
 
 void TqzCustomInnerMemoHelper::SetAutoSelect(bool value) { FMemo->SetInnerAutoSelect(value); }
-
-void TqzCustomInnerMemoHelper::SetCharCase(TEditCharCase value) { FMemo->SetCharCase(value); }
-
-void TqzCustomInnerMemoHelper::SetHideSelection(bool value) { FMemo->SetHideSelection(value); }
-
-void TqzCustomInnerMemoHelper::SetKeyConsumed(bool value) { FMemo->SetKeyConsumed(value); }
-
-void TqzCustomInnerMemoHelper::SetImeMode(TImeMode value) { FMemo->SetImeMode(value); }
-
-void TqzCustomInnerMemoHelper::SetImeName(const TImeName& value) { FMemo->SetImeName(value); }
-
-void TqzCustomInnerMemoHelper::SetMaxLength(Integer value) { FMemo->SetMaxLength(value); }
-
-void TqzCustomInnerMemoHelper::SetOEMConvert(bool value) { FMemo->SetOEMConvert(value); }
 
 void TqzCustomInnerMemoHelper::SetSelLength(Integer value) {
     if (FMemo->HandleAllocated()) FMemo->SetSelLength(value);
@@ -410,8 +339,6 @@ void TqzCustomInnerMemoHelper::SetSelLength(Integer value) {
 void TqzCustomInnerMemoHelper::SetSelStart(Integer value) {
     if (FMemo->HandleAllocated()) FMemo->SetSelStart(value);
 }
-
-void TqzCustomInnerMemoHelper::SetSelText(const String& value) { FMemo->SetSelText(value); }
 
 POINT TqzCustomInnerMemoHelper::GetCaretPos() { return FMemo->GetCaretPos(); }
 
@@ -442,13 +369,13 @@ void TqzCustomInnerMemoHelper::SetWordWrap(bool value) { FMemo->SetWordWrap(valu
 
 // ---- Inner memo ------------------------------------------------------------------------------
 
-TqzCustomInnerMemo::TqzCustomInnerMemo(TComponent* owner) : TMemo(owner) {
-    FCreating = true;
+TqzCustomInnerMemo::TqzCustomInnerMemo(TComponent* owner) : TMemo(owner), TqzInnerTextEditRouting(this) {
+    FConstructing = true;
     if (!GetComponentState().Contains(csDesigning)) SetCursor(crIBeam);
     SetParentColor(true);
     SetParentFont(true);
     FHelper = std::make_unique<TqzCustomInnerMemoHelper>(this);
-    FCreating = false;
+    FConstructing = false;
 }
 
 TqzCustomInnerMemo::~TqzCustomInnerMemo() { FHelper.reset(); }
@@ -460,45 +387,22 @@ TqzCustomMemo* TqzCustomInnerMemo::GetMemoEdit() const {
 
 TqzContainer* TqzCustomInnerMemo::GetControlContainer() { return GetMemoEdit(); }
 
+TqzCustomTextEdit* TqzCustomInnerMemo::GetRoutedEdit() const { return GetMemoEdit(); }
+
 bool TqzCustomInnerMemo::CanFocus() const {
-    TqzCustomMemo* edit = GetMemoEdit();
-    return edit ? edit->CanReceiveFocus() : inherited::CanFocus();
+    return RouteCanFocus([&] { return inherited::CanFocus(); });
 }
 
 bool TqzCustomInnerMemo::ExecuteAction(TBasicAction* action) {
-    const TLivenessToken alive = LivenessToken();
-    if (inherited::ExecuteAction(action)) return true;
-    if (!alive) return true;
-    TqzCustomMemo* edit = GetMemoEdit();
-    return edit && edit->GetDataBinding() && edit->GetDataBinding()->ExecuteAction(action);
+    return RouteExecuteAction(action, [&] { return inherited::ExecuteAction(action); });
 }
 
 bool TqzCustomInnerMemo::UpdateAction(TBasicAction* action) {
-    const TLivenessToken alive = LivenessToken();
-    if (inherited::UpdateAction(action)) return true;
-    if (!alive) return true;
-    TqzCustomMemo* edit = GetMemoEdit();
-    return edit && edit->GetDataBinding() && edit->GetDataBinding()->UpdateAction(action);
-}
-
-void TqzCustomInnerMemo::LockBounds(bool lock) {
-    if (lock)
-        ++FBoundsLockCount;
-    else if (FBoundsLockCount > 0)
-        --FBoundsLockCount;
+    return RouteUpdateAction(action, [&] { return inherited::UpdateAction(action); });
 }
 
 void TqzCustomInnerMemo::SetBounds(Integer aLeft, Integer aTop, Integer aWidth, Integer aHeight) {
-    if (FCreating || FBoundsLockCount > 0) return;
-    TqzCustomMemo* edit = GetMemoEdit();
-    if (edit) SetContainerAlignLock(edit, true);
-    try {
-        inherited::SetBounds(aLeft, aTop, aWidth, aHeight);
-    } catch (...) {
-        if (edit) SetContainerAlignLock(edit, false);
-        throw;
-    }
-    if (edit) SetContainerAlignLock(edit, false);
+    RouteSetBounds([&] { inherited::SetBounds(aLeft, aTop, aWidth, aHeight); });
 }
 
 void TqzCustomInnerMemo::CreateParams(TCreateParams& params) {
@@ -507,8 +411,7 @@ void TqzCustomInnerMemo::CreateParams(TCreateParams& params) {
 }
 
 void TqzCustomInnerMemo::CreateHandle() {
-    if (TqzCustomMemo* edit = GetMemoEdit()) edit->ResetInnerControlRegion();
-    inherited::CreateHandle();
+    RouteCreateHandle([&] { inherited::CreateHandle(); });
 }
 
 void TqzCustomInnerMemo::CreateWnd() {
@@ -538,67 +441,40 @@ void TqzCustomInnerMemo::DoEnter() {
 }
 
 void TqzCustomInnerMemo::WndProc(TMessage& message) {
-    TqzCustomMemo* edit = GetMemoEdit();
-    if (edit && (message.Msg == CN_KEYDOWN || message.Msg == CN_SYSKEYDOWN)) {
-        const bool escape = message.WParam == VK_ESCAPE;
-        const TLivenessToken alive = LivenessToken();
-        if (escape) FEscapePending = true;
-        try {
-            KeyDownNotification(message, edit);
-        } catch (...) {
-            if (alive) FEscapePending = false;
-            throw;
-        }
-        if (alive) FEscapePending = false;
-        return;
-    }
-    if (edit && edit->InnerWindowProc(message)) return;
-    if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && edit &&
-        edit->GetDragMode() == dmAutomatic && !edit->IsDesigning()) {
-        edit->BeginDrag(false);
-        return;
-    }
-    inherited::WndProc(message);
+    RouteWndProc(message, [&] { inherited::WndProc(message); });
 }
 
-// As the text editor's native edit: the editor's key handling runs once for a key the loop
-// announces; a key it took is not dispatched, and its character still follows.
-void TqzCustomInnerMemo::KeyDownNotification(TMessage& message, TqzCustomMemo* edit) {
+// Escape stays pending while the editor sees the announced key: the multi-line edit, which
+// otherwise asks for every key, then leaves Escape to the form (WMGetDlgCode). The single-line
+// edit needs no such flag.
+void TqzCustomInnerMemo::KeyDownNotification(TMessage& message, TqzCustomTextEdit* edit,
+                                             TqzInnerStep<void()> inheritedWndProc) {
+    const bool escape = message.WParam == VK_ESCAPE;
     const TLivenessToken alive = LivenessToken();
-    const TLivenessToken editAlive = edit->LivenessToken();
-    const Integer removals = edit->GetQueuedCharRemovals();
-    FNotifiedKey = 0;
-    if (OfferInnerKeyDown(edit, message)) {
-        if (alive && editAlive && HandleAllocated() && edit->GetQueuedCharRemovals() == removals)
-            TranslateTakenKeyDown(GetHandle(), message);
-        return;
+    if (escape) FEscapePending = true;
+    try {
+        TqzInnerTextEditRouting::KeyDownNotification(message, edit, inheritedWndProc);
+    } catch (...) {
+        if (alive) FEscapePending = false;
+        throw;
     }
-    if (!alive) return;
-    FNotifiedKey = Word(message.WParam);
-    inherited::WndProc(message);
-    if (alive && message.Result != 0) FNotifiedKey = 0;
+    if (alive) FEscapePending = false;
 }
 
 void TqzCustomInnerMemo::DefaultHandler(void* message) {
-    TqzCustomMemo* edit = GetMemoEdit();
-    if (edit && edit->InnerDefaultHandler(*static_cast<TMessage*>(message))) return;
-    inherited::DefaultHandler(message);
+    if (!RouteDefaultHandler(message)) inherited::DefaultHandler(message);
 }
 
 void TqzCustomInnerMemo::Click() {
-    const TLivenessToken alive = LivenessToken();
-    inherited::Click();
-    if (alive)
-        if (TqzCustomMemo* edit = GetMemoEdit()) edit->InnerClick();
+    RouteClick([&] { inherited::Click(); });
 }
 
 void TqzCustomInnerMemo::DblClick() {
-    const TLivenessToken alive = LivenessToken();
-    inherited::DblClick();
-    if (alive)
-        if (TqzCustomMemo* edit = GetMemoEdit()) edit->InnerDblClick();
+    RouteDblClick([&] { inherited::DblClick(); });
 }
 
+// What the editor leaves of the wheel scrolls the lines (the single-line edit has nothing to
+// scroll and leaves it).
 bool TqzCustomInnerMemo::DoMouseWheel(TShiftState shift, Integer wheelDelta, POINT mousePos) {
     TqzCustomMemo* edit = GetMemoEdit();
     if (edit && edit->HandleMouseWheel(shift, wheelDelta, mousePos)) return true;
@@ -606,24 +482,18 @@ bool TqzCustomInnerMemo::DoMouseWheel(TShiftState shift, Integer wheelDelta, POI
 }
 
 void TqzCustomInnerMemo::DragOver(TObject* source, Integer x, Integer y, TDragState state, bool& accept) {
-    if (TqzCustomMemo* edit = GetMemoEdit()) edit->InnerDragOver(source, x + GetLeft(), y + GetTop(), state, accept);
+    RouteDragOver(source, x, y, state, accept);
 }
 
-void TqzCustomInnerMemo::DragDrop(TObject* source, Integer x, Integer y) {
-    if (TqzCustomMemo* edit = GetMemoEdit()) edit->InnerDragDrop(source, x + GetLeft(), y + GetTop());
-}
+void TqzCustomInnerMemo::DragDrop(TObject* source, Integer x, Integer y) { RouteDragDrop(source, x, y); }
 
 void TqzCustomInnerMemo::KeyDown(Word& key, TShiftState shift) {
-    const TLivenessToken alive = LivenessToken();
-    FKeyConsumed = false;
-    const bool notified = FNotifiedKey != 0 && FNotifiedKey == key;
-    FNotifiedKey = 0;
-    if (TqzCustomMemo* edit = GetMemoEdit(); edit && !notified) edit->HandleKeyDown(key, shift);
-    if (!alive) return;
-    FKeyConsumed = key == 0;
-    if (key != 0) inherited::KeyDown(key, shift);
+    RouteKeyDown(key, shift, [&] { inherited::KeyDown(key, shift); });
 }
 
+// Kept apart from the text editor's native edit: a Tab is the memo's text with WantTabs (the
+// single-line edit never takes it), and Enter and Esc go on to the multi-line edit after the
+// editor's key-press handling (the single-line edit ends them there).
 void TqzCustomInnerMemo::KeyPress(char32_t& key) {
     const TLivenessToken alive = LivenessToken();
     FKeyConsumed = false;
@@ -636,47 +506,26 @@ void TqzCustomInnerMemo::KeyPress(char32_t& key) {
 }
 
 void TqzCustomInnerMemo::KeyUp(Word& key, TShiftState shift) {
-    const TLivenessToken alive = LivenessToken();
-    FKeyConsumed = false;
+    // Tab as in KeyPress: the memo's with WantTabs (the single-line edit never takes it).
     if (key == VK_TAB && !GetWantTabs()) key = 0;
-    TqzCustomMemo* edit = GetMemoEdit();
-    if (edit && key != 0) edit->HandleKeyUp(key, shift);
-    if (!alive) return;
-    FKeyConsumed = key == 0;
-    if (key != 0) inherited::KeyUp(key, shift);
+    RouteKeyUp(key, shift, [&] { inherited::KeyUp(key, shift); });
 }
 
 void TqzCustomInnerMemo::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
-    const TLivenessToken alive = LivenessToken();
-    inherited::MouseDown(button, shift, x, y);
-    TqzCustomMemo* edit = alive ? GetMemoEdit() : nullptr;
-    if (!edit) return;
-    const bool forwarding = edit->IsForwardingInnerPress();
-    edit->SetForwardingInnerPress(true);
-    const TLivenessToken editAlive = edit->LivenessToken();
-    try {
-        edit->HandleMouseDown(button, shift, x + GetLeft(), y + GetTop());
-    } catch (...) {
-        if (editAlive) edit->SetForwardingInnerPress(forwarding);
-        throw;
-    }
-    if (editAlive) edit->SetForwardingInnerPress(forwarding);
+    RouteMouseDown(button, shift, x, y, [&] { inherited::MouseDown(button, shift, x, y); });
 }
 
 void TqzCustomInnerMemo::MouseMove(TShiftState shift, Integer x, Integer y) {
-    const TLivenessToken alive = LivenessToken();
-    inherited::MouseMove(shift, x, y);
-    if (alive)
-        if (TqzCustomMemo* edit = GetMemoEdit()) edit->HandleMouseMove(shift, x + GetLeft(), y + GetTop());
+    RouteMouseMove(shift, x, y, [&] { inherited::MouseMove(shift, x, y); });
 }
 
 void TqzCustomInnerMemo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
-    const TLivenessToken alive = LivenessToken();
-    inherited::MouseUp(button, shift, x, y);
-    if (alive)
-        if (TqzCustomMemo* edit = GetMemoEdit()) edit->HandleMouseUp(button, shift, x + GetLeft(), y + GetTop());
+    RouteMouseUp(button, shift, x, y, [&] { inherited::MouseUp(button, shift, x, y); });
 }
 
+// Kept apart from the text editor's native edit: the memo has no lookup list to pass keys to,
+// keeps its overlay scroll bars in step after every key, and leaves Up and Down (which move
+// between its lines) out of the report of a key that changed nothing.
 void TqzCustomInnerMemo::WMKeyDown(TWMKey& message) {
     TqzCustomMemo* edit = GetMemoEdit();
     const Word key = Word(message.CharCode);
@@ -739,50 +588,39 @@ void TqzCustomInnerMemo::WMReplaceSel(TMessage& message) {
     if (TqzCustomMemo* edit = GetMemoEdit()) edit->RefreshEditValueFromDisplay();
 }
 
-void TqzCustomInnerMemo::WMCut(TMessage&) {
-    TqzCustomMemo* edit = GetMemoEdit();
-    if (!edit) return;
-    TClipboardMessageScope scope(edit);
-    if (GetReadOnly())
-        edit->CopyToClipboard();
-    else
-        edit->CutToClipboard();
+// The memo's clipboard messages raise its clipboard-message flag besides the user-input flag:
+// its text operations then keep to MaxLength and leave the edit value to the change that follows
+// (TqzCustomMemo::SetSelText, FinishTextOperation).
+void TqzCustomInnerMemo::RunClipboardMessage(TqzCustomTextEdit* edit, TqzInnerStep<void()> operation) {
+    auto* memo = dynamic_cast<TqzCustomMemo*>(edit);
+    if (!memo) {
+        TqzInnerTextEditRouting::RunClipboardMessage(edit, operation);
+        return;
+    }
+    TClipboardMessageScope scope(memo);
+    operation();
 }
 
-void TqzCustomInnerMemo::WMPaste(TMessage&) {
-    TqzCustomMemo* edit = GetMemoEdit();
-    if (!edit || GetReadOnly()) return;
-    TClipboardMessageScope scope(edit);
-    edit->PasteFromClipboard();
-}
+void TqzCustomInnerMemo::WMCut(TMessage&) { RouteCut(); }
+
+void TqzCustomInnerMemo::WMPaste(TMessage&) { RoutePaste(); }
 
 void TqzCustomInnerMemo::WMClear(TMessage& message) {
     TqzCustomMemo* edit = GetMemoEdit();
+    // The memo's own ClearSelection clears through this message: the native edit does it then.
     if (!edit || edit->IsClearingSelection()) {
         KOV_INHERITED(message);
         return;
     }
-    if (GetReadOnly()) return;
-    TClipboardMessageScope scope(edit);
-    edit->ClearSelection();
+    RouteClear();
 }
 
 void TqzCustomInnerMemo::WMSetFocus(TMessage& message) {
-    const TLivenessToken alive = LivenessToken();
-    KOV_INHERITED(message);
-    if (!alive || GetComponentState().Contains(csDestroying)) return;
-    TqzCustomMemo* edit = GetMemoEdit();
-    if (!edit || edit->IsDestroyingContainer()) return;
-    if (edit->HandleAllocated() && HWND(message.WParam) == edit->GetHandle()) return;
-    edit->HandleFocusChange();
+    RouteSetFocusMessage(message, [&] { KOV_INHERITED(message); });
 }
 
 void TqzCustomInnerMemo::WMKillFocus(TMessage& message) {
-    const TLivenessToken alive = LivenessToken();
-    KOV_INHERITED(message);
-    if (!alive || GetComponentState().Contains(csDestroying)) return;
-    TqzCustomMemo* edit = GetMemoEdit();
-    if (edit && !edit->IsDestroyingContainer()) edit->HandleFocusChange();
+    RouteKillFocusMessage(message, [&] { KOV_INHERITED(message); });
 }
 
 void TqzCustomInnerMemo::WMSetFont(TMessage& message) {
@@ -1093,22 +931,6 @@ void TqzCustomMemo::ApplyActiveProperties(TObject* properties) {
         }
     }
     if (alive) inherited::ApplyActiveProperties(properties);
-}
-
-void TqzCustomMemo::UpdateInnerEditAppearance() {
-    IqzInnerMemo* inner = GetInnerMemo();
-    TWinControl* control = GetInnerControl();
-    if (!inner || !control || IsConstructing() || !GetViewInfo()) return;
-    inner->LockBounds(true);
-    try {
-        control->SetColor(GetViewInfo()->BackgroundColor);
-        control->GetFont()->Assign(GetActiveStyle()->GetFont());
-        control->GetFont()->SetColor(GetViewInfo()->TextColor);
-    } catch (...) {
-        inner->LockBounds(false);
-        throw;
-    }
-    inner->LockBounds(false);
 }
 
 void TqzCustomMemo::ScrollContent(TScrollBarKind kind, TScrollCode code, Integer& position) {

@@ -121,64 +121,35 @@ public:
 class TqzCustomInnerMemo;
 class TqzCustomMemo;
 
-class TqzCustomInnerMemoHelper : public TqzInterfacedPersistent, public IqzInnerMemo {
-    KOV_CLASS(TqzCustomInnerMemoHelper, TqzInterfacedPersistent)
+// Answers the memo's questions for its native multi-line edit. The answers the text editor's
+// helper gives alike come from TqzInnerTextEditHelperBase; these are the memo's own: its text is
+// its lines, its automatic selection is its own flag, and it has no echo, password character or
+// pending input-method character.
+class TqzCustomInnerMemoHelper : public TqzInnerTextEditHelperBase, public IqzInnerMemo {
+    KOV_CLASS(TqzCustomInnerMemoHelper, TqzInnerTextEditHelperBase)
 public:
     explicit TqzCustomInnerMemoHelper(TqzCustomInnerMemo* memo);
 
-    Integer AddRef() override { return -1; }
-    Integer Release() override { return -1; }
-
-    // IqzContainerInnerControl
-    TWinControl* GetControl() override;
-    TqzContainer* GetControlContainer() override;
     // IqzCustomInnerEdit
-    LRESULT CallDefaultWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     Variant GetEditValue() override;
-    TNotifyEvent GetOnChange() override;
-    bool GetReadOnly() override;
-    void LockBounds(bool lock) override;
-    void SetFocus() override;
     // Several lines go in with the editor's change events collected: one change, no value
     // change from the native notifications.
     void SetEditValue(const Variant& value) override;
-    void SetEditOwner(TqzCustomEdit* editor) override;
-    void SetOnChange(const TNotifyEvent& handler) override;
-    void SetReadOnly(bool value) override;
     // IqzInnerTextEdit
-    void ClearSelection() override;
-    void CopyToClipboard() override;
     TAlignment GetAlignment() override;
     bool GetAutoSelect() override;
-    TEditCharCase GetCharCase() override;
     TqzEditEchoMode GetEchoMode() override { return eemNormal; }
-    bool GetHideSelection() override;
     char GetPendingImeTrailByte() override { return 0; }
-    TImeMode GetImeMode() override;
-    TImeName GetImeName() override;
-    bool GetKeyConsumed() override;
-    Integer GetMaxLength() override;
     bool IsMultiLine() override { return true; }
-    bool GetOEMConvert() override;
     char GetPasswordChar() override { return 0; }
     Integer GetSelLength() override;
     Integer GetSelStart() override;
-    String GetSelText() override;
-    void SelectAll() override;
     void SetAlignment(TAlignment value) override;
     void SetAutoSelect(bool value) override;
-    void SetCharCase(TEditCharCase value) override;
     void SetEchoMode(TqzEditEchoMode value) override {}
-    void SetHideSelection(bool value) override;
-    void SetKeyConsumed(bool value) override;
-    void SetImeMode(TImeMode value) override;
-    void SetImeName(const TImeName& value) override;
-    void SetMaxLength(Integer value) override;
-    void SetOEMConvert(bool value) override;
     void SetPasswordChar(char value) override {}
     void SetSelLength(Integer value) override;
     void SetSelStart(Integer value) override;
-    void SetSelText(const String& value) override;
     // IqzInnerMemo
     POINT GetCaretPos() override;
     TStrings* GetLines() override;
@@ -199,8 +170,12 @@ private:
 };
 
 // The native multi-line edit of a memo editor: no border of its own, every key, character and
-// mouse event offered to the editor first.
-class TqzCustomInnerMemo : public TMemo, public IqzInnerEditHelperSource, public IqzContainerInnerControl {
+// mouse event offered to the editor first. It passes its events on to the editor as the text
+// editor's native edit does, through TqzInnerTextEditRouting.
+class TqzCustomInnerMemo : public TMemo,
+                           public IqzInnerEditHelperSource,
+                           public IqzContainerInnerControl,
+                           public TqzInnerTextEditRouting {
     KOV_CLASS(TqzCustomInnerMemo, TMemo)
     KOV_DECLARE_MESSAGE_MAP
 public:
@@ -225,13 +200,9 @@ public:
 
     bool GetInnerAutoSelect() const { return FAutoSelect; }
     void SetInnerAutoSelect(bool value) { FAutoSelect = value; }
-    bool GetKeyConsumed() const { return FKeyConsumed; }
-    void SetKeyConsumed(bool value) { FKeyConsumed = value; }
     bool IsValueBeingSet() const { return FValueBeingSet; }
     void SetValueBeingSet(bool value) { FValueBeingSet = value; }
     bool IsEscapePending() const { return FEscapePending; }
-    Integer GetBoundsLockCount() const { return FBoundsLockCount; }
-    void LockBounds(bool lock);
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -265,17 +236,19 @@ protected:
     void WMWindowPosChanged(TMessage& message);
     void CMMouseLeave(TMessage& message);
 
-private:
-    void KeyDownNotification(TMessage& message, TqzCustomMemo* edit);
+    // TqzInnerTextEditRouting
+    TqzCustomTextEdit* GetRoutedEdit() const override;
+    // The text editor's notification, with Escape pending while it runs (see WMGetDlgCode).
+    void KeyDownNotification(TMessage& message, TqzCustomTextEdit* edit,
+                             TqzInnerStep<void()> inheritedWndProc) override;
+    // The memo's clipboard messages also raise its clipboard-message flag.
+    void RunClipboardMessage(TqzCustomTextEdit* edit, TqzInnerStep<void()> operation) override;
 
+private:
     std::unique_ptr<TqzCustomInnerMemoHelper> FHelper;
     bool FAutoSelect = false;
     bool FEscapePending = false;
     bool FValueBeingSet = false;
-    bool FKeyConsumed = false;
-    bool FCreating = false;
-    Integer FBoundsLockCount = 0;
-    Word FNotifiedKey = 0;
 };
 
 // ---- The memo editor -------------------------------------------------------------------------
@@ -307,7 +280,6 @@ public:
     bool IsAutoHeight() override;
     void InitializeViewData(TqzCustomEditViewData* viewData) override;
     void ApplyActiveProperties(TObject* properties) override;
-    void UpdateInnerEditAppearance() override;
     void ScrollContent(TScrollBarKind kind, TScrollCode code, Integer& position) override;
     void GetSizeParameters(TqzEditSizeParameters& parameters) override;
     void HandleFontChange() override;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 #include "platform/classlib/EditCtrls.h"
 #include "platform/runtime/StringLists.h"
@@ -465,13 +466,15 @@ public:
 };
 
 class TqzCustomInnerTextEdit;
+class TqzInnerTextEditRouting;
 
-// Answers the editor's questions for a native edit.
-class TqzCustomInnerTextEditHelper : public TqzInterfacedPersistent, public IqzInnerTextEdit {
-    KOV_CLASS(TqzCustomInnerTextEditHelper, TqzInterfacedPersistent)
+// The answers the helpers of the text editors' native edits (the single-line edit, the memo's
+// multi-line edit) give alike: straight from the native edit's own settings. What an edit keeps
+// its own way (alignment, automatic selection, echo, the value, the selection while an input
+// method composes) each helper answers itself.
+class TqzInnerTextEditHelperBase : public TqzInterfacedPersistent, public virtual IqzInnerTextEdit {
+    KOV_CLASS(TqzInnerTextEditHelperBase, TqzInterfacedPersistent)
 public:
-    explicit TqzCustomInnerTextEditHelper(TqzCustomInnerTextEdit* edit);
-
     Integer AddRef() override { return -1; }
     Integer Release() override { return -1; }
 
@@ -480,49 +483,71 @@ public:
     TqzContainer* GetControlContainer() override;
     // IqzCustomInnerEdit
     LRESULT CallDefaultWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    Variant GetEditValue() override;
     TNotifyEvent GetOnChange() override;
     bool GetReadOnly() override;
     void LockBounds(bool lock) override;
+    // The focus without the native edit's automatic selection (put back afterwards).
     void SetFocus() override;
-    void SetEditValue(const Variant& value) override;
     void SetEditOwner(TqzCustomEdit* editor) override;
     void SetOnChange(const TNotifyEvent& handler) override;
     void SetReadOnly(bool value) override;
     // IqzInnerTextEdit
     void ClearSelection() override;
     void CopyToClipboard() override;
-    TAlignment GetAlignment() override;
-    bool GetAutoSelect() override;
     TEditCharCase GetCharCase() override;
-    TqzEditEchoMode GetEchoMode() override;
     bool GetHideSelection() override;
-    char GetPendingImeTrailByte() override;
     TImeMode GetImeMode() override;
     TImeName GetImeName() override;
     bool GetKeyConsumed() override;
     Integer GetMaxLength() override;
-    bool IsMultiLine() override { return false; }
     bool GetOEMConvert() override;
-    char GetPasswordChar() override;
-    Integer GetSelLength() override;
-    Integer GetSelStart() override;
     String GetSelText() override;
     void SelectAll() override;
-    void SetAlignment(TAlignment value) override;
-    void SetAutoSelect(bool value) override;
     void SetCharCase(TEditCharCase value) override;
-    void SetEchoMode(TqzEditEchoMode value) override;
     void SetHideSelection(bool value) override;
     void SetKeyConsumed(bool value) override;
     void SetImeMode(TImeMode value) override;
     void SetImeName(const TImeName& value) override;
     void SetMaxLength(Integer value) override;
     void SetOEMConvert(bool value) override;
+    void SetSelText(const String& value) override;
+
+protected:
+    // inner: the native edit, which routes its events through TqzInnerTextEditRouting.
+    template <class TInner>
+    explicit TqzInnerTextEditHelperBase(TInner* inner)
+        : TqzInterfacedPersistent(nullptr), FNative(inner), FRouting(inner), FInner(inner) {}
+
+private:
+    TCustomEdit* FNative;
+    TqzInnerTextEditRouting* FRouting;
+    IqzContainerInnerControl* FInner;
+};
+
+// Answers the editor's questions for a native edit.
+class TqzCustomInnerTextEditHelper : public TqzInnerTextEditHelperBase {
+    KOV_CLASS(TqzCustomInnerTextEditHelper, TqzInnerTextEditHelperBase)
+public:
+    explicit TqzCustomInnerTextEditHelper(TqzCustomInnerTextEdit* edit);
+
+    // IqzCustomInnerEdit
+    Variant GetEditValue() override;
+    void SetEditValue(const Variant& value) override;
+    // IqzInnerTextEdit
+    TAlignment GetAlignment() override;
+    bool GetAutoSelect() override;
+    TqzEditEchoMode GetEchoMode() override;
+    char GetPendingImeTrailByte() override;
+    bool IsMultiLine() override { return false; }
+    char GetPasswordChar() override;
+    Integer GetSelLength() override;
+    Integer GetSelStart() override;
+    void SetAlignment(TAlignment value) override;
+    void SetAutoSelect(bool value) override;
+    void SetEchoMode(TqzEditEchoMode value) override;
     void SetPasswordChar(char value) override;
     void SetSelLength(Integer value) override;
     void SetSelStart(Integer value) override;
-    void SetSelText(const String& value) override;
 
     TqzCustomInnerTextEdit* GetEdit() const { return FEdit; }
     // Kept while an input-method character is pending.
@@ -533,6 +558,107 @@ private:
     TqzCustomInnerTextEdit* FEdit;
 };
 
+// A call handed down and not kept: the class library step (the native edit's own `inherited`)
+// that a routed override runs at its place.
+template <class TSignature> class TqzInnerStep;
+template <class TResult> class TqzInnerStep<TResult()> {
+public:
+    template <class TCallable>
+    requires(!std::is_same_v<std::remove_cvref_t<TCallable>, TqzInnerStep>) TqzInnerStep(TCallable&& callable)
+        : FCallable(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
+          FCall([](void* target) -> TResult {
+              return (*static_cast<std::remove_reference_t<TCallable>*>(target))();
+          }) {}
+    TResult operator()() const { return FCall(FCallable); }
+
+private:
+    void* FCallable;
+    TResult (*FCall)(void*);
+};
+
+// What the text editors' native edits (the single-line edit below, the memo's multi-line edit)
+// do alike with their editor: its key, mouse, focus, drag, clipboard and action events go to the
+// editor, and a bounds lock keeps them where the editor put them. One copy for both, so that a
+// fix reaches both edits.
+//
+// This class stands outside the class registry: `inherited` and the message maps of the native
+// edits go past it to their class library class, as before. So each native edit keeps its
+// overrides and message handlers, and hands its own class library step to the routine here as a
+// TqzInnerStep.
+class TqzInnerTextEditRouting {
+public:
+    bool GetKeyConsumed() const { return FKeyConsumed; }
+    void SetKeyConsumed(bool value) { FKeyConsumed = value; }
+    Integer GetBoundsLockCount() const { return FBoundsLockCount; }
+    // True raises the bounds lock, false lowers it (not below 0); a locked edit keeps its bounds.
+    void LockBounds(bool lock);
+
+protected:
+    explicit TqzInnerTextEditRouting(TCustomEdit* control) : FRoutedControl(control) {}
+    virtual ~TqzInnerTextEditRouting() = default;
+
+    // The owning editor (nullptr outside one).
+    virtual TqzCustomTextEdit* GetRoutedEdit() const = 0;
+    // The application's pre-dispatch key-down notification: the editor's key handling runs
+    // there once for the key.
+    virtual void KeyDownNotification(TMessage& message, TqzCustomTextEdit* edit,
+                                     TqzInnerStep<void()> inheritedWndProc);
+    // Runs the editor's operation for a clipboard message (cut, paste, clear) as the user's input.
+    virtual void RunClipboardMessage(TqzCustomTextEdit* edit, TqzInnerStep<void()> operation);
+
+    // The window procedure: the key-down notification, the editor's say on every message, the
+    // automatic drag start; else inheritedWndProc.
+    void RouteWndProc(TMessage& message, TqzInnerStep<void()> inheritedWndProc);
+    // True when the editor took the message the window did not handle.
+    bool RouteDefaultHandler(void* message);
+    // The editor's focus rule; outside an editor inheritedCanFocus.
+    bool RouteCanFocus(TqzInnerStep<bool()> inheritedCanFocus) const;
+    // Actions are taken by the class library first (inheritedAction), else by the editor's data
+    // binding.
+    bool RouteExecuteAction(TBasicAction* action, TqzInnerStep<bool()> inheritedAction);
+    bool RouteUpdateAction(TBasicAction* action, TqzInnerStep<bool()> inheritedAction);
+    // Nothing while constructing or locked; else inheritedSetBounds with the editor's alignment
+    // locked.
+    void RouteSetBounds(TqzInnerStep<void()> inheritedSetBounds);
+    // The editor forgets the inner region it set, then inheritedCreateHandle.
+    void RouteCreateHandle(TqzInnerStep<void()> inheritedCreateHandle);
+    void RouteClick(TqzInnerStep<void()> inheritedClick);
+    void RouteDblClick(TqzInnerStep<void()> inheritedDblClick);
+    // Drags over and onto the native edit are the editor's, in its coordinates.
+    void RouteDragOver(TObject* source, Integer x, Integer y, TDragState state, bool& accept);
+    void RouteDragDrop(TObject* source, Integer x, Integer y);
+    // The editor's key handling (unless the notification already ran it for the key), then
+    // inheritedKeyDown for a key the editor left.
+    void RouteKeyDown(Word& key, TShiftState shift, TqzInnerStep<void()> inheritedKeyDown);
+    // The editor's key-up handling, then inheritedKeyUp for a key the editor left. The native
+    // edit drops a Tab it does not take before.
+    void RouteKeyUp(Word& key, TShiftState shift, TqzInnerStep<void()> inheritedKeyUp);
+    // inheritedMouse..., then the editor's, in its coordinates.
+    void RouteMouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y,
+                        TqzInnerStep<void()> inheritedMouseDown);
+    void RouteMouseMove(TShiftState shift, Integer x, Integer y, TqzInnerStep<void()> inheritedMouseMove);
+    void RouteMouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y,
+                      TqzInnerStep<void()> inheritedMouseUp);
+    // inheritedMessage, then the editor's focus change (not for the focus coming from the editor).
+    void RouteSetFocusMessage(TMessage& message, TqzInnerStep<void()> inheritedMessage);
+    void RouteKillFocusMessage(TMessage& message, TqzInnerStep<void()> inheritedMessage);
+    // The editor's cut (a copy when read-only), paste and selection clearing, as clipboard
+    // messages.
+    void RouteCut();
+    void RoutePaste();
+    void RouteClear();
+
+    // The key the notification already ran the editor's key handling for, 0 when none.
+    Word FNotifiedKey = 0;
+    bool FKeyConsumed = false;
+    // Set by the native edit while it is being constructed: its bounds are not set then.
+    bool FConstructing = false;
+    Integer FBoundsLockCount = 0;
+
+private:
+    TCustomEdit* FRoutedControl;
+};
+
 // The left margin, in pixels, of a stand-alone editor's native edit: the column before its text,
 // where the caret stands before the first letter.
 inline constexpr int kInnerTextLeftMargin = 1;
@@ -541,7 +667,8 @@ inline constexpr int kInnerTextLeftMargin = 1;
 // every key, character and mouse event goes to the editor first.
 class TqzCustomInnerTextEdit : public TCustomEdit,
                                public IqzInnerEditHelperSource,
-                               public IqzContainerInnerControl {
+                               public IqzContainerInnerControl,
+                               public TqzInnerTextEditRouting {
     KOV_CLASS(TqzCustomInnerTextEdit, TCustomEdit)
     KOV_DECLARE_MESSAGE_MAP
 public:
@@ -579,10 +706,6 @@ public:
     void SetInnerPasswordChar(char value);
     TAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TAlignment value);
-    bool GetKeyConsumed() const { return FKeyConsumed; }
-    void SetKeyConsumed(bool value) { FKeyConsumed = value; }
-    Integer GetBoundsLockCount() const { return FBoundsLockCount; }
-    void LockBounds(bool lock);
     Integer GetPendingImeChars() const { return FPendingImeChars; }
     char GetPendingImeTrailByte() const { return FPendingImeTrailByte; }
     // How many times the window was made (tests watch recreation).
@@ -626,18 +749,13 @@ protected:
 
     void RefreshPasswordChar();
 
+    // TqzInnerTextEditRouting
+    TqzCustomTextEdit* GetRoutedEdit() const override { return GetTextEdit(); }
+
 private:
     friend class TqzCustomInnerTextEditHelper;
-    // The application's pre-dispatch key-down notification: the editor's key handling runs
-    // there once for the key.
-    void KeyDownNotification(TMessage& message, TqzCustomTextEdit* edit);
-    // The key the notification already ran the editor's key handling for, 0 when none.
-    Word FNotifiedKey = 0;
     TqzEditEchoMode FEchoMode = eemNormal;
     std::unique_ptr<TqzCustomInnerTextEditHelper> FHelper;
-    bool FKeyConsumed = false;
-    bool FConstructing = false;
-    Integer FBoundsLockCount = 0;
     TAlignment FAlignment = taLeftJustify;
     Integer FPendingImeChars = 0;
     char FPendingImeTrailByte = 0;

@@ -680,9 +680,10 @@ void TqzCustomTextEdit::ApplyActiveProperties(TObject* sender) {
     if (TWinControl* control = GetInnerControl()) control->Invalidate();
 }
 
+// Any native edit of a text editor (the memo's multi-line edit too) takes the colour and font.
 void TqzCustomTextEdit::UpdateInnerEditAppearance() {
     IqzInnerTextEdit* inner = GetInnerTextEdit();
-    TqzCustomInnerTextEdit* control = GetInnerTextEditControl();
+    TWinControl* control = GetInnerControl();
     if (!inner || !control || IsConstructing() || !GetViewInfo()) return;
     inner->LockBounds(true);
     try {

@@ -47,41 +47,86 @@ bool HasInnerTextEditChanged(IqzInnerTextEdit* edit, const TqzCustomInnerTextEdi
     return AnsiUpperCase(VarToStr(edit->GetEditValue())) != AnsiUpperCase(state.Text);
 }
 
-// ---- Helper ----------------------------------------------------------------------------------
+// ---- Helpers ---------------------------------------------------------------------------------
 
-TqzCustomInnerTextEditHelper::TqzCustomInnerTextEditHelper(TqzCustomInnerTextEdit* edit)
-    : TqzInterfacedPersistent(nullptr), FEdit(edit) {}
+TWinControl* TqzInnerTextEditHelperBase::GetControl() { return FNative; }
 
-TWinControl* TqzCustomInnerTextEditHelper::GetControl() { return FEdit; }
+TqzContainer* TqzInnerTextEditHelperBase::GetControlContainer() { return FInner->GetControlContainer(); }
 
-TqzContainer* TqzCustomInnerTextEditHelper::GetControlContainer() { return FEdit->GetControlContainer(); }
+LRESULT TqzInnerTextEditHelperBase::CallDefaultWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!FNative->HandleAllocated()) return 0;
+    return CallWindowProcA(FNative->GetDefWndProc(), FNative->GetHandle(), message, wParam, lParam);
+}
 
-void TqzCustomInnerTextEditHelper::SetFocus() {
-    const bool autoSelect = FEdit->GetAutoSelect();
-    FEdit->SetAutoSelect(false);
+TNotifyEvent TqzInnerTextEditHelperBase::GetOnChange() { return FNative->OnChange; }
+
+bool TqzInnerTextEditHelperBase::GetReadOnly() { return FNative->GetReadOnly(); }
+
+void TqzInnerTextEditHelperBase::LockBounds(bool lock) { FRouting->LockBounds(lock); }
+
+void TqzInnerTextEditHelperBase::SetFocus() {
+    const bool autoSelect = GetAutoSelect();
+    SetAutoSelect(false);
     try {
-        FEdit->SetFocus();
+        FNative->SetFocus();
     } catch (...) {
-        FEdit->SetAutoSelect(autoSelect);
+        SetAutoSelect(autoSelect);
         throw;
     }
-    FEdit->SetAutoSelect(autoSelect);
+    SetAutoSelect(autoSelect);
 }
 
-void TqzCustomInnerTextEditHelper::SetEditOwner(TqzCustomEdit* editor) { FEdit->SetParent(editor); }
+void TqzInnerTextEditHelperBase::SetEditOwner(TqzCustomEdit* editor) { FNative->SetParent(editor); }
 
-TNotifyEvent TqzCustomInnerTextEditHelper::GetOnChange() { return FEdit->OnChange; }
+void TqzInnerTextEditHelperBase::SetOnChange(const TNotifyEvent& handler) { FNative->OnChange = handler; }
 
-void TqzCustomInnerTextEditHelper::SetOnChange(const TNotifyEvent& handler) { FEdit->OnChange = handler; }
+void TqzInnerTextEditHelperBase::SetReadOnly(bool value) { FNative->SetReadOnly(value); }
 
-void TqzCustomInnerTextEditHelper::SetReadOnly(bool value) { FEdit->SetReadOnly(value); }
+void TqzInnerTextEditHelperBase::ClearSelection() { FNative->ClearSelection(); }
 
-bool TqzCustomInnerTextEditHelper::GetReadOnly() { return FEdit->GetReadOnly(); }
+void TqzInnerTextEditHelperBase::CopyToClipboard() { FNative->CopyToClipboard(); }
 
-LRESULT TqzCustomInnerTextEditHelper::CallDefaultWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!FEdit->HandleAllocated()) return 0;
-    return CallWindowProcA(FEdit->GetDefWndProc(), FEdit->GetHandle(), message, wParam, lParam);
+TEditCharCase TqzInnerTextEditHelperBase::GetCharCase() { return FNative->GetCharCase(); }
+
+bool TqzInnerTextEditHelperBase::GetHideSelection() { return FNative->GetHideSelection(); }
+
+TImeMode TqzInnerTextEditHelperBase::GetImeMode() { return FNative->GetImeMode(); }
+
+TImeName TqzInnerTextEditHelperBase::GetImeName() { return FNative->GetImeName(); }
+
+bool TqzInnerTextEditHelperBase::GetKeyConsumed() { return FRouting->GetKeyConsumed(); }
+
+Integer TqzInnerTextEditHelperBase::GetMaxLength() { return FNative->GetMaxLength(); }
+
+bool TqzInnerTextEditHelperBase::GetOEMConvert() { return FNative->GetOEMConvert(); }
+
+String TqzInnerTextEditHelperBase::GetSelText() { return FNative->GetSelText(); }
+
+void TqzInnerTextEditHelperBase::SelectAll() {
+    if (FNative->HandleAllocated()) FNative->SelectAll();
 }
+
+void TqzInnerTextEditHelperBase::SetCharCase(TEditCharCase value) { FNative->SetCharCase(value); }
+
+void TqzInnerTextEditHelperBase::SetHideSelection(bool value) { FNative->SetHideSelection(value); }
+
+void TqzInnerTextEditHelperBase::SetKeyConsumed(bool value) { FRouting->SetKeyConsumed(value); }
+
+void TqzInnerTextEditHelperBase::SetImeMode(TImeMode value) { FNative->SetImeMode(value); }
+
+void TqzInnerTextEditHelperBase::SetImeName(const TImeName& value) { FNative->SetImeName(value); }
+
+void TqzInnerTextEditHelperBase::SetMaxLength(Integer value) { FNative->SetMaxLength(value); }
+
+void TqzInnerTextEditHelperBase::SetOEMConvert(bool value) { FNative->SetOEMConvert(value); }
+
+void TqzInnerTextEditHelperBase::SetSelText(const String& value) { FNative->SetSelText(value); }
+
+// The single-line edit's own answers: its alignment and echo, and the selection it keeps while
+// an input-method character is pending.
+
+TqzCustomInnerTextEditHelper::TqzCustomInnerTextEditHelper(TqzCustomInnerTextEdit* edit)
+    : TqzInnerTextEditHelperBase(edit), FEdit(edit) {}
 
 Variant TqzCustomInnerTextEditHelper::GetEditValue() { return Variant(FEdit->GetText()); }
 
@@ -92,35 +137,15 @@ void TqzCustomInnerTextEditHelper::SetEditValue(const Variant& value) {
     if (FEdit->GetComponentState().Contains(csDesigning) && text != previous) FEdit->Change();
 }
 
-void TqzCustomInnerTextEditHelper::LockBounds(bool lock) { FEdit->LockBounds(lock); }
-
-void TqzCustomInnerTextEditHelper::ClearSelection() { FEdit->ClearSelection(); }
-
-void TqzCustomInnerTextEditHelper::CopyToClipboard() { FEdit->CopyToClipboard(); }
-
 TAlignment TqzCustomInnerTextEditHelper::GetAlignment() { return FEdit->GetAlignment(); }
 
 bool TqzCustomInnerTextEditHelper::GetAutoSelect() { return FEdit->GetAutoSelect(); }
 
-TEditCharCase TqzCustomInnerTextEditHelper::GetCharCase() { return FEdit->GetCharCase(); }
-
 TqzEditEchoMode TqzCustomInnerTextEditHelper::GetEchoMode() { return FEdit->GetEchoMode(); }
-
-bool TqzCustomInnerTextEditHelper::GetHideSelection() { return FEdit->GetHideSelection(); }
 
 char TqzCustomInnerTextEditHelper::GetPendingImeTrailByte() {
     return FEdit->FPendingImeChars == 2 ? FEdit->FPendingImeTrailByte : char(0);
 }
-
-TImeMode TqzCustomInnerTextEditHelper::GetImeMode() { return FEdit->GetImeMode(); }
-
-TImeName TqzCustomInnerTextEditHelper::GetImeName() { return FEdit->GetImeName(); }
-
-bool TqzCustomInnerTextEditHelper::GetKeyConsumed() { return FEdit->GetKeyConsumed(); }
-
-Integer TqzCustomInnerTextEditHelper::GetMaxLength() { return FEdit->GetMaxLength(); }
-
-bool TqzCustomInnerTextEditHelper::GetOEMConvert() { return FEdit->GetOEMConvert(); }
 
 char TqzCustomInnerTextEditHelper::GetPasswordChar() { return FEdit->GetInnerPasswordChar(); }
 
@@ -132,31 +157,11 @@ Integer TqzCustomInnerTextEditHelper::GetSelStart() {
     return FEdit->FPendingImeChars > 0 ? SavedSelStart : FEdit->GetSelStart();
 }
 
-String TqzCustomInnerTextEditHelper::GetSelText() { return FEdit->GetSelText(); }
-
-void TqzCustomInnerTextEditHelper::SelectAll() {
-    if (FEdit->HandleAllocated()) FEdit->SelectAll();
-}
-
 void TqzCustomInnerTextEditHelper::SetAlignment(TAlignment value) { FEdit->SetAlignment(value); }
 
 void TqzCustomInnerTextEditHelper::SetAutoSelect(bool value) { FEdit->SetAutoSelect(value); }
 
-void TqzCustomInnerTextEditHelper::SetCharCase(TEditCharCase value) { FEdit->SetCharCase(value); }
-
 void TqzCustomInnerTextEditHelper::SetEchoMode(TqzEditEchoMode value) { FEdit->SetEchoMode(value); }
-
-void TqzCustomInnerTextEditHelper::SetHideSelection(bool value) { FEdit->SetHideSelection(value); }
-
-void TqzCustomInnerTextEditHelper::SetKeyConsumed(bool value) { FEdit->SetKeyConsumed(value); }
-
-void TqzCustomInnerTextEditHelper::SetImeMode(TImeMode value) { FEdit->SetImeMode(value); }
-
-void TqzCustomInnerTextEditHelper::SetImeName(const TImeName& value) { FEdit->SetImeName(value); }
-
-void TqzCustomInnerTextEditHelper::SetMaxLength(Integer value) { FEdit->SetMaxLength(value); }
-
-void TqzCustomInnerTextEditHelper::SetOEMConvert(bool value) { FEdit->SetOEMConvert(value); }
 
 void TqzCustomInnerTextEditHelper::SetPasswordChar(char value) { FEdit->SetInnerPasswordChar(value); }
 
@@ -176,11 +181,237 @@ void TqzCustomInnerTextEditHelper::SetSelStart(Integer value) {
         FEdit->SetSelStart(value);
 }
 
-void TqzCustomInnerTextEditHelper::SetSelText(const String& value) { FEdit->SetSelText(value); }
+// ---- Routing to the editor ------------------------------------------------------------------
+
+void TqzInnerTextEditRouting::LockBounds(bool lock) {
+    if (lock)
+        ++FBoundsLockCount;
+    else if (FBoundsLockCount > 0)
+        --FBoundsLockCount;
+}
+
+void TqzInnerTextEditRouting::RouteWndProc(TMessage& message, TqzInnerStep<void()> inheritedWndProc) {
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    if (edit && (message.Msg == CN_KEYDOWN || message.Msg == CN_SYSKEYDOWN)) {
+        KeyDownNotification(message, edit, inheritedWndProc);
+        return;
+    }
+    if (edit && edit->InnerWindowProc(message)) return;
+    if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && edit &&
+        edit->GetDragMode() == dmAutomatic && !edit->IsDesigning()) {
+        edit->BeginDrag(false);
+        return;
+    }
+    inheritedWndProc();
+}
+
+// The application loop announces a key-down before it translates and dispatches it. The
+// editor's key handling runs here, offered the key as the inner key-down, ahead of the form's
+// dialog keys. A key it took is neither dispatched nor translated by the loop, yet its character
+// still follows, as after any handled key-down: the editor's key-press handling expects it
+// (Enter after a validation or a closed popup), unless the editor removed it (the click key). A
+// key it left goes on as usual, and its dispatched key-down does not run the editor's handling a
+// second time.
+void TqzInnerTextEditRouting::KeyDownNotification(TMessage& message, TqzCustomTextEdit* edit,
+                                                  TqzInnerStep<void()> inheritedWndProc) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    const TLivenessToken editAlive = edit->LivenessToken();
+    const Integer removals = edit->GetQueuedCharRemovals();
+    FNotifiedKey = 0;
+    if (OfferInnerKeyDown(edit, message)) {
+        if (alive && editAlive && FRoutedControl->HandleAllocated() &&
+            edit->GetQueuedCharRemovals() == removals)
+            TranslateTakenKeyDown(FRoutedControl->GetHandle(), message);
+        return;
+    }
+    if (!alive) return;
+    FNotifiedKey = Word(message.WParam);
+    inheritedWndProc();
+    if (alive && message.Result != 0) FNotifiedKey = 0;
+}
+
+bool TqzInnerTextEditRouting::RouteDefaultHandler(void* message) {
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    return edit && edit->InnerDefaultHandler(*static_cast<TMessage*>(message));
+}
+
+bool TqzInnerTextEditRouting::RouteCanFocus(TqzInnerStep<bool()> inheritedCanFocus) const {
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    return edit ? edit->CanReceiveFocus() : inheritedCanFocus();
+}
+
+bool TqzInnerTextEditRouting::RouteExecuteAction(TBasicAction* action, TqzInnerStep<bool()> inheritedAction) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    if (inheritedAction()) return true;
+    if (!alive) return true;
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    return edit != nullptr && edit->GetDataBinding() != nullptr &&
+           edit->GetDataBinding()->ExecuteAction(action);
+}
+
+bool TqzInnerTextEditRouting::RouteUpdateAction(TBasicAction* action, TqzInnerStep<bool()> inheritedAction) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    if (inheritedAction()) return true;
+    if (!alive) return true;
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    return edit != nullptr && edit->GetDataBinding() != nullptr &&
+           edit->GetDataBinding()->UpdateAction(action);
+}
+
+void TqzInnerTextEditRouting::RouteSetBounds(TqzInnerStep<void()> inheritedSetBounds) {
+    if (FConstructing || FBoundsLockCount > 0) return;
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    if (edit) edit->SetAlignLock(true);
+    try {
+        inheritedSetBounds();
+    } catch (...) {
+        if (edit) edit->SetAlignLock(false);
+        throw;
+    }
+    if (edit) edit->SetAlignLock(false);
+}
+
+void TqzInnerTextEditRouting::RouteCreateHandle(TqzInnerStep<void()> inheritedCreateHandle) {
+    if (TqzCustomTextEdit* edit = GetRoutedEdit()) edit->ResetInnerControlRegion();
+    inheritedCreateHandle();
+}
+
+void TqzInnerTextEditRouting::RouteClick(TqzInnerStep<void()> inheritedClick) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    inheritedClick();
+    if (alive)
+        if (TqzCustomTextEdit* edit = GetRoutedEdit()) edit->InnerClick();
+}
+
+void TqzInnerTextEditRouting::RouteDblClick(TqzInnerStep<void()> inheritedDblClick) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    inheritedDblClick();
+    if (alive)
+        if (TqzCustomTextEdit* edit = GetRoutedEdit()) edit->InnerDblClick();
+}
+
+void TqzInnerTextEditRouting::RouteDragOver(TObject* source, Integer x, Integer y, TDragState state,
+                                            bool& accept) {
+    if (TqzCustomTextEdit* edit = GetRoutedEdit())
+        edit->InnerDragOver(source, x + FRoutedControl->GetLeft(), y + FRoutedControl->GetTop(), state,
+                            accept);
+}
+
+void TqzInnerTextEditRouting::RouteDragDrop(TObject* source, Integer x, Integer y) {
+    if (TqzCustomTextEdit* edit = GetRoutedEdit())
+        edit->InnerDragDrop(source, x + FRoutedControl->GetLeft(), y + FRoutedControl->GetTop());
+}
+
+void TqzInnerTextEditRouting::RouteKeyDown(Word& key, TShiftState shift,
+                                           TqzInnerStep<void()> inheritedKeyDown) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    FKeyConsumed = false;
+    const bool notified = FNotifiedKey != 0 && FNotifiedKey == key;
+    FNotifiedKey = 0;
+    if (TqzCustomTextEdit* edit = GetRoutedEdit(); edit && !notified) edit->HandleKeyDown(key, shift);
+    if (!alive) return;
+    FKeyConsumed = key == 0;
+    if (key != 0) inheritedKeyDown();
+}
+
+void TqzInnerTextEditRouting::RouteKeyUp(Word& key, TShiftState shift, TqzInnerStep<void()> inheritedKeyUp) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    FKeyConsumed = false;
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    if (edit && key != 0) edit->HandleKeyUp(key, shift);
+    if (!alive) return;
+    FKeyConsumed = key == 0;
+    if (key != 0) inheritedKeyUp();
+}
+
+void TqzInnerTextEditRouting::RouteMouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y,
+                                             TqzInnerStep<void()> inheritedMouseDown) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    inheritedMouseDown();
+    TqzCustomTextEdit* edit = alive ? GetRoutedEdit() : nullptr;
+    if (!edit) return;
+    const bool forwarding = edit->IsForwardingInnerPress();
+    edit->SetForwardingInnerPress(true);
+    const TLivenessToken editAlive = edit->LivenessToken();
+    try {
+        edit->HandleMouseDown(button, shift, x + FRoutedControl->GetLeft(), y + FRoutedControl->GetTop());
+    } catch (...) {
+        if (editAlive) edit->SetForwardingInnerPress(forwarding);
+        throw;
+    }
+    if (editAlive) edit->SetForwardingInnerPress(forwarding);
+}
+
+void TqzInnerTextEditRouting::RouteMouseMove(TShiftState shift, Integer x, Integer y,
+                                             TqzInnerStep<void()> inheritedMouseMove) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    inheritedMouseMove();
+    if (alive)
+        if (TqzCustomTextEdit* edit = GetRoutedEdit())
+            edit->HandleMouseMove(shift, x + FRoutedControl->GetLeft(), y + FRoutedControl->GetTop());
+}
+
+void TqzInnerTextEditRouting::RouteMouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y,
+                                           TqzInnerStep<void()> inheritedMouseUp) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    inheritedMouseUp();
+    if (alive)
+        if (TqzCustomTextEdit* edit = GetRoutedEdit())
+            edit->HandleMouseUp(button, shift, x + FRoutedControl->GetLeft(), y + FRoutedControl->GetTop());
+}
+
+void TqzInnerTextEditRouting::RouteSetFocusMessage(TMessage& message, TqzInnerStep<void()> inheritedMessage) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    inheritedMessage();
+    if (!alive || FRoutedControl->GetComponentState().Contains(csDestroying)) return;
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    if (!edit || edit->IsDestroyingContainer()) return;
+    if (edit->HandleAllocated() && HWND(message.WParam) == edit->GetHandle()) return;
+    edit->HandleFocusChange();
+}
+
+void TqzInnerTextEditRouting::RouteKillFocusMessage(TMessage& message,
+                                                    TqzInnerStep<void()> inheritedMessage) {
+    const TLivenessToken alive = FRoutedControl->LivenessToken();
+    inheritedMessage();
+    if (!alive || FRoutedControl->GetComponentState().Contains(csDestroying)) return;
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    if (edit && !edit->IsDestroyingContainer()) edit->HandleFocusChange();
+}
+
+// The single-line edit's clipboard messages are the user's input; the memo adds its own flag.
+void TqzInnerTextEditRouting::RunClipboardMessage(TqzCustomTextEdit* edit, TqzInnerStep<void()> operation) {
+    TUserInputScope userInput(edit);
+    operation();
+}
+
+void TqzInnerTextEditRouting::RouteCut() {
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    if (!edit) return;
+    RunClipboardMessage(edit, [&] {
+        if (FRoutedControl->GetReadOnly())
+            edit->CopyToClipboard();
+        else
+            edit->CutToClipboard();
+    });
+}
+
+void TqzInnerTextEditRouting::RoutePaste() {
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    if (!edit || FRoutedControl->GetReadOnly()) return;
+    RunClipboardMessage(edit, [&] { edit->PasteFromClipboard(); });
+}
+
+void TqzInnerTextEditRouting::RouteClear() {
+    TqzCustomTextEdit* edit = GetRoutedEdit();
+    if (!edit || FRoutedControl->GetReadOnly()) return;
+    RunClipboardMessage(edit, [&] { edit->ClearSelection(); });
+}
 
 // ---- Native edit -----------------------------------------------------------------------------
 
-TqzCustomInnerTextEdit::TqzCustomInnerTextEdit(TComponent* owner) : TCustomEdit(owner) {
+TqzCustomInnerTextEdit::TqzCustomInnerTextEdit(TComponent* owner)
+    : TCustomEdit(owner), TqzInnerTextEditRouting(this) {
     FConstructing = true;
     FHelper = std::make_unique<TqzCustomInnerTextEditHelper>(this);
     TControlStyle style = GetControlStyle();
@@ -205,19 +436,11 @@ TqzCustomTextEdit* TqzCustomInnerTextEdit::GetTextEdit() const {
 TqzContainer* TqzCustomInnerTextEdit::GetControlContainer() { return GetTextEdit(); }
 
 bool TqzCustomInnerTextEdit::ExecuteAction(TBasicAction* action) {
-    const TLivenessToken alive = LivenessToken();
-    if (TCustomEdit::ExecuteAction(action)) return true;
-    if (!alive) return true;
-    TqzCustomTextEdit* edit = GetTextEdit();
-    return edit != nullptr && edit->GetDataBinding() != nullptr && edit->GetDataBinding()->ExecuteAction(action);
+    return RouteExecuteAction(action, [&] { return TCustomEdit::ExecuteAction(action); });
 }
 
 bool TqzCustomInnerTextEdit::UpdateAction(TBasicAction* action) {
-    const TLivenessToken alive = LivenessToken();
-    if (TCustomEdit::UpdateAction(action)) return true;
-    if (!alive) return true;
-    TqzCustomTextEdit* edit = GetTextEdit();
-    return edit != nullptr && edit->GetDataBinding() != nullptr && edit->GetDataBinding()->UpdateAction(action);
+    return RouteUpdateAction(action, [&] { return TCustomEdit::UpdateAction(action); });
 }
 
 void TqzCustomInnerTextEdit::SetEchoMode(TqzEditEchoMode value) {
@@ -247,24 +470,8 @@ void TqzCustomInnerTextEdit::SetAlignment(TAlignment value) {
     if (HandleAllocated()) RecreateWnd();
 }
 
-void TqzCustomInnerTextEdit::LockBounds(bool lock) {
-    if (lock)
-        ++FBoundsLockCount;
-    else if (FBoundsLockCount > 0)
-        --FBoundsLockCount;
-}
-
 void TqzCustomInnerTextEdit::SetBounds(Integer aLeft, Integer aTop, Integer aWidth, Integer aHeight) {
-    if (FConstructing || FBoundsLockCount > 0) return;
-    TqzCustomTextEdit* edit = GetTextEdit();
-    if (edit) edit->SetAlignLock(true);
-    try {
-        inherited::SetBounds(aLeft, aTop, aWidth, aHeight);
-    } catch (...) {
-        if (edit) edit->SetAlignLock(false);
-        throw;
-    }
-    if (edit) edit->SetAlignLock(false);
+    RouteSetBounds([&] { inherited::SetBounds(aLeft, aTop, aWidth, aHeight); });
 }
 
 void TqzCustomInnerTextEdit::CreateParams(TCreateParams& params) {
@@ -278,8 +485,7 @@ void TqzCustomInnerTextEdit::CreateParams(TCreateParams& params) {
 }
 
 void TqzCustomInnerTextEdit::CreateHandle() {
-    if (TqzCustomTextEdit* edit = GetTextEdit()) edit->ResetInnerControlRegion();
-    inherited::CreateHandle();
+    RouteCreateHandle([&] { inherited::CreateHandle(); });
 }
 
 void TqzCustomInnerTextEdit::CreateWindowHandle(const TCreateParams& params) {
@@ -306,95 +512,48 @@ void TqzCustomInnerTextEdit::ApplyMargins() {
 }
 
 bool TqzCustomInnerTextEdit::CanFocus() const {
-    TqzCustomTextEdit* edit = GetTextEdit();
-    return edit ? edit->CanReceiveFocus() : inherited::CanFocus();
+    return RouteCanFocus([&] { return inherited::CanFocus(); });
 }
 
 void TqzCustomInnerTextEdit::WndProc(TMessage& message) {
-    TqzCustomTextEdit* edit = GetTextEdit();
-    if (edit && (message.Msg == CN_KEYDOWN || message.Msg == CN_SYSKEYDOWN)) {
-        KeyDownNotification(message, edit);
-        return;
-    }
-    if (edit && edit->InnerWindowProc(message)) return;
-    if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && edit &&
-        edit->GetDragMode() == dmAutomatic && !edit->IsDesigning()) {
-        edit->BeginDrag(false);
-        return;
-    }
-    inherited::WndProc(message);
-}
-
-// The application loop announces a key-down before it translates and dispatches it. The
-// editor's key handling runs here, offered the key as the inner key-down, ahead of the form's
-// dialog keys. A key it took is neither dispatched nor translated by the loop, yet its character
-// still follows, as after any handled key-down: the editor's key-press handling expects it
-// (Enter after a validation or a closed popup), unless the editor removed it (the click key). A
-// key it left goes on as usual, and its dispatched key-down does not run the editor's handling a
-// second time.
-void TqzCustomInnerTextEdit::KeyDownNotification(TMessage& message, TqzCustomTextEdit* edit) {
-    const TLivenessToken alive = LivenessToken();
-    const TLivenessToken editAlive = edit->LivenessToken();
-    const Integer removals = edit->GetQueuedCharRemovals();
-    FNotifiedKey = 0;
-    if (OfferInnerKeyDown(edit, message)) {
-        if (alive && editAlive && HandleAllocated() && edit->GetQueuedCharRemovals() == removals)
-            TranslateTakenKeyDown(GetHandle(), message);
-        return;
-    }
-    if (!alive) return;
-    FNotifiedKey = Word(message.WParam);
-    inherited::WndProc(message);
-    if (alive && message.Result != 0) FNotifiedKey = 0;
+    RouteWndProc(message, [&] { inherited::WndProc(message); });
 }
 
 void TqzCustomInnerTextEdit::DefaultHandler(void* message) {
-    TqzCustomTextEdit* edit = GetTextEdit();
-    if (edit && edit->InnerDefaultHandler(*static_cast<TMessage*>(message))) return;
-    inherited::DefaultHandler(message);
+    if (!RouteDefaultHandler(message)) inherited::DefaultHandler(message);
 }
 
 void TqzCustomInnerTextEdit::Change() { inherited::Change(); }
 
 void TqzCustomInnerTextEdit::Click() {
-    const TLivenessToken alive = LivenessToken();
-    inherited::Click();
-    if (alive)
-        if (TqzCustomTextEdit* edit = GetTextEdit()) edit->InnerClick();
+    RouteClick([&] { inherited::Click(); });
 }
 
 void TqzCustomInnerTextEdit::DblClick() {
-    const TLivenessToken alive = LivenessToken();
-    inherited::DblClick();
-    if (alive)
-        if (TqzCustomTextEdit* edit = GetTextEdit()) edit->InnerDblClick();
+    RouteDblClick([&] { inherited::DblClick(); });
 }
 
+// The wheel is the editor's alone: the single-line edit has nothing of its own to scroll (the
+// memo's multi-line edit scrolls what the editor leaves).
 bool TqzCustomInnerTextEdit::DoMouseWheel(TShiftState shift, Integer wheelDelta, POINT mousePos) {
     TqzCustomTextEdit* edit = GetTextEdit();
     return edit ? edit->HandleMouseWheel(shift, wheelDelta, mousePos) : false;
 }
 
 void TqzCustomInnerTextEdit::DragOver(TObject* source, Integer x, Integer y, TDragState state, bool& accept) {
-    if (TqzCustomTextEdit* edit = GetTextEdit())
-        edit->InnerDragOver(source, x + GetLeft(), y + GetTop(), state, accept);
+    RouteDragOver(source, x, y, state, accept);
 }
 
-void TqzCustomInnerTextEdit::DragDrop(TObject* source, Integer x, Integer y) {
-    if (TqzCustomTextEdit* edit = GetTextEdit()) edit->InnerDragDrop(source, x + GetLeft(), y + GetTop());
-}
+void TqzCustomInnerTextEdit::DragDrop(TObject* source, Integer x, Integer y) { RouteDragDrop(source, x, y); }
 
 void TqzCustomInnerTextEdit::KeyDown(Word& key, TShiftState shift) {
-    const TLivenessToken alive = LivenessToken();
-    FKeyConsumed = false;
-    const bool notified = FNotifiedKey != 0 && FNotifiedKey == key;
-    FNotifiedKey = 0;
-    if (TqzCustomTextEdit* edit = GetTextEdit(); edit && !notified) edit->HandleKeyDown(key, shift);
-    if (!alive) return;
-    FKeyConsumed = key == 0;
-    if (key != 0) inherited::KeyDown(key, shift);
+    RouteKeyDown(key, shift, [&] { inherited::KeyDown(key, shift); });
 }
 
+// Kept apart from the memo's: Tab never reaches the single-line edit's text, and Enter and Esc
+// end here what the editor's key-press handling left of them (in place, after a popup closed
+// by the key, or Enter without the beep). The memo's Tab is text with WantTabs, and its Enter
+// and Esc go on to the multi-line edit.
 void TqzCustomInnerTextEdit::KeyPress(char32_t& key) {
     const TLivenessToken alive = LivenessToken();
     FKeyConsumed = false;
@@ -413,47 +572,21 @@ void TqzCustomInnerTextEdit::KeyPress(char32_t& key) {
 }
 
 void TqzCustomInnerTextEdit::KeyUp(Word& key, TShiftState shift) {
-    const TLivenessToken alive = LivenessToken();
-    FKeyConsumed = false;
+    // Tab is the form's, never the single-line edit's (the memo's is text with WantTabs).
     if (key == VK_TAB) key = 0;
-    TqzCustomTextEdit* edit = GetTextEdit();
-    if (edit && key != 0) edit->HandleKeyUp(key, shift);
-    if (!alive) return;
-    FKeyConsumed = key == 0;
-    if (key != 0) inherited::KeyUp(key, shift);
+    RouteKeyUp(key, shift, [&] { inherited::KeyUp(key, shift); });
 }
 
 void TqzCustomInnerTextEdit::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
-    const TLivenessToken alive = LivenessToken();
-    inherited::MouseDown(button, shift, x, y);
-    TqzCustomTextEdit* edit = alive ? GetTextEdit() : nullptr;
-    if (!edit) return;
-    const bool forwarding = edit->IsForwardingInnerPress();
-    edit->SetForwardingInnerPress(true);
-    const TLivenessToken editAlive = edit->LivenessToken();
-    try {
-        edit->HandleMouseDown(button, shift, x + GetLeft(), y + GetTop());
-    } catch (...) {
-        if (editAlive) edit->SetForwardingInnerPress(forwarding);
-        throw;
-    }
-    if (editAlive) edit->SetForwardingInnerPress(forwarding);
+    RouteMouseDown(button, shift, x, y, [&] { inherited::MouseDown(button, shift, x, y); });
 }
 
 void TqzCustomInnerTextEdit::MouseMove(TShiftState shift, Integer x, Integer y) {
-    const TLivenessToken alive = LivenessToken();
-    inherited::MouseMove(shift, x, y);
-    if (alive)
-        if (TqzCustomTextEdit* edit = GetTextEdit())
-            edit->HandleMouseMove(shift, x + GetLeft(), y + GetTop());
+    RouteMouseMove(shift, x, y, [&] { inherited::MouseMove(shift, x, y); });
 }
 
 void TqzCustomInnerTextEdit::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
-    const TLivenessToken alive = LivenessToken();
-    inherited::MouseUp(button, shift, x, y);
-    if (alive)
-        if (TqzCustomTextEdit* edit = GetTextEdit())
-            edit->HandleMouseUp(button, shift, x + GetLeft(), y + GetTop());
+    RouteMouseUp(button, shift, x, y, [&] { inherited::MouseUp(button, shift, x, y); });
 }
 
 void TqzCustomInnerTextEdit::HandleMouseLeave() {
@@ -462,6 +595,10 @@ void TqzCustomInnerTextEdit::HandleMouseLeave() {
 
 // -- Messages --
 
+// Kept apart from the memo's: the single-line edit passes the lookup's navigation keys to an
+// open lookup list, and reports the key after a key-down that changed nothing with the key the
+// native edit left. The memo has no lookup, keeps its overlay scroll bars in step, and leaves
+// Up and Down (which move between its lines) out of the report.
 void TqzCustomInnerTextEdit::WMKeyDown(TWMKey& message) {
     TqzCustomTextEdit* edit = GetTextEdit();
     const Word key = Word(message.CharCode);
@@ -536,29 +673,11 @@ void TqzCustomInnerTextEdit::WMImeChar(TMessage& message) {
     KOV_INHERITED(message);
 }
 
-void TqzCustomInnerTextEdit::WMCut(TMessage&) {
-    TqzCustomTextEdit* edit = GetTextEdit();
-    if (!edit) return;
-    TUserInputScope userInput(edit);
-    if (GetReadOnly())
-        edit->CopyToClipboard();
-    else
-        edit->CutToClipboard();
-}
+void TqzCustomInnerTextEdit::WMCut(TMessage&) { RouteCut(); }
 
-void TqzCustomInnerTextEdit::WMClear(TMessage&) {
-    TqzCustomTextEdit* edit = GetTextEdit();
-    if (!edit || GetReadOnly()) return;
-    TUserInputScope userInput(edit);
-    edit->ClearSelection();
-}
+void TqzCustomInnerTextEdit::WMClear(TMessage&) { RouteClear(); }
 
-void TqzCustomInnerTextEdit::WMPaste(TMessage&) {
-    TqzCustomTextEdit* edit = GetTextEdit();
-    if (!edit || GetReadOnly()) return;
-    TUserInputScope userInput(edit);
-    edit->PasteFromClipboard();
-}
+void TqzCustomInnerTextEdit::WMPaste(TMessage&) { RoutePaste(); }
 
 void TqzCustomInnerTextEdit::WMEraseBkgnd(TMessage& message) { message.Result = 1; }
 
@@ -573,21 +692,11 @@ void TqzCustomInnerTextEdit::WMGetDlgCode(TMessage& message) {
 }
 
 void TqzCustomInnerTextEdit::WMSetFocus(TMessage& message) {
-    const TLivenessToken alive = LivenessToken();
-    KOV_INHERITED(message);
-    if (!alive || GetComponentState().Contains(csDestroying)) return;
-    TqzCustomTextEdit* edit = GetTextEdit();
-    if (!edit || edit->IsDestroyingContainer()) return;
-    if (edit->HandleAllocated() && HWND(message.WParam) == edit->GetHandle()) return;
-    edit->HandleFocusChange();
+    RouteSetFocusMessage(message, [&] { KOV_INHERITED(message); });
 }
 
 void TqzCustomInnerTextEdit::WMKillFocus(TMessage& message) {
-    const TLivenessToken alive = LivenessToken();
-    KOV_INHERITED(message);
-    if (!alive || GetComponentState().Contains(csDestroying)) return;
-    TqzCustomTextEdit* edit = GetTextEdit();
-    if (edit && !edit->IsDestroyingContainer()) edit->HandleFocusChange();
+    RouteKillFocusMessage(message, [&] { KOV_INHERITED(message); });
 }
 
 void TqzCustomInnerTextEdit::CNCtlColor(TMessage& message) {

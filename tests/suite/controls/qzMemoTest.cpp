@@ -13,6 +13,7 @@
 #include "platform/runtime/ObjectText.h"
 #include "platform/runtime/Strings.h"
 #include "platform/winapi/Clipboard.h"
+#include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinCore.h"
 #include "platform/winapi/WinEdit.h"
 #include "platform/winapi/WinScroll.h"
@@ -167,6 +168,46 @@ TEST_F(MemoTest, EnterThatActivatesAnInPlaceMemoIsNotTyped) {
     App->ProcessMessages();
     EXPECT_EQ("x", InnerText(memo));
     delete data;
+}
+
+// Keys typed as real input go through the application loop, which announces each key-down to
+// the native memo first: the editor sees each key once, a key it leaves types its character
+// once, and while the editor sees an announced Escape the native memo leaves Escape to the form.
+TEST_F(MemoTest, KeysThroughTheLoopReachTheEditorOnceAndEscapeIsLeftToTheForm) {
+    TqzMemo* memo = ShownMemo();
+    struct TKeyLog {
+        TqzCustomInnerMemo* Inner = nullptr;
+        int Downs = 0;
+        int Presses = 0;
+        std::vector<bool> EscapePending;
+        std::vector<bool> WantsAllKeys;
+        void Down(TObject*, Word&, TShiftState) {
+            ++Downs;
+            EscapePending.push_back(Inner->IsEscapePending());
+            WantsAllKeys.push_back(
+                (SendMessageA(Inner->GetHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS) != 0);
+        }
+        void Press(TObject*, char32_t&) { ++Presses; }
+    } log;
+    log.Inner = memo->GetInnerMemoControl();
+    ASSERT_NE(nullptr, log.Inner);
+    memo->OnKeyDown = MakeEvent(&log, &TKeyLog::Down);
+    memo->OnKeyPress = MakeEvent(&log, &TKeyLog::Press);
+    auto type = [this](UINT key) {
+        WinInputKey(key, false, true);
+        WinInputKey(key, false, false);
+        App->ProcessMessages();
+    };
+    type('A');
+    type('B');
+    EXPECT_EQ("ab", InnerText(memo));
+    EXPECT_EQ(2, log.Downs);
+    EXPECT_EQ(2, log.Presses);
+    type(VK_ESCAPE);
+    ASSERT_EQ(3, log.Downs);
+    EXPECT_EQ((std::vector<bool>{false, false, true}), log.EscapePending);
+    EXPECT_EQ((std::vector<bool>{true, true, false}), log.WantsAllKeys);
+    EXPECT_FALSE(log.Inner->IsEscapePending()) << "only while the editor sees the key";
 }
 
 TEST_F(MemoTest, InsertionsOfClipboardMessagesKeepToMaxLength) {
