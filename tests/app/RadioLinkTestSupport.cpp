@@ -1,6 +1,7 @@
 #include "tests/app/RadioLinkTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "app/MeMode.h"
@@ -9,6 +10,22 @@
 #include "platform/winapi/WinCore.h"
 
 namespace radiotest {
+
+std::vector<std::string> TransferBlocks(char block, char last) {
+    std::vector<std::string> blocks;
+    char text[16];
+    auto add = [&](char letter, int address) {
+        std::snprintf(text, sizeof text, "%c %04X", letter, address);
+        blocks.push_back(text);
+    };
+    for (int a = 0; a <= 0x108; a += 8)
+        add(block, a);
+    for (int a = 0x380; a <= 0x3D8; a += 8)
+        add(block, a);
+    add(last, 0x2B0);
+    add(last, 0x2B8);
+    return blocks;
+}
 
 namespace {
 

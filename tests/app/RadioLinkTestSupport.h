@@ -28,6 +28,11 @@
 
 namespace radiotest {
 
+// The block commands of a whole transfer of the 16-channel model, as the radio's log names them
+// ("R 0000"): the channel blocks and the settings blocks with `block`, the last two (the model
+// and band records) with `last` ('R' for a read, 'Y' after a write's 'W').
+std::vector<std::string> TransferBlocks(char block, char last);
+
 // Serves the thread's messages until `done` holds; false when the guard time (real time, a
 // safety cap only) runs out.
 bool PumpUntil(const std::function<bool()>& done, int guardMs = 20000);

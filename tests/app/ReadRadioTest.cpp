@@ -144,19 +144,7 @@ TEST_F(ReadRadioTest, ReadsTheWholeMemoryIntoStagingAndCommitsOnSuccess) {
     EXPECT_FALSE(PortOpenAfter);
 
     ASSERT_TRUE(PumpUntil([&] { return Commands() == WholeRead(); }, 3000)) << Commands();
-    std::vector<std::string> blocks;
-    char text[16];
-    for (int a = 0; a <= 0x108; a += 8) {
-        std::snprintf(text, sizeof text, "R %04X", a);
-        blocks.push_back(text);
-    }
-    for (int a = 0x380; a <= 0x3D8; a += 8) {
-        std::snprintf(text, sizeof text, "R %04X", a);
-        blocks.push_back(text);
-    }
-    blocks.push_back("R 02B0");
-    blocks.push_back("R 02B8");
-    EXPECT_EQ(Blocks(), blocks);
+    EXPECT_EQ(Blocks(), radiotest::TransferBlocks('R', 'R'));
 
     // Channel rows in the staging grid: the "." texts, tones as decoded (none for FF FF),
     // option indexes in the back texts; channel 5 left empty.

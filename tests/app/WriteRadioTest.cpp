@@ -117,19 +117,7 @@ TEST_F(WriteRadioTest, WritesEveryRecordAndReadsBackTheTable) {
     EXPECT_FALSE(PortOpenAfter);
     ASSERT_TRUE(PumpUntil([&] { return Commands() == WholeWrite(); }, 3000)) << Commands();
 
-    std::vector<std::string> blocks;
-    char text[16];
-    for (int a = 0; a <= 0x108; a += 8) {
-        std::snprintf(text, sizeof text, "W %04X", a);
-        blocks.push_back(text);
-    }
-    for (int a = 0x380; a <= 0x3D8; a += 8) {
-        std::snprintf(text, sizeof text, "W %04X", a);
-        blocks.push_back(text);
-    }
-    blocks.push_back("Y 02B0");
-    blocks.push_back("Y 02B8");
-    EXPECT_EQ(Blocks(), blocks);
+    EXPECT_EQ(Blocks(), radiotest::TransferBlocks('W', 'Y'));
 
     EXPECT_EQ(AppState->UsedBits, "1100000000000001");
     EXPECT_EQ(AppState->ScanBits, "0100000000000000");
