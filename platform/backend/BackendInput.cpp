@@ -203,12 +203,17 @@ bool TBackendSurface::event(QEvent* e) {
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(e);
         POINT p = Global(me->globalPosition());
-        if (e->type() == QEvent::MouseMove) {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            // Qt sends its double click after the second press it belongs to, which came as a
+            // press already: our own double-click rules made that one a double click. Taken as
+            // a press as well, it would be a third click, one that undoes what the double click
+            // did (the word it selected in an edit).
+        } else if (e->type() == QEvent::MouseMove) {
             BackendGuard([&] { WinInputMouseMove(p); });
         } else {
             TWinMouseButton button;
             if (Button(me->button(), button)) {
-                // Our own double-click rules decide; Qt's double click is a second press.
+                // Our own double-click rules decide which press is a double click.
                 bool down = e->type() != QEvent::MouseButtonRelease;
                 BackendGuard([&] {
                     WinInputMouseMove(p);

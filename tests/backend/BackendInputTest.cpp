@@ -121,7 +121,9 @@ TEST_F(BackendInputTest, MouseButtonsAndWheel) {
     EXPECT_EQ(GET_Y_LPARAM(down->LParam), 10);
     EXPECT_EQ(down->WParam, MK_LBUTTON);
     EXPECT_TRUE(Rec.Find(WM_LBUTTONUP, child));
-    // Qt's own double click counts as a press; only the double-click class turns it into one.
+    // A double click as Qt delivers it: press, release, press, its double click, release. The
+    // second press is the double click for the class that asks for them (a press for others);
+    // Qt's double-click event adds no third press.
     for (HWND target : {child, dbl}) {
         ClockAdvanceMs(1000);
         Rec.Clear();
@@ -129,11 +131,13 @@ TEST_F(BackendInputTest, MouseButtonsAndWheel) {
         BackendSynthMouse(Window, TBackendMouse::Press, x, 20);
         BackendSynthMouse(Window, TBackendMouse::Release, x, 20);
         ClockAdvanceMs(100);
+        BackendSynthMouse(Window, TBackendMouse::Press, x, 20);
         BackendSynthMouse(Window, TBackendMouse::DoubleClick, x, 20);
         BackendSynthMouse(Window, TBackendMouse::Release, x, 20);
         Settle();
         EXPECT_EQ(Rec.Count(WM_LBUTTONDBLCLK, target), target == dbl ? 1 : 0);
         EXPECT_EQ(Rec.Count(WM_LBUTTONDOWN, target), target == dbl ? 1 : 2);
+        EXPECT_EQ(Rec.Count(WM_LBUTTONUP, target), 2);
     }
     Rec.Clear();
     SetFocus(child);
