@@ -139,6 +139,49 @@ struct TWay {
 };
 const TWay kWays[] = {{"replaced", false}, {"written in place", true}};
 
+// One save of a table that fails the n-th thing of a save: its outcome, and whether the fault
+// fired (a save that no longer reaches it ends the table).
+struct TStep {
+    TSaveRun Run;
+    bool Fired = false;
+    String Call; // the name of the n-th call
+};
+
+// Saves the new bytes over a file of old ones (mode 0640, the ids given) for n = 1, 2, ...: `arm`
+// arms the faults of the n-th save (on the in-place way after the refusal that leads there) and
+// returns the fault whose firing says the save reached the n-th thing; `check` looks at each
+// outcome. Ends with the first save the fault no longer fires in.
+void FailInTurn(const TWay& way, const TIds& ids, int most, const std::function<int(ScopedFaults&, int)>& arm,
+                const std::function<void(int, const TempDir&, const TStep&)>& check) {
+    TempDir dir;
+    const std::string path = dir.File("radio.dat");
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, most) << "the save never ends";
+        WriteFileBytes(path, kOld);
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(chown(path.c_str(), ids.Owner, ids.Group), 0);
+        TStep step;
+        {
+            ScopedFaults faults;
+            // A user may not give a new file these ids (the superuser could).
+            if (way.InPlace) faults.Arm({TFileCall::Chown, 1, EPERM, true});
+            const int fault = arm(faults, n);
+            step.Run = Save(path, kNew);
+            step.Fired = filefaults::Fired(fault) > 0;
+            step.Call = CallName(n);
+        }
+        check(n, dir, step);
+        if (!step.Fired) break;
+    }
+}
+
+// The ids of a file of either way; nullopt where the machine gives the in-place way no second group.
+std::optional<TIds> IdsFor(const TWay& way, const std::optional<TIds>& other) {
+    if (!way.InPlace) return TIds{geteuid(), getegid()};
+    if (!other) std::cout << "[ SKIPPED  ] " << way.Name << ": the machine gives the test no second group\n";
+    return other;
+}
+
 // Each call of a save fails in turn (once, or with every call after it, as a failing disk does),
 // until a save makes fewer calls than the count.
 TEST(WriteFileSafelyFaults, EachCallFailingInTurnLeavesTheOldBytesOrTheNew) {
@@ -147,37 +190,18 @@ TEST(WriteFileSafelyFaults, EachCallFailingInTurnLeavesTheOldBytesOrTheNew) {
         for (const bool onward : {false, true}) {
             SCOPED_TRACE(std::string(way.Name) +
                          (onward ? ", every call from the failing one on failing" : ""));
-            if (way.InPlace && !other) {
-                std::cout << "[ SKIPPED  ] " << way.Name << ": the machine gives the test no second group\n";
-                continue;
-            }
-            const TIds ids = way.InPlace ? *other : TIds{geteuid(), getegid()};
-            TempDir dir;
-            const std::string path = dir.File("radio.dat");
-            for (int n = 1;; ++n) {
-                ASSERT_LT(n, 200) << "the save never ends";
-                WriteFileBytes(path, kOld);
-                ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-                ASSERT_EQ(chown(path.c_str(), ids.Owner, ids.Group), 0);
-                TSaveRun run;
-                bool fired = false;
-                String call;
-                {
-                    ScopedFaults faults;
-                    // A user may not give a new file these ids (the superuser could).
-                    if (way.InPlace) faults.Arm({TFileCall::Chown, 1, EPERM, true});
-                    const int fault = faults.Arm({TFileCall::Any, n, EIO, onward});
-                    run = Save(path, kNew);
-                    fired = filefaults::Fired(fault) > 0;
-                    call = CallName(n);
-                }
-                SCOPED_TRACE("call " + std::to_string(n) + " (" + call + ") failing");
-                ExpectOldOrNew(dir, "radio.dat", run, ids, onward);
-                if (!fired) {
-                    EXPECT_TRUE(run.Saved) << run.Error;
-                    break;
-                }
-            }
+            const std::optional<TIds> ids = IdsFor(way, other);
+            if (!ids) continue;
+            FailInTurn(
+                way, *ids, 200,
+                [&](ScopedFaults& faults, int n) { return faults.Arm({TFileCall::Any, n, EIO, onward}); },
+                [&](int n, const TempDir& dir, const TStep& step) {
+                    SCOPED_TRACE("call " + std::to_string(n) + " (" + step.Call + ") failing");
+                    ExpectOldOrNew(dir, "radio.dat", step.Run, *ids, onward);
+                    if (!step.Fired) {
+                        EXPECT_TRUE(step.Run.Saved) << step.Run.Error;
+                    }
+                });
         }
     }
 }
@@ -188,36 +212,24 @@ TEST(WriteFileSafelyFaults, ADiskFillingUpPartWayThroughAnyWrite) {
     const std::optional<TIds> other = OtherIds();
     for (const TWay& way : kWays) {
         SCOPED_TRACE(way.Name);
-        if (way.InPlace && !other) {
-            std::cout << "[ SKIPPED  ] " << way.Name << ": the machine gives the test no second group\n";
-            continue;
-        }
-        const TIds ids = way.InPlace ? *other : TIds{geteuid(), getegid()};
-        TempDir dir;
-        const std::string path = dir.File("radio.dat");
-        for (int n = 1;; ++n) {
-            ASSERT_LT(n, 50) << "the save never ends";
-            WriteFileBytes(path, kOld);
-            ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-            ASSERT_EQ(chown(path.c_str(), ids.Owner, ids.Group), 0);
-            TSaveRun run;
-            bool fired = false;
-            {
-                ScopedFaults faults;
-                if (way.InPlace) faults.Arm({TFileCall::Chown, 1, EPERM, true});
+        const std::optional<TIds> ids = IdsFor(way, other);
+        if (!ids) continue;
+        FailInTurn(
+            way, *ids, 50,
+            [](ScopedFaults& faults, int n) {
                 // As on a file system that cannot reserve room.
                 faults.Arm({TFileCall::Allocate, 1, EOPNOTSUPP, true});
                 const int partial = faults.Arm({TFileCall::Write, n, 0, false, true});
                 faults.Arm({TFileCall::Write, n + 1, ENOSPC});
-                run = Save(path, kNew);
-                fired = filefaults::Fired(partial) > 0;
-            }
-            SCOPED_TRACE("write " + std::to_string(n) + " stopping half-way");
-            ExpectOldOrNew(dir, "radio.dat", run, ids, false);
-            if (!fired) break;
-            EXPECT_FALSE(run.Saved);
-            EXPECT_NE(run.Error.find("No space left on device"), String::npos) << run.Error;
-        }
+                return partial;
+            },
+            [&](int n, const TempDir& dir, const TStep& step) {
+                SCOPED_TRACE("write " + std::to_string(n) + " stopping half-way");
+                ExpectOldOrNew(dir, "radio.dat", step.Run, *ids, false);
+                if (!step.Fired) return;
+                EXPECT_FALSE(step.Run.Saved);
+                EXPECT_NE(step.Run.Error.find("No space left on device"), String::npos) << step.Run.Error;
+            });
     }
 }
 
