@@ -98,21 +98,35 @@ int ReadWholeFile(const String& fileName, String& contents) {
     return 0;
 }
 
+// The length of the line end at pos: LF, CR LF, CRs followed by LF (a file whose line ends were
+// converted twice), or a lone CR; 0 when no line ends there.
+size_t LineEndLength(const String& text, size_t pos) {
+    if (text[pos] == '\n')
+        return 1;
+    if (text[pos] != '\r')
+        return 0;
+    size_t after = text.find_first_not_of('\r', pos);
+    return after != String::npos && text[after] == '\n' ? after + 1 - pos : 1;
+}
+
 // The lines of a text without their line ends. A last line that has no line end counts.
 std::vector<String> SplitLines(const String& text) {
     std::vector<String> lines;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find_first_of("\r\n", start);
         if (end == String::npos)
             end = text.size();
-        String line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end < text.size() ? end + LineEndLength(text, end) : end;
     }
     return lines;
+}
+
+// A rewritten file ends its lines with LF when its first line ends so, else with CR LF.
+bool EndsLinesWithCrLf(const String& text) {
+    size_t first = text.find_first_of("\r\n");
+    return first == String::npos || text[first] == '\r';
 }
 
 // Index of the first section of that name, or npos.
@@ -314,8 +328,7 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
 
     bool hasBom = bytes.compare(0, 3, kUtf8Bom) == 0;
     String text = TextToUtf8(bytes);
-    size_t firstBreak = text.find('\n');
-    bool crlf = firstBreak == String::npos || (firstBreak > 0 && text[firstBreak - 1] == '\r');
+    bool crlf = EndsLinesWithCrLf(text);
     std::vector<String> lines = SplitLines(text);
 
     size_t header = FindSection(lines, sectionName);

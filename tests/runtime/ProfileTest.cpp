@@ -313,3 +313,44 @@ TEST_F(Profile, WriteIntoReadOnlyDirectoryRaises) {
     ExpectWriteFails(dir + "/SysInfo.Ini");
     EXPECT_FALSE(FileExists(dir + "/SysInfo.Ini"));
 }
+
+// A line ends at LF, CR LF, a lone CR, or CRs followed by LF (a file that went through two
+// conversions): no CR is left in a name or a value, and a rewrite leaves one kind of line end, so
+// the next read finds the same values.
+TEST_F(Profile, EveryKindOfLineEndEndsALine) {
+    struct Case {
+        const char* what;
+        String before;
+        String after;  // once Com is set to COM2
+    };
+    const String crlf = "[SysInfo]\r\nCom=COM2\r\nDefaultLanguage=1\r\n";
+    const std::vector<Case> cases = {
+        {"CR LF", "[SysInfo]\r\nCom=COM1\r\nDefaultLanguage=1\r\n", crlf},
+        {"LF", "[SysInfo]\nCom=COM1\nDefaultLanguage=1\n", "[SysInfo]\nCom=COM2\nDefaultLanguage=1\n"},
+        {"CR CR LF", "[SysInfo]\r\r\nCom=COM1\r\r\nDefaultLanguage=1\r\r\n", crlf},
+        {"three CRs and LF", "[SysInfo]\r\r\r\nCom=COM1\r\r\r\nDefaultLanguage=1\r\r\r\n", crlf},
+        {"lone CR", "[SysInfo]\rCom=COM1\rDefaultLanguage=1\r", crlf},
+        {"lone CR, blank lines kept", "[SysInfo]\r\rCom=COM1\r\rDefaultLanguage=1",
+         "[SysInfo]\r\n\r\nCom=COM2\r\n\r\nDefaultLanguage=1\r\n"},
+        {"CR before the end of the file", "[SysInfo]\r\nDefaultLanguage=1\r\nCom=COM1\r",
+         "[SysInfo]\r\nDefaultLanguage=1\r\nCom=COM2\r\n"},
+        {"CR after blanks", "[SysInfo] \r\r\nCom=COM1 \t\r\r\nDefaultLanguage= 1\t\r",
+         "[SysInfo] \r\nCom=COM2\r\nDefaultLanguage= 1\t\r\n"},
+        {"mixed, LF first", "[SysInfo]\nCom=COM1\r\r\nDefaultLanguage=1\r",
+         "[SysInfo]\nCom=COM2\nDefaultLanguage=1\n"},
+        {"mixed, lone CR first", "[SysInfo]\rCom=COM1\nDefaultLanguage=1\r\r\n", crlf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(FIni, c.before);
+        EXPECT_EQ(ReadProfileString("SysInfo", "Com", "default", FIni), "COM1");
+        EXPECT_EQ(ReadProfileString("SysInfo", "DefaultLanguage", "default", FIni), "1");
+
+        EXPECT_EQ(WritePrivateProfileStringA("SysInfo", "Com", "COM2", FIni.c_str()), TRUE);
+        EXPECT_EQ(ReadFileBytes(FIni), c.after);
+        EXPECT_EQ(ReadProfileString("SysInfo", "Com", "default", FIni), "COM2");
+        EXPECT_EQ(ReadProfileString("SysInfo", "DefaultLanguage", "default", FIni), "1");
+        EXPECT_EQ(WritePrivateProfileStringA("SysInfo", "DefaultLanguage", "0", FIni.c_str()), TRUE);
+        EXPECT_EQ(ReadProfileString("SysInfo", "DefaultLanguage", "default", FIni), "0");
+    }
+}
