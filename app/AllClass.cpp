@@ -1,7 +1,9 @@
 #include "app/AllClass.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Profile.h"
@@ -248,17 +250,23 @@ void ReadSystemSettings() {
 
 void WriteSystemSettings() {
     const String fileName = UserSettingsFileName();
-    // A folder that cannot be made fails the first write below, which names the file.
+    // A key that cannot be written costs none of the others; the first failure is raised once
+    // all of them were tried. A folder that cannot be made fails the writes, which name the file.
+    std::exception_ptr failure;
+    auto write = [&](const char* key, const String& value) {
+        try {
+            WritePrivateProfileStringA(kSettingsSection.c_str(), key, value.c_str(), fileName.c_str());
+        } catch (const EIniFileException&) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
     ForceDirectories(GetUserConfigDir());
     // A port the program took without a choice is not kept: the next start takes one afresh.
-    if (!AppState->SavedComPort.empty() || !AppState->PortNotChosen) {
-        const String port = AppState->SavedComPort.empty() ? AppState->ComPort : AppState->SavedComPort;
-        WritePrivateProfileStringA(kSettingsSection.c_str(), "Com", port.c_str(), fileName.c_str());
-    }
-    WritePrivateProfileStringA(kSettingsSection.c_str(), "DefaultLanguage",
-                               IntToStr(AppState->LanguageIndex).c_str(), fileName.c_str());
-    WritePrivateProfileStringA(kSettingsSection.c_str(), "PicID",
-                               IntToStr(ShiftWrapped(AppState->PictureId, -1)).c_str(), fileName.c_str());
+    if (!AppState->SavedComPort.empty() || !AppState->PortNotChosen)
+        write("Com", AppState->SavedComPort.empty() ? AppState->ComPort : AppState->SavedComPort);
+    write("DefaultLanguage", IntToStr(AppState->LanguageIndex));
+    write("PicID", IntToStr(ShiftWrapped(AppState->PictureId, -1)));
+    if (failure) std::rethrow_exception(failure);
 }
 
 void ListLanguages(TStrings* displayNames, TStrings* fileNames) {

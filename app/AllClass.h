@@ -152,8 +152,9 @@ void ReadSystemSettings();
 // Writes "Com" (SavedComPort when there is one, else ComPort unless PortNotChosen: nothing for
 // a port the user did not choose), "DefaultLanguage" and "PicID"
 // (PictureId - 1) to the user's "SysInfo.Ini", creating its folder and keeping the rest of the
-// file. A file that cannot be written raises EIniFileException "Unable to write to <file>";
-// reporting it is the caller's.
+// file. A key that cannot be written does not keep the others from being written; afterwards
+// the first failure raises EIniFileException "Unable to write to <file>"; reporting it is the
+// caller's.
 void WriteSystemSettings();
 // Appends the file names of the languages (setting "Language") to fileNames and their display
 // names (the setting named like AppState->LanguageName) to displayNames.

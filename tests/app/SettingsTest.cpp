@@ -291,6 +291,81 @@ TEST_F(SettingsTest, WriteToAPlaceThatCannotBeWrittenRaises) {
     EXPECT_FALSE(FileExists(SettingsPath()));
 }
 
+// A settings file whose lines end in CR CR LF (or was edited on a system that ends lines with a
+// lone CR) gives the values without the CR, so the choices the user makes are all written back.
+TEST_F(SettingsTest, ChoicesReadFromAFileWithStrayCarriageReturnsAreSaved) {
+    for (const char* lineEnd : {"\r\r\n", "\r"}) {
+        SCOPED_TRACE(lineEnd[1] == '\r' ? "CR CR LF" : "CR");
+        ASSERT_TRUE(ForceDirectories(FDir.File("config/kov571")));
+        const std::string e = lineEnd;
+        WriteFileBytes(UserSettingsPath(), "[SysInfo]" + e + "Com=COM3" + e + "DefaultLanguage=0" + e +
+                                               "PicID=0" + e + "Help=VZ" + e);
+        AppState = std::make_unique<TALL>();
+        AppState->AppDir = FDir.File("program") + "/";
+        ReadSystemSettings();
+        EXPECT_EQ(AppState->ComPort, "COM3");
+        EXPECT_EQ(AppState->LanguageName, "Chinese");
+        EXPECT_EQ(AppState->HelpName, "VZ");
+
+        AppState->LanguageIndex = 1;
+        AppState->PictureId = 5;
+        EXPECT_NO_THROW(WriteSystemSettings());
+
+        AppState = std::make_unique<TALL>();
+        AppState->AppDir = FDir.File("program") + "/";
+        ReadSystemSettings();
+        EXPECT_EQ(AppState->ComPort, "COM3");
+        EXPECT_EQ(AppState->LanguageIndex, 1);
+        EXPECT_EQ(AppState->LanguageName, "English");
+        EXPECT_EQ(AppState->PictureId, 5);
+        EXPECT_EQ(AppState->HelpName, "VZ");
+    }
+}
+
+// A key that cannot be written costs none of the others: they are written, and the one failure is
+// raised once, after them. A file that cannot be written at all is reported once too.
+TEST_F(SettingsTest, AKeyThatCannotBeWrittenCostsNotTheOthers) {
+    struct Case {
+        const char* Name;
+        String ComPort;
+        String SavedComPort;
+        bool ReadOnly;
+        const char* After; // the user's file afterwards
+    };
+    const std::string before = "[SysInfo]\r\nCom=COM2\r\nDefaultLanguage=0\r\nPicID=0\r\n";
+    const std::vector<Case> cases = {
+        {"port with a line break", "COM1\n[x]", "", false,
+         "[SysInfo]\r\nCom=COM2\r\nDefaultLanguage=1\r\nPicID=6\r\n"},
+        {"kept port with a line break", "COM4", "COM1\r", false,
+         "[SysInfo]\r\nCom=COM2\r\nDefaultLanguage=1\r\nPicID=6\r\n"},
+        {"read-only file", "COM4", "", true, before.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(ForceDirectories(FDir.File("config/kov571")));
+        chmod(UserSettingsPath().c_str(), 0644);
+        WriteFileBytes(UserSettingsPath(), before);
+        if (c.ReadOnly) {
+            ASSERT_EQ(chmod(UserSettingsPath().c_str(), 0444), 0);
+        }
+        AppState->ComPort = c.ComPort;
+        AppState->SavedComPort = c.SavedComPort;
+        AppState->PortNotChosen = false;
+        AppState->LanguageIndex = 1;
+        AppState->PictureId = 7;
+
+        int raised = 0;
+        try {
+            WriteSystemSettings();
+        } catch (const EIniFileException& e) {
+            ++raised;
+            EXPECT_EQ(e.Message, "Unable to write to " + UserSettingsPath());
+        }
+        EXPECT_EQ(raised, 1);
+        EXPECT_EQ(ReadFileBytes(UserSettingsPath()), c.After);
+    }
+}
+
 TEST_F(SettingsTest, ListLanguagesAppendsFileAndDisplayNames) {
     struct Case {
         const char* Name;
