@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Files.h"
+#include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/Profile.h"
 #include "platform/runtime/Prompts.h"
 #include "suite/controls/qzButtons.h"
@@ -63,6 +65,28 @@ private:
     apptest::TDataModelGuard FDataModel;
     TClockMode FOldClockMode = TClockMode::Real;
 };
+
+// A write past the process's file size limit must fail as a write and be reported as such, not end
+// the program: the program's start ignores the signal that limit raises.
+TEST(StartRuntimeTest, TheProgramsStartIgnoresTheFileSizeLimitSignal) {
+    struct sigaction old {};
+    struct sigaction deflt {};
+    deflt.sa_handler = SIG_DFL;
+    sigemptyset(&deflt.sa_mask);
+    ASSERT_EQ(sigaction(SIGXFSZ, &deflt, &old), 0);
+    const TFormatSettings oldSettings = FormatSettings;
+
+    const char* argv[] = {"KOV-571"};
+    StartRuntime(1, argv);
+    struct sigaction now {};
+    const int queried = sigaction(SIGXFSZ, nullptr, &now);
+
+    FormatSettings = oldSettings;
+    SetCommandLine(0, nullptr);
+    sigaction(SIGXFSZ, &old, nullptr);
+    ASSERT_EQ(queried, 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
 
 TEST_F(StartupTest, DataModuleCreatesTheModelInOrder) {
     WriteFileBytes(SettingsPath(), "[SysInfo]\r\nCom=COM4\r\nDefaultLanguage=1\r\nPicID=0\r\n"
