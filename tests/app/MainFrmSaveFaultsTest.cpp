@@ -1,6 +1,6 @@
 // Saving the program's data while each system call of the save fails in turn: the error shown
 // names the file, the file holds its old bytes or the new ones, and the data are as they were,
-// still marked modified.
+// still marked modified; a save that says it saved has left the new bytes.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/AllClass.h"
@@ -108,7 +109,8 @@ TEST_F(MainFrmSaveFaultsTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) {
         }
         const uid_t owner = inPlace ? otherIds->first : geteuid();
         const gid_t group = inPlace ? otherIds->second : getegid();
-        std::vector<String> contents;
+        // What the file holds after each failing save, and whether that save said it saved.
+        std::vector<std::pair<bool, String>> contents;
         String newBytes;
         for (int n = 1;; ++n) {
             ASSERT_LT(n, 200) << "the save never ends";
@@ -164,12 +166,19 @@ TEST_F(MainFrmSaveFaultsTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) {
                     EXPECT_EQ(ReadFileBytes(path), oldBytes);
                 }
             }
-            contents.push_back(ReadFileBytes(path));
+            contents.emplace_back(saved, ReadFileBytes(path));
             EXPECT_EQ(DirectoryEntries(folder), std::vector<std::string>{"radio.dat"});
         }
         ASSERT_NE(newBytes, oldBytes);
-        for (const String& bytes : contents)
-            EXPECT_TRUE(bytes == oldBytes || bytes == newBytes);
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            SCOPED_TRACE("call " + std::to_string(i + 1) + " failing");
+            const auto& [saved, bytes] = contents[i];
+            // A save that says it saved has put the new bytes there; any other left the old or the new.
+            if (saved)
+                EXPECT_EQ(bytes, newBytes);
+            else
+                EXPECT_TRUE(bytes == oldBytes || bytes == newBytes);
+        }
     }
 }
 
