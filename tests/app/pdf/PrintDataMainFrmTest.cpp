@@ -193,7 +193,7 @@ TEST_F(PrintDataMainFrmTest, PrintWritesTheDataAsTheyAreNowIntoThePdf) {
                               "Squelch level", "VOX Gain Level", "VOX Inhibit OnReceive", "1", "\f"})
         pieces.push_back(piece);
     pieces.insert(pieces.end(), header.begin(), header.end());
-    pieces.push_back("ChannelInformation");
+    pieces.push_back("Channel Information");
     pieces.push_back("2");
     ExpectInOrder(empty, pieces);
     EXPECT_EQ(empty.find("Channel No."), std::string::npos) << empty;
@@ -212,9 +212,9 @@ TEST_F(PrintDataMainFrmTest, PrintWritesTheDataAsTheyAreNowIntoThePdf) {
     WinInputText(U"451.5");
     Pump();
     const std::string changed = PrintToPdf("changed");
-    ExpectInOrder(changed,
-                  {"Function Setting", "Battery Save", "\f", "ChannelInformation", "Channel No.2", "RX Frequency",
-                   "451.50000", "TX Frequency", "451.50000", "QT/DQT Dec", "Busy Lockout", "2"});
+    ExpectInOrder(changed, {"Function Setting", "Battery Save", "\f", "Channel Information", "Channel No.2",
+                            "RX Frequency", "451.50000", "TX Frequency", "451.50000", "QT/DQT Dec",
+                            "Busy Lockout", "2"});
 }
 
 // "Print Pre&view" prepares the pages from the data as they are now and shows them in the report's
@@ -342,7 +342,7 @@ TEST_F(PrintDataMainFrmTest, TheRecordsOfAPrintoutInBothLanguages) {
     struct TLanguageCase {
         const char* Settings; // the dialog's caption
         const char *On, *Off;
-        const char* Channels; // the Channel and Info prompts joined
+        const char* Channels; // the Channel and Info prompts joined: the channel window's caption
     };
     auto expected = [&](const TLanguageCase& l) {
         const String s = l.Settings, c = l.Channels;
@@ -378,7 +378,7 @@ TEST_F(PrintDataMainFrmTest, TheRecordsOfAPrintoutInBothLanguages) {
         };
     };
     const String englishHead = "KOV-571|Model Type: |KOV-571(UHF)|||Frequency: |450 - 470MHz||";
-    const std::vector<TBodyRow> english = expected({"Function Setting", "On", "Off", "ChannelInformation"});
+    const std::vector<TBodyRow> english = expected({"Function Setting", "On", "Off", "Channel Information"});
     EXPECT_EQ(Records(fMaindb->myMain), std::vector<String>{englishHead});
     EXPECT_EQ(BodyRows(), english);
 
