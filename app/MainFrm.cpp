@@ -64,6 +64,7 @@ void TfMainFrm::FormCreate(TObject*) {
     lNotDataFile = Placed<TLabel>(this, "lNotDataFile");
     lOtherModel = Placed<TLabel>(this, "lOtherModel");
     lDamagedFile = Placed<TLabel>(this, "lDamagedFile");
+    lRestoredFile = Placed<TLabel>(this, "lRestoredFile");
     stModel = Placed<TStaticText>(this, "stModel");
     stFreq = Placed<TStaticText>(this, "stFreq");
     cbFreq = Placed<TqzComboBox>(this, "cbFreq");

@@ -187,6 +187,7 @@ public:
     TLabel* lNotDataFile = nullptr;
     TLabel* lOtherModel = nullptr;
     TLabel* lDamagedFile = nullptr;
+    TLabel* lRestoredFile = nullptr;
     TStaticText* stModel = nullptr;
     TStaticText* stFreq = nullptr;
     TqzComboBox* cbFreq = nullptr;

@@ -166,6 +166,11 @@ bool TfMainFrm::ReadDataFile() {
         return false;
     };
 
+    // A save of the file that was killed half-way is undone first (its old bytes put back), and
+    // the user told so.
+    if (RecoverInterruptedSave(FileName))
+        ShowPrompt(PromptTexts->Confirmation, LabelText(lRestoredFile, FileName), 1);
+
     // Everything is read and checked before anything changes.
     TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
     String image = ReadBytes(stream, kRecordSize);

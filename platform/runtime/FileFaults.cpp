@@ -1,6 +1,10 @@
 #include "platform/runtime/FileFaults.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -33,6 +37,7 @@ int Hit(TFileCall call, bool* partial = nullptr) {
     }
     if (hit == nullptr) return 0;
     ++hit->Fired;
+    if (hit->Fault.Kill) raise(SIGKILL);
     if (hit->Fault.Partial && partial != nullptr) {
         *partial = true;
         return 0;
@@ -105,6 +110,18 @@ const char* Name(TFileCall call) {
         return "readlink";
     case TFileCall::Access:
         return "access";
+    case TFileCall::Lock:
+        return "flock";
+    case TFileCall::SyncFs:
+        return "syncfs";
+    case TFileCall::ReadDir:
+        return "readdir";
+    case TFileCall::ListAttr:
+        return "listxattr";
+    case TFileCall::GetAttr:
+        return "getxattr";
+    case TFileCall::SetAttr:
+        return "fsetxattr";
     }
     return "?";
 }
@@ -195,6 +212,46 @@ ssize_t ReadLink(const char* path, char* buffer, std::size_t size) {
 int Access(const char* path, int mode) {
     if (const int error = Hit(TFileCall::Access)) return Fail<int>(error);
     return access(path, mode);
+}
+
+int Lock(int fd) {
+    if (const int error = Hit(TFileCall::Lock)) return Fail<int>(error);
+    return flock(fd, LOCK_EX | LOCK_NB);
+}
+
+int SyncFileSystem(int fd) {
+    if (const int error = Hit(TFileCall::SyncFs)) return Fail<int>(error);
+    return syncfs(fd);
+}
+
+int ListDirectory(const char* path, std::vector<std::string>& names) {
+    names.clear();
+    if (const int error = Hit(TFileCall::ReadDir)) return Fail<int>(error);
+    DIR* dir = opendir(path);
+    if (dir == nullptr) return -1;
+    errno = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    const int error = errno;
+    closedir(dir);
+    return error != 0 ? Fail<int>(error) : 0;
+}
+
+ssize_t ListAttributes(const char* path, char* list, std::size_t size) {
+    if (const int error = Hit(TFileCall::ListAttr)) return Fail<ssize_t>(error);
+    return listxattr(path, list, size);
+}
+
+ssize_t GetAttribute(const char* path, const char* name, void* value, std::size_t size) {
+    if (const int error = Hit(TFileCall::GetAttr)) return Fail<ssize_t>(error);
+    return getxattr(path, name, value, size);
+}
+
+int SetAttribute(int fd, const char* name, const void* value, std::size_t size) {
+    if (const int error = Hit(TFileCall::SetAttr)) return Fail<int>(error);
+    return fsetxattr(fd, name, value, size, 0);
 }
 
 } // namespace filecalls

@@ -1,6 +1,7 @@
 // The system calls with which WriteFileSafely reads and changes files. Each goes through here so
 // that a test can make any of them fail (the Nth call of a kind, with the errno it chooses) and
-// so try the failure of every step in turn. Nothing fails unless a test arms a fault.
+// so try the failure of every step in turn, or end the process at any step. Nothing fails unless a
+// test arms a fault.
 #pragma once
 
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 enum class TFileCall {
@@ -26,6 +28,12 @@ enum class TFileCall {
     Unlink,   // unlink
     ReadLink, // readlink
     Access,   // access
+    Lock,     // flock
+    SyncFs,   // syncfs
+    ReadDir,  // opendir and readdir, a folder's names
+    ListAttr, // listxattr
+    GetAttr,  // getxattr
+    SetAttr,  // fsetxattr
 };
 
 struct TFileFault {
@@ -35,6 +43,7 @@ struct TFileFault {
     bool Onward = false;  // every later call of its kind fails too
     bool Partial = false; // a write it hits writes half its bytes (at least one) and returns
                           // their count instead of failing; what comes next decides the rest
+    bool Kill = false;    // the process is killed (SIGKILL) at the call, before it is made
 };
 
 namespace filefaults {
@@ -71,5 +80,13 @@ int Rename(const char* from, const char* to);
 int Unlink(const char* path);
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size);
 int Access(const char* path, int mode);
+// flock(fd, LOCK_EX | LOCK_NB): fails with EWOULDBLOCK while another open of the file holds it.
+int Lock(int fd);
+int SyncFileSystem(int fd);
+// The names in a folder but "." and ".."; 0, or -1 with errno set.
+int ListDirectory(const char* path, std::vector<std::string>& names);
+ssize_t ListAttributes(const char* path, char* list, std::size_t size);
+ssize_t GetAttribute(const char* path, const char* name, void* value, std::size_t size);
+int SetAttribute(int fd, const char* name, const void* value, std::size_t size);
 
 } // namespace filecalls

@@ -59,16 +59,29 @@ String GetUserConfigDir();
 void TreatFileSizeLimitAsWriteError();
 
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
-// the new one: the bytes go to a new file in the same directory, which is synced and renamed
-// over the old one. An existing file keeps its owner, group and permissions; the new file is
-// given only the ids it does not have already (often only the group, which a member of it may
-// give). Where it cannot be given them (a user may not give a file away), the bytes are written
-// into the old file itself instead, after a synced copy of its old bytes has been made beside
-// it: without the copy nothing is written, a failure while writing puts the old bytes back, and
-// a kill or crash meanwhile leaves the copy. A file that may not be written (the user may not,
-// or it has no write permission at all, which holds for the superuser too) is refused. A
-// symbolic link keeps pointing where it did, and the file it points to is replaced. A failure
-// removes the new file, leaves the old one as it was and raises EFCreateError "Cannot create
-// file "<name>". <reason>"; where the old bytes could not be put back, or their copy could not
-// be removed, the copy stays and the message ends "Its old contents are kept in "<copy>"."
+// the new one: the bytes go to a new file in the same directory, which is synced and renamed over
+// the old one, and the directory is synced. An existing file keeps its owner, group, permissions
+// and extended attributes (its access list among them); the new file is given only the ids it
+// does not have already (often only the group, which a member of it may give). Where it cannot be
+// given them (a user may not give a file away), or where the file has other names (hard links),
+// the bytes are written into the old file itself instead, after its old bytes have gone to a
+// synced journal beside it ("<name>.journal"): without the journal nothing is written, a failure
+// while writing puts the old bytes back, and a kill or crash meanwhile leaves the journal, which
+// the next open (RecoverInterruptedSave) or save of the file puts back. A save first does that,
+// and removes the new files that killed saves of the file left beside it. A file that may not be
+// written (the user may not, or it has no write permission at all, which holds for the superuser
+// too) is refused. A symbolic link keeps pointing where it did, and the file it points to is
+// replaced. A failure leaves the old file as it was (or, where the directory could not be synced
+// after the rename, the new one, which a crash may yet take back) and raises EFCreateError
+// "Cannot create file "<name>". <reason>"; where the old bytes could not be put back, or their
+// journal could not be removed, the journal stays and the message ends "Its old contents are
+// kept in "<journal>" and are put back when it is next opened.".
 void WriteFileSafely(const String& fileName, const String& bytes);
+
+// Undoes a save of the file that was written in place and did not finish (its process was
+// killed, or the machine stopped): where a journal beside it ("<name>.journal") holds the old
+// bytes and its writer is gone, they are put back and the journal removed; true when they were.
+// A journal that was never completed, or is no longer needed, is only removed. Raises EFOpenError
+// "Cannot open file "<name>". <reason>" where another process is still saving the file, or the
+// old bytes could not be put back (the journal then stays).
+bool RecoverInterruptedSave(const String& fileName);

@@ -16,6 +16,7 @@
 
 #include "app/AllClass.h"
 #include "app/MainFrm.h"
+#include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/classlib/Dialogs.h"
@@ -359,6 +360,83 @@ TEST_F(DialogFolderTest, OpenAndSaveAsStartInTheDataFolderTheLastOneOrHome) {
     }
     EXPECT_EQ(dialogs.Errors(), std::vector<String>());
     EXPECT_EQ(prompts.Errors(), std::vector<String>());
+}
+
+// ---- A save that did not finish ------------------------------------------------------------------
+
+// A data file with a second name is saved in place, after a journal of its old bytes. Where the
+// write stops half-way and even putting the old bytes back fails, the error names the journal;
+// the next open puts the old bytes back, says so naming the file, and opens the old data.
+class InterruptedSaveTest : public mainfrmtest::TMainFrmFixture {};
+
+TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
+    Start();
+    const std::string path = File("radio.dat");
+    Grid->WriteForeText(ccRx, 2, "451");
+    Frame->FileName = path;
+    {
+        TScopedPromptScript prompts;
+        ASSERT_TRUE(Frame->SaveData(3));
+    }
+    const String oldBytes = ReadFileBytes(path);
+    ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
+
+    // Which write of a save is the file's own: the first after the room for it is reserved.
+    int fileWrite = 0;
+    {
+        filefaults::Clear();
+        filefaults::Arm({TFileCall::Any, 1000, EIO});
+        WriteFileSafely(path, String(oldBytes.size(), 'x'));
+        const std::vector<TFileCall> calls = filefaults::Calls();
+        filefaults::Clear();
+        bool reserved = false;
+        for (TFileCall call : calls) {
+            reserved = reserved || call == TFileCall::Allocate;
+            if (call == TFileCall::Write) ++fileWrite;
+            if (reserved && call == TFileCall::Write) break;
+        }
+        ASSERT_TRUE(reserved);
+        WriteFileBytes(path, oldBytes);
+    }
+
+    Grid->WriteForeText(ccRx, 2, "462.5");
+    Grid->WriteForeText(ccRx, 3, "463");
+    {
+        TScopedPromptScript prompts({IDOK});
+        filefaults::Arm({TFileCall::Write, fileWrite, 0, false, true});
+        filefaults::Arm({TFileCall::Write, fileWrite + 1, EIO, true});
+        EXPECT_FALSE(Frame->SaveData(3));
+        filefaults::Clear();
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_NE(prompts.Prompts()[0].Text.find("Its old contents are kept in \"" + path + ".journal\""),
+                  String::npos)
+            << prompts.Prompts()[0].Text;
+    }
+    ASSERT_NE(ReadFileBytes(path), oldBytes);
+    EXPECT_TRUE(AppState->Modified);
+
+    TScopedDialogScript dialogs;
+    // Not saving the changed data; the notice.
+    TScopedPromptScript prompts({IDNO, IDOK});
+    dialogs.ChooseFiles({path});
+    Frame->OpenData();
+    EXPECT_EQ(prompts.Errors(), std::vector<String>());
+    ASSERT_EQ(prompts.Prompts().size(), 2u);
+    EXPECT_EQ(prompts.Prompts()[1].Text,
+              "A save of \"" + path + "\" did not finish. The file was put back as it was before that save.");
+    EXPECT_EQ(ReadFileBytes(path), oldBytes);
+    EXPECT_EQ(ReadFileBytes(File("second.dat")), oldBytes);
+    EXPECT_NE(access((path + ".journal").c_str(), F_OK), 0);
+    EXPECT_EQ(Frame->FileName, path);
+    EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
+    EXPECT_EQ(Grid->ReadForeText(ccRx, 3), "");
+    EXPECT_FALSE(AppState->Modified);
+
+    // Opened again: nothing to put back, nothing said.
+    dialogs.ChooseFiles({path});
+    Frame->OpenData();
+    EXPECT_EQ(prompts.Prompts().size(), 2u);
+    EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
 }
 
 // ---- Replacing a file ---------------------------------------------------------------------------
