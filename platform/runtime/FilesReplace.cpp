@@ -244,8 +244,14 @@ TRecovery RecoverJournal(const String& target, const String& directory) {
     if (got < 0) return finish(NotPutBack(errno, journal));
     struct stat file {};
     const bool fileGone = sys::Stat(target.c_str(), &file) != 0 && errno == ENOENT;
-    const bool needed = got == kHeaderSize && std::memcmp(header, kMark, sizeof kMark) == 0 &&
-                        std::memcmp(header + 24, kFinished, sizeof kFinished) != 0 && !fileGone;
+    const bool marked = got == kHeaderSize && std::memcmp(header, kMark, sizeof kMark) == 0;
+    // Until its mark is whole a journal starts with zeros, or part of the mark (or is empty); a
+    // file of that name that does not is none of ours and stays.
+    bool ours = marked || got == 0 || got >= ssize_t(sizeof kMark);
+    for (std::size_t i = 0; ours && !marked && i < sizeof kMark; ++i)
+        ours = header[i] == 0 || header[i] == kMark[i];
+    if (!ours) return finish(String());
+    const bool needed = marked && std::memcmp(header + 24, kFinished, sizeof kFinished) != 0 && !fileGone;
     if (needed) {
         const std::uint64_t length = GetNumber(header + 8);
         off_t counted = 0;
@@ -256,8 +262,13 @@ TRecovery RecoverJournal(const String& target, const String& directory) {
                           "\" is damaged.");
         const int to = sys::Open(target.c_str(), O_WRONLY | O_CLOEXEC);
         off_t copied = 0;
-        const bool back = to >= 0 && CopyBytes(fd, kHeaderSize, to, 0, counted, copied, sum) &&
-                          copied == counted && sys::Truncate(to, counted) == 0 && sys::Sync(to) == 0;
+        bool back = to >= 0 && CopyBytes(fd, kHeaderSize, to, 0, counted, copied, sum);
+        // A journal that shrank meanwhile.
+        if (back && copied != counted) {
+            back = false;
+            errno = EIO;
+        }
+        back = back && sys::Truncate(to, counted) == 0 && sys::Sync(to) == 0;
         const int error = errno;
         if (to >= 0) sys::Close(to);
         if (!back) return finish(NotPutBack(error, journal));
@@ -358,10 +369,11 @@ TJournal CreateJournal(const String& fileName, const String& target, const Strin
     journal.Name = JournalName(target);
     journal.Fd = sys::Open(journal.Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (journal.Fd < 0) {
-        // Another save's, made since its journal was looked for.
+        // Another save's, made since its journal was looked for, or a file that is none.
         if (errno == EEXIST)
             throw EFCreateError("Cannot create file \"" + fileName +
-                                "\". It is being saved by another process.");
+                                "\". It is being saved by another process, or \"" + journal.Name +
+                                "\" is in the way.");
         RaiseCannotCreate(fileName, errno);
     }
     auto fail = [&](int error) {
@@ -372,8 +384,11 @@ TJournal CreateJournal(const String& fileName, const String& target, const Strin
     if (sys::Lock(journal.Fd) != 0 && errno == EWOULDBLOCK) fail(EBUSY);
     struct stat made {};
     if (sys::FStat(journal.Fd, &made) != 0) fail(errno);
-    // Taken for a leftover and removed before it was locked.
-    if (made.st_nlink == 0) fail(EBUSY);
+    // Taken for a leftover and removed before it was locked: the name may be another's by now.
+    if (made.st_nlink == 0) {
+        sys::Close(journal.Fd);
+        RaiseCannotCreate(fileName, EBUSY);
+    }
     // The file's group and read permissions, where they can be given, so that whoever opens the
     // file next can put the old bytes back; without them only this user can.
     if (made.st_gid != old.st_gid) sys::Chown(journal.Fd, uid_t(-1), old.st_gid);

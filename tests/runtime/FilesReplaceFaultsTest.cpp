@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -471,6 +472,85 @@ TEST(WriteFileSafelyFaults, TheStepThatMakesASaveLastDecidesWhetherItIsDone) {
             EXPECT_EQ(folder.Bytes(), kNew);
         }
         folder.ExpectTheNextSaveCleans();
+    }
+}
+
+// What the next open takes for a journal, and what it does with it: a file of its name that is no
+// journal stays; a journal whose old bytes are damaged, or whose writer still holds it, is left,
+// the file as it is, and the open refused with the reason.
+TEST(WriteFileSafelyFaults, TheNextOpenPutsBackOnlyWhatAJournalWhoseWriterIsGoneHolds) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    const std::string journal = folder.Path() + ".journal";
+    // A save whose write stops half-way and whose old bytes cannot be put back leaves its journal.
+    auto interrupted = [&] {
+        folder.Reset();
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Allocate, 1, EOPNOTSUPP});
+        faults.Arm({TFileCall::Write, 4, 0, false, true});
+        faults.Arm({TFileCall::Write, 5, ENOSPC, true});
+        const TSaveRun run = Save(folder.Path(), kNew);
+        ASSERT_EQ(KeptJournal(run.Error), journal) << run.Error;
+        ASSERT_NE(ReadFileBytes(folder.Path()), kOld);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Refusal; // "" where the open goes on
+        bool Restored;
+    };
+    int holder = -1;
+    const Case cases[] = {
+        {"a file of that name that is no journal",
+         [&] {
+             folder.Reset();
+             WriteFileBytes(journal, "notes on the radio's channels");
+         },
+         "", false},
+        {"a journal whose old bytes are damaged",
+         [&] {
+             interrupted();
+             const int fd = open(journal.c_str(), O_WRONLY);
+             ASSERT_EQ(pwrite(fd, "X", 1, 100), 1);
+             close(fd);
+         },
+         "A save of it did not finish, and the copy of its old contents in \"", false},
+        {"a journal whose writer still holds it",
+         [&] {
+             interrupted();
+             holder = open(journal.c_str(), O_RDONLY);
+             ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+         },
+         "It is being saved by another process.", false},
+        {"a journal whose writer is gone", [&] { interrupted(); }, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Make();
+        const String file = ReadFileBytes(folder.Path());
+        const String kept = ReadFileBytes(journal);
+        bool restored = false;
+        String refusal;
+        try {
+            restored = RecoverInterruptedSave(folder.Path());
+        } catch (const EFOpenError& e) {
+            refusal = e.Message;
+        }
+        if (holder >= 0) close(holder);
+        holder = -1;
+        EXPECT_EQ(restored, c.Restored);
+        if (*c.Refusal == '\0') {
+            EXPECT_EQ(refusal, "");
+        } else {
+            EXPECT_EQ(refusal.rfind("Cannot open file \"" + folder.Path() + "\". " + c.Refusal, 0), 0u)
+                << refusal;
+        }
+        EXPECT_EQ(folder.Bytes(), c.Restored ? kOld : file);
+        if (c.Restored) {
+            EXPECT_EQ(DirectoryEntries(folder.Dir().Path()), folder.Names());
+        } else {
+            EXPECT_EQ(ReadFileBytes(journal), kept);
+        }
+        unlink(journal.c_str());
     }
 }
 
