@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <vector>
 
@@ -555,27 +554,20 @@ TEST(WriteFileSafely, AFailureLeavesTheOldFileAsItWas) {
 
 // A replaced file keeps its owner, group and mode. A user who may write a file of someone else
 // cannot give a new file away, so the file is written where it is.
-TEST(WriteFileSafely, KeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
+struct TOwnedFileCase {
+    const char* Name;
+    uid_t Owner;
+    gid_t Group;
+    mode_t Mode;
+    bool AsOtherUser; // written by a user who may not give files away
+};
+
+void SaveKeepsOwnerGroupAndMode(const std::vector<TOwnedFileCase>& cases) {
     TempDir dir;
-    const bool root = geteuid() == 0;
-    struct Case {
-        const char* Name;
-        uid_t Owner;
-        gid_t Group;
-        mode_t Mode;
-        bool AsOtherUser; // written by a user who may not give files away
-    };
-    std::vector<Case> cases = {{"own file, unusual mode", geteuid(), getegid(), 0604, false}};
-    if (root) {
-        cases.push_back({"another user's file", 4242, 4343, 0640, false});
-        cases.push_back({"another user's file, written by a user", 0, 0, 0666, true});
-    } else {
-        std::cout << "[ SKIPPED  ] files of other owners: only the superuser can make them\n";
-    }
     // A user other than the superuser reaches the directory and may write in it.
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
     const std::string path = dir.File("radio.dat");
-    for (const Case& c : cases) {
+    for (const TOwnedFileCase& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteFileBytes(path, "old bytes");
         ASSERT_EQ(chown(path.c_str(), c.Owner, c.Group), 0);
@@ -590,8 +582,7 @@ TEST(WriteFileSafely, KeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
             if (fd < 0) {
                 setfsuid(0);
                 setfsgid(0);
-                std::cout << "[ SKIPPED  ] " << c.Name << ": the test's folder is out of an ordinary user's reach\n";
-                continue;
+                GTEST_SKIP() << c.Name << ": the test's folder is out of an ordinary user's reach";
             }
             close(fd);
             unlink(probe.c_str());
@@ -613,6 +604,16 @@ TEST(WriteFileSafely, KeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
         EXPECT_EQ(info.st_mode & 07777, c.Mode);
         EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
     }
+}
+
+TEST(WriteFileSafely, KeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
+    SaveKeepsOwnerGroupAndMode({{"own file, unusual mode", geteuid(), getegid(), 0604, false}});
+}
+
+TEST(WriteFileSafely, KeepsTheOwnerGroupAndModeOfAnotherUsersFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other owners: only the superuser can make them";
+    SaveKeepsOwnerGroupAndMode({{"another user's file", 4242, 4343, 0640, false},
+                                {"another user's file, written by a user", 0, 0, 0666, true}});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Saving the program's data while each system call of the save fails in turn: the error shown
-// names the file, the file holds its old bytes or the new ones, and the data are as they were,
+// names the file, the file holds its old bytes or the new ones once the next open has undone what
+// a save written in place left, and the data are as they were,
 // still marked modified; a save that says it saved has left the new bytes.
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,8 +30,6 @@ namespace {
 using testsupport::DirectoryEntries;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
-
-const String kKeptIn = "Its old contents are kept in \"";
 
 // The channel table of the channel window, as the save reads it.
 class TGridCells : public IChannelCells {
@@ -83,10 +81,22 @@ protected:
     }
 };
 
-TEST_F(MainFrmSaveFaultsTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) {
+// How the save has to go about the file: replace it, or write it in place because a new file
+// cannot be given its group (the seam refuses that), or because the file has a second name.
+enum class TSavePath { Replaced, InPlaceForItsGroup, InPlaceForASecondName };
+
+class MainFrmSaveFaultsPathTest : public MainFrmSaveFaultsTest,
+                                  public ::testing::WithParamInterface<TSavePath> {};
+
+TEST_P(MainFrmSaveFaultsPathTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) {
+    const TSavePath savePath = GetParam();
+    const std::optional<std::pair<uid_t, gid_t>> otherIds = OtherIds();
+    if (savePath == TSavePath::InPlaceForItsGroup && !otherIds)
+        GTEST_SKIP() << "the machine gives the test no second group";
     const std::string folder = File("data");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string path = folder + "/radio.dat";
+    const std::string otherName = File("radio-other-name.dat");
     Grid->WriteForeText(ccRx, 2, "451");
     Frame->FileName = path;
     {
@@ -94,92 +104,95 @@ TEST_F(MainFrmSaveFaultsTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) {
         ASSERT_TRUE(Frame->SaveData(3));
     }
     const String oldBytes = ReadFileBytes(path);
+    if (savePath == TSavePath::InPlaceForASecondName) ASSERT_EQ(link(path.c_str(), otherName.c_str()), 0);
     // The data change after the save.
     Grid->WriteForeText(ccRx, 3, "452.5");
     Grid->WriteForeText(ccRx, 2, "453");
 
-    // A file of the user's own is replaced; where the user may not give a new file the file's
-    // group (here: the seam refuses it), the file is written where it is.
-    const std::optional<std::pair<uid_t, gid_t>> otherIds = OtherIds();
-    for (const bool inPlace : {false, true}) {
-        SCOPED_TRACE(inPlace ? "written in place" : "replaced");
-        if (inPlace && !otherIds) {
-            std::cout << "[ SKIPPED  ] written in place: the machine gives the test no second group\n";
-            continue;
-        }
-        const uid_t owner = inPlace ? otherIds->first : geteuid();
-        const gid_t group = inPlace ? otherIds->second : getegid();
-        // What the file holds after each failing save, and whether that save said it saved.
-        std::vector<std::pair<bool, String>> contents;
-        String newBytes;
-        for (int n = 1;; ++n) {
-            ASSERT_LT(n, 200) << "the save never ends";
-            WriteFileBytes(path, oldBytes);
-            ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-            ASSERT_EQ(chown(path.c_str(), owner, group), 0);
-            AppState->Modified = true;
-            Frame->RefreshStatus();
-            const String before = Data();
+    const bool groupRefused = savePath == TSavePath::InPlaceForItsGroup;
+    const uid_t owner = groupRefused ? otherIds->first : geteuid();
+    const gid_t group = groupRefused ? otherIds->second : getegid();
+    // What the file holds after each failing save, and whether that save said it saved.
+    std::vector<std::pair<bool, String>> contents;
+    String newBytes;
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 200) << "the save never ends";
+        WriteFileBytes(path, oldBytes);
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+        AppState->Modified = true;
+        Frame->RefreshStatus();
+        const String before = Data();
 
-            TScopedPromptScript prompts({IDOK});
-            bool saved = false, fired = false;
-            String call = "none";
-            {
-                ScopedFaults faults;
-                if (inPlace) filefaults::Arm({TFileCall::Chown, 1, EPERM, true});
-                const int fault = filefaults::Arm({TFileCall::Any, n, EIO});
-                saved = Frame->SaveData(3);
-                fired = filefaults::Fired(fault) > 0;
-                if (fired) call = filefaults::Name(filefaults::Calls()[std::size_t(n) - 1]);
-            }
-            SCOPED_TRACE("call " + std::to_string(n) + " (" + call + ") failing");
-            struct stat info {};
-            ASSERT_EQ(stat(path.c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & 07777, 0640u);
-            EXPECT_EQ(info.st_uid, owner);
-            EXPECT_EQ(info.st_gid, group);
-            EXPECT_EQ(Frame->FileName, path);
-            if (!fired) {
-                EXPECT_TRUE(saved);
-                EXPECT_TRUE(prompts.Prompts().empty());
-                EXPECT_FALSE(AppState->Modified);
-                newBytes = ReadFileBytes(path);
-                EXPECT_EQ(DirectoryEntries(folder), std::vector<std::string>{"radio.dat"});
-                break;
-            }
-            if (saved) {
-                // A step whose failure does not undo the save (syncing the folder).
-                EXPECT_TRUE(prompts.Prompts().empty());
-                EXPECT_FALSE(AppState->Modified);
-            } else {
-                ASSERT_EQ(prompts.Prompts().size(), 1u);
-                const String shown = prompts.Prompts()[0].Text;
-                EXPECT_EQ(shown.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << shown;
-                EXPECT_EQ(Data(), before);
-                // Where the error names a copy of the old bytes, it holds them.
-                if (const std::size_t at = shown.find(kKeptIn); at != String::npos) {
-                    const String copy = shown.substr(
-                        at + kKeptIn.size(), shown.find('"', at + kKeptIn.size()) - at - kKeptIn.size());
-                    EXPECT_EQ(ReadFileBytes(copy), oldBytes);
-                    unlink(copy.c_str());
-                } else {
-                    EXPECT_EQ(ReadFileBytes(path), oldBytes);
-                }
-            }
-            contents.emplace_back(saved, ReadFileBytes(path));
+        TScopedPromptScript prompts({IDOK});
+        bool saved = false, fired = false;
+        String call = "none";
+        {
+            ScopedFaults faults;
+            if (groupRefused) filefaults::Arm({TFileCall::Chown, 1, EPERM, true});
+            const int fault = filefaults::Arm({TFileCall::Any, n, EIO});
+            saved = Frame->SaveData(3);
+            fired = filefaults::Fired(fault) > 0;
+            if (fired) call = filefaults::Name(filefaults::Calls()[std::size_t(n) - 1]);
+        }
+        SCOPED_TRACE("call " + std::to_string(n) + " (" + call + ") failing");
+        EXPECT_EQ(Frame->FileName, path);
+        if (!fired) {
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(prompts.Prompts().empty());
+            EXPECT_FALSE(AppState->Modified);
+            newBytes = ReadFileBytes(path);
+            // The save that went through has also removed what the failed ones left.
             EXPECT_EQ(DirectoryEntries(folder), std::vector<std::string>{"radio.dat"});
+            break;
         }
-        ASSERT_NE(newBytes, oldBytes);
-        for (std::size_t i = 0; i < contents.size(); ++i) {
-            SCOPED_TRACE("call " + std::to_string(i + 1) + " failing");
-            const auto& [saved, bytes] = contents[i];
-            // A save that says it saved has put the new bytes there; any other left the old or the new.
-            if (saved)
-                EXPECT_EQ(bytes, newBytes);
-            else
-                EXPECT_TRUE(bytes == oldBytes || bytes == newBytes);
+        if (saved) {
+            // A step whose failure does not undo the save (removing what is no longer needed).
+            EXPECT_TRUE(prompts.Prompts().empty());
+            EXPECT_FALSE(AppState->Modified);
+        } else {
+            ASSERT_EQ(prompts.Prompts().size(), 1u);
+            const String shown = prompts.Prompts()[0].Text;
+            EXPECT_EQ(shown.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << shown;
+            EXPECT_EQ(Data(), before);
         }
+        // What the next open finds: a journal left behind is put back first.
+        RecoverInterruptedSave(path);
+        contents.emplace_back(saved, ReadFileBytes(path));
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(info.st_uid, owner);
+        EXPECT_EQ(info.st_gid, group);
+        if (savePath == TSavePath::InPlaceForASecondName) {
+            EXPECT_EQ(info.st_nlink, 2u);
+            EXPECT_EQ(ReadFileBytes(otherName), contents.back().second);
+        }
+        // Beside the file at most new files of killed saves, which the next save removes.
+        for (const std::string& name : DirectoryEntries(folder))
+            EXPECT_TRUE(name == "radio.dat" || name.rfind(".radio.dat.saving-", 0) == 0) << name;
+    }
+    ASSERT_NE(newBytes, oldBytes);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        SCOPED_TRACE("call " + std::to_string(i + 1) + " failing");
+        const auto& [saved, bytes] = contents[i];
+        // A save that says it saved has put the new bytes there; any other left the old or the new.
+        if (saved)
+            EXPECT_EQ(bytes, newBytes);
+        else
+            EXPECT_TRUE(bytes == oldBytes || bytes == newBytes);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, MainFrmSaveFaultsPathTest,
+                         ::testing::Values(TSavePath::Replaced, TSavePath::InPlaceForItsGroup,
+                                           TSavePath::InPlaceForASecondName),
+                         [](const ::testing::TestParamInfo<TSavePath>& info) {
+                             switch (info.param) {
+                             case TSavePath::Replaced: return std::string("Replaced");
+                             case TSavePath::InPlaceForItsGroup: return std::string("InPlaceForItsGroup");
+                             default: return std::string("InPlaceForASecondName");
+                             }
+                         });
 
 } // namespace
