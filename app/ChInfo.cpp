@@ -330,6 +330,28 @@ void TfChInfo::ComBoxKeyPress(TObject* sender, char32_t& key) {
     }
 }
 
+void TfChInfo::ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift) {
+    auto* editor = dynamic_cast<TqzComboBox*>(sender);
+    if (editor == nullptr || editor->GetTag() != kToneTag) return;
+    if ((key != VK_UP && key != VK_DOWN) || shift.Contains(ssAlt) || editor->HasOpenPopup()) return;
+    TStrings* items = editor->GetProperties()->GetItems();
+    const Integer index = ToneStepIndex(items, editor->GetText(), key == VK_DOWN);
+    if (index == kListStep) return;
+    key = 0;
+    if (index < 0 || !HoldsCell(EditCol, EditRow)) return;
+    {
+        FPlacingEditor = true;
+        struct TReset {
+            bool& Flag;
+            ~TReset() { Flag = false; }
+        } reset{FPlacingEditor};
+        // The text, and the list's current item with it (which may still be the item it was
+        // at before a tone was typed).
+        SetToneText(editor, ItemOf(editor, index));
+    }
+    WriteBack(editor, editor->GetText());
+}
+
 void TfChInfo::ComBoxDblClick(TObject* sender) {
     auto* editor = dynamic_cast<TqzComboBox*>(sender);
     if (editor == nullptr || editor->GetTag() != kToneTag) return;
@@ -392,6 +414,7 @@ KOV_PUBLISHED(TfChInfo) {
     Method("ComBoxSetData", &TfChInfo::ComBoxSetData);
     Method("ComBoxExit", &TfChInfo::ComBoxExit);
     Method("ComBoxKeyPress", &TfChInfo::ComBoxKeyPress);
+    Method("ComBoxKeyDown", &TfChInfo::ComBoxKeyDown);
     Method("ComBoxDblClick", &TfChInfo::ComBoxDblClick);
 }
 

@@ -42,6 +42,9 @@ public:
     void ComBoxSetData(TObject* sender);
     void ComBoxExit(TObject* sender);
     void ComBoxKeyPress(TObject* sender, char32_t& key);
+    // Up and Down in a tone editor whose tone the list lacks step to the list's items next to
+    // where that tone sorts, and the cell takes the item.
+    void ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift);
     // Opens the tone picker for the cell of a tone editor; a chosen tone goes into the cell and
     // the editor.
     void ComBoxDblClick(TObject* sender);

@@ -185,6 +185,63 @@ void SetToneText(TqzComboBox* editor, const String& text) {
     editor->SyncLookupWithText();
 }
 
+namespace {
+
+// Where a tone sorts in the tone list: CTCSS tones (by frequency) before normal DCS codes
+// before inverted ones (by code).
+struct TToneOrder {
+    int Group = 0;
+    Extended Value = 0;
+};
+
+bool ToneOrderOf(const String& tone, TToneOrder& order) {
+    if (tone.size() == 5 && tone[0] == 'D') {
+        Integer code = 0;
+        for (std::size_t i = 1; i < 4; ++i) {
+            if (tone[i] < '0' || tone[i] > '7') return false;
+            code = code * 8 + (tone[i] - '0');
+        }
+        const char suffix = tone[4];
+        const bool normal = suffix == 'N' || suffix == 'n';
+        if (!normal && suffix != 'I' && suffix != 'i') return false;
+        order = TToneOrder{normal ? 1 : 2, Extended(code)};
+        return true;
+    }
+    Extended value = 0;
+    if (tone.empty() || tone[0] < '0' || tone[0] > '9' || !TryChannelTextToFloat(tone, value)) return false;
+    order = TToneOrder{0, value};
+    return true;
+}
+
+// -1, 0 or 1 as a sorts before, with or after b.
+int CompareTones(const TToneOrder& a, const TToneOrder& b) {
+    if (a.Group != b.Group) return a.Group < b.Group ? -1 : 1;
+    return a.Value < b.Value ? -1 : a.Value > b.Value ? 1 : 0;
+}
+
+} // namespace
+
+Integer ToneStepIndex(TStrings* items, const String& text, bool down) {
+    const Integer count = items->GetCount();
+    for (Integer i = 0; i < count; ++i)
+        if (AnsiSameText(items->GetStrings(i), text)) return kListStep;
+    TToneOrder tone;
+    if (Trim(text).empty() || !ToneOrderOf(NormalizeToneText(Trim(text)), tone)) return kListStep;
+    // The first item (after "None") that does not sort before the tone, and the first that sorts
+    // after it; they differ only when the tone equals an item written another way ("100" and
+    // "100.0").
+    Integer notBefore = -1, after = -1;
+    for (Integer i = 1; i < count && after < 0; ++i) {
+        TToneOrder item;
+        if (!ToneOrderOf(items->GetStrings(i), item)) continue;
+        const int c = CompareTones(item, tone);
+        if (c >= 0 && notBefore < 0) notBefore = i;
+        if (c > 0) after = i;
+    }
+    if (down) return after;
+    return (notBefore < 0 ? count : notBefore) - 1;
+}
+
 void CheckToneEditor(TqzComboBox* editor) {
     if (Trim(editor->GetText()).empty()) editor->SetItemIndex(0);
     TStrings* items = editor->GetProperties()->GetItems();

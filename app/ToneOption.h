@@ -64,6 +64,16 @@ void CheckToneEditor(TqzComboBox* editor);
 // The tone picker shown modally: the tone chosen there, empty when none was.
 String ChooseTone();
 
+// Up (down false) or Down in a tone editor showing `text`: the index of the tone list's item it
+// gives, -1 when no item lies that way, or kListStep when the text is an item of the list (or no
+// tone at all), where the list steps as usual. A tone the list lacks (a typed one, or one of the
+// picker's) is taken after the tone text rule and stands where it would sort in the list's
+// order: the CTCSS tones by frequency, then the normal and then the inverted DCS codes, each by
+// code; Down gives the first item sorting after it, Up the item just before the first one that
+// does not sort before it ("None" only before the first tone).
+constexpr Integer kListStep = -2;
+Integer ToneStepIndex(TStrings* items, const String& text, bool down);
+
 // The tone entry of a dialog's tone editors (the channel edit and batch edit dialogs): typed
 // tones, the tone check and the tone picker. The dialog says when entries are taken, how it
 // makes an assignment of its own to an editor (whose notices are no entry), and what follows

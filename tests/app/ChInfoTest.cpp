@@ -618,33 +618,61 @@ TEST_F(ChInfoTest, TonesTypedIntoTheGridTakeTheToneRuleWithoutCompletion) {
 
 // Up and Down in a tone editor step through the tone list from the tone of the cell the editor
 // was placed over, whatever cell the list was left at before; Enter then keeps the step's tone.
-// A tone that is not in the list (typed, or from the picker) starts the list at no item.
+// A tone the list lacks (from the picker, or typed) stands where it sorts in the list (CTCSS by
+// frequency, then normal and inverted DCS codes by code): Up and Down give the items on either
+// side of that place, never "None" unless the place is before the first tone.
 TEST_F(ChInfoTest, UpAndDownInAToneEditorStepFromTheCellsTone) {
     const auto script = Answers();
-    for (Integer row = 2; row <= 9; ++row)
+    for (Integer row = 2; row <= 17; ++row)
         Write(RX, row, "431");
     Win->SetFocus();
     Pump();
     struct Case {
         Integer col;
         Integer row;
-        const char* tone; // the cell's tone before
+        const char* tone;  // the cell's tone before
+        const char* typed; // then typed into the editor (nullptr: nothing)
         UINT key;
         const char* stepped; // the cell's tone after the key
     };
     // Each case starts from the list as the case before left it, over another cell.
     const Case cases[] = {
-        {DEC, 2, "250.3", VK_DOWN, "D023N"}, {DEC, 3, "67.0", VK_DOWN, "69.3"},
-        {DEC, 4, "67.0", VK_UP, "None"},     {DEC, 5, "None", VK_DOWN, "67.0"},
-        {DEC, 6, "D023N", VK_UP, "250.3"},   {DEC, 7, "D754I", VK_DOWN, "D754I"},
-        {DEC, 8, "D754I", VK_UP, "D743I"},   {ENC, 2, "100.0", VK_DOWN, "103.5"},
-        {ENC, 3, "None", VK_UP, "None"},     {ENC, 4, "D023n", VK_DOWN, "D025N"},
-        {ENC, 5, "250.3", VK_UP, "241.8"},   {DEC, 9, "206.5", VK_UP, "206.5"},
-        {ENC, 6, "206.5", VK_DOWN, "None"},  {DEC, 2, "D023N", VK_DOWN, "D025N"},
+        // Tones of the list.
+        {DEC, 2, "250.3", nullptr, VK_DOWN, "D023N"},
+        {DEC, 3, "67.0", nullptr, VK_DOWN, "69.3"},
+        {DEC, 4, "67.0", nullptr, VK_UP, "None"},
+        {DEC, 5, "None", nullptr, VK_DOWN, "67.0"},
+        {DEC, 6, "D023N", nullptr, VK_UP, "250.3"},
+        {DEC, 7, "D754I", nullptr, VK_DOWN, "D754I"},
+        {DEC, 8, "D754I", nullptr, VK_UP, "D743I"},
+        {ENC, 2, "100.0", nullptr, VK_DOWN, "103.5"},
+        {ENC, 3, "None", nullptr, VK_UP, "None"},
+        {ENC, 4, "D023n", nullptr, VK_DOWN, "D025N"},
+        {ENC, 5, "250.3", nullptr, VK_UP, "241.8"},
+        {DEC, 2, "D023N", nullptr, VK_DOWN, "D025N"},
+        {ENC, 7, "D244I", nullptr, VK_DOWN, "D145I"}, // the inverted list's own order
+        // Tones of the picker the list lacks.
+        {DEC, 9, "206.5", nullptr, VK_UP, "203.5"},
+        {ENC, 6, "206.5", nullptr, VK_DOWN, "210.7"},
+        {DEC, 10, "229.1", nullptr, VK_DOWN, "233.6"},
+        {DEC, 11, "254.1", nullptr, VK_DOWN, "D023N"},
+        {ENC, 8, "254.1", nullptr, VK_UP, "250.3"},
+        {DEC, 12, "D525N", nullptr, VK_UP, "D516N"},
+        {DEC, 13, "D645I", nullptr, VK_DOWN, "D654I"},
+        {ENC, 9, "D245I", nullptr, VK_DOWN, "D251I"},
+        {ENC, 10, "D245I", nullptr, VK_UP, "D145I"},
+        {DEC, 14, "D351I", nullptr, VK_UP, "D346I"},
+        // Typed tones, taken by the tone rule.
+        {DEC, 15, "None", "25", VK_UP, "None"},
+        {ENC, 11, "None", "25", VK_DOWN, "67.0"},
+        {DEC, 16, "None", "100", VK_UP, "97.4"},
+        {ENC, 12, "None", "300", VK_DOWN, "D023N"},
+        {DEC, 17, "None", "D777I", VK_DOWN, "D777I"},
+        {ENC, 13, "None", "D777I", VK_UP, "D754I"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(String(c.tone) + (c.key == VK_DOWN ? " Down" : " Up") + " at " + IntToStr(c.col) + "," +
-                     IntToStr(c.row));
+        SCOPED_TRACE(String(c.tone) + "/" + (c.typed ? c.typed : "") + (c.key == VK_DOWN ? " Down" : " Up") +
+                     " at " + IntToStr(c.col) + "," + IntToStr(c.row));
         TqzComboBox* editor = c.col == DEC ? Win->cbQT : Win->cbDQT;
         Grid->WriteForeText(c.col, c.row, c.tone);
         Click(POWER, c.row); // another list first, so that the click below places the editor anew
@@ -652,6 +680,11 @@ TEST_F(ChInfoTest, UpAndDownInAToneEditorStepFromTheCellsTone) {
         ASSERT_TRUE(editor->GetVisible());
         ASSERT_TRUE(editor->Focused());
         EXPECT_EQ(editor->GetText(), c.tone);
+        if (c.typed) {
+            const String typed = c.typed;
+            Type(std::u32string(typed.begin(), typed.end()));
+            ASSERT_EQ(editor->GetText(), typed);
+        }
         Key(c.key);
         EXPECT_EQ(editor->GetText(), c.stepped);
         EXPECT_EQ(Fore(c.col, c.row), c.stepped);
