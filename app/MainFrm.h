@@ -166,7 +166,7 @@ public:
     // The model table holds exactly one model.
     bool SingleModel = false;
     // The port the settings named when it could not be opened at the first show; the status
-    // bar says so until the user chooses a port. Empty otherwise.
+    // bar says so until the user chooses a port or a transfer opens that port. Empty otherwise.
     String MissingPort;
 
     TOpenDialog* odOpen = nullptr;
@@ -200,6 +200,9 @@ public:
     void ShowReadDialog();
     // "Write To Radio": the write dialog, writing the channel table.
     void ShowWriteDialog();
+    // A transfer dialog opened the current port: when that is the port the status bar calls busy
+    // or missing, it no longer does.
+    void PortOpenedAgain();
     // The staging grid with 2 rows, then AppState->ChannelCount + 2 (every channel row empty).
     void ResetStagingRows();
     // Copies the staging grid into the channel table (the in-use mark, frequencies as they are,

@@ -38,7 +38,9 @@ void TfMainFrm::ShowReadDialog() {
     dialog->StagingGrid = StagingGridOf(*this);
     dialog->ShowModal();
     const bool succeeded = dialog->ReadSucceeded;
+    const bool opened = dialog->PortOpened;
     dialog.reset();
+    if (opened) PortOpenedAgain();
     if (succeeded) ApplyReadResult();
 }
 
@@ -49,6 +51,13 @@ void TfMainFrm::ShowWriteDialog() {
         dialog->NoneText = fChInfo->lNone->GetCaption();
     }
     dialog->ShowModal();
+    if (dialog->PortOpened) PortOpenedAgain();
+}
+
+void TfMainFrm::PortOpenedAgain() {
+    if (MissingPort.empty() || MissingPort != AppState->ComPort) return;
+    MissingPort.clear();
+    RefreshStatus();
 }
 
 void TfMainFrm::ResetStagingRows() {

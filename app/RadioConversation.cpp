@@ -74,6 +74,7 @@ bool TRadioConversation::OpenPort() {
             myPort->ClearOutput();
         }
         myPort->SetOpen(true);
+        PortOpened = true;
         return true;
     } catch (...) {
         ReportPortError();

@@ -74,6 +74,8 @@ public:
 
     Integer TransferState = 0; // 0 worker, 1 handshake sent, 2 identification asked, 5 finished
     Integer RxCount = 0;
+    // The port opened for this dialog at least once (the caller may say it is there again).
+    bool PortOpened = false;
 
 protected:
     // What differs, on the user-interface thread.

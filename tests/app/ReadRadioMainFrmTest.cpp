@@ -12,9 +12,11 @@
 #include "app/WriteRadio.h"
 #include "app/WriteRead.h"
 #include "grid/Tambor.h"
+#include "platform/classlib/ComCtrls.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/classlib/Dialogs.h"
 #include "platform/runtime/Prompts.h"
+#include "platform/winapi/Comm.h"
 #include "suite/controls/qzButtons.h"
 #include "tests/app/RadioLinkTestSupport.h"
 #include "tests/support/ModalScript.h"
@@ -162,6 +164,62 @@ TEST_F(MainFrmRadioTest, WriteSendsTheChannelTable) {
     EXPECT_EQ(Hex(ImageAt(0x10)), "50 12 10 45 00 00 10 45 70 06 23 80 0B FF FF FF");
     EXPECT_EQ(Hex(ImageAt(0x20)), "50 12 20 45 50 12 20 45 FF FF FF FF 04 FF FF FF");
     EXPECT_EQ(ImageAt(0x50), std::string(16, '\xFF'));
+}
+
+// The status bar calls the port busy or missing from the first show on, while it is; once a
+// read or a write has opened it, it no longer does.
+TEST_F(MainFrmRadioTest, ThePortCalledBusyIsNoLongerSoOnceATransferOpensIt) {
+    const String port = AppState->ComPort;
+    const String busy = port + " is busy or missing";
+    auto panel = [&] { return Frame->MainBar->GetPanels()->GetItems(4)->GetText(); };
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        // Another program holds the port as the window is first shown: the only port there is.
+        HANDLE held =
+            CreateFileA(port.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        Frame->FormShow(Frame);
+        ASSERT_EQ(AppState->ComPort, port);
+        EXPECT_EQ(panel(), busy);
+        AppState->Modified = false;
+
+        // A transfer while it is still held: "LPortError", and the dialog closes itself.
+        {
+            TScopedPromptScript prompts({IDOK});
+            testsupport::TScopedModalScript modal;
+            auto closeItself = [](auto& dialog) { ClockAdvanceMs(dialog.CloseTime->GetInterval()); };
+            constexpr auto mayStay = testsupport::TScopedModalScript::MayStayOpen;
+            if (write)
+                modal.Add<TfWriteRadio>("fWriteRadio", closeItself, mayStay);
+            else
+                modal.Add<TfReadRadio>("fReadRadio", closeItself, mayStay);
+            Frame->RunCommand(write ? 21 : 20);
+            ASSERT_EQ(prompts.Prompts().size(), 1u);
+            EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->LPortError);
+        }
+        EXPECT_EQ(panel(), busy);
+
+        // Let go of: the next transfer opens it and succeeds.
+        CloseHandle(held);
+        {
+            TScopedPromptScript prompts({IDOK});
+            testsupport::TScopedModalScript modal;
+            if (write) {
+                modal.Add<TfWriteRadio>("fWriteRadio", [&](TfWriteRadio& dialog) {
+                    dialog.btnOk->Click();
+                    EXPECT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() && Ended(); }));
+                    dialog.btnCancel->Click();
+                });
+            } else {
+                AddReadStep(modal);
+            }
+            Frame->RunCommand(write ? 21 : 20);
+            ASSERT_EQ(prompts.Prompts().size(), 1u);
+            EXPECT_EQ(prompts.Prompts()[0].Text, write ? PromptTexts->WriteOk : PromptTexts->ReadOk);
+        }
+        EXPECT_EQ(panel(), "");
+        EXPECT_EQ(Frame->MainBar->GetPanels()->GetItems(3)->GetText(), "Port: " + port);
+    }
 }
 
 // A read replaces the data, so modified data are offered for saving first, as New does; when
