@@ -145,6 +145,13 @@ bool TfBBatchEdit::CheckBatchInput() {
 }
 
 void TfBBatchEdit::ApplyBatch() {
+    // The start frequencies as the editors show them; one that cannot be read starts no run (as
+    // 0 it would become the model's lowest frequency on every channel).
+    double rx = 0, tx = 0;
+    if (!ReadFrequency(eReceive, rx) || !ReadFrequency(eSend, tx)) {
+        ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
+        return;
+    }
     TTambor* grid = fChInfo->gvData;
     grid->SetAutoUpdate(false);
     try {
@@ -154,9 +161,6 @@ void TfBBatchEdit::ApplyBatch() {
             first = seFrom->GetValue().AsInteger();
             last = seTo->GetValue().AsInteger();
         }
-        double rx = 0, tx = 0;
-        ReadFrequency(eReceive, rx);
-        ReadFrequency(eSend, tx);
         double step = double(ChannelTextToFloat(Trim(cbJg->GetText()))) / 1000;
         if (rdesc->GetChecked()) step = -step;
         const String rxTone = cbQT->GetText();

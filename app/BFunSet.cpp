@@ -116,6 +116,9 @@ void TfBFunSet::StoreSettings() {
 void TfBFunSet::chVoxFunClick(TObject*) { Panel1->SetEnabled(chVoxFun->GetChecked()); }
 
 void TfBFunSet::btnOkClick(TObject*) {
+    // A level typed into its box and not checked yet is checked now: one outside the box's bounds
+    // is refused with the box's message, and nothing is stored.
+    if (!seVoxLevel->ValidateEditing(true)) return;
     StoreSettings();
     Close();
 }

@@ -64,7 +64,9 @@ double CheckFrequency(double f) {
 
 String FrequencyText(TqzCurrencyEdit* editor) {
     if (IsFrequencyEmpty(editor)) return String();
-    return FloatToChannelText("0.00000", editor->GetValue());
+    double f = 0;
+    if (!ReadFrequency(editor, f)) f = editor->GetValue();
+    return FloatToChannelText("0.00000", f);
 }
 
 } // namespace
@@ -74,11 +76,13 @@ String FrequencyText(TqzCurrencyEdit* editor) {
 bool IsFrequencyEmpty(TqzCurrencyEdit* editor) { return Trim(editor->GetText()).empty(); }
 
 bool ReadFrequency(TqzCurrencyEdit* editor, double& value) {
+    // The number the editor shows: while an entry has not been taken in yet, its stored value is
+    // still the one before.
     double parsed = 0;
     if (IsFrequencyEmpty(editor) ||
         !editor->GetActiveCurrencyProperties()->TextToNumber(Trim(editor->GetText()), parsed))
         return false;
-    value = editor->GetValue();
+    value = parsed;
     return true;
 }
 

@@ -563,10 +563,31 @@ void TButton::CNDrawItem(TWMDrawItem& message) {
     message.Result = 1;
 }
 
+bool TButton::TakeFocusForKey() {
+    if (Focused()) return true;
+    const HWND had = GetFocus();
+    const TLivenessToken alive = LivenessToken();
+    SetFocus();
+    if (!alive) return false;
+    if (Focused()) return true;
+    // A control that refuses its entry takes the focus back; one whose leaving moved the focus on
+    // to a third control (an entry that goes on to the next box) refused nothing.
+    const HWND now = GetFocus();
+    return had == nullptr || (now != had && !IsChild(had, now));
+}
+
 void TButton::CMDialogKey(TWMKey& message) {
     const bool plain = KeyDataToShiftState(message.KeyData).empty();
-    if (plain && ((message.CharCode == VK_RETURN && FActive) || (message.CharCode == VK_ESCAPE && FCancel)) &&
-        GetEnabled() && IsShowing()) {
+    if (plain && message.CharCode == VK_RETURN && FActive && GetEnabled() && IsShowing()) {
+        // Enter presses the button as a click does: the focus moves to it first. Escape below
+        // abandons and takes nothing in.
+        message.Result = 1;
+        if (!CanFocus()) return;
+        const TLivenessToken alive = LivenessToken();
+        if (TakeFocusForKey() && alive) Click();
+        return;
+    }
+    if (plain && message.CharCode == VK_ESCAPE && FCancel && GetEnabled() && IsShowing()) {
         Click();
         message.Result = 1;
         return;
@@ -578,8 +599,9 @@ void TButton::CMDialogKey(TWMKey& message) {
 
 void TButton::CMDialogChar(TWMKey& message) {
     if (IsAccel(message.CharCode, GetCaption()) && CanFocus()) {
-        Click();
         message.Result = 1;
+        const TLivenessToken alive = LivenessToken();
+        if (TakeFocusForKey() && alive) Click();
         return;
     }
     TMessage m{message.Msg, message.CharCode, message.KeyData, 0};

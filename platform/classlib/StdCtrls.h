@@ -223,6 +223,11 @@ protected:
     void CMFocusChanged(TCMFocusChanged& message);
 
 private:
+    // Before a key presses the button (its mnemonic, or Enter): the focus moves to it as a click
+    // moves it, so the control that had it takes in and checks its entry as when it is left. False
+    // when that control refused (its message has been shown) and took the focus back: no press.
+    bool TakeFocusForKey();
+
     bool FDefault = false;
     bool FCancel = false;
     bool FActive = false;

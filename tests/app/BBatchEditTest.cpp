@@ -250,6 +250,54 @@ TEST_F(BBatchEditTest, AFailureOnTheWayIsReportedAndTheRowsWrittenStay) {
     EXPECT_TRUE(Grid->GetAutoUpdate());
 }
 
+// A start TX typed and not left yet counts as typed when "&Ok" is pressed by its mnemonic or its
+// handler runs: the run starts there, not at the model's lowest frequency.
+TEST_F(BBatchEditTest, AStartTypedAndNotLeftYetStartsTheRun) {
+    struct Case {
+        const char* Name;
+        std::function<void(TfBBatchEdit&)> Press;
+    };
+    const std::vector<Case> cases = {
+        {"Alt+O", [this](TfBBatchEdit&) { AltKey('O'); }},
+        {"the button's handler", [this](TfBBatchEdit& d) {
+             d.btnOk->Click();
+             Pump();
+         }},
+    };
+    for (const TFormatSettings& locale : kLocales) {
+        testsupport::ScopedFormatSettings scoped(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(String(1, locale.DecimalSeparator) + " " + c.Name);
+            fChInfo->ResetRows();
+            TScopedPromptScript prompts;
+            Run([&](TfBBatchEdit& d) {
+                Enter(d.eReceive, U"451");
+                Retype(d.eSend, U"452");
+                c.Press(d);
+            });
+            EXPECT_TRUE(prompts.Prompts().empty());
+            EXPECT_EQ(RxColumn(), Texts(45100000, 2500, 16));
+            std::vector<String> tx;
+            for (Integer row = 2; row <= 17; ++row)
+                tx.push_back(Fore(3, row));
+            EXPECT_EQ(tx, Texts(45200000, 2500, 16));
+        }
+    }
+}
+
+// A run whose start cannot be read writes nothing: an empty TX is no frequency of 0.
+TEST_F(BBatchEditTest, ARunWithoutAReadableStartWritesNothing) {
+    TScopedPromptScript prompts({IDOK});
+    Run([&](TfBBatchEdit& d) {
+        Enter(d.eReceive, U"451");
+        d.ApplyBatch();
+    });
+    EXPECT_EQ(RxColumn(), std::vector<String>(16));
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ErrRange);
+    EXPECT_TRUE(Grid->GetAutoUpdate());
+}
+
 TEST_F(BBatchEditTest, PictureOfTheDialog) {
     Run([&](TfBBatchEdit& d) {
         TypeStart(d, U"446.00625", U"446.00625", 1);

@@ -8,6 +8,7 @@
 #include "app/BFunSet.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/StdCtrls.h"
+#include "platform/runtime/Prompts.h"
 #include "suite/controls/qzButtons.h"
 #include "suite/controls/qzCheckBox.h"
 #include "suite/controls/qzSpinEdit.h"
@@ -163,6 +164,52 @@ TEST_F(BFunSetTest, AListFieldOutsideItsItemsShowsNoItemAndSurvivesOk) {
         dialog->btnOk->Click();
         EXPECT_EQ(FunctionSettings->SideKey, sideKey);
         EXPECT_EQ(FunctionSettings->Squelch, 12);
+    }
+}
+
+// A VOX level typed beyond the box's bounds and not left yet: "&Ok", by its mnemonic or by its
+// handler alone, shows the box's message, stores nothing and leaves the dialog open. A level
+// within the bounds, typed and pressed the same way, is stored.
+TEST_F(BFunSetTest, ATypedLevelOutOfBoundsIsRefusedBeforeOkStoresAnything) {
+    struct Case {
+        const char* Name;
+        std::function<void(TfBFunSet&)> Press;
+    };
+    const std::vector<Case> cases = {
+        {"Alt+O", [this](TfBFunSet&) { AltKey('O'); }},
+        // What the handler raises goes to the user as from any click.
+        {"the button's handler", [this](TfBFunSet& d) {
+             try {
+                 d.btnOk->Click();
+             } catch (...) {
+                 App->HandleException(&d);
+             }
+             Pump();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FunctionSettings->ResetFunctionSettings();
+        FunctionSettings->VoxFunction = 1;
+        FunctionSettings->VoxLevel = 1;
+        AppState->Modified = false;
+        TScopedPromptScript prompts({IDOK});
+        std::unique_ptr<TfBFunSet> dialog(new TfBFunSet(nullptr));
+        ShowModal<TfBFunSet>(dialog.get(), [&](TfBFunSet& d) {
+            Retype(d.seVoxLevel, U"52");
+            c.Press(d);
+            EXPECT_EQ(d.GetModalResult(), mrNone);
+            ASSERT_EQ(prompts.Prompts().size(), 1u);
+            EXPECT_EQ(prompts.Prompts()[0].Text, "Value out of bounds.");
+            EXPECT_EQ(FunctionSettings->VoxLevel, 1);
+            EXPECT_FALSE(AppState->Modified);
+
+            Retype(d.seVoxLevel, U"3");
+            c.Press(d);
+        });
+        EXPECT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(FunctionSettings->VoxLevel, 2);
+        EXPECT_TRUE(AppState->Modified);
     }
 }
 

@@ -3,6 +3,7 @@
 // locale with the same grid texts, tones typed and picked, options and a picture.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -256,6 +257,50 @@ TEST_F(BInfoEditTest, EmptyingTxSetsTheEncodeToneNoneAndKeepsTheChannel) {
         EXPECT_TRUE(d.cbQT->Focused());
     });
     EXPECT_EQ(Texts(prompts), std::vector<String>{PromptTexts->ErrRange});
+}
+
+// A frequency typed and not left yet: "&Close" pressed by its mnemonic takes it in as a click on
+// it does (also when the entry sends the focus on to the receive tone); Escape abandons it.
+TEST_F(BInfoEditTest, CloseByItsMnemonicTakesInTheEntryAsAClickDoes) {
+    enum TPress { AltC, ClickClose, Escape };
+    struct Case {
+        bool Rx;  // typed into RX of the empty channel 3, else into TX of the programmed channel 4
+        TPress Press;
+        const char* Typed;
+        std::vector<String> Written;  // RX and TX of the channel's row afterwards
+    };
+    const std::vector<Case> cases = {
+        {true, AltC, "451.0063", {"451.00625", "451.00625"}},
+        {true, ClickClose, "451.0063", {"451.00625", "451.00625"}},
+        {true, Escape, "451.0063", {"", ""}},
+        {false, AltC, "452", {"451.00000", "452.00000"}},
+        {false, ClickClose, "452", {"451.00000", "452.00000"}},
+        {false, Escape, "452", {"451.00000", "451.00000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Rx ? "RX " : "TX ") << c.Press);
+        fChInfo->ResetRows();
+        Program(4, "451.00000");
+        TScopedPromptScript prompts;
+        std::unique_ptr<TfBInfoEdit> dialog(new TfBInfoEdit(nullptr));
+        dialog->StartChannel = c.Rx ? 3 : 4;
+        dialog->sexd->GetProperties()->SetMaxValue(Grid->GetRowCount() - 2);
+        ShowModal<TfBInfoEdit>(dialog.get(), [&](TfBInfoEdit& d) {
+            Retype(c.Rx ? d.eReceive : d.eSend, std::u32string(c.Typed, c.Typed + std::strlen(c.Typed)));
+            switch (c.Press) {
+            case AltC: AltKey('C'); break;
+            case ClickClose: Click(d.btnClose); break;
+            case Escape:
+                // The first Escape takes the typing back in the box, the second closes.
+                Key(VK_ESCAPE);
+                Key(VK_ESCAPE);
+                break;
+            }
+        });
+        const Integer row = c.Rx ? 4 : 5;
+        EXPECT_EQ((std::vector<String>{Fore(2, row), Fore(3, row)}), c.Written);
+        EXPECT_TRUE(prompts.Prompts().empty());
+    }
 }
 
 TEST_F(BInfoEditTest, APickedToneLandsInTheRowOnce) {

@@ -84,6 +84,14 @@ protected:
         WinInputKey(key, false, false);
         Pump();
     }
+    // A letter typed with Alt held, as a mnemonic is pressed.
+    void AltKey(UINT letter) {
+        WinInputKey(VK_MENU, false, true);
+        Pump();
+        Key(letter);
+        WinInputKey(VK_MENU, false, false);
+        Pump();
+    }
     void Type(const std::u32string& text) {
         WinInputText(text);
         Pump();
