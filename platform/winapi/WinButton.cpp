@@ -382,7 +382,15 @@ LRESULT DlgCode(DWORD type) {
 }
 
 void ButtonDown(HWND window) {
-    if (GetFocus() != window) SetFocus(window);
+    if (GetFocus() != window) {
+        const HWND had = GetFocus();
+        SetFocus(window);
+        // The window that had the focus took it back: it would not be left (an entry it refused,
+        // and said so). The press ends there. One that passed the focus on elsewhere refused
+        // nothing.
+        const HWND now = GetFocus();
+        if (now != window && had != nullptr && (now == had || IsChild(had, now))) return;
+    }
     if (!StateOf(window)) return;
     SetCapture(window);
     TButtonState* s = StateOf(window);

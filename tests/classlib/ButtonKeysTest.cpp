@@ -1,5 +1,5 @@
 // Keys that press a button (its mnemonic with Alt, Enter on the default button, Escape on the
-// cancel button) while the focus is in an edit that checks its entry when it is left.
+// cancel button), and clicks, while the focus is in an edit that checks its entry when it is left.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/StdCtrls.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/winapi/WinBackendInterface.h"
@@ -54,6 +55,15 @@ protected:
         if (alt) WinInputKey(VK_MENU, false, false);
         Pump();
     }
+    void Click(TControl* control) {
+        const POINT p = control->ClientToScreen(POINT{control->GetWidth() / 2, control->GetHeight() / 2});
+        WinInputMouseMove(p);
+        WinInputMouseButton(p, TWinMouseButton::Left, true);
+        Pump();
+        WinInputMouseButton(p, TWinMouseButton::Left, false);
+        Pump();
+        ClockAdvanceMs(1000);  // the next press is no double click
+    }
     TButton* MakeButton(int left, const String& caption) {
         auto* button = new TButton(Form);
         button->SetParent(Form);
@@ -65,17 +75,17 @@ protected:
     TPresses Presses;
 };
 
-// The key presses the button as a click does: the edit is left first and takes in what was typed;
+// A key presses the button as a click does: the edit is left first and takes in what was typed;
 // when it refuses, its message shows, it keeps the focus and no button is pressed. Escape
 // abandons: the cancel button is pressed and nothing is taken in.
-TEST_F(ButtonKeysTest, AKeyPressesAButtonOnlyAfterTheFocusedEditTookItsEntryIn) {
+TEST_F(ButtonKeysTest, AButtonIsPressedOnlyAfterTheFocusedEditTookItsEntryIn) {
     auto* edit = new TDigitsEdit(Form);
     edit->SetParent(Form);
     edit->SetBounds(10, 10, 120, 24);
     auto* other = new TEdit(Form);
     other->SetParent(Form);
     other->SetBounds(10, 50, 120, 24);
-    MakeButton(10, "&Apply");
+    TButton* apply = MakeButton(10, "&Apply");
     TButton* ok = MakeButton(100, "OK");
     ok->SetDefault(true);
     TButton* cancel = MakeButton(190, "&Cancel");
@@ -83,27 +93,33 @@ TEST_F(ButtonKeysTest, AKeyPressesAButtonOnlyAfterTheFocusedEditTookItsEntryIn) 
     Form->Show();
     Pump();
 
+    enum TPress { AltA, AltC, Enter, Escape, ClickApply, ClickCancel };
+    const char* const pressNames[] = {"Alt+A", "Alt+C", "Enter", "Escape", "click on Apply", "click on Cancel"};
     struct Case {
         const char* Typed;
-        UINT Key;
-        bool Alt;
-        const char* Pressed;  // empty: none
-        int Exits;            // times the edit took its text in
-        const char* Message;  // empty: none
-        bool MovesOn = false; // the entry sends the focus on to the other edit
+        TPress Press;
+        const char* Pressed;   // empty: none
+        int Exits;             // times the edit took its text in
+        bool Refused;          // the edit's message shows
+        bool MovesOn = false;  // the entry sends the focus on to the other edit
     };
     const Case cases[] = {
-        {"42", 'A', true, "&Apply", 1, ""},
-        {"42", 'A', true, "&Apply", 1, "", true},  // the focus going on elsewhere is no refusal
-        {"4x", 'A', true, "", 0, "Digits only"},
-        {"42", VK_RETURN, false, "OK", 1, ""},
-        {"4x", VK_RETURN, false, "", 0, "Digits only"},
-        {"42", 'C', true, "&Cancel", 1, ""},  // its mnemonic is a click on it
-        {"4x", VK_ESCAPE, false, "&Cancel", 0, ""},
-        {"42", VK_ESCAPE, false, "&Cancel", 0, ""},
+        {"42", AltA, "&Apply", 1, false},
+        {"42", AltA, "&Apply", 1, false, true},  // the focus going on elsewhere is no refusal
+        {"4x", AltA, "", 0, true},
+        {"42", Enter, "OK", 1, false},
+        {"4x", Enter, "", 0, true},
+        {"42", AltC, "&Cancel", 1, false},  // a mnemonic is a click, also the cancel button's
+        {"4x", AltC, "", 0, true},
+        {"4x", Escape, "&Cancel", 0, false},
+        {"42", Escape, "&Cancel", 0, false},
+        {"42", ClickApply, "&Apply", 1, false},
+        {"42", ClickApply, "&Apply", 1, false, true},
+        {"4x", ClickApply, "", 0, true},
+        {"4x", ClickCancel, "", 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Typed << " " << c.Key << (c.Alt ? " with Alt" : ""));
+        SCOPED_TRACE(testing::Message() << c.Typed << ", " << pressNames[c.Press] << (c.MovesOn ? ", moving on" : ""));
         edit->Next = nullptr;
         edit->SetText("");
         other->SetFocus();
@@ -119,17 +135,25 @@ TEST_F(ButtonKeysTest, AKeyPressesAButtonOnlyAfterTheFocusedEditTookItsEntryIn) 
         ASSERT_EQ(String(c.Typed), edit->GetText());
 
         TScopedPromptScript prompts({IDOK});
-        Key(c.Key, c.Alt);
+        switch (c.Press) {
+        case AltA: Key('A', true); break;
+        case AltC: Key('C', true); break;
+        case Enter: Key(VK_RETURN, false); break;
+        case Escape: Key(VK_ESCAPE, false); break;
+        case ClickApply: Click(apply); break;
+        case ClickCancel: Click(cancel); break;
+        }
         const std::vector<String> pressed = *c.Pressed ? std::vector<String>{c.Pressed} : std::vector<String>{};
         EXPECT_EQ(pressed, Presses.Got);
         EXPECT_EQ(c.Exits, edit->Exits);
         if (c.Exits > 0) {
             EXPECT_EQ(String(c.Typed), edit->TakenIn);
         }
-        if (*c.Message) {
+        if (c.Refused) {
             ASSERT_EQ(1u, prompts.Prompts().size());
             EXPECT_EQ("Digits only.", prompts.Prompts()[0].Text);
             EXPECT_EQ(edit->GetHandle(), GetFocus());
+            EXPECT_EQ(nullptr, GetCapture());
         } else {
             EXPECT_TRUE(prompts.Prompts().empty());
         }

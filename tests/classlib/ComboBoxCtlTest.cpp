@@ -446,6 +446,10 @@ TEST_F(ComboBoxCtlTest, DialogKeysFromTheFieldReachTheFormOnlyWhileClosed) {
     EXPECT_EQ(clicks.Count, 0);
     Key(VK_RETURN);
     EXPECT_EQ(clicks.Count, 1);
+    // Enter pressed the button as a click does, moving the focus to it; Tab from the field again.
+    EXPECT_EQ(Form->GetActiveControl(), ok);
+    c->SetFocus();
+    App->ProcessMessages();
     Key(VK_TAB);
     EXPECT_EQ(Form->GetActiveControl(), ok);
 }
