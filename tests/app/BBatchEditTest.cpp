@@ -259,7 +259,8 @@ TEST_F(BBatchEditTest, AStartTypedAndNotLeftYetStartsTheRun) {
     };
     const std::vector<Case> cases = {
         {"Alt+O", [this](TfBBatchEdit&) { AltKey('O'); }},
-        {"the button's handler", [this](TfBBatchEdit& d) {
+        {"the button's handler",
+         [this](TfBBatchEdit& d) {
              d.btnOk->Click();
              Pump();
          }},

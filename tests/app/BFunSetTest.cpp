@@ -178,7 +178,8 @@ TEST_F(BFunSetTest, ATypedLevelOutOfBoundsIsRefusedBeforeOkStoresAnything) {
     const std::vector<Case> cases = {
         {"Alt+O", [this](TfBFunSet&) { AltKey('O'); }},
         // What the handler raises goes to the user as from any click.
-        {"the button's handler", [this](TfBFunSet& d) {
+        {"the button's handler",
+         [this](TfBFunSet& d) {
              try {
                  d.btnOk->Click();
              } catch (...) {

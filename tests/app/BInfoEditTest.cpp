@@ -264,10 +264,10 @@ TEST_F(BInfoEditTest, EmptyingTxSetsTheEncodeToneNoneAndKeepsTheChannel) {
 TEST_F(BInfoEditTest, CloseByItsMnemonicTakesInTheEntryAsAClickDoes) {
     enum TPress { AltC, ClickClose, Escape };
     struct Case {
-        bool Rx;  // typed into RX of the empty channel 3, else into TX of the programmed channel 4
+        bool Rx; // typed into RX of the empty channel 3, else into TX of the programmed channel 4
         TPress Press;
         const char* Typed;
-        std::vector<String> Written;  // RX and TX of the channel's row afterwards
+        std::vector<String> Written; // RX and TX of the channel's row afterwards
     };
     const std::vector<Case> cases = {
         {true, AltC, "451.0063", {"451.00625", "451.00625"}},
@@ -288,8 +288,12 @@ TEST_F(BInfoEditTest, CloseByItsMnemonicTakesInTheEntryAsAClickDoes) {
         ShowModal<TfBInfoEdit>(dialog.get(), [&](TfBInfoEdit& d) {
             Retype(c.Rx ? d.eReceive : d.eSend, std::u32string(c.Typed, c.Typed + std::strlen(c.Typed)));
             switch (c.Press) {
-            case AltC: AltKey('C'); break;
-            case ClickClose: Click(d.btnClose); break;
+            case AltC:
+                AltKey('C');
+                break;
+            case ClickClose:
+                Click(d.btnClose);
+                break;
             case Escape:
                 // The first Escape takes the typing back in the box, the second closes.
                 Key(VK_ESCAPE);

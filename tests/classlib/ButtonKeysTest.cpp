@@ -21,9 +21,9 @@ class TDigitsEdit : public TEdit {
     KOV_CLASS(TDigitsEdit, TEdit)
 public:
     explicit TDigitsEdit(TComponent* owner) : TEdit(owner) {}
-    int Exits = 0;    // leavings that took the text in
-    String TakenIn;   // the text the last of them took in
-    TWinControl* Next = nullptr;  // where a taken entry sends the focus on, if anywhere
+    int Exits = 0;               // leavings that took the text in
+    String TakenIn;              // the text the last of them took in
+    TWinControl* Next = nullptr; // where a taken entry sends the focus on, if anywhere
 
 protected:
     void DoExit() override {
@@ -62,7 +62,7 @@ protected:
         Pump();
         WinInputMouseButton(p, TWinMouseButton::Left, false);
         Pump();
-        ClockAdvanceMs(1000);  // the next press is no double click
+        ClockAdvanceMs(1000); // the next press is no double click
     }
     TButton* MakeButton(int left, const String& caption) {
         auto* button = new TButton(Form);
@@ -94,22 +94,23 @@ TEST_F(ButtonKeysTest, AButtonIsPressedOnlyAfterTheFocusedEditTookItsEntryIn) {
     Pump();
 
     enum TPress { AltA, AltC, Enter, Escape, ClickApply, ClickCancel };
-    const char* const pressNames[] = {"Alt+A", "Alt+C", "Enter", "Escape", "click on Apply", "click on Cancel"};
+    const char* const pressNames[] = {"Alt+A",  "Alt+C",          "Enter",
+                                      "Escape", "click on Apply", "click on Cancel"};
     struct Case {
         const char* Typed;
         TPress Press;
-        const char* Pressed;   // empty: none
-        int Exits;             // times the edit took its text in
-        bool Refused;          // the edit's message shows
-        bool MovesOn = false;  // the entry sends the focus on to the other edit
+        const char* Pressed;  // empty: none
+        int Exits;            // times the edit took its text in
+        bool Refused;         // the edit's message shows
+        bool MovesOn = false; // the entry sends the focus on to the other edit
     };
     const Case cases[] = {
         {"42", AltA, "&Apply", 1, false},
-        {"42", AltA, "&Apply", 1, false, true},  // the focus going on elsewhere is no refusal
+        {"42", AltA, "&Apply", 1, false, true}, // the focus going on elsewhere is no refusal
         {"4x", AltA, "", 0, true},
         {"42", Enter, "OK", 1, false},
         {"4x", Enter, "", 0, true},
-        {"42", AltC, "&Cancel", 1, false},  // a mnemonic is a click, also the cancel button's
+        {"42", AltC, "&Cancel", 1, false}, // a mnemonic is a click, also the cancel button's
         {"4x", AltC, "", 0, true},
         {"4x", Escape, "&Cancel", 0, false},
         {"42", Escape, "&Cancel", 0, false},
@@ -119,7 +120,8 @@ TEST_F(ButtonKeysTest, AButtonIsPressedOnlyAfterTheFocusedEditTookItsEntryIn) {
         {"4x", ClickCancel, "", 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Typed << ", " << pressNames[c.Press] << (c.MovesOn ? ", moving on" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << c.Typed << ", " << pressNames[c.Press] << (c.MovesOn ? ", moving on" : ""));
         edit->Next = nullptr;
         edit->SetText("");
         other->SetFocus();
@@ -136,14 +138,27 @@ TEST_F(ButtonKeysTest, AButtonIsPressedOnlyAfterTheFocusedEditTookItsEntryIn) {
 
         TScopedPromptScript prompts({IDOK});
         switch (c.Press) {
-        case AltA: Key('A', true); break;
-        case AltC: Key('C', true); break;
-        case Enter: Key(VK_RETURN, false); break;
-        case Escape: Key(VK_ESCAPE, false); break;
-        case ClickApply: Click(apply); break;
-        case ClickCancel: Click(cancel); break;
+        case AltA:
+            Key('A', true);
+            break;
+        case AltC:
+            Key('C', true);
+            break;
+        case Enter:
+            Key(VK_RETURN, false);
+            break;
+        case Escape:
+            Key(VK_ESCAPE, false);
+            break;
+        case ClickApply:
+            Click(apply);
+            break;
+        case ClickCancel:
+            Click(cancel);
+            break;
         }
-        const std::vector<String> pressed = *c.Pressed ? std::vector<String>{c.Pressed} : std::vector<String>{};
+        const std::vector<String> pressed =
+            *c.Pressed ? std::vector<String>{c.Pressed} : std::vector<String>{};
         EXPECT_EQ(pressed, Presses.Got);
         EXPECT_EQ(c.Exits, edit->Exits);
         if (c.Exits > 0) {
