@@ -34,6 +34,7 @@ struct TBackendSurfaceInfo {
     // The window manager is asked for these buttons in the frame (or left to its defaults).
     bool MinimizeButton = false;
     bool MaximizeButton = false;
+    bool Maximized = false; // as the window manager has it
     String Title;
     bool CursorHidden = false;  // ShowCursor counted below 0, or no cursor set
     bool CursorPicture = false; // showing the picture of the current cursor

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStringList>
 #include <QWheelEvent>
 #include <QWidget>
@@ -48,7 +49,50 @@ constexpr quint32 KeysymControlR = 0xFFE4;
 constexpr quint32 KeysymAltR = 0xFFEA;
 constexpr quint32 KeysymSuperR = 0xFFEC;
 
+// What the display says of the modifier keys, as the window system's bits; a modifier key's own
+// event leaves its key out (`own`), and with AltGr held Alt is not spoken of.
+void FollowModifiers(Qt::KeyboardModifiers modifiers, unsigned own = 0) {
+    unsigned known = WinModAll & ~own;
+    if (modifiers & Qt::GroupSwitchModifier) known &= ~unsigned(WinModAlt);
+    const unsigned held = ((modifiers & Qt::ShiftModifier) ? unsigned(WinModShift) : 0u) |
+                          ((modifiers & Qt::ControlModifier) ? unsigned(WinModControl) : 0u) |
+                          ((modifiers & Qt::AltModifier) ? unsigned(WinModAlt) : 0u);
+    WinInputModifiers(held, known);
+}
+
+// The modifier a key is (0 for the other keys), as the window system's bit.
+unsigned ModifierBit(UINT vk) {
+    switch (vk) {
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return WinModShift;
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return WinModControl;
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+        return WinModAlt;
+    default:
+        return 0;
+    }
+}
+
+// The modifier keys the keys synthesized for tests hold now.
+Qt::KeyboardModifiers& SynthHeld() {
+    static Qt::KeyboardModifiers held;
+    return held;
+}
+
 } // namespace
+
+Qt::KeyboardModifiers BackendHeldModifiers() {
+    // Qt's offscreen platform has no keyboard: the keys synthesized for tests stand for it.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return SynthHeld();
+    return QGuiApplication::queryKeyboardModifiers();
+}
 
 UINT BackendVirtualKey(int key, Qt::KeyboardModifiers modifiers, quint32 nativeVirtualKey, bool& extended) {
     const bool keypad = modifiers & Qt::KeypadModifier;
@@ -209,13 +253,17 @@ bool TBackendSurface::event(QEvent* e) {
             // a press as well, it would be a third click, one that undoes what the double click
             // did (the word it selected in an edit).
         } else if (e->type() == QEvent::MouseMove) {
-            BackendGuard([&] { WinInputMouseMove(p); });
+            BackendGuard([&] {
+                FollowModifiers(me->modifiers());
+                WinInputMouseMove(p);
+            });
         } else {
             TWinMouseButton button;
             if (Button(me->button(), button)) {
                 // Our own double-click rules decide which press is a double click.
                 bool down = e->type() != QEvent::MouseButtonRelease;
                 BackendGuard([&] {
+                    FollowModifiers(me->modifiers());
                     WinInputMouseMove(p);
                     WinInputMouseButton(p, button, down);
                 });
@@ -229,7 +277,11 @@ bool TBackendSurface::event(QEvent* e) {
         auto* we = static_cast<QWheelEvent*>(e);
         POINT p = Global(we->globalPosition());
         int delta = we->angleDelta().y();
-        if (delta != 0) BackendGuard([&] { WinInputMouseWheel(p, delta); });
+        if (delta != 0)
+            BackendGuard([&] {
+                FollowModifiers(we->modifiers());
+                WinInputMouseWheel(p, delta);
+            });
         FBackend.Delivered();
         e->accept();
         return true;
@@ -248,6 +300,9 @@ bool TBackendSurface::event(QEvent* e) {
         UINT vk = BackendVirtualKey(ke->key(), ke->modifiers(), ke->nativeVirtualKey(), extended);
         std::u32string text = ToU32(ke->text());
         BackendGuard([&] {
+            // Each key carries the modifiers held with it: a release that went to a window already
+            // gone (or to the window manager's grab) leaves no key down here.
+            FollowModifiers(ke->modifiers(), ModifierBit(vk));
             if (vk)
                 WinInputKey(vk, extended, down, down ? text : std::u32string());
             else if (down && !text.empty() && text[0] >= 0x20)
@@ -280,23 +335,20 @@ bool TBackendSurface::event(QEvent* e) {
         FBackend.Delivered();
         return true;
     case QEvent::FocusIn:
-        if (FBackend.ActivatedByOthers(window)) {
-            // The keys went to another program meanwhile (Alt+Tab leaves its Alt there).
-            FBackend.ResyncKeys();
-            BackendGuard([&] { WinInputSurfaceActivated(window, true); });
-            FBackend.Delivered();
-        }
+        // Whoever activated the window, keys may have gone elsewhere meanwhile (Alt+Tab leaves its
+        // Alt with another program; the window manager's Alt+F4 keeps the release of Alt, and a
+        // window closed by a key never gets the release): what is held is what the display says.
+        FBackend.ResyncKeys();
+        if (FBackend.ActivatedByOthers(window)) BackendGuard([&] { WinInputSurfaceActivated(window, true); });
+        FBackend.Delivered();
         break;
     case QEvent::WindowStateChange: {
         // The window manager minimized, maximized or restored the window: the window is asked.
         Qt::WindowStates states = windowStates();
         bool minimized = states & Qt::WindowMinimized;
         bool maximized = states & Qt::WindowMaximized;
-        if (!FApplying && (minimized != FState.Minimized || (!minimized && maximized != FState.Maximized))) {
-            WPARAM command = minimized ? SC_MINIMIZE : maximized ? SC_MAXIMIZE : SC_RESTORE;
-            BackendGuard([&] { PostMessageA(window, WM_SYSCOMMAND, command, 0); });
-            FBackend.Delivered();
-        }
+        if (!FApplying && (minimized != FState.Minimized || (!minimized && maximized != FState.Maximized)))
+            AnswerWindowManager(minimized ? SC_MINIMIZE : maximized ? SC_MAXIMIZE : SC_RESTORE);
         break;
     }
     case QEvent::Move:
@@ -309,6 +361,29 @@ bool TBackendSurface::event(QEvent* e) {
         break;
     }
     return QWindow::event(e);
+}
+
+void TBackendSurface::AnswerWindowManager(WPARAM command) {
+    // The window is asked at once, and takes the geometry the window manager gave with the state
+    // (it may have come first) rather than asking for one of its own.
+    const HWND window = FWindow;
+    QPointer<TBackendSurface> alive(this);
+    FAnswering = true;
+    BackendGuard([&] { SendMessageA(window, WM_SYSCOMMAND, command, 0); });
+    if (!alive) return;
+    FAnswering = false;
+    FBackend.Delivered();
+    if (!FState.Visible) return;
+    // A window that kept its state has the window manager put it back.
+    const Qt::WindowStates kept = FState.Minimized   ? Qt::WindowMinimized
+                                  : FState.Maximized ? Qt::WindowMaximized
+                                                     : Qt::WindowNoState;
+    if (windowStates() != kept) {
+        FApplying = true;
+        setWindowStates(kept);
+        FApplying = false;
+    }
+    if (!FState.Minimized) ReportGeometry(true);
 }
 
 // ================================================================================================
@@ -376,6 +451,20 @@ void KeyEvent(QObject* target, QEvent::Type type, int key, Qt::KeyboardModifiers
     Send(target, e);
 }
 
+Qt::KeyboardModifier ModifierOfKey(int key);
+
+// A modifier key pressed or released on the test keyboard. As a display reports it, its event
+// carries the state from before it (Qt's key event turns that into the state after it).
+void ModifierKeyEvent(QObject* target, bool down, int key) {
+    const Qt::KeyboardModifiers before = SynthHeld();
+    const Qt::KeyboardModifier modifier = ModifierOfKey(key);
+    if (down)
+        SynthHeld() |= modifier;
+    else
+        SynthHeld() &= ~Qt::KeyboardModifiers(modifier);
+    KeyEvent(target, down ? QEvent::KeyPress : QEvent::KeyRelease, key, before, QString());
+}
+
 } // namespace
 
 bool BackendSynthMouse(HWND window, TBackendMouse kind, int x, int y, int button) {
@@ -391,7 +480,7 @@ bool BackendSynthMouse(HWND window, TBackendMouse kind, int x, int y, int button
     Qt::MouseButton which = kind == TBackendMouse::Move ? Qt::NoButton : b;
     Qt::MouseButtons held =
         kind == TBackendMouse::Release || kind == TBackendMouse::Move ? Qt::NoButton : Qt::MouseButtons(b);
-    QMouseEvent e(type, local, local, global, which, held, QGuiApplication::keyboardModifiers());
+    QMouseEvent e(type, local, local, global, which, held, SynthHeld());
     Send(s, e);
     return true;
 }
@@ -401,7 +490,7 @@ bool BackendSynthWheel(HWND window, int x, int y, int delta) {
     if (!s) return false;
     QPointF local(x, y);
     QPointF global = QPointF(s->geometry().topLeft()) + local;
-    QWheelEvent e(local, global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+    QWheelEvent e(local, global, QPoint(), QPoint(0, delta), Qt::NoButton, SynthHeld(), Qt::NoScrollPhase,
                   false);
     Send(s, e);
     return true;
@@ -451,10 +540,11 @@ bool SynthOneKey(QObject* target, const QString& name, bool down) {
     Qt::KeyboardModifiers& held = HeldAlone();
     const Qt::KeyboardModifier modifier = ModifierOfKey(key);
     if (modifier != Qt::NoModifier) {
-        // A modifier's own event carries the state with it pressed, without it released.
-        if (down) held |= modifier;
-        else held &= ~Qt::KeyboardModifiers(modifier);
-        KeyEvent(target, down ? QEvent::KeyPress : QEvent::KeyRelease, key, held, QString());
+        if (down)
+            held |= modifier;
+        else
+            held &= ~Qt::KeyboardModifiers(modifier);
+        ModifierKeyEvent(target, down, key);
         return true;
     }
     const int reported = (held & Qt::ShiftModifier) ? ShiftedKey(key) : key;
@@ -487,7 +577,7 @@ bool SynthKeys(QObject* target, const String& keys) {
         for (const Modifier& m : order) {
             if (!(mods & m.Flag) || (held & m.Flag)) continue;
             held |= m.Flag;
-            KeyEvent(target, QEvent::KeyPress, m.Key, held, QString());
+            ModifierKeyEvent(target, true, m.Key);
         }
         int reported = (mods & Qt::ShiftModifier) ? ShiftedKey(key) : key;
         QString text = TextOf(reported, mods);
@@ -496,7 +586,7 @@ bool SynthKeys(QObject* target, const String& keys) {
         for (auto m = std::rbegin(order); m != std::rend(order); ++m) {
             if (!(mods & m->Flag) || (HeldAlone() & m->Flag)) continue;
             held &= ~Qt::KeyboardModifiers(m->Flag);
-            KeyEvent(target, QEvent::KeyRelease, m->Key, held, QString());
+            ModifierKeyEvent(target, false, m->Key);
         }
     }
     return true;

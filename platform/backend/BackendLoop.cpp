@@ -159,7 +159,7 @@ void TQtBackend::LeaveForeignLoop() {
 }
 
 void TQtBackend::ResyncKeys() {
-    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    const Qt::KeyboardModifiers held = BackendHeldModifiers();
     BackendGuard([&] {
         WinInputKeysHeld(held & Qt::ShiftModifier, held & Qt::ControlModifier, held & Qt::AltModifier);
     });

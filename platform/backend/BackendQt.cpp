@@ -210,7 +210,8 @@ void TQtBackend::RefreshCursor() {
 
 void TQtBackend::SurfaceActivate(HWND window) {
     TBackendSurface* surface = Surface(window);
-    if (surface && surface->isVisible() && !surface->isActive()) {
+    // Not merely active through a window of its own that has the focus (one that is closing).
+    if (surface && surface->isVisible() && QGuiApplication::focusWindow() != surface) {
         FRequestedActive = window;
         surface->requestActivate();
     }
@@ -260,6 +261,16 @@ void TBackendSurface::Apply(const TWinSurfaceState& state) {
     const bool wasVisible = isVisible();
     // A new title changes nothing of the image shown, so it is not presented again.
     const bool titleOnly = FApplied && SameButTitle(FState, state);
+    // The window manager keeps a framed window's maximized state, and meanwhile its geometry
+    // (asked for another, it gives up the maximized state). It is told when the program maximizes
+    // or restores the window, and the window takes the geometry it gives. While the window answers
+    // a change the window manager made, nothing is asked of the window manager.
+    const bool managed = state.Decorated && state.Visible && !state.Minimized;
+    const bool wasMaximized = FApplied && FState.Maximized && !FState.Minimized;
+    const bool maximize = managed && state.Maximized && (!wasMaximized || !wasVisible) && !FAnswering;
+    const bool restore = managed && !state.Maximized && wasMaximized && (windowStates() & Qt::WindowMaximized) &&
+                         !FAnswering;
+    const bool follow = FAnswering || (managed && state.Maximized) || restore;
     FApplied = true;
     FState = state;
     Qt::WindowFlags flags;
@@ -290,11 +301,16 @@ void TBackendSurface::Apply(const TWinSurfaceState& state) {
     QRect geometry = ToQRect(shown);
     if (geometry.width() < 1) geometry.setWidth(1);
     if (geometry.height() < 1) geometry.setHeight(1);
+    if (restore) setWindowStates(Qt::WindowNoState);
     if (!state.Minimized && geometry != FAppliedGeometry) {
-        FAppliedGeometry = geometry;
-        setGeometry(geometry);
+        if (!follow) {
+            FAppliedGeometry = geometry;
+            setGeometry(geometry);
+        } else if (!FAnswering && !FReporting) {
+            FollowShownGeometry();
+        }
     }
-    if (state.Decorated && !state.Resizable) {
+    if (state.Decorated && !state.Resizable && !state.Maximized) {
         setMinimumSize(geometry.size());
         setMaximumSize(geometry.size());
     } else {
@@ -312,6 +328,10 @@ void TBackendSurface::Apply(const TWinSurfaceState& state) {
     if (state.Visible) {
         if (state.Minimized) {
             if (windowStates() != Qt::WindowMinimized) showMinimized();
+        } else if (maximize) {
+            if (!wasVisible || !(windowStates() & Qt::WindowMaximized)) showMaximized();
+        } else if (FAnswering) {
+            // The window manager has shown the window as it wants it.
         } else if (!wasVisible || windowStates() & Qt::WindowMinimized) {
             showNormal();
         }
@@ -364,10 +384,22 @@ void TBackendSurface::exposeEvent(QExposeEvent*) {
     if (isExposed()) PresentAll();
 }
 
-void TBackendSurface::ReportGeometry() {
+void TBackendSurface::FollowShownGeometry() {
+    // Once the program's change is done, the window takes the geometry the Qt window has.
+    TQtBackend* backend = &FBackend;
+    const HWND window = FWindow;
+    QMetaObject::invokeMethod(
+        backend->Context(),
+        [backend, window] {
+            if (TBackendSurface* surface = backend->Surface(window)) surface->ReportGeometry(true);
+        },
+        Qt::QueuedConnection);
+}
+
+void TBackendSurface::ReportGeometry(bool always) {
     if (FApplying) return;
     QRect g = geometry();
-    if (g == FAppliedGeometry) return;
+    if (g == FAppliedGeometry && !always) return;
     FAppliedGeometry = g;
     // The window manager moved or resized us: the window follows with the part we show.
     RECT client;
@@ -381,7 +413,9 @@ void TBackendSurface::ReportGeometry() {
                       w.bottom - (FState.WindowRect.bottom - FState.ContentRect.bottom)};
     }
     HWND window = FWindow;
+    FReporting = true;
     BackendGuard([&] { WinInputSurfaceGeometry(window, client); });
+    FReporting = false;
     FBackend.Delivered();
 }
 
@@ -461,6 +495,7 @@ bool BackendSurfaceInfo(HWND window, TBackendSurfaceInfo& info) {
     const bool customized = flags & Qt::CustomizeWindowHint;
     info.MinimizeButton = !info.Frameless && (!customized || (flags & Qt::WindowMinimizeButtonHint));
     info.MaximizeButton = !info.Frameless && (!customized || (flags & Qt::WindowMaximizeButtonHint));
+    info.Maximized = s->windowStates() & Qt::WindowMaximized;
     info.Title = s->title().toStdString();
     info.CursorHidden = s->cursor().shape() == Qt::BlankCursor;
     info.CursorPicture = s->cursor().shape() == Qt::BitmapCursor;

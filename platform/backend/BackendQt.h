@@ -42,7 +42,11 @@ protected:
 private:
     void PresentAll();
     QImage ImageView() const;
-    void ReportGeometry();
+    // Our window takes the geometry the Qt window has (always: even when Qt's is the one last seen).
+    void ReportGeometry(bool always = false);
+    void FollowShownGeometry();
+    // The window was asked to take a state the window manager gave the Qt window.
+    void AnswerWindowManager(WPARAM command);
 
     TQtBackend& FBackend;
     HWND FWindow;
@@ -51,6 +55,8 @@ private:
     QPoint FImageOffset;
     QRect FAppliedGeometry;
     bool FApplying = false;
+    bool FAnswering = false; // the window answers a change of state the window manager made
+    bool FReporting = false; // the window takes the Qt window's geometry
     std::unique_ptr<QBackingStore> FStore;
 };
 
@@ -155,5 +161,7 @@ private:
 TQtBackend* BackendInstance();
 // Runs a piece of code that a Qt event called, keeping exceptions out of Qt's dispatch.
 void BackendGuard(const std::function<void()>& body);
+// The modifier keys the keyboard holds now.
+Qt::KeyboardModifiers BackendHeldModifiers();
 // The virtual key for a Qt key event (0 when there is none) and whether it is an extended key.
 UINT BackendVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeVirtualKey, bool& extended);

@@ -123,10 +123,17 @@ void WinInputMouseLeft();
 // A key went down (again, when auto-repeating) or up. text is what the display says the key
 // types; it is used where the keyboard layout of the window system would type something else.
 void WinInputKey(UINT virtualKey, bool extended, bool down, const std::u32string& text = {});
+// The modifier keys the display says are held with the key or mouse event about to be handed in:
+// bits of `held` for those `known` (a modifier key's own event leaves that key to the event).
+// Where our key state says otherwise, a press or release went to a window that is gone or not
+// ours: the program's key state follows at once, the calling thread's queue after the input that
+// came before, without messages.
+enum TWinModifier : unsigned { WinModShift = 1, WinModControl = 2, WinModAlt = 4, WinModAll = 7 };
+void WinInputModifiers(unsigned held, unsigned known = WinModAll);
 // The keys went to a window that is not ours for a while (a dialog of the toolkit, another
-// program), so the releases of keys held before may never have come. The display says which
-// modifier keys are held now; every other key counts as released. The key state of the program
-// (and of the calling thread's queue) follows at once, without messages.
+// program), or a window was activated, so the releases of keys held before may never have come.
+// The display says which modifier keys are held now; every other key counts as released. The
+// key state follows as with WinInputModifiers.
 void WinInputKeysHeld(bool shift, bool control, bool alt);
 // Text committed by an input method: one WM_CHAR per code point reaches the focus window.
 void WinInputText(const std::u32string& text);

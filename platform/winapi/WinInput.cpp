@@ -313,6 +313,10 @@ void SetKey(BYTE* keys, int vk, bool down) {
     }
 }
 
+bool IsButtonVk(int vk) {
+    return vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == VK_XBUTTON1 || vk == VK_XBUTTON2;
+}
+
 WPARAM MouseKeyFlags(const BYTE* keys) {
     WPARAM flags = 0;
     if (keys[VK_LBUTTON] & 0x80) flags |= MK_LBUTTON;
@@ -383,7 +387,8 @@ void UpdateTracking(HWND under, LRESULT hit) {
     PostMessageA(leave, message, 0, 0);
 }
 
-void MouseInput(POINT screen, bool move, TWinMouseButton button, bool down) {
+// False when the event reaches no window of ours.
+bool QueueMouse(POINT screen, bool move, TWinMouseButton button, bool down) {
     // A pointer confined by ClipCursor is seen inside its rectangle.
     screen = CursorClipPoint(screen);
     DWORD now = GetTickCount();
@@ -404,21 +409,21 @@ void MouseInput(POINT screen, bool move, TWinMouseButton button, bool down) {
     HWND under = HitTest(screen, hit, disabled);
     UpdateTracking(disabled ? nullptr : under, hit);
     HWND target = capture ? capture : under;
-    if (!target) return;
+    if (!target) return false;
     if (!capture) {
         if (disabled || hit == HTERROR) {
             // A click on a window that a modal one disabled goes nowhere; the cursor is told.
             if (under && !move)
                 SendMessageA(under, WM_SETCURSOR, WPARAM(under),
                              MAKELPARAM(WORD(HTERROR), WORD(ButtonMessage(button, down, true))));
-            return;
+            return false;
         }
-        if (hit == HTNOWHERE) return;
+        if (hit == HTNOWHERE) return false;
     }
     const bool client = capture || hit == HTCLIENT;
     TLock lock(StateMutex());
     TWnd* w = Find(target);
-    if (!w) return;
+    if (!w) return false;
     TInputState& in = Input();
     MSG m;
     m.time = now;
@@ -452,6 +457,14 @@ void MouseInput(POINT screen, bool move, TWinMouseButton button, bool down) {
         m.lParam = PointToLParam(screen);
     }
     QueueInput(w, m, client ? HTCLIENT : hit);
+    return true;
+}
+
+void MouseInput(POINT screen, bool move, TWinMouseButton button, bool down) {
+    if (QueueMouse(screen, move, button, down) || move) return;
+    // A button that went nowhere of ours (its window is gone) still goes down or up.
+    TLock lock(StateMutex());
+    QueueKeyFixes(CurrentQueue(), {{TKeyFix::Key, BYTE(ButtonVk(button)), down, false}});
 }
 
 } // namespace
@@ -465,55 +478,99 @@ TInputState& Input() {
     return *state;
 }
 
-void SyncKeyState(TQueue* queue, const TQueuedInput& input) {
+std::vector<TKeyFix> KeyChangesOf(const TQueuedInput& input) {
     const MSG& m = input.Msg;
-    BYTE* keys = queue->KeyState;
+    std::vector<TKeyFix> changes;
+    auto key = [&](int vk, bool down, bool right) { changes.push_back({TKeyFix::Key, BYTE(vk), down, right}); };
     switch (m.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYUP: {
-        bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-        int vk = int(m.wParam & 0xFF);
-        SetKey(keys, vk, down);
+        const int vk = int(m.wParam & 0xFF);
         bool right = (HIWORD(std::uintptr_t(m.lParam)) & KF_EXTENDED) != 0;
         if (vk == VK_SHIFT) right = ((m.lParam >> 16) & 0xFF) == 0x36;
-        if (int sided = SidedVk(vk, right)) SetKey(keys, sided, down);
+        key(vk, m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN, right);
         break;
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
-        SetKey(keys, VK_LBUTTON, true);
+        key(VK_LBUTTON, true, false);
         break;
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP:
-        SetKey(keys, VK_LBUTTON, false);
+        key(VK_LBUTTON, false, false);
         break;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
     case WM_NCRBUTTONDOWN:
     case WM_NCRBUTTONDBLCLK:
-        SetKey(keys, VK_RBUTTON, true);
+        key(VK_RBUTTON, true, false);
         break;
     case WM_RBUTTONUP:
     case WM_NCRBUTTONUP:
-        SetKey(keys, VK_RBUTTON, false);
+        key(VK_RBUTTON, false, false);
         break;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
     case WM_NCMBUTTONDOWN:
     case WM_NCMBUTTONDBLCLK:
-        SetKey(keys, VK_MBUTTON, true);
+        key(VK_MBUTTON, true, false);
         break;
     case WM_MBUTTONUP:
     case WM_NCMBUTTONUP:
-        SetKey(keys, VK_MBUTTON, false);
+        key(VK_MBUTTON, false, false);
         break;
     default:
         break;
     }
+    changes.insert(changes.end(), input.After.begin(), input.After.end());
+    return changes;
+}
+
+void ApplyKeyFixes(BYTE* keys, const std::vector<TKeyFix>& fixes) {
+    for (const TKeyFix& f : fixes) {
+        switch (f.Kind) {
+        case TKeyFix::Key:
+            SetKey(keys, f.Vk, f.Down);
+            if (int sided = SidedVk(f.Vk, f.Right)) SetKey(keys, sided, f.Down);
+            break;
+        case TKeyFix::Modifier:
+            if (!f.Down) {
+                for (int vk : {int(f.Vk), SidedVk(f.Vk, false), SidedVk(f.Vk, true)})
+                    SetKey(keys, vk, false);
+            } else if (!(keys[f.Vk] & 0x80)) {
+                // Held, though its press never came: on the left unless the right one is down.
+                SetKey(keys, f.Vk, true);
+                if (!(keys[SidedVk(f.Vk, true)] & 0x80)) SetKey(keys, SidedVk(f.Vk, false), true);
+            }
+            break;
+        case TKeyFix::Others:
+            for (int vk = 1; vk < 256; ++vk)
+                if (!IsButtonVk(vk) && GenericVk(vk) != VK_SHIFT && GenericVk(vk) != VK_CONTROL &&
+                    GenericVk(vk) != VK_MENU)
+                    SetKey(keys, vk, false);
+            break;
+        }
+    }
+}
+
+void SyncKeyState(TQueue* queue, const TQueuedInput& input, bool own) {
+    std::vector<TKeyFix> changes = KeyChangesOf(input);
+    if (!own) changes.erase(changes.begin(), changes.end() - std::ptrdiff_t(input.After.size()));
+    ApplyKeyFixes(queue->KeyState, changes);
+}
+
+void QueueKeyFixes(TQueue* queue, const std::vector<TKeyFix>& fixes) {
+    if (!queue || fixes.empty()) return;
+    if (queue->Input.empty()) {
+        ApplyKeyFixes(queue->KeyState, fixes);
+        return;
+    }
+    std::vector<TKeyFix>& after = queue->Input.back().After;
+    after.insert(after.end(), fixes.begin(), fixes.end());
 }
 
 bool PrepareMouseMessage(const TQueuedInput& input) {
@@ -617,7 +674,11 @@ void WinInputKey(UINT virtualKey, bool extended, bool down, const std::u32string
     TWnd* target = Find(in.Focus);
     if (!target) {
         target = Find(in.Active);
-        if (!target) return;
+        if (!target) {
+            // No window of ours takes it (the one it went to is gone): the key state still follows.
+            QueueKeyFixes(CurrentQueue(), {{TKeyFix::Key, BYTE(generic), down, right}});
+            return;
+        }
         // Without a focus window the active window gets the keys as system keys.
         sys = true;
     }
@@ -642,32 +703,47 @@ void WinInputKey(UINT virtualKey, bool extended, bool down, const std::u32string
     QueueInput(target, m, HTCLIENT);
 }
 
+namespace {
+
+// The modifiers the display holds, as changes of the key state.
+std::vector<TKeyFix> ModifierFixes(unsigned held, unsigned known) {
+    std::vector<TKeyFix> fixes;
+    const std::pair<unsigned, int> families[] = {{WinModShift, VK_SHIFT}, {WinModControl, VK_CONTROL}, {WinModAlt, VK_MENU}};
+    for (const auto& [bit, vk] : families)
+        if (known & bit) fixes.push_back({TKeyFix::Modifier, BYTE(vk), (held & bit) != 0, false});
+    return fixes;
+}
+
+// The key state follows the display: the program's at once, the queue's in the order of the input.
+void FollowDisplay(const std::vector<TKeyFix>& fixes) {
+    TInputState& in = Input();
+    const bool altWas = in.AsyncKeys[VK_MENU] & 0x80;
+    ApplyKeyFixes(in.AsyncKeys, fixes);
+    // An Alt whose release (or press) went elsewhere must not open the menu bar when it comes up.
+    if (bool(in.AsyncKeys[VK_MENU] & 0x80) != altWas) in.AltAlone = false;
+    QueueKeyFixes(CurrentQueue(), fixes);
+}
+
+} // namespace
+
+void WinInputModifiers(unsigned held, unsigned known) {
+    TLock lock(StateMutex());
+    // Nearly always the display agrees: only where it does not is anything done.
+    std::vector<TKeyFix> fixes = ModifierFixes(held, known);
+    const BYTE* keys = Input().AsyncKeys;
+    std::erase_if(fixes, [&](const TKeyFix& f) { return bool(keys[f.Vk] & 0x80) == f.Down; });
+    if (!fixes.empty()) FollowDisplay(fixes);
+}
+
 void WinInputKeysHeld(bool shift, bool control, bool alt) {
     TLock lock(StateMutex());
-    TInputState& in = Input();
-    BYTE* queueKeys = CurrentQueue()->KeyState;
-    auto isButton = [](int vk) {
-        return vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == VK_XBUTTON1 || vk == VK_XBUTTON2;
-    };
-    auto held = [&](int generic) {
-        return (generic == VK_SHIFT && shift) || (generic == VK_CONTROL && control) || (generic == VK_MENU && alt);
-    };
-    for (int vk = 1; vk < 256; ++vk) {
-        if (isButton(vk) || held(GenericVk(vk))) continue;
-        SetKey(in.AsyncKeys, vk, false);
-        SetKey(queueKeys, vk, false);
-    }
-    // A modifier held now whose press we never saw is down, on the left unless the right one is.
-    for (int generic : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
-        if (!held(generic)) continue;
-        for (BYTE* keys : {in.AsyncKeys, queueKeys}) {
-            if (keys[generic] & 0x80) continue;
-            SetKey(keys, generic, true);
-            if (!(keys[SidedVk(generic, true)] & 0x80)) SetKey(keys, SidedVk(generic, false), true);
-        }
-    }
+    std::vector<TKeyFix> fixes{{TKeyFix::Others, 0, false, false}};
+    const unsigned held = (shift ? WinModShift : 0u) | (control ? WinModControl : 0u) | (alt ? WinModAlt : 0u);
+    for (const TKeyFix& f : ModifierFixes(held, WinModAll))
+        fixes.push_back(f);
+    FollowDisplay(fixes);
     // An Alt released elsewhere must not open the menu bar when its release comes here.
-    in.AltAlone = false;
+    Input().AltAlone = false;
 }
 
 void WinInputText(const std::u32string& text) {

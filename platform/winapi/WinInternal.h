@@ -179,9 +179,25 @@ struct TSentMessage {
     std::shared_ptr<TEventObject> Done = std::make_shared<TEventObject>(true, false);
 };
 
+// A change of the key state that comes without a message of its own: a key whose message went
+// to a window already gone, or what the display says of the keys held. It takes effect in the
+// order of the input, when the input that came before it has been read.
+struct TKeyFix {
+    enum TKind : BYTE {
+        Key,      // Vk (with its left or right variant) went down or up
+        Modifier, // Vk is VK_SHIFT, VK_CONTROL or VK_MENU, held (on either side) or not held at all
+        Others,   // every key but the mouse buttons and the three modifiers is up
+    };
+    TKind Kind = Key;
+    BYTE Vk = 0;
+    bool Down = false;
+    bool Right = false;
+};
+
 struct TQueuedInput {
     MSG Msg;
     LRESULT HitTest = HTCLIENT;
+    std::vector<TKeyFix> After; // applied when the message is taken, after its own change
 };
 
 struct TQueue {
@@ -260,8 +276,14 @@ struct TInputState {
 };
 TInputState& Input(); // with the lock held
 
-// When a mouse or key message is taken off the queue: the key state follows it.
-void SyncKeyState(TQueue* queue, const TQueuedInput& input);
+// When a mouse or key message is taken off the queue: the key state follows it (with its own
+// change unless a hook swallowed it) and the changes that came after it.
+void SyncKeyState(TQueue* queue, const TQueuedInput& input, bool own = true);
+// What taking the input would change in the key state, its own change first.
+std::vector<TKeyFix> KeyChangesOf(const TQueuedInput& input);
+// The changes take effect after the input waiting in the queue, or at once when none waits.
+void QueueKeyFixes(TQueue* queue, const std::vector<TKeyFix>& fixes);
+void ApplyKeyFixes(BYTE* keys, const std::vector<TKeyFix>& fixes);
 // Before a mouse message is returned: WM_MOUSEACTIVATE and WM_SETCURSOR. False when the message
 // is to be dropped (the click activated and was eaten).
 bool PrepareMouseMessage(const TQueuedInput& input);

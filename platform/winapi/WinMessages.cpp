@@ -371,7 +371,7 @@ bool PeekCore(MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
                     return x.Msg.lPrivate == input.Msg.lPrivate;
                 });
                 if (it != q->Input.end()) q->Input.erase(it);
-                if (!swallowed) SyncKeyState(q, input);
+                SyncKeyState(q, input, !swallowed);
             }
             if (swallowed) continue;
             if (remove && IsMouseMessage(m.message) && !PrepareMouseMessage(input)) continue;
@@ -479,9 +479,21 @@ void PurgeWindowMessages(TWnd* w) {
     q->Posted.erase(
         std::remove_if(q->Posted.begin(), q->Posted.end(), [h](const MSG& m) { return m.hwnd == h; }),
         q->Posted.end());
-    q->Input.erase(std::remove_if(q->Input.begin(), q->Input.end(),
-                                  [h](const TQueuedInput& x) { return x.Msg.hwnd == h; }),
-                   q->Input.end());
+    // The window's input goes, but not what it does to the key state: a release that comes after
+    // its window closed must not leave the key down.
+    std::deque<TQueuedInput> kept;
+    for (TQueuedInput& x : q->Input) {
+        if (x.Msg.hwnd != h) {
+            kept.push_back(std::move(x));
+            continue;
+        }
+        const std::vector<TKeyFix> changes = KeyChangesOf(x);
+        if (kept.empty())
+            ApplyKeyFixes(q->KeyState, changes);
+        else
+            kept.back().After.insert(kept.back().After.end(), changes.begin(), changes.end());
+    }
+    q->Input = std::move(kept);
 }
 
 bool PostTo(TQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -511,8 +523,10 @@ void QueueInput(TWnd* target, const MSG& msg, LRESULT hitTest) {
         if (last.Msg.message == msg.message && last.Msg.hwnd == target->Handle &&
             last.Msg.wParam == msg.wParam) {
             std::uint32_t keep = last.Msg.lPrivate;
+            std::vector<TKeyFix> after = std::move(last.After);
             last = input;
             last.Msg.lPrivate = keep;
+            last.After = std::move(after);
             NotifyQueue(q, QS_MOUSEMOVE);
             return;
         }

@@ -157,6 +157,88 @@ TEST_F(BackendSurfaceTest, WindowManagerMovesResizesAndCloses) {
     EXPECT_FALSE(IsWindow(w));
 }
 
+// The window manager maximizes a window (a double click on its title bar) and restores it; the
+// program maximizes and restores it. Either way the window manager is told, its geometry is the
+// window's, the window hears SIZE_MAXIMIZED with that size and paints all of it, and nothing
+// puts the old size back.
+TEST_F(BackendSurfaceTest, MaximizedByTheWindowManagerOrByTheProgramTheWindowTakesItsGeometry) {
+    for (const bool byProgram : {false, true}) {
+        SCOPED_TRACE(byProgram ? "by the program" : "by the window manager");
+        HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+        Rec.Handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+            if (h != w || m != WM_PAINT) return false;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT r;
+            GetClientRect(h, &r);
+            HBRUSH b = CreateSolidBrush(RGB(0, 128, 0));
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            return true;
+        };
+        Settle();
+        RECT normal;
+        GetWindowRect(w, &normal);
+        Rec.Clear();
+        if (byProgram)
+            ShowWindow(w, SW_MAXIMIZE);
+        else
+            ASSERT_TRUE(BackendSynthWindowState(w, false, true));
+        Settle();
+        Settle();
+        TBackendSurfaceInfo info;
+        ASSERT_TRUE(BackendSurfaceInfo(w, info));
+        EXPECT_TRUE(info.Maximized);
+        EXPECT_TRUE(IsZoomed(w));
+        const RECT work = WinGetBackend()->WorkArea();
+        // What the window manager shows is the window's client area, inside the work area.
+        RECT client;
+        GetClientRect(w, &client);
+        POINT origin{0, 0};
+        ClientToScreen(w, &origin);
+        EXPECT_EQ(info.Geometry.left, origin.x);
+        EXPECT_EQ(info.Geometry.top, origin.y);
+        EXPECT_EQ(info.Geometry.right - info.Geometry.left, client.right);
+        EXPECT_EQ(info.Geometry.bottom - info.Geometry.top, client.bottom);
+        EXPECT_GE(info.Geometry.left, work.left);
+        EXPECT_GE(info.Geometry.top, work.top);
+        EXPECT_LE(info.Geometry.right, work.right);
+        EXPECT_LE(info.Geometry.bottom, work.bottom);
+        EXPECT_GT(client.right, 300);
+        const Seen* size = nullptr;
+        for (const Seen& seen : Rec.Log)
+            if (seen.Message == WM_SIZE && seen.Window == w) size = &seen;
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->WParam, SIZE_MAXIMIZED);
+        EXPECT_EQ(LOWORD(size->LParam), client.right);
+        EXPECT_EQ(HIWORD(size->LParam), client.bottom);
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        ASSERT_TRUE(BackendSurfacePixels(w, width, height, pixels));
+        ASSERT_EQ(width, client.right);
+        ASSERT_EQ(height, client.bottom);
+        EXPECT_EQ(pixels.back(), 0x008000u); // painted to the far corner
+
+        // Restored, by the same hand: the size from before, and the window manager knows.
+        if (byProgram)
+            ShowWindow(w, SW_RESTORE);
+        else
+            ASSERT_TRUE(BackendSynthWindowState(w, false, false));
+        Settle();
+        Settle();
+        ASSERT_TRUE(BackendSurfaceInfo(w, info));
+        EXPECT_FALSE(info.Maximized);
+        EXPECT_FALSE(IsZoomed(w));
+        RECT now;
+        GetWindowRect(w, &now);
+        EXPECT_EQ(now.right - now.left, normal.right - normal.left);
+        EXPECT_EQ(now.bottom - now.top, normal.bottom - normal.top);
+        Rec.Handler = nullptr;
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(BackendSurfaceTest, SurfacesShowTheCurrentCursor) {
     // The class cursor reaches the surfaces through WM_SETCURSOR when the pointer moves.
     WNDCLASSA wc;

@@ -3,6 +3,8 @@
 // and non-client areas, double clicks, capture, activation by click and mouse tracking.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/winapi/WinBackendInterface.h"
 #include "tests/winapi/WinTestSupport.h"
 
@@ -249,6 +251,61 @@ TEST_F(WinInputTest, KeyStateFollowsRetrievalAsyncStateFollowsInput) {
     WinInputMouseButton(POINT{150, 150}, TWinMouseButton::Right, false);
     PumpAll();
     EXPECT_FALSE(GetKeyState(VK_RBUTTON) & 0x8000);
+}
+
+// A release that no window of ours takes (its window closed before it was read, or none is
+// active) still releases the key or button.
+TEST_F(WinInputTest, ReleasesForAWindowThatIsGoneStillReleaseTheKey) {
+    struct Case {
+        const char* Name;
+        std::function<void(HWND dialog)> Steps;
+        int Vk;
+    };
+    const Case cases[] = {
+        {"read after Alt+F4 closed the window",
+         [](HWND) {
+             for (Key k : {Key{VK_MENU, true}, Key{VK_F4, true}, Key{VK_F4, false}, Key{VK_MENU, false}})
+                 WinInputKey(k.Vk, false, k.Down);
+             PumpAll();
+         },
+         VK_MENU},
+        {"while no window is active",
+         [](HWND dialog) {
+             WinInputKey(VK_MENU, false, true);
+             PumpAll();
+             DestroyWindow(dialog);
+             SetActiveWindow(nullptr);
+             WinInputKey(VK_MENU, false, false);
+         },
+         VK_MENU},
+        {"a button released outside our windows",
+         [](HWND dialog) {
+             const POINT inside{260, 210}, outside{5, 5};
+             WinInputMouseMove(inside);
+             WinInputMouseButton(inside, TWinMouseButton::Left, true);
+             PumpAll();
+             EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+             DestroyWindow(dialog);
+             WinInputMouseMove(outside);
+             WinInputMouseButton(outside, TWinMouseButton::Left, false);
+             PumpAll();
+         },
+         VK_LBUTTON},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HWND dialog = Make(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 200, 150, 160, 120, Window);
+        SetActiveWindow(dialog);
+        PumpAll();
+        c.Steps(dialog);
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_GE(GetKeyState(c.Vk), 0);
+        EXPECT_GE(GetAsyncKeyState(c.Vk), 0);
+        EXPECT_GE(GetKeyState(VK_F4), 0);
+        if (c.Vk == VK_MENU) {
+            EXPECT_GE(GetKeyState(VK_LMENU), 0);
+        }
+    }
 }
 
 TEST_F(WinInputTest, LayoutConversions) {
