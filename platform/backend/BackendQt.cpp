@@ -268,8 +268,8 @@ void TBackendSurface::Apply(const TWinSurfaceState& state) {
     const bool managed = state.Decorated && state.Visible && !state.Minimized;
     const bool wasMaximized = FApplied && FState.Maximized && !FState.Minimized;
     const bool maximize = managed && state.Maximized && (!wasMaximized || !wasVisible) && !FAnswering;
-    const bool restore = managed && !state.Maximized && wasMaximized && (windowStates() & Qt::WindowMaximized) &&
-                         !FAnswering;
+    const bool restore =
+        managed && !state.Maximized && wasMaximized && (windowStates() & Qt::WindowMaximized) && !FAnswering;
     const bool follow = FAnswering || (managed && state.Maximized) || restore;
     FApplied = true;
     FState = state;

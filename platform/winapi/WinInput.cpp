@@ -481,7 +481,9 @@ TInputState& Input() {
 std::vector<TKeyFix> KeyChangesOf(const TQueuedInput& input) {
     const MSG& m = input.Msg;
     std::vector<TKeyFix> changes;
-    auto key = [&](int vk, bool down, bool right) { changes.push_back({TKeyFix::Key, BYTE(vk), down, right}); };
+    auto key = [&](int vk, bool down, bool right) {
+        changes.push_back({TKeyFix::Key, BYTE(vk), down, right});
+    };
     switch (m.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -708,7 +710,8 @@ namespace {
 // The modifiers the display holds, as changes of the key state.
 std::vector<TKeyFix> ModifierFixes(unsigned held, unsigned known) {
     std::vector<TKeyFix> fixes;
-    const std::pair<unsigned, int> families[] = {{WinModShift, VK_SHIFT}, {WinModControl, VK_CONTROL}, {WinModAlt, VK_MENU}};
+    const std::pair<unsigned, int> families[] = {
+        {WinModShift, VK_SHIFT}, {WinModControl, VK_CONTROL}, {WinModAlt, VK_MENU}};
     for (const auto& [bit, vk] : families)
         if (known & bit) fixes.push_back({TKeyFix::Modifier, BYTE(vk), (held & bit) != 0, false});
     return fixes;
@@ -738,7 +741,8 @@ void WinInputModifiers(unsigned held, unsigned known) {
 void WinInputKeysHeld(bool shift, bool control, bool alt) {
     TLock lock(StateMutex());
     std::vector<TKeyFix> fixes{{TKeyFix::Others, 0, false, false}};
-    const unsigned held = (shift ? WinModShift : 0u) | (control ? WinModControl : 0u) | (alt ? WinModAlt : 0u);
+    const unsigned held =
+        (shift ? WinModShift : 0u) | (control ? WinModControl : 0u) | (alt ? WinModAlt : 0u);
     for (const TKeyFix& f : ModifierFixes(held, WinModAll))
         fixes.push_back(f);
     FollowDisplay(fixes);

@@ -183,14 +183,38 @@ TEST_F(BackendInputTest, TheModifiersAnEventCarriesOverruleTheKeyState) {
         bool HeldWhenRead; // held then (on the left) or not
     };
     const Case cases[] = {
-        {"Alt released elsewhere", VK_MENU, true, "", "7",
-         {{WM_KEYDOWN, '7'}, {WM_CHAR, '7'}, {WM_KEYUP, '7'}}, VK_MENU, false},
-        {"Ctrl released elsewhere", VK_CONTROL, true, "", "a",
-         {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}, VK_CONTROL, false},
-        {"Alt released elsewhere, its press not read yet", VK_MENU, false, "", "7",
-         {{WM_SYSKEYDOWN, VK_MENU}, {WM_KEYDOWN, '7'}, {WM_CHAR, '7'}, {WM_KEYUP, '7'}}, VK_MENU, false},
-        {"Shift pressed elsewhere", 0, false, "Down:Shift", "a",
-         {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'A'}, {WM_KEYUP, 'A'}}, VK_SHIFT, true},
+        {"Alt released elsewhere",
+         VK_MENU,
+         true,
+         "",
+         "7",
+         {{WM_KEYDOWN, '7'}, {WM_CHAR, '7'}, {WM_KEYUP, '7'}},
+         VK_MENU,
+         false},
+        {"Ctrl released elsewhere",
+         VK_CONTROL,
+         true,
+         "",
+         "a",
+         {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}},
+         VK_CONTROL,
+         false},
+        {"Alt released elsewhere, its press not read yet",
+         VK_MENU,
+         false,
+         "",
+         "7",
+         {{WM_SYSKEYDOWN, VK_MENU}, {WM_KEYDOWN, '7'}, {WM_CHAR, '7'}, {WM_KEYUP, '7'}},
+         VK_MENU,
+         false},
+        {"Shift pressed elsewhere",
+         0,
+         false,
+         "Down:Shift",
+         "a",
+         {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'A'}, {WM_KEYUP, 'A'}},
+         VK_SHIFT,
+         true},
     };
     const int left[] = {VK_LSHIFT, VK_LCONTROL, VK_LMENU};
     auto leftOf = [&](int vk) { return left[vk == VK_SHIFT ? 0 : vk == VK_CONTROL ? 1 : 2]; };
@@ -316,8 +340,8 @@ TEST_F(BackendInputTest, AKeyReleasedAfterItsWindowClosedLeavesNoKeyDown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        HWND dialog =
-            Make(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 150, 150, 200, 120, main, 0, nullptr, "About");
+        HWND dialog = Make(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 150, 150, 200, 120, main, 0,
+                           nullptr, "About");
         SetActiveWindow(dialog);
         Settle();
         ASSERT_EQ(GetActiveWindow(), dialog);
