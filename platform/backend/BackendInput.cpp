@@ -375,12 +375,13 @@ void TBackendSurface::AnswerWindowManager(WPARAM command) {
     FBackend.Delivered();
     if (!FState.Visible) return;
     // A window that kept its state has the window manager put it back.
-    const Qt::WindowStates kept = FState.Minimized   ? Qt::WindowMinimized
-                                  : FState.Maximized ? Qt::WindowMaximized
-                                                     : Qt::WindowNoState;
-    if (windowStates() != kept) {
+    const Qt::WindowStates states = windowStates();
+    if (bool(states & Qt::WindowMinimized) != FState.Minimized ||
+        (!FState.Minimized && bool(states & Qt::WindowMaximized) != FState.Maximized)) {
         FApplying = true;
-        setWindowStates(kept);
+        setWindowStates(FState.Minimized   ? Qt::WindowMinimized
+                        : FState.Maximized ? Qt::WindowMaximized
+                                           : Qt::WindowNoState);
         FApplying = false;
     }
     if (!FState.Minimized) ReportGeometry(true);

@@ -237,6 +237,31 @@ TEST_F(BackendSurfaceTest, MaximizedByTheWindowManagerOrByTheProgramTheWindowTak
         Rec.Handler = nullptr;
         DestroyWindow(w);
     }
+    // A window that refuses to be maximized has the window manager put it back.
+    HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+    Rec.Handler = [&](HWND h, UINT m, WPARAM wParam, LPARAM, LRESULT& r) {
+        if (h != w || m != WM_SYSCOMMAND || (wParam & 0xFFF0) != SC_MAXIMIZE) return false;
+        r = 0;
+        return true;
+    };
+    Settle();
+    RECT before;
+    GetWindowRect(w, &before);
+    ASSERT_TRUE(BackendSynthWindowState(w, false, true));
+    Settle();
+    Settle();
+    TBackendSurfaceInfo info;
+    ASSERT_TRUE(BackendSurfaceInfo(w, info));
+    EXPECT_FALSE(info.Maximized);
+    EXPECT_FALSE(IsZoomed(w));
+    RECT after;
+    GetWindowRect(w, &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(info.Geometry.right - info.Geometry.left, client.right);
+    Rec.Handler = nullptr;
 }
 
 TEST_F(BackendSurfaceTest, SurfacesShowTheCurrentCursor) {
