@@ -90,10 +90,14 @@ void TRadioConversation::EndConversation() {
     myPort->SetOpen(false);
 }
 
-void TRadioConversation::NewAttempt() {
+bool TRadioConversation::NewAttempt() {
     StopWorker(true);
     TransferState = 0;
     Reply.ErrorReported = false;
+    // A port whose device went away (the cable or the adapter pulled out) keeps failing: it is
+    // opened anew, and finds the adapter when it is back.
+    if (myPort->DeviceIntact()) return true;
+    return OpenPort();
 }
 
 void TRadioConversation::StartHandshake(Int64 pauseMs) {
@@ -125,6 +129,12 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
         // Only bytes really read count. While a worker runs and awaits nothing, what comes is
         // not a reply (bytes trailing the last one) and is dropped.
         const bool taking = TransferState != 0 || FAwaitingReply;
+        // A command of the worker's written since the last look: its reply starts the buffer.
+        // Only this thread counts the reply's bytes.
+        if (const Integer command = FCommandNumber.load(); taking && command != FTakenCommand) {
+            FTakenCommand = command;
+            RxCount = 0;
+        }
         // When the last byte taken came from the device.
         Int64 arrivedAt = -1;
         for (Word i = 0; i < data; ++i) {
@@ -153,12 +163,16 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
             if (Reply.RxBuffer[0] == Ack || (received >= 2 && Reply.RxBuffer[1] == Ack)) {
                 TransferState = 2;
                 Reply.ExpectedCount = 8;
-                HeadTime->SetEnabled(false);
                 SleepUntilMicros(FReplyAt + ReplyPauseMicros);
-                const Byte stx = Stx;
+                // The identification's time starts now, and the handshake timer keeps waiting
+                // for it whatever becomes of the request: a device gone fails the write below,
+                // and the timer reports it.
                 FCommandAt = ClockMonotonicMicros();
-                myPort->WriteBlock(&stx, 1);
                 StartAnswerTimer(*HeadTime, FHeadLimitMs);
+                // What came after the handshake's answer is not the identification.
+                myPort->ClearInput();
+                const Byte stx = Stx;
+                myPort->WriteBlock(&stx, 1);
             }
             break;
         case 2:
@@ -171,7 +185,17 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
             break;
         }
     } catch (...) {
-        // A failing port operation ends the handler; the timers report what is missing.
+        // A failing port operation ends the handler. The answer awaited is still awaited: its
+        // timer runs, and reports what does not come.
+        KeepAnswerTimerRunning();
+    }
+}
+
+void TRadioConversation::KeepAnswerTimerRunning() {
+    if (TransferState == 1 || TransferState == 2) {
+        if (!HeadTime->GetEnabled()) StartAnswerTimer(*HeadTime, FHeadLimitMs);
+    } else if (TransferState == 0 && FAwaitingReply) {
+        if (!TryTime->GetEnabled()) StartAnswerTimer(*TryTime, FReplyLimitMs);
     }
 }
 
@@ -196,10 +220,13 @@ void TRadioConversation::StopWorker(bool quiet) {
 }
 
 void TRadioConversation::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
+    // What came while nothing was awaited (bytes trailing a reply, noise on the line) is not
+    // this command's reply.
+    myPort->ClearInput();
     FCommandAt = ClockMonotonicMicros();
     Reply.ExpectedCount = replyLength;
     Reply.ReplyTimedOut = false;
-    RxCount = 0;
+    ++FCommandNumber;
     // Published last: the receive handler takes bytes as a reply only from here on.
     FAwaitingReply = true;
     try {

@@ -73,7 +73,7 @@ public:
     TTimer* CloseTime = nullptr;
 
     Integer TransferState = 0; // 0 worker, 1 handshake sent, 2 identification asked, 5 finished
-    Integer RxCount = 0;
+    Integer RxCount = 0;       // counted by the receive handler only
     // The port opened for this dialog at least once (the caller may say it is there again).
     bool PortOpened = false;
 
@@ -96,8 +96,9 @@ protected:
     void ShowConversation(TForm& form);
     // The form closes: the worker ends, the timers stop and the port closes.
     void EndConversation();
-    // A worker of the attempt before is over, or is given up now, before a new handshake.
-    void NewAttempt();
+    // A worker of the attempt before is over, or is given up now, before a new handshake; a
+    // port whose device went away is opened again. False (after "LPortError") when that fails.
+    bool NewAttempt();
     // Disables OK, waits pauseMs, starts the handshake timer and sends the handshake.
     void StartHandshake(Int64 pauseMs);
     // "LPortError", unless this attempt has reported already.
@@ -109,6 +110,9 @@ protected:
     // handshake's answers.
     void ReplyTimerFired();
     void HandshakeTimerFired();
+    // After a failure in a handler: the timer that waits for the answer awaited runs, so the
+    // attempt ends in the communication error should the answer not come.
+    void KeepAnswerTimerRunning();
 
     // Stops a worker there may be, and starts the one `make` gives, with onEnd as its
     // termination handler.
@@ -134,6 +138,10 @@ private:
     std::unique_ptr<TRadioWorker> FWorker;
     // A command's reply is awaited: set by the worker before it writes, cleared on this thread.
     std::atomic<bool> FAwaitingReply{false};
+    // The worker's commands so far, counted as each is written, and the one whose reply the
+    // receive handler collects (user-interface thread).
+    std::atomic<Integer> FCommandNumber{0};
+    Integer FTakenCommand = 0;
     // When the byte that completed the last reply came from the device (the monotonic clock's
     // microseconds): the pause before the next command runs from there.
     std::atomic<Int64> FReplyAt{0};

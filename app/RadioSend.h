@@ -50,14 +50,17 @@ inline void PauseFrom(Int64 from, Int64 ms) { SleepUntilMicros(from + ms * 1000)
 // The handshake's bytes: 0x02, 200 ms, then the entry code's letters one at a time, 2 ms apart,
 // each pause counted from the moment the byte before was given to the port. commandAt: when the
 // last letter was written.
+// What came before the last letter is not the radio's answer, and is discarded.
 inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
     const Byte stx = 0x02;
+    port.ClearInput();
     port.WriteBlock(&stx, 1);
     Int64 lastAt = ClockMonotonicMicros();
     PauseFrom(lastAt, 200);
     const std::string code = EntryCode();
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (i > 0) PauseFrom(lastAt, 2);
+        if (i + 1 == code.size()) port.ClearInput();
         commandAt = ClockMonotonicMicros();
         port.WriteBlock(&code[i], 1);
         lastAt = ClockMonotonicMicros();

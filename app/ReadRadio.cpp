@@ -58,6 +58,9 @@ bool TSendThread::ReadMemoryBlock(TRecord16& record) {
         FAddress += 8;
         const Byte command[4] = {'R', Byte((FAddress >> 8) & 0xFF), Byte(FAddress & 0xFF), 8};
         if (!SendCommand(command, 4, 12)) return false;
+        // The radio answers a read with the command it was asked, then the data. A reply that
+        // begins otherwise is not this command's (noise on the line ran into it): a line fault.
+        if (!std::equal(command, command + 4, RxBuffer.begin())) return false;
         std::copy(RxBuffer.begin() + 4, RxBuffer.begin() + 12, record.begin() + half * 8);
         if (!ExchangeAck()) return false;
     }
@@ -139,8 +142,8 @@ void TfReadRadio::FormShow(TObject*) {
 void TfReadRadio::FormClose(TObject*, TCloseAction&) { EndConversation(); }
 
 void TfReadRadio::btnOkClick(TObject*) {
-    NewAttempt();
     ReadSucceeded = false;
+    if (!NewAttempt()) return;
     StartHandshake(500);
 }
 

@@ -164,7 +164,7 @@ void TfWriteRadio::btnOkClick(TObject*) {
 }
 
 void TfWriteRadio::StartTransfer() {
-    NewAttempt();
+    if (!NewAttempt()) return;
     try {
         myPort->ClearInput();
         myPort->ClearOutput();

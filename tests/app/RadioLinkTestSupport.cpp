@@ -1,9 +1,11 @@
 #include "tests/app/RadioLinkTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "app/EntryCode.h"
 #include "app/MeMode.h"
 #include "app/RadioSend.h"
 #include "platform/runtime/Strings.h"
@@ -83,18 +85,49 @@ TRadioLinkTest::TRadioLinkTest() : FOldMode(ClockGetMode()), FOldSleepAdvances(C
 }
 
 Integer TCablePullingDispatcher::QueueOutput(const char* block, Integer count) {
-    if (FPull.Armed.exchange(false) && FPull.Line) FPull.Line->PullCable();
+    if (++FPull.Taken == FPull.AtBlock && FPull.Line) FPull.Line->PullCable();
     return TQelWin32Dispatcher::QueueOutput(block, count);
 }
 
-void TRadioLinkTest::ArmCablePullAtWorkerCommand(int command) {
+TAnsweringPrompts::TAnsweringPrompts(std::function<int(const TPromptRecord&)> answer) {
+    FBefore = SetPromptPresenter([this, answer](const String& text, const String& caption, UINT flags) {
+        TPromptRecord prompt{text, caption, flags, 0};
+        if (answer) {
+            prompt.Result = answer(prompt);
+        } else {
+            const std::vector<int> buttons = PromptButtons(flags);
+            prompt.Result =
+                std::find(buttons.begin(), buttons.end(), IDCANCEL) != buttons.end() ? IDCANCEL : IDOK;
+        }
+        std::lock_guard<std::mutex> guard(FLock);
+        FPrompts.push_back(prompt);
+        return prompt.Result;
+    });
+}
+
+TAnsweringPrompts::~TAnsweringPrompts() { SetPromptPresenter(FBefore); }
+
+std::vector<TPromptRecord> TAnsweringPrompts::Prompts() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FPrompts;
+}
+
+void TRadioLinkTest::PullCableAfterAnswer(int command) {
+    Line.WithCore([command](TRadioCore& core) {
+        core.ClearFaults();
+        TRadioFault pull = ParseRadioFault("cable-pull-after,once");
+        pull.AtCommand = core.CommandCount() + command;
+        core.AddFault(pull);
+        return 0;
+    });
+}
+
+void TRadioLinkTest::ArmCablePullAtCommand(int command) {
     FCablePull.Line = &Line;
-    FCablePull.Armed = false;
-    // The worker's step before a command comes just before the command's bytes go to the port.
-    auto seen = std::make_shared<std::atomic<int>>(0);
-    RadioWorkerStepHook = [this, seen, command](TRadioWorkerStep step) {
-        if (step == TRadioWorkerStep::Command && ++*seen == command) FCablePull.Armed = true;
-    };
+    FCablePull.Taken = 0;
+    // Each command is one block, but the handshake: 0x02, then each letter of the entry code.
+    const int handshake = 1 + int(EntryCode().size());
+    FCablePull.AtBlock = command == 1 ? handshake : handshake + command - 1;
 }
 
 TRadioLinkTest::~TRadioLinkTest() {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "serial/QePort.h"
 #include "serial/QwWin32.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Prompts.h"
 #include "tests/app/DataModelGuard.h"
 #include "tests/support/TestPty.h"
 #include "tools/radio-sim/RadioLine.h"
@@ -55,7 +57,9 @@ bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::f
                                                            : nullptr;
             // Expired only once the port has given the command to the device: the time a reply
             // has runs from that moment, which a busy output thread can put after this advance.
-            if (unanswered() > expired && dialog.myPort->OutputHandedMicros() >= 0) {
+            // A command for a device that has gone away is never given to it.
+            if (unanswered() > expired &&
+                (dialog.myPort->OutputHandedMicros() >= 0 || !dialog.myPort->DeviceIntact())) {
                 if (guard) {
                     ++expired;
                     expiredGuard = guard;
@@ -65,6 +69,10 @@ bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::f
             } else if (guard && guard == expiredGuard && guard->GetInterval() < expiredInterval) {
                 // The expired timer looks again a moment later (the device had bytes the port had
                 // not yet taken in): that moment passes too.
+                ClockAdvanceMs(guard->GetInterval());
+            } else if (guard && expired > 0 && !dialog.myPort->DeviceIntact()) {
+                // The timer that expired looked before the port knew its device had gone, and
+                // waits once more: nothing can come any more, so its time passes too.
                 ClockAdvanceMs(guard->GetInterval());
             }
             return false;
@@ -99,14 +107,31 @@ struct TChannelRow {
     int TxPower = 1, WideNarrow = 0, ScanAdd = 0, BeatShift = 1, BusyLockout = 1;
 };
 
-// What a port's cable puller shares with the test: the line whose cable it pulls, and whether the
-// next block the port takes is the one.
+// What a port's cable puller shares with the test: the line whose cable it pulls, the blocks the
+// port has taken so far, and the one at which the cable goes (from 1; 0 for none).
 struct TCablePull {
     TRadioLine* Line = nullptr;
-    std::atomic<bool> Armed{false};
+    std::atomic<int> Taken{0};
+    std::atomic<int> AtBlock{0};
 };
 
-// A port's dispatcher that pulls the radio's cable the moment the port takes the armed block, past
+// Answers every prompt, while it exists, with `answer` (by default Cancel, or OK for a prompt
+// without Cancel) and keeps what each asked; for prompts whose buttons a test cannot know before.
+class TAnsweringPrompts {
+public:
+    explicit TAnsweringPrompts(std::function<int(const TPromptRecord&)> answer = {});
+    ~TAnsweringPrompts();
+    TAnsweringPrompts(const TAnsweringPrompts&) = delete;
+    TAnsweringPrompts& operator=(const TAnsweringPrompts&) = delete;
+    std::vector<TPromptRecord> Prompts() const;
+
+private:
+    mutable std::mutex FLock;
+    std::vector<TPromptRecord> FPrompts;
+    TPromptPresenter FBefore;
+};
+
+// A port's dispatcher that pulls the radio's cable the moment the port takes the chosen block, past
 // the port's own checks: the block is queued, and the device is gone before it can be sent.
 class TCablePullingDispatcher : public TQelWin32Dispatcher {
 public:
@@ -159,14 +184,18 @@ protected:
     // with a new log.
     void PlugCableIn();
     // Opens the dialog's port again so that the radio's cable is pulled as the port takes the
-    // transfer worker's `command`-th command (from 1; the end command is the last): the command
-    // is queued, and it cannot leave.
-    template <class TDialog> void PullCableAtWorkerCommand(TDialog& dialog, int command) {
+    // conversation's `command`-th command (from 1: the handshake, whose last letter it is, the
+    // identification request, then the worker's commands, the end command last): the command is
+    // queued, and it cannot leave.
+    template <class TDialog> void PullCableAtCommand(TDialog& dialog, int command) {
         dialog.myPort->SetDispatcherFactory(
             [this](TQelCustomComPort* owner) { return new TCablePullingDispatcher(owner, FCablePull); });
         ASSERT_TRUE(dialog.OpenPort());
-        ArmCablePullAtWorkerCommand(command);
+        ArmCablePullAtCommand(command);
     }
+    // The radio's cable is pulled once the radio has answered the `command`-th command from now
+    // on (counted as PullCableAtCommand counts them); the radio's other faults are gone.
+    void PullCableAfterAnswer(int command);
     // Expires the dialog's closing timer once the transfer has ended on the line: the dialog
     // closes itself when its loop runs next.
     template <class TDialog> void CloseWhenEnded(TDialog& dialog) {
@@ -180,7 +209,7 @@ protected:
     TRadioLine Line;
 
 private:
-    void ArmCablePullAtWorkerCommand(int command);
+    void ArmCablePullAtCommand(int command);
 
     TCablePull FCablePull;
     TClockMode FOldMode;

@@ -311,6 +311,60 @@ TYPED_TEST(BusyMachineTest, HoldsAtRandomPointsStillSucceedWithExactData) {
     EXPECT_GT(holds, 40);
 }
 
+// Replies the radio sends late, yet within the 100 ms a block command's reply has (the radio's
+// time kept on the program's clock, so its pauses take the program's time): each transfer
+// succeeds with the data of an undisturbed one.
+TYPED_TEST(BusyMachineTest, RepliesLateWithinTheirTimeAreTaken) {
+    using Transfer = typename TestFixture::Transfer;
+    const auto undisturbed = this->Run(THeld::Nobody, 0);
+    ASSERT_EQ(undisturbed.Prompts.size(), 1u);
+    this->KeepRadioTimeOnTheProgramClock();
+    for (int delayMs : {30, 50, 70, 90, 99}) {
+        SCOPED_TRACE("replies " + std::to_string(delayMs) + " ms late");
+        this->Line.WithCore([delayMs](TRadioCore& core) {
+            core.ClearFaults();
+            core.AddFault(ParseRadioFault("late,delay=" + std::to_string(delayMs)));
+            return 0;
+        });
+        const std::size_t logBefore = this->Log().size();
+        const auto run = this->Run(THeld::Nobody, 0);
+        std::vector<String> texts;
+        for (const TPromptRecord& prompt : run.Prompts)
+            texts.push_back(prompt.Text);
+        EXPECT_EQ(texts, std::vector<String>{Transfer::Success()});
+        EXPECT_EQ(this->CommandsSince(logBefore), Transfer::Commands());
+        EXPECT_EQ(run.Data, undisturbed.Data);
+    }
+}
+
+// Retry after the cable was pulled in the middle of a transfer, and plugged in again while the
+// prompt asks: the port is opened anew, and the new attempt succeeds.
+TYPED_TEST(BusyMachineTest, RetryAfterTheCableCameBackOpensThePortAgain) {
+    using Transfer = typename TestFixture::Transfer;
+    this->Forget();
+    this->AddFault("cable-pull,once,from=10");
+    radiotest::TAnsweringPrompts prompts([this](const TPromptRecord& prompt) {
+        if ((prompt.Flags & MB_TYPEMASK) != MB_RETRYCANCEL) return IDOK;
+        this->PlugCableIn();
+        return IDRETRY;
+    });
+    testsupport::TScopedModalScript modal;
+    modal.Add<TypeParam>(Transfer::Name, [&](TypeParam& dialog) {
+        dialog.btnOk->Click();
+        EXPECT_TRUE(this->DriveUntil(dialog, [&] { return prompts.Prompts().size() >= 2; }));
+        dialog.btnCancel->Click();
+    });
+    auto dialog = std::make_unique<TypeParam>(nullptr);
+    Transfer::Attach(*dialog, *this->Grid);
+    dialog->ShowModal();
+    std::vector<String> texts;
+    for (const TPromptRecord& prompt : prompts.Prompts())
+        texts.push_back(prompt.Text);
+    EXPECT_EQ(texts, (std::vector<String>{PromptTexts->ComError, Transfer::Success()}));
+    // The radio plugged in again saw a whole transfer.
+    EXPECT_TRUE(PumpUntil([&] { return this->CommandsSince(0) == Transfer::Commands(); })) << this->CommandsSince(0);
+}
+
 // The end command that cannot leave the port (the line takes nothing more after the last reply)
 // is no complete transfer: the communication error, not the success.
 TYPED_TEST(BusyMachineTest, EndCommandThatDoesNotLeaveThePortIsTheCommunicationError) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "app/AllClass.h"
 #include "app/ChInfo.h"
@@ -280,23 +281,28 @@ TEST_F(MainFrmRadioTest, AReadAsksToSaveModifiedDataFirst) {
     }
 }
 
-// Every step of a read failed in turn: the radio's cable is pulled as the port takes the worker's
-// k-th command, each half-block read and the end command, so that command never leaves. Never
-// "ReadOk": the communication error, once (the reply timer's Retry or Cancel for a read command,
-// the worker's OK for the end command), and none of the program's data changes, the channel
-// table included.
-// A suite of its own, which runs beside the others; the steps in four runs of similar length
-// (a later step comes after a longer part of the read), the worker's commands from..to.
-class ReadStepFailureTest : public MainFrmRadioTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+// Every step of a read failed in turn, the handshake and the identification included: the
+// radio's cable is pulled as the port takes the conversation's k-th command, so that command
+// never leaves, or once the radio has answered it, so the next one meets a device that is gone.
+// Never "ReadOk": the communication error, once, within the time the dialog's timers give (the
+// handshake timer or the reply timer asks with Retry and Cancel, the worker tells of a write that
+// failed), and none of the program's data changes, the channel table included. The end command
+// lost after it came is a success, and is not in the table.
+// A suite of its own, which runs beside the others; the steps in runs of similar length (a later
+// step comes after a longer part of the read): the commands from..to, and when the cable goes.
+enum class TPulled { BeforeTheAnswer, AfterTheAnswer };
+using TStepRange = std::tuple<int, int, TPulled>;
+class ReadStepFailureTest : public MainFrmRadioTest, public ::testing::WithParamInterface<TStepRange> {};
 
 TEST_P(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationError) {
-    const auto [first, last] = GetParam();
-    // What the read worker sends: the exchange, 48 half-block reads each with an exchange, the end.
-    std::string worker = "A";
+    const auto [first, last, pulled] = GetParam();
+    // What the read sends: the handshake, the identification request, the exchange, 48 half-block
+    // reads each with an exchange, the end.
+    std::string commands = "HIA";
     for (int i = 0; i < 48; ++i)
-        worker += "RA";
-    worker += "E";
-    ASSERT_LE(last, int(worker.size()));
+        commands += "RA";
+    commands += "E";
+    ASSERT_LE(last, int(commands.size()));
     TGridCells cells(*fChInfo->gvData);
     cells.SetBackText(ccInUse, 4, "1");
     cells.SetForeText(ccRx, 4, "440.00000");
@@ -317,38 +323,62 @@ TEST_P(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationEr
         return texts + AppState->ModelCode + "|" + AppState->BandText + "|" + MessageLines->LineA + "|" +
                MessageLines->LineB + "|" + Hex(a) + "|" + Hex(b) + (AppState->Modified ? "|modified" : "");
     };
-    const std::string before = held();
+    std::string before = held();
 
     for (int step = first; step <= last; ++step) {
-        const char command = worker[std::size_t(step - 1)];
-        if (command == 'A') continue;
-        SCOPED_TRACE(testing::Message() << "worker command " << step << " " << command);
-        TScopedPromptScript prompts({command == 'E' ? IDOK : IDCANCEL});
+        const char command = commands[std::size_t(step - 1)];
+        const bool after = pulled == TPulled::AfterTheAnswer;
+        if (after && command == 'E') continue;
+        SCOPED_TRACE(testing::Message() << "command " << step << " " << command << (after ? " answered" : ""));
+        radiotest::TAnsweringPrompts prompts;
         testsupport::TScopedModalScript modal;
         modal.Add<TfReadRadio>("fReadRadio", [&](TfReadRadio& dialog) {
-            PullCableAtWorkerCommand(dialog, step);
+            if (after)
+                PullCableAfterAnswer(step);
+            else
+                PullCableAtCommand(dialog, step);
             dialog.btnOk->Click();
             EXPECT_TRUE(DriveUntil(dialog, [&] { return !prompts.Prompts().empty(); }));
             dialog.btnCancel->Click();
         });
         Frame->ShowReadDialog();
 
-        EXPECT_TRUE(prompts.Errors().empty());
         ASSERT_EQ(prompts.Prompts().size(), 1u);
+        // The cable gone after the last answer may still find the end command on its way out of
+        // the port: the program cannot tell that from an end command lost after it came.
+        const bool endOnItsWay = after && command != 'E' && commands[std::size_t(step)] == 'E';
+        if (endOnItsWay && prompts.Prompts()[0].Text == PromptTexts->ReadOk) {
+            before = held();
+            PlugCableIn();
+            continue;
+        }
         EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
-        EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK,
-                  command == 'E' ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
-        // The radio saw everything before the step and nothing of it.
-        EXPECT_EQ(Commands(), "HI" + worker.substr(0, std::size_t(step - 1)));
+        // A command that cannot leave is not answered: its timer asks. Once the device has gone
+        // after an answer, the next command fails as it is written or finds no answer.
+        if (!after) {
+            EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK,
+                      command == 'E' ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
+        }
+        // The radio saw everything before the step, and the step only when it answered it.
+        EXPECT_EQ(Commands(), commands.substr(0, std::size_t(after ? step : step - 1)));
         EXPECT_EQ(held(), before);
         PlugCableIn();
+        Line.WithCore([](TRadioCore& core) {
+            core.ClearFaults();
+            return 0;
+        });
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, ReadStepFailureTest,
-                         ::testing::Values(std::pair{1, 39}, std::pair{40, 63}, std::pair{64, 83}, std::pair{84, 98}),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
-                             return std::to_string(info.param.first) + "To" + std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ReadStepFailureTest,
+    ::testing::Values(TStepRange{1, 40, TPulled::BeforeTheAnswer}, TStepRange{41, 65, TPulled::BeforeTheAnswer},
+                      TStepRange{66, 84, TPulled::BeforeTheAnswer}, TStepRange{85, 100, TPulled::BeforeTheAnswer},
+                      TStepRange{1, 40, TPulled::AfterTheAnswer}, TStepRange{41, 65, TPulled::AfterTheAnswer},
+                      TStepRange{66, 84, TPulled::AfterTheAnswer}, TStepRange{85, 100, TPulled::AfterTheAnswer}),
+    [](const ::testing::TestParamInfo<TStepRange>& info) {
+        return std::string(std::get<2>(info.param) == TPulled::AfterTheAnswer ? "Answered" : "Unsent") +
+               std::to_string(std::get<0>(info.param)) + "To" + std::to_string(std::get<1>(info.param));
+    });
 
 } // namespace

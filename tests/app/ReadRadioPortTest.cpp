@@ -130,6 +130,55 @@ TYPED_TEST(TransferPortTest, HandlerDropsBytesPastTheBuffer) {
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
 }
 
+// Bytes behind the handshake's answer (noise on the line) are not the identification: they are
+// discarded before the identification is asked for, and the identification is what follows.
+TYPED_TEST(TransferPortTest, WhatFollowsTheHandshakesAnswerIsNotTheIdentification) {
+    using Unit = typename TestFixture::Unit;
+    auto dialog = this->OpenOnTerminal();
+    TScopedPromptScript prompts({Unit::UnknownModelReply});
+    dialog->TransferState = 1;
+    dialog->RxCount = 0;
+    Unit::ExpectedCount() = 1;
+    this->Arrive(*dialog, "\x06\x55\xAA\x55");
+    // The notice of the answer alone; the noise came after it.
+    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 1);
+    EXPECT_EQ(dialog->TransferState, 2);
+    EXPECT_EQ(ptytest::ReadExactly(this->Pty.Master(), 1), "\x02");
+    this->Arrive(*dialog, "P9999S01");
+    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 8);
+    EXPECT_EQ(std::string(Unit::RxBuffer().begin(), Unit::RxBuffer().begin() + 8), "P9999S01");
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
+}
+
+// The device gone right after the radio acknowledged the handshake: the identification request
+// fails as it is written, and the handshake timer still waits for the identification, so the
+// attempt ends in the communication error.
+TYPED_TEST(TransferPortTest, AnIdentificationRequestThatFailsLeavesTheHandshakeTimerRunning) {
+    auto dialog = this->OpenOnTerminal();
+    TScopedPromptScript prompts({IDCANCEL});
+    dialog->TransferState = 1;
+    dialog->RxCount = 0;
+    TestFixture::Unit::ExpectedCount() = 1;
+    TestFixture::Unit::ErrorReported() = false;
+    dialog->HeadTime->SetEnabled(false);
+    this->Arrive(*dialog, "\x06");
+    // The other side goes away: its open file is closed, its descriptor number kept taken.
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    ASSERT_EQ(dup2(null, this->Pty.Master()), this->Pty.Master());
+    close(null);
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->myPort->DeviceIntact(); }));
+    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 1);
+    EXPECT_EQ(dialog->TransferState, 2);
+    ASSERT_TRUE(dialog->HeadTime->GetEnabled());
+    ClockAdvanceMs(dialog->HeadTime->GetInterval());
+    this->App->ProcessMessages();
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+    EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, UINT(MB_RETRYCANCEL));
+}
+
 // A reply timer that fires when no reply is awaited (it came in time) does nothing.
 TYPED_TEST(TransferPortTest, ReplyTimerWithNothingAwaitedIsIgnored) {
     using Unit = typename TestFixture::Unit;
@@ -373,6 +422,39 @@ public:
     }
     std::function<void(TQelComPort&)> Hold;
 };
+
+using ReadPortTest = TransferPortTest<TfReadRadio>;
+
+// Bytes that came while the worker awaited nothing (noise after the identification here), and
+// that the receive handler has not got to yet, are discarded before the worker's next command is
+// written: the answer to that command is what the worker takes.
+TEST_F(ReadPortTest, WhatCameWhileNothingWasAwaitedIsDiscardedBeforeACommand) {
+    auto dialog = OpenOnTerminal();
+    TScopedPromptScript prompts;
+    // Reads what the worker sent, serving the user-interface thread meanwhile.
+    auto sent = [&](std::size_t count) {
+        std::string got;
+        PumpUntil([&] {
+            pollfd ready{Pty.Master(), POLLIN, 0};
+            char byte;
+            while (got.size() < count && poll(&ready, 1, 0) == 1 && read(Pty.Master(), &byte, 1) == 1)
+                got += byte;
+            return got.size() >= count;
+        });
+        return got;
+    };
+    dialog->TransferState = 2;
+    dialog->RxCount = 0;
+    ReadRadio::ExpectedCount = 8;
+    Arrive(*dialog, std::string("P2475S01") + "\x55\xAA\x55");
+    // The identification: the worker starts and sends its exchange.
+    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 8);
+    ASSERT_EQ(sent(1), "\x06");
+    Arrive(*dialog, "\x06");
+    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 4);
+    EXPECT_EQ(sent(4), std::string("R\0\0\x08", 4));
+    EXPECT_TRUE(prompts.Prompts().empty());
+}
 
 using AnswerDueInTest = radiotest::TRadioLinkTest;
 

@@ -395,6 +395,15 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "",
                    TFaultCase::CancelAfterPrompts},
+        // Noise on the line after the third block's exchange lands in front of the fourth
+        // block's reply: its leading bytes are not the command's, and nothing of it is taken.
+        TFaultCase{"NoiseBeforeABlockReply",
+                   "junk,on=exchange,once,from=3,delay=200",
+                   {IDOK},
+                   {&TLanguage::ComError},
+                   false,
+                   "HIARARARAR",
+                   TFaultCase::CancelAfterPrompts},
         TFaultCase{"CablePulled",
                    "cable-pull,from=10",
                    {IDCANCEL},

@@ -388,36 +388,62 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"CancelMidTransfer", "", {}, {}, "", true}),
     [](const ::testing::TestParamInfo<TFaultCase>& info) { return std::string(info.param.Name); });
 
-// Every step of a write failed in turn: the radio's cable is pulled as the port takes the worker's
-// k-th command, each half-block write and the end command, so that command never leaves. Never
-// "WriteOk": the communication error, once (the reply timer's Retry or Cancel for a write command,
-// the worker's OK for the end command), and the radio saw nothing from that step on.
-// A suite of its own, which runs beside the others.
-class WriteStepFailureTest : public WriteRadioTest {};
+// Every step of a write failed in turn, the handshake and the identification included: the
+// radio's cable is pulled as the port takes the conversation's k-th command, so that command
+// never leaves, or once the radio has answered it, so the next one meets a device that is gone.
+// Never "WriteOk": the communication error, once (the handshake timer or the reply timer asks with
+// Retry and Cancel, the worker tells of a write that failed), and the radio saw nothing from that
+// step on. The end command lost after it came is a success, and is not in the table.
+// A suite of its own, which runs beside the others: the commands before the cable goes, and after.
+enum class TPulled { BeforeTheAnswer, AfterTheAnswer };
+class WriteStepFailureTest : public WriteRadioTest, public ::testing::WithParamInterface<TPulled> {};
 
-TEST_F(WriteStepFailureTest, EveryStepOfAWriteFailedInTurnEndsInTheCommunicationError) {
-    // What the write worker sends: the exchange, 46 half-block writes, settings record B twice, the end.
-    const std::string worker = "A" + std::string(46, 'W') + "YYE";
-    for (int step = 2; step <= int(worker.size()); ++step) {
-        const char command = worker[std::size_t(step - 1)];
-        SCOPED_TRACE(testing::Message() << "worker command " << step << " " << command);
-        TScopedPromptScript prompts({command == 'E' ? IDOK : IDCANCEL});
+TEST_P(WriteStepFailureTest, EveryStepOfAWriteFailedInTurnEndsInTheCommunicationError) {
+    const bool after = GetParam() == TPulled::AfterTheAnswer;
+    const std::string commands = WholeWrite();
+    for (int step = 1; step <= int(commands.size()); ++step) {
+        const char command = commands[std::size_t(step - 1)];
+        if (after && command == 'E') continue;
+        SCOPED_TRACE(testing::Message() << "command " << step << " " << command << (after ? " answered" : ""));
+        radiotest::TAnsweringPrompts prompts;
         RunDialog([&](TfWriteRadio& dialog) {
-            PullCableAtWorkerCommand(dialog, step);
+            if (after)
+                PullCableAfterAnswer(step);
+            else
+                PullCableAtCommand(dialog, step);
             dialog.btnOk->Click();
             EXPECT_TRUE(DriveUntil(dialog, [&] { return !prompts.Prompts().empty(); }));
             dialog.btnCancel->Click();
         });
         EXPECT_EQ(Worker, nullptr);
         EXPECT_FALSE(PortOpenAfter);
-        EXPECT_TRUE(prompts.Errors().empty());
         ASSERT_EQ(prompts.Prompts().size(), 1u);
+        // The cable gone after the last answer may still find the end command on its way out of
+        // the port: the program cannot tell that from an end command lost after it came.
+        const bool endOnItsWay = after && command != 'E' && commands[std::size_t(step)] == 'E';
+        if (endOnItsWay && prompts.Prompts()[0].Text == PromptTexts->WriteOk) {
+            PlugCableIn();
+            continue;
+        }
         EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
-        EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, command == 'E' ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
-        // The radio saw everything before the step and nothing of it.
-        EXPECT_EQ(Commands(), "HI" + worker.substr(0, std::size_t(step - 1)));
+        if (!after) {
+            EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK,
+                      command == 'E' ? UINT(MB_OK) : UINT(MB_RETRYCANCEL));
+        }
+        // The radio saw everything before the step, and the step only when it answered it.
+        EXPECT_EQ(Commands(), commands.substr(0, std::size_t(after ? step : step - 1)));
         PlugCableIn();
+        Line.WithCore([](TRadioCore& core) {
+            core.ClearFaults();
+            return 0;
+        });
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, WriteStepFailureTest,
+                         ::testing::Values(TPulled::BeforeTheAnswer, TPulled::AfterTheAnswer),
+                         [](const ::testing::TestParamInfo<TPulled>& info) {
+                             return std::string(info.param == TPulled::AfterTheAnswer ? "Answered" : "Unsent");
+                         });
 
 } // namespace

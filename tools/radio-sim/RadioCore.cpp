@@ -22,7 +22,8 @@ const TFaultName FaultNames[] = {
     {"two-byte-ack", rfTwoByteAck},        {"split", rfSplitReplies},
     {"unknown-model", rfUnknownModel},     {"no-reply", rfNoBlockReply},
     {"extra-bytes", rfExtraBytes},         {"cable-pull", rfCablePulled},
-    {"cable-pull-after", rfCablePulledAfter},
+    {"cable-pull-after", rfCablePulledAfter}, {"junk", rfJunkAfterAnswer},
+    {"late", rfLateReply},
 };
 
 int ParseCount(const std::string& text, const std::string& what, int least) {
@@ -113,7 +114,13 @@ TRadioFault ParseRadioFault(const std::string& text) {
                 fault.Pieces.push_back(ParseCount(piece, "piece size", 1));
         } else if (key == "gap" && equals != std::string::npos && fault.Kind == rfSplitReplies) {
             fault.GapMs = ParseCount(value, "gap", 0);
-        } else if (key == "on" && fault.Kind == rfWrongAck && (value == "handshake" || value == "exchange")) {
+        } else if (key == "at" && equals != std::string::npos && fault.Kind == rfCablePulledAfter) {
+            fault.AtCommand = ParseCount(value, "command number", 1);
+        } else if (key == "delay" && equals != std::string::npos &&
+                   (fault.Kind == rfJunkAfterAnswer || fault.Kind == rfLateReply)) {
+            fault.DelayMs = ParseCount(value, "delay", 0);
+        } else if (key == "on" && (fault.Kind == rfWrongAck || fault.Kind == rfJunkAfterAnswer) &&
+                   (value == "handshake" || value == "exchange")) {
             fault.OnHandshake = value == "handshake";
             fault.OnExchange = value == "exchange";
         } else {
@@ -216,7 +223,9 @@ void TRadioCore::Take(unsigned char byte, double timeMs, TRadioOutput& out) {
         } else {
             Reply(std::string(1, char(Ack)), timeMs, out);
         }
+        JunkAfterAnswer(true, timeMs, out);
         FState = TRadioState::Entered;
+        PullCableAfterAnswer(timeMs, out, false);
         return;
     case TRadioState::Entered:
         if (byte != Stx) {
@@ -226,6 +235,7 @@ void TRadioCore::Take(unsigned char byte, double timeMs, TRadioOutput& out) {
         Note(rlIdentify, timeMs, std::string());
         Reply(Identification(timeMs), timeMs, out);
         FState = TRadioState::Identified;
+        PullCableAfterAnswer(timeMs, out, false);
         return;
     case TRadioState::Identified:
     case TRadioState::Programming:
@@ -237,8 +247,9 @@ void TRadioCore::Take(unsigned char byte, double timeMs, TRadioOutput& out) {
             } else {
                 Reply(std::string(1, char(Ack)), timeMs, out);
             }
+            JunkAfterAnswer(false, timeMs, out);
             FState = TRadioState::Programming;
-            if (FBlocks > 0) PullCableAfterAnswer(timeMs, out);
+            PullCableAfterAnswer(timeMs, out, FBlocks > 0);
             return;
         }
         if (FState == TRadioState::Programming && (byte == 'R' || byte == 'W' || byte == 'Y')) {
@@ -302,22 +313,42 @@ void TRadioCore::RunCommand(double timeMs, TRadioOutput& out) {
             return;
         }
         Reply(FCommand.substr(0, 4) + bytes, timeMs, out);
+        PullCableAfterAnswer(timeMs, out, false);
     } else {
         if (!FImage.Write(std::size_t(address), data)) {
             Note(rlFault, timeMs, "address outside the memory: not answered");
             return;
         }
         Reply(std::string(1, char(Ack)), timeMs, out);
-        PullCableAfterAnswer(timeMs, out);
+        PullCableAfterAnswer(timeMs, out, true);
     }
 }
 
 // The answer goes out, then the line is gone: what the program sends next (the next block
 // command, or 'E') meets a device that has vanished.
-void TRadioCore::PullCableAfterAnswer(double timeMs, TRadioOutput& out) {
-    if (!Strikes(rfCablePulledAfter)) return;
+void TRadioCore::PullCableAfterAnswer(double timeMs, TRadioOutput& out, bool blockExchange) {
+    if (FState == TRadioState::Unplugged) return;
+    if (!Strikes(rfCablePulledAfter, [this, blockExchange](const TRadioFault& f) {
+            return f.AtCommand > 0 ? f.AtCommand == FCommands : blockExchange;
+        }))
+        return;
     PullCable(timeMs);
     out.Unplug = true;
+}
+
+void TRadioCore::JunkAfterAnswer(bool handshake, double timeMs, TRadioOutput& out) {
+    const TRadioFault* junk = Strikes(rfJunkAfterAnswer, [handshake](const TRadioFault& f) {
+        return handshake ? f.OnHandshake : f.OnExchange;
+    });
+    if (!junk) return;
+    Note(rlFault, timeMs, "junk on the line");
+    const std::string noise = "\x55\xAA\x55";
+    if (!FPacing) {
+        out.Chunks.push_back({junk->DelayMs, noise});
+        return;
+    }
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        out.Chunks.push_back({(i == 0 ? junk->DelayMs : 0.0) + PacedByteMs, noise.substr(i, 1)});
 }
 
 void TRadioCore::GoIdle(double timeMs, const std::string& why) {
@@ -345,6 +376,7 @@ void TRadioCore::Reply(std::string bytes, double timeMs, TRadioOutput& out) {
     } else {
         pieces.push_back({0.0, bytes});
     }
+    if (const TRadioFault* late = Strikes(rfLateReply)) pieces.front().DelayMs += late->DelayMs;
     if (OnReply) {
         OnReply(pieces);
         bytes.clear();
@@ -376,6 +408,8 @@ void TRadioCore::Note(TRadioLogKind kind, double timeMs, const std::string& note
     entry.Address = address;
     entry.Data = data;
     entry.Note = note;
+    // The kinds up to rlEnd are the commands.
+    if (kind <= rlEnd) ++FCommands;
     FLog.push_back(entry);
     if (OnLog) OnLog(FLog.back());
 }

@@ -29,8 +29,11 @@ enum TRadioFaultKind {
     rfNoBlockReply,      // a block command is neither carried out nor answered
     rfExtraBytes,        // 0x55 0xAA follow a reply
     rfCablePulled,       // the line vanishes at a block command
-    rfCablePulledAfter   // the line vanishes once a block's exchange is answered (a write's
+    rfCablePulledAfter,  // the line vanishes once a block's exchange is answered (a write's
                          // acknowledgement, the answer to a read's acknowledgement)
+    rfJunkAfterAnswer,   // noise on the line: three bytes follow the answer to the handshake or
+                         // to an acknowledgement after a pause
+    rfLateReply          // every reply goes out only after a pause
 };
 
 // One fault, and when it strikes. A fault applies from the moment FromBlock block commands
@@ -47,13 +50,21 @@ struct TRadioFault {
     // and the pause before each piece after the first.
     std::vector<int> Pieces{5, 5, 2};
     double GapMs = 20;
+    // rfCablePulledAfter: when above 0, the fault strikes after the answer to the AtCommand-th
+    // command of any kind (handshake, identification, acknowledgement, block, counted since the
+    // start) instead of after a block's exchange.
+    int AtCommand = 0;
+    // rfJunkAfterAnswer: the pause between the answer and the noise; rfLateReply: the pause
+    // before each reply.
+    double DelayMs = 10;
 
     bool Fired = false;
 };
 
 // Reads a fault as the program's options write it: a name, then options separated by commas:
 // "once", "from=K", and for the split "pieces=5/5/2" and "gap=MS", for the wrong
-// acknowledgement "on=handshake" or "on=exchange". Raises std::invalid_argument.
+// acknowledgement and the noise "on=handshake" or "on=exchange", for the noise and the late
+// reply "delay=MS", for the cable pulled after an answer "at=K". Raises std::invalid_argument.
 TRadioFault ParseRadioFault(const std::string& text);
 // The names ParseRadioFault knows, for the program's help.
 std::string RadioFaultNames();
@@ -125,6 +136,8 @@ public:
 
     TRadioState GetState() const { return FState; }
     int BlockCount() const { return FBlocks; }
+    // The commands of any kind so far (handshake, identification, acknowledgement, block, end).
+    int CommandCount() const { return FCommands; }
     TRadioImage& Image() { return FImage; }
     const TRadioImage& Image() const { return FImage; }
     const std::vector<TRadioLogEntry>& Log() const { return FLog; }
@@ -141,8 +154,11 @@ private:
     void RunCommand(double timeMs, TRadioOutput& out);
     void GoIdle(double timeMs, const std::string& why);
     void Reply(std::string bytes, double timeMs, TRadioOutput& out);
-    // Pulls the cable after the answer in `out` when a cable-pull-after fault strikes.
-    void PullCableAfterAnswer(double timeMs, TRadioOutput& out);
+    // Pulls the cable after the answer in `out` when a cable-pull-after fault strikes: one for
+    // the command just answered, or one for any block's exchange when blockExchange is set.
+    void PullCableAfterAnswer(double timeMs, TRadioOutput& out, bool blockExchange);
+    // Noise after the answer in `out` when a junk fault for that answer strikes.
+    void JunkAfterAnswer(bool handshake, double timeMs, TRadioOutput& out);
     void Note(TRadioLogKind kind, double timeMs, const std::string& note, int address = -1,
               const std::string& data = std::string());
     // The fault of that kind that strikes now, or null.
@@ -162,4 +178,5 @@ private:
     std::string FCommand;
     double FLastByteMs = 0;
     int FBlocks = 0;
+    int FCommands = 0;
 };

@@ -69,6 +69,8 @@ std::string RadioSimUsage() {
            "  --fault SPEC    a fault; may be repeated. SPEC is a name, then options after commas:\n"
            "                  once (only the first time), from=K (from the K-th block command on);\n"
            "                  split: pieces=5/5/2, gap=20 (ms); wrong-ack: on=handshake or on=exchange\n"
+           "                  junk (three bytes after an answer): on=handshake or on=exchange,\n"
+           "                  delay=10 (ms after the answer); late (each reply): delay=10 (ms)\n"
            "                  names: " +
            RadioFaultNames() + "\n";
 }

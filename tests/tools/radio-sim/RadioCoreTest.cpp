@@ -211,6 +211,7 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
         bool Pacing;
         std::vector<int> Pieces;
         std::vector<TRadioChunk> Expected;
+        double LateMs = 0; // the late reply's pause, from the block command on
     };
     const double b = TRadioCore::PacedByteMs;
     std::vector<TRadioChunk> paced;
@@ -229,6 +230,8 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
         {"pieces longer than the reply", false, {10, 10}, {{0, reply.substr(0, 10)}, {20, reply.substr(10)}}},
         {"paced", true, {}, paced},
         {"paced and split", true, {5, 5, 2}, pacedSplit},
+        {"late", false, {}, {{90, reply}}, 90},
+        {"late and split", false, {5, 7}, {{90, reply.substr(0, 5)}, {20, reply.substr(5)}}, 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -242,6 +245,7 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
             split.FromBlock = 1; // the read is the first block command
             core.AddFault(split);
         }
+        if (c.LateMs > 0) core.AddFault(ParseRadioFault("late,from=1,delay=" + std::to_string(int(c.LateMs))));
         for (const TTimedStep& step : Enter())
             EXPECT_EQ(core.Feed(step.In, step.TimeMs).Chunks.size(), c.Pacing ? step.Out.size() : 1u);
         const TRadioOutput out = core.Feed(Block('R', 0x100), 30);
@@ -321,6 +325,17 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
                                            {70, "E", ""},
                                            {80, Handshake(), ""}},
          true},
+        // Noise after the handshake's answer, or after every acknowledgement's.
+        {"junk,on=handshake,once", {{0, Handshake(), Ack + "\x55\xAA\x55"}, {10, "\x02", Ident}}, false},
+        {"junk,on=exchange",
+         {{0, Handshake(), Ack}, {10, "\x02", Ident}, {20, "\x06", Ack + "\x55\xAA\x55"}},
+         false},
+        // The cable goes after the answer to the K-th command of any kind.
+        {"cable-pull-after,at=1", {{0, Handshake(), Ack}, {10, "\x02", ""}}, true},
+        {"cable-pull-after,at=2", {{0, Handshake(), Ack}, {10, "\x02", Ident}, {20, "\x06", ""}}, true},
+        {"cable-pull-after,at=4",
+         Enter() + std::vector<TTimedStep>{{30, Block('R', 0x100), ReadReply(0x100, Half)}, {40, "\x06", ""}},
+         true},
         {"cable-pull-after,from=2",
          Enter() + std::vector<TTimedStep>{{30, Block('W', 0x10, Half), Ack},
                                            {40, Block('W', 0x18, Half), Ack},
@@ -362,10 +377,17 @@ TEST(RadioCoreTest, ReadsFaultsAndOptionsFromText) {
     const TRadioFault ack = ParseRadioFault("wrong-ack,on=exchange");
     EXPECT_FALSE(ack.OnHandshake);
     EXPECT_TRUE(ack.OnExchange);
+    const TRadioFault junk = ParseRadioFault("junk,on=handshake,delay=40");
+    EXPECT_TRUE(junk.OnHandshake);
+    EXPECT_FALSE(junk.OnExchange);
+    EXPECT_EQ(junk.DelayMs, 40);
+    EXPECT_EQ(ParseRadioFault("late,delay=90").DelayMs, 90);
+    EXPECT_EQ(ParseRadioFault("cable-pull-after,at=7").AtCommand, 7);
 
     for (const char* bad :
          {"", "bogus", "split,pieces=0", "split,pieces=5//2", "no-reply,from=x", "no-reply,from=-1",
-          "no-reply,gap=3", "wrong-ack,on=both", "cable-pull,once,", "split,gap"}) {
+          "no-reply,gap=3", "wrong-ack,on=both", "cable-pull,once,", "split,gap", "late,on=handshake",
+          "split,delay=5", "cable-pull,at=3", "cable-pull-after,at=0"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseRadioFault(bad), std::invalid_argument);
     }
