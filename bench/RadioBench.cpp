@@ -17,7 +17,8 @@
 //
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
-// that fails names the prompts the program showed.
+// that fails names the prompts the program showed and, against the radio in the process, the
+// last command the radio took and when its answer was on the line.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -135,6 +136,40 @@ public:
         std::filesystem::remove_all(FDir);
     }
 
+    // Why a transfer failed, as the in-process radio saw it: the last command it took, when, and
+    // whether and when its answer was on the line; empty for the radio-sim program.
+    std::string Cause() {
+        if (FProgram > 0) return std::string();
+        return Line.WithCore([](TRadioCore& core) {
+            const std::vector<TRadioLogEntry>& log = core.Log();
+            std::size_t last = log.size();
+            for (std::size_t i = log.size(); i-- > 0;)
+                if (log[i].Kind <= rlEnd) {
+                    last = i;
+                    break;
+                }
+            if (last == log.size()) return std::string("; the radio took no command");
+            std::string cause = "; the radio's last command: " + FormatRadioLogEntry(log[last]);
+            bool answered = false;
+            for (std::size_t i = last + 1; i < log.size(); ++i) {
+                if (log[i].Kind != rlReply && log[i].Kind != rlFault) continue;
+                if (log[i].Kind == rlFault) {
+                    cause += "; " + log[i].Note;
+                    continue;
+                }
+                // A paced reply is on the line one byte time per byte after the command.
+                char text[96];
+                std::snprintf(text, sizeof text, "; answered with %zu bytes, on the line by %.1f ms",
+                              log[i].Data.size(),
+                              log[i].TimeMs + double(log[i].Data.size()) * TRadioCore::PacedByteMs);
+                cause += text;
+                answered = true;
+            }
+            if (!answered) cause += "; not answered";
+            return cause;
+        });
+    }
+
     // Serves the messages until `done`; false after a minute without it.
     static bool Pump(const std::function<bool()>& done) {
         MSG msg;
@@ -197,12 +232,14 @@ private:
     FILE* FLogFile = nullptr;
 };
 
-// "... did not succeed; prompts: "text"/flags ...": what the program showed instead of success.
-std::string Failure(const char* what, const TScopedPromptScript& prompts) {
+// "... did not succeed; prompts: "text"/flags ...": what the program showed instead of success
+// (Retry and Cancel: a reply the program judged missing; OK alone: a reply it refused or a port
+// error), and what the radio last took and answered.
+std::string Failure(const char* what, const TScopedPromptScript& prompts, TBench& bench) {
     std::string text = std::string("the ") + what + " did not succeed; prompts:";
     for (const TPromptRecord& prompt : prompts.Prompts())
         text += " \"" + prompt.Text + "\"/" + std::to_string(prompt.Flags);
-    return text;
+    return text + bench.Cause();
 }
 
 // Milliseconds on the steady clock since `from`.
@@ -233,7 +270,7 @@ void BM_WriteWholeRadio(benchmark::State& state, bool program) {
         dialog.btnOk->Click();
         if (!TBench::Pump([&] { return !prompts.Prompts().empty(); }) ||
             prompts.Prompts()[0].Text != PromptTexts->WriteOk) {
-            state.SkipWithError(Failure("write", prompts).c_str());
+            state.SkipWithError(Failure("write", prompts, bench).c_str());
             break;
         }
         const double ms = MsSince(start);
@@ -267,7 +304,7 @@ void BM_ReadWholeRadio(benchmark::State& state, bool program) {
         };
         if (!TBench::Pump([&] { return !dialog.GetVisible() || failed(); }) || failed() ||
             !dialog.ReadSucceeded) {
-            state.SkipWithError(Failure("read", prompts).c_str());
+            state.SkipWithError(Failure("read", prompts, bench).c_str());
             break;
         }
         const double ms = MsSince(start);
