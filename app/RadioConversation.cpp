@@ -226,6 +226,7 @@ void TRadioConversation::BeginReply(const Byte* bytes, Integer length, Integer r
     FCommandAt = ClockMonotonicMicros();
     Reply.ExpectedCount = replyLength;
     Reply.ReplyTimedOut = false;
+    FCommandBytes = length;
     ++FCommandNumber;
     // Published last: the receive handler takes bytes as a reply only from here on.
     FAwaitingReply = true;
@@ -246,7 +247,7 @@ void TRadioConversation::ReplyTimerFired() {
     TryTime->SetEnabled(false);
     // A reply that came in time leaves nothing to do.
     if (!FAwaitingReply) return;
-    if (const Int64 due = AnswerDueIn(*myPort, FCommandAt, Reply.ExpectedCount, FReplyLimitMs)) {
+    if (const Int64 due = AnswerDueIn(*myPort, FCommandAt, Reply.ExpectedCount, FReplyLimitMs, FCommandBytes)) {
         RestartAnswerTimer(*TryTime, due);
         return;
     }

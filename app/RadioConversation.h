@@ -141,6 +141,8 @@ private:
     // The worker's commands so far, counted as each is written, and the one whose reply the
     // receive handler collects (user-interface thread).
     std::atomic<Integer> FCommandNumber{0};
+    // The length of the worker's last command: the radio has it once the line has carried it.
+    std::atomic<Integer> FCommandBytes{1};
     Integer FTakenCommand = 0;
     // When the byte that completed the last reply came from the device (the monotonic clock's
     // microseconds): the pause before the next command runs from there.

@@ -69,8 +69,10 @@ inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
 
 // For a timer that waits `limitMs` for the radio's answer, when it fires with `missing` bytes of
 // the answer not yet taken in: how long it must still wait before it may give up (microseconds),
-// 0 when it gives up now. The time runs from the moment the device took the last byte the port
-// was given (the command), so while the command is still on its way it has not started; commandAt,
+// 0 when it gives up now. The time runs from the moment the radio has the command: the device took
+// the last byte the port was given (the command, of commandBytes bytes), and a line of 9600 baud
+// carries them to the radio one byte time each after that (a device that sends faster only gives
+// the radio more time). While the command is still on its way the time has not started; commandAt,
 // when the command was written, bounds that wait. An answer whose missing bytes had all come from
 // the device within the time came in time, however late this is looked at: the receive handler
 // takes them in next, and the timer looks again after the whole time should it not. Bytes the
@@ -79,10 +81,13 @@ inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
 // leave, counted from the command (its hand-over) or from the end of the time (an answer not
 // taken in), and a port whose device is gone, or that is closed, gives up at once. So a timer
 // that waits for the radio always ends the exchange.
-inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DWORD limitMs) {
+inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DWORD limitMs,
+                         Integer commandBytes = 1) {
     // As long as the end of a transfer waits for its output to leave.
     constexpr Int64 HandOverGiveUpMicros = 101 * 50 * 1000;
     constexpr Int64 LookAgainMicros = 1000;
+    // A byte on the line at 9600 baud with 8 data bits, no parity and 2 stop bits (11 bits).
+    constexpr Int64 LineByteMicros = 11 * 1000000 / 9600;
     // Nothing more comes, nor goes.
     if (!port.DeviceIntact()) return 0;
     const Int64 limit = Int64(limitMs) * 1000;
@@ -90,7 +95,7 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     // -1 while bytes still wait to be handed over; earlier than the command for what went before.
     const Int64 handedAt = port.OutputHandedMicros();
     if (handedAt < commandAt) return now < commandAt + HandOverGiveUpMicros ? limit : 0;
-    const Int64 deadline = handedAt + limit;
+    const Int64 deadline = handedAt + Int64(std::max<Integer>(commandBytes, 0)) * LineByteMicros + limit;
     if (now < deadline) return deadline - now;
     if (missing <= 0) return 0;
     const Int64 giveUpAt = deadline + HandOverGiveUpMicros;

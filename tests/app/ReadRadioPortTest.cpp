@@ -460,15 +460,19 @@ using AnswerDueInTest = radiotest::TRadioLinkTest;
 
 // An answer's bytes that the device has and the port has not taken in yet (its dispatch thread is
 // late) do not make a time-out: they are judged once the port has them, by when they came. The
-// time is 100 ms from the command's hand-over; the second of two bytes comes at 60 or 105 ms,
-// and the timer looks at 110 ms.
+// time is 100 ms from the moment the radio has the command: its hand-over, and a byte time (1.15
+// ms at 9600 baud) for each of its bytes. The second of two bytes comes at 60, 105 or 110 ms
+// after the hand-over, and the timer looks at 115 ms.
 TEST_F(AnswerDueInTest, BytesTheDeviceHasAreJudgedOnceThePortHasThem) {
     struct Case {
         const char* Name;
+        std::string Command;
         Int64 SecondByteMs;
         bool InTime;
     };
-    for (const Case& c : {Case{"in time", 60, true}, Case{"late", 105, false}}) {
+    const std::string write = std::string("W\x03\x80\x08") + std::string(8, '\xFF');
+    for (const Case& c : {Case{"in time", "R", 60, true}, Case{"late", "R", 105, false},
+                          Case{"in time after a command of 12 bytes", write, 110, true}}) {
         SCOPED_TRACE(c.Name);
         ptytest::TPty pty;
         Ports.Link(21, pty.SlavePath());
@@ -479,8 +483,8 @@ TEST_F(AnswerDueInTest, BytesTheDeviceHasAreJudgedOnceThePortHasThem) {
         THoldingReceiver receiver;
         port.SetOnTrigger(MakeEvent(&receiver, &THoldingReceiver::Trigger));
         const Int64 commandAt = ClockMonotonicMicros();
-        port.WriteBlock("R", 1);
-        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "R");
+        port.WriteBlock(c.Command.data(), Integer(c.Command.size()));
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), c.Command.size()), c.Command);
         ASSERT_TRUE(PumpUntil([&] { return port.OutputHandedMicros() >= commandAt; }));
 
         Int64 whileHeld = 0;
@@ -490,13 +494,13 @@ TEST_F(AnswerDueInTest, BytesTheDeviceHasAreJudgedOnceThePortHasThem) {
             const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (held.PendingInputCount() < 1 && std::chrono::steady_clock::now() < guard)
                 std::this_thread::yield();
-            ClockAdvanceMs(110 - c.SecondByteMs);
-            whileHeld = AnswerDueIn(held, commandAt, 2, 100);
+            ClockAdvanceMs(115 - c.SecondByteMs);
+            whileHeld = AnswerDueIn(held, commandAt, 2, 100, Integer(c.Command.size()));
         };
         ptytest::WriteAll(pty.Master(), "a");
         ASSERT_TRUE(PumpUntil([&] { return port.InputArrivalMicros(2) >= 0; }));
         EXPECT_GT(whileHeld, 0) << "the second byte was still in the device";
-        EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100) > 0, c.InTime);
+        EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100, Integer(c.Command.size())) > 0, c.InTime);
     }
 }
 
