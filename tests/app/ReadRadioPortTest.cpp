@@ -208,7 +208,11 @@ TYPED_TEST(TransferPortTest, ASilentRadioIsReportedWhenItsTimeRunsOut) {
     ClockAdvanceMs(500 - 212);
     this->App->ProcessMessages();
     EXPECT_TRUE(prompts.Prompts().empty()) << "the radio's time is not over";
+    // The radio has the last letter once the line has carried it: 1.15 ms at 9600 baud.
     ClockAdvanceMs(212);
+    this->App->ProcessMessages();
+    EXPECT_TRUE(prompts.Prompts().empty()) << "the last letter is still on the line";
+    ClockAdvanceMs(2);
     this->App->ProcessMessages();
     ASSERT_EQ(prompts.Prompts().size(), 1u);
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
