@@ -247,7 +247,8 @@ void TRadioConversation::ReplyTimerFired() {
     TryTime->SetEnabled(false);
     // A reply that came in time leaves nothing to do.
     if (!FAwaitingReply) return;
-    if (const Int64 due = AnswerDueIn(*myPort, FCommandAt, Reply.ExpectedCount, FReplyLimitMs, FCommandBytes)) {
+    if (const Int64 due =
+            AnswerDueIn(*myPort, FCommandAt, Reply.ExpectedCount, FReplyLimitMs, FCommandBytes)) {
         RestartAnswerTimer(*TryTime, due);
         return;
     }

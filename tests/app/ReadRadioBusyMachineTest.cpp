@@ -362,7 +362,8 @@ TYPED_TEST(BusyMachineTest, RetryAfterTheCableCameBackOpensThePortAgain) {
         texts.push_back(prompt.Text);
     EXPECT_EQ(texts, (std::vector<String>{PromptTexts->ComError, Transfer::Success()}));
     // The radio plugged in again saw a whole transfer.
-    EXPECT_TRUE(PumpUntil([&] { return this->CommandsSince(0) == Transfer::Commands(); })) << this->CommandsSince(0);
+    EXPECT_TRUE(PumpUntil([&] { return this->CommandsSince(0) == Transfer::Commands(); }))
+        << this->CommandsSince(0);
 }
 
 // The end command that cannot leave the port (the line takes nothing more after the last reply)

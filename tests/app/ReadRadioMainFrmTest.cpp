@@ -329,7 +329,8 @@ TEST_P(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationEr
         const char command = commands[std::size_t(step - 1)];
         const bool after = pulled == TPulled::AfterTheAnswer;
         if (after && command == 'E') continue;
-        SCOPED_TRACE(testing::Message() << "command " << step << " " << command << (after ? " answered" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "command " << step << " " << command << (after ? " answered" : ""));
         radiotest::TAnsweringPrompts prompts;
         testsupport::TScopedModalScript modal;
         modal.Add<TfReadRadio>("fReadRadio", [&](TfReadRadio& dialog) {
@@ -372,10 +373,11 @@ TEST_P(ReadStepFailureTest, EveryStepOfAReadFailedInTurnEndsInTheCommunicationEr
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ReadStepFailureTest,
-    ::testing::Values(TStepRange{1, 40, TPulled::BeforeTheAnswer}, TStepRange{41, 65, TPulled::BeforeTheAnswer},
-                      TStepRange{66, 84, TPulled::BeforeTheAnswer}, TStepRange{85, 100, TPulled::BeforeTheAnswer},
-                      TStepRange{1, 40, TPulled::AfterTheAnswer}, TStepRange{41, 65, TPulled::AfterTheAnswer},
-                      TStepRange{66, 84, TPulled::AfterTheAnswer}, TStepRange{85, 100, TPulled::AfterTheAnswer}),
+    ::testing::Values(
+        TStepRange{1, 40, TPulled::BeforeTheAnswer}, TStepRange{41, 65, TPulled::BeforeTheAnswer},
+        TStepRange{66, 84, TPulled::BeforeTheAnswer}, TStepRange{85, 100, TPulled::BeforeTheAnswer},
+        TStepRange{1, 40, TPulled::AfterTheAnswer}, TStepRange{41, 65, TPulled::AfterTheAnswer},
+        TStepRange{66, 84, TPulled::AfterTheAnswer}, TStepRange{85, 100, TPulled::AfterTheAnswer}),
     [](const ::testing::TestParamInfo<TStepRange>& info) {
         return std::string(std::get<2>(info.param) == TPulled::AfterTheAnswer ? "Answered" : "Unsent") +
                std::to_string(std::get<0>(info.param)) + "To" + std::to_string(std::get<1>(info.param));

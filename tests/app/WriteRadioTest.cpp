@@ -404,7 +404,8 @@ TEST_P(WriteStepFailureTest, EveryStepOfAWriteFailedInTurnEndsInTheCommunication
     for (int step = 1; step <= int(commands.size()); ++step) {
         const char command = commands[std::size_t(step - 1)];
         if (after && command == 'E') continue;
-        SCOPED_TRACE(testing::Message() << "command " << step << " " << command << (after ? " answered" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "command " << step << " " << command << (after ? " answered" : ""));
         radiotest::TAnsweringPrompts prompts;
         RunDialog([&](TfWriteRadio& dialog) {
             if (after)
@@ -443,7 +444,8 @@ TEST_P(WriteStepFailureTest, EveryStepOfAWriteFailedInTurnEndsInTheCommunication
 INSTANTIATE_TEST_SUITE_P(Steps, WriteStepFailureTest,
                          ::testing::Values(TPulled::BeforeTheAnswer, TPulled::AfterTheAnswer),
                          [](const ::testing::TestParamInfo<TPulled>& info) {
-                             return std::string(info.param == TPulled::AfterTheAnswer ? "Answered" : "Unsent");
+                             return std::string(info.param == TPulled::AfterTheAnswer ? "Answered"
+                                                                                      : "Unsent");
                          });
 
 } // namespace

@@ -18,11 +18,16 @@ struct TFaultName {
 };
 
 const TFaultName FaultNames[] = {
-    {"no-handshake", rfNoHandshakeAnswer}, {"wrong-ack", rfWrongAck},
-    {"two-byte-ack", rfTwoByteAck},        {"split", rfSplitReplies},
-    {"unknown-model", rfUnknownModel},     {"no-reply", rfNoBlockReply},
-    {"extra-bytes", rfExtraBytes},         {"cable-pull", rfCablePulled},
-    {"cable-pull-after", rfCablePulledAfter}, {"junk", rfJunkAfterAnswer},
+    {"no-handshake", rfNoHandshakeAnswer},
+    {"wrong-ack", rfWrongAck},
+    {"two-byte-ack", rfTwoByteAck},
+    {"split", rfSplitReplies},
+    {"unknown-model", rfUnknownModel},
+    {"no-reply", rfNoBlockReply},
+    {"extra-bytes", rfExtraBytes},
+    {"cable-pull", rfCablePulled},
+    {"cable-pull-after", rfCablePulledAfter},
+    {"junk", rfJunkAfterAnswer},
     {"late", rfLateReply},
 };
 

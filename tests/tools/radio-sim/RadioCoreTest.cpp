@@ -245,7 +245,8 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
             split.FromBlock = 1; // the read is the first block command
             core.AddFault(split);
         }
-        if (c.LateMs > 0) core.AddFault(ParseRadioFault("late,from=1,delay=" + std::to_string(int(c.LateMs))));
+        if (c.LateMs > 0)
+            core.AddFault(ParseRadioFault("late,from=1,delay=" + std::to_string(int(c.LateMs))));
         for (const TTimedStep& step : Enter())
             EXPECT_EQ(core.Feed(step.In, step.TimeMs).Chunks.size(), c.Pacing ? step.Out.size() : 1u);
         const TRadioOutput out = core.Feed(Block('R', 0x100), 30);
