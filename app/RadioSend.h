@@ -75,8 +75,11 @@ inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
 // the radio more time). While the command is still on its way the time has not started; commandAt,
 // when the command was written, bounds that wait. An answer whose missing bytes had all come from
 // the device within the time came in time, however late this is looked at: the receive handler
-// takes them in next, and the timer looks again after the whole time should it not. Bytes the
-// device has and the port has not taken in yet are judged a moment later, once it has them.
+// takes them in next, and the timer looks again after the whole time should it not. So did an
+// answer that may have come within the time: bytes the port found after it had stalled (its
+// thread not run when due) may have come at any moment since it last looked, and only what the
+// port saw come late is late. Bytes the device has and the port has not taken in yet are judged a
+// moment later, once it has them.
 // Every wait past the time is bounded: as long as the end of a transfer waits for its output to
 // leave, counted from the command (its hand-over) or from the end of the time (an answer not
 // taken in), and a port whose device is gone, or that is closed, gives up at once. So a timer
@@ -100,7 +103,7 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     if (missing <= 0) return 0;
     const Int64 giveUpAt = deadline + HandOverGiveUpMicros;
     if (now >= giveUpAt) return 0;
-    const Int64 completedAt = port.InputArrivalMicros(missing);
+    const Int64 completedAt = port.InputEarliestArrivalMicros(missing);
     // In time, yet not taken in (a notice lost, a receive handler that failed): looked at again
     // after the whole time, until the bound.
     if (completedAt >= 0) return completedAt <= deadline ? std::min(limit, giveUpAt - now) : 0;

@@ -252,6 +252,10 @@ Int64 TQelCustomComPort::InputArrivalMicros(Integer n) {
     return RunIfOpen([n](TQelBaseDispatcher& d) { return d.InputArrival(n); }, Int64(-1));
 }
 
+Int64 TQelCustomComPort::InputEarliestArrivalMicros(Integer n) {
+    return RunIfOpen([n](TQelBaseDispatcher& d) { return d.InputEarliestArrival(n); }, Int64(-1));
+}
+
 Int64 TQelCustomComPort::OutputHandedMicros() {
     return RunIfOpen([](TQelBaseDispatcher& d) { return d.OutputHandedAt(); }, Int64(-1));
 }

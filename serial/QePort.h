@@ -70,8 +70,11 @@ public:
     // The time stamps of the line, on the runtime's monotonic clock; -1 on a closed port (which
     // is not opened for them). May be called from a worker thread.
     // When the n-th byte waiting to be read (from 1; inside a data-available handler, counted
-    // past the bytes it has read) was taken from the device; -1 when fewer are waiting.
+    // past the bytes it has read) was taken from the device; -1 when fewer are waiting. It came
+    // no later than that; InputEarliestArrivalMicros is the earliest moment it may have come:
+    // the same, unless the port could not look at its device for a while (the process stalled).
     Int64 InputArrivalMicros(Integer n);
+    Int64 InputEarliestArrivalMicros(Integer n);
     // The bytes the device has received that the port has not taken in yet; 0 on a closed port.
     Integer PendingInputCount();
     // When the device last took bytes the port was given, provided it has taken them all; -1

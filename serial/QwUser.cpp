@@ -480,16 +480,27 @@ Integer TQelBaseDispatcher::InputCount() {
     return FInAvailNotice ? count - FReadAheadCount : count;
 }
 
-Int64 TQelBaseDispatcher::InputArrival(Integer n) {
-    TLock in(FInputLock);
+const TQelBaseDispatcher::TInArrival* TQelBaseDispatcher::UnreadPiece(Integer n) const {
     const Integer skip = FInAvailNotice ? FReadAheadCount : 0;
     const Integer count = InputCountLocked();
-    if (n < 1 || skip + n > count) return -1;
+    if (n < 1 || skip + n > count) return nullptr;
     // The byte's number since the port opened (from 0).
     const Int64 number = FInTotal - count + skip + n - 1;
-    for (const auto& [end, at] : FInArrivals)
-        if (number < end) return at;
-    return -1;
+    for (const TInArrival& piece : FInArrivals)
+        if (number < piece.End) return &piece;
+    return nullptr;
+}
+
+Int64 TQelBaseDispatcher::InputArrival(Integer n) {
+    TLock in(FInputLock);
+    const TInArrival* piece = UnreadPiece(n);
+    return piece ? piece->At : -1;
+}
+
+Int64 TQelBaseDispatcher::InputEarliestArrival(Integer n) {
+    TLock in(FInputLock);
+    const TInArrival* piece = UnreadPiece(n);
+    return piece ? piece->Earliest : -1;
 }
 
 Integer TQelBaseDispatcher::DeviceInputCount() { return FOpen ? Integer(RefreshStatus().cbInQue) : 0; }
@@ -774,7 +785,7 @@ void TQelBaseDispatcher::ReadIntoRing() {
 
 Integer TQelBaseDispatcher::ReadChunk(Integer room) {
     if (room <= 0) return 0;
-    FReadArrival = -1;
+    FReadArrival = FReadEarliest = -1;
     Integer count = ReadDevice(&FInBuffer[std::size_t(FInHead)], room);
     if (count < 0) {
         ReadErrorHook(-1);
@@ -787,10 +798,11 @@ Integer TQelBaseDispatcher::ReadChunk(Integer room) {
         FInFull = FInHead == FInTail;
         FArrivedSinceNotice += count;
         FInTotal += count;
-        FInArrivals.emplace_back(FInTotal, FReadArrival >= 0 ? FReadArrival : ClockMonotonicMicros());
+        const Int64 at = FReadArrival >= 0 ? FReadArrival : ClockMonotonicMicros();
+        FInArrivals.push_back({FInTotal, at, FReadEarliest >= 0 ? std::min(FReadEarliest, at) : at});
         // The pieces whose bytes have all been consumed are of no more use.
         const Int64 firstUnread = FInTotal - InputCountLocked();
-        while (!FInArrivals.empty() && FInArrivals.front().first <= firstUnread)
+        while (!FInArrivals.empty() && FInArrivals.front().End <= firstUnread)
             FInArrivals.pop_front();
     }
     return count;

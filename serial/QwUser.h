@@ -213,8 +213,11 @@ public:
     Integer InputCount();
     Integer DiscardInput();
     // When the n-th unread byte (from 1, counted as PeekInput counts) was taken from the device,
-    // on the runtime's monotonic clock; -1 when fewer bytes are waiting.
+    // on the runtime's monotonic clock; -1 when fewer bytes are waiting. It came no later than
+    // that; InputEarliestArrival is the earliest moment it may have come: the same, unless the
+    // device layer could not look at the device for a while (the process stalled).
     Int64 InputArrival(Integer n);
+    Int64 InputEarliestArrival(Integer n);
     // The bytes the device has received that the ring has not taken in yet (the dispatch thread
     // reads them next).
     Integer DeviceInputCount();
@@ -380,13 +383,22 @@ protected:
     Integer FReadAheadCount = 0;
     Integer FReadAheadMax = 0;
     // Bytes put into the ring since the port opened, and for each piece read from the device
-    // the count just past it and when it came (the runtime's monotonic clock).
+    // the count just past it, when it came (no later than that) and the earliest moment it may
+    // have come (the runtime's monotonic clock).
+    struct TInArrival {
+        Int64 End;
+        Int64 At;
+        Int64 Earliest;
+    };
     Int64 FInTotal = 0;
-    std::deque<std::pair<Int64, Int64>> FInArrivals;
+    std::deque<TInArrival> FInArrivals;
     // Set by ReadDevice: when the last byte it read came from the device, where the device layer
-    // can tell (the runtime's monotonic clock); -1 when it cannot, and the bytes count as coming
-    // when they are read.
+    // can tell (the runtime's monotonic clock), and the earliest moment it may have come; -1 when
+    // it cannot, and the bytes count as coming when they are read.
     Int64 FReadArrival = -1;
+    Int64 FReadEarliest = -1;
+    // The piece of the n-th unread byte (as InputArrival counts), or null.
+    const TInArrival* UnreadPiece(Integer n) const;
 
     // Output ring (output lock).
     std::vector<char> FOutBuffer;

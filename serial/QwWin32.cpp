@@ -98,7 +98,11 @@ Integer TQelWin32Dispatcher::ReadDevice(char* buffer, Integer count) {
     // When the bytes came, as the device took them in (the dispatch thread may come round to
     // reading them later).
     Int64 arrival = -1;
-    if (got > 0 && GetCommReadArrival(FComHandle, &arrival)) FReadArrival = arrival;
+    Int64 earliest = -1;
+    if (got > 0 && GetCommReadArrival(FComHandle, &arrival, &earliest)) {
+        FReadArrival = arrival;
+        FReadEarliest = earliest;
+    }
     return Integer(got);
 }
 

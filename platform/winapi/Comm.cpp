@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -45,6 +46,13 @@ constexpr Int64 LinePollMicros = 20000;
 constexpr Int64 TxEmptyPollMicros = 5000;
 // With the clock in manual mode a deadline can only be noticed by looking again.
 constexpr Int64 ManualClockPollMicros = 10000;
+// While anything listens for input (a read, or the receive events in the mask), the I/O thread
+// looks at its device at least this often, and a thread that was not run when it was due to look
+// shows that the process stalled: bytes found after that may have come any time after its last
+// look, and the port cannot tell when.
+constexpr Int64 InputLookMicros = 5000;
+// How late the thread may look after it was due before the port counts it as stalled.
+constexpr Int64 StallSlackMicros = 2000;
 
 using TEventPtr = std::shared_ptr<TEventObject>;
 
@@ -147,7 +155,8 @@ public:
     BOOL Purge(DWORD flags);
     BOOL Escape(DWORD function);
     BOOL ModemStatus(DWORD* status);
-    BOOL ReadArrival(Int64* arrivalMicros);
+    BOOL ReadArrival(Int64* arrivalMicros, Int64* earliestMicros);
+    BOOL Hold(bool held);
 
 private:
     void Shutdown();
@@ -157,7 +166,10 @@ private:
     void Begin(TRequest& request);
     void Finish(TRequest& request, DWORD error, DWORD bytes);
     void RaiseEvents(DWORD events);
-    void PullInput(Int64 now);
+    // Takes in what the device has received; true when it took bytes.
+    bool PullInput(Int64 now);
+    // The earliest moment bytes the device has now, and the port has not seen, may have come.
+    Int64 EarliestArrival(Int64 now) const;
     // The device went away: reads and writes stop, an error event is raised once, and the
     // errors report CE_IOE from now on.
     void HangUp();
@@ -186,13 +198,33 @@ private:
     DWORD FInCapacity = DefaultInQueue;
     std::deque<char> FInput;
     Int64 FLastArrival = 0;
+    // A piece taken from the device: the count of bytes taken just past it, when it was taken
+    // (it came no later), and the earliest moment it may have come (the same, unless the port
+    // had stopped looking at its device for a while).
+    struct TArrival {
+        Int64 End;
+        Int64 At;
+        Int64 Earliest;
+    };
     // Bytes taken from the device and bytes read from the receive queue since the port opened;
-    // for each piece taken from the device the count just past it and when it came; when the last
-    // byte of the last read that took any had come (-1 before the first).
+    // the pieces not read yet; when the last byte of the last read that took any came (-1 before
+    // the first).
     Int64 FInputTotal = 0;
     Int64 FReadTotal = 0;
-    std::deque<std::pair<Int64, Int64>> FArrivals;
+    std::deque<TArrival> FArrivals;
     Int64 FLastReadArrival = -1;
+    Int64 FLastReadEarliest = -1;
+    // When the device was last found with nothing more to give (-1 before), and when the I/O
+    // thread is due to look at it again (-1 while it waits for the device alone).
+    Int64 FLastLook = -1;
+    Int64 FLookDue = -1;
+    // Tests: the I/O thread is asked to stop before its next wait; it has stopped (after the
+    // release of that number); releases so far.
+    bool FHoldRequested = false;
+    bool FThreadHeld = false;
+    Int64 FHeldAfter = -1;
+    Int64 FReleases = 0;
+    std::condition_variable FHoldChanged;
     std::deque<std::unique_ptr<TReadRequest>> FReads;
     std::deque<std::unique_ptr<TWriteRequest>> FWrites;
     std::unique_ptr<TWaitRequest> FWait;
@@ -317,6 +349,7 @@ void TCommPort::Shutdown() {
         if (FClosed) return;
         FClosed = true;
         FStopping = true;
+        FHoldChanged.notify_all();
         for (auto& read : FReads)
             Finish(*read, ERROR_OPERATION_ABORTED, 0);
         FReads.clear();
@@ -403,6 +436,9 @@ void TCommPort::Run() {
             if (read.Interval > 0 && !FInput.empty()) consider(FLastArrival + read.Interval);
         }
         if (!FWrites.empty()) consider(FWrites.front()->Deadline);
+        const bool listening =
+            !FHangup && FInput.size() < FInCapacity && (!FReads.empty() || (FMask & (EV_RXCHAR | EV_RXFLAG)));
+        if (listening) consider(now + InputLookMicros);
         if (WantsLinePolling()) consider(FNextLinePoll);
         if (FTxEmptyOwed) consider(now + TxEmptyPollMicros);
         if (deadline >= 0 && ClockGetMode() == TClockMode::Manual)
@@ -416,6 +452,17 @@ void TCommPort::Run() {
         if (fds[1].events == 0) fds[1].fd = -1;
         int timeout = -1;
         if (deadline >= 0) timeout = int(std::clamp<Int64>((deadline - now + 999) / 1000, 0, 1000000));
+        FLookDue = listening ? deadline : -1;
+        if (FHoldRequested) {
+            // Stopped as if it got no processor time: its promise to look again stands.
+            const Int64 release = FReleases;
+            FThreadHeld = true;
+            FHeldAfter = release;
+            FHoldChanged.notify_all();
+            FHoldChanged.wait(lock, [this, release] { return FReleases != release || FStopping; });
+            FThreadHeld = false;
+            continue;
+        }
 
         lock.unlock();
         const int ready = poll(fds, 2, timeout);
@@ -427,34 +474,51 @@ void TCommPort::Run() {
     }
 }
 
-void TCommPort::PullInput(Int64 now) {
+Int64 TCommPort::EarliestArrival(Int64 now) const {
+    // On time, the thread takes bytes in as they come; one that looks later than it was due to
+    // was not run meanwhile, and what it finds may have come at any moment since its last look.
+    const bool stalled = FLookDue >= 0 && now > FLookDue + StallSlackMicros;
+    return stalled && FLastLook >= 0 ? std::min(FLastLook, now) : now;
+}
+
+bool TCommPort::PullInput(Int64 now) {
+    const Int64 earliest = EarliestArrival(now);
+    bool took = false;
     char chunk[4096];
     while (!FHangup && FInput.size() < FInCapacity) {
         const std::size_t room = std::min<std::size_t>(FInCapacity - FInput.size(), sizeof chunk);
         const ssize_t got = read(FFd, chunk, room);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            FLastLook = Now();
+            return took;
+        }
         if (got <= 0) {
             // End of file or an error: the device went away (a pseudo-terminal whose other side
             // closed, a USB adapter pulled out).
             HangUp();
-            return;
+            return took;
         }
         const std::size_t before = FInput.size();
         for (ssize_t i = 0; i < got; ++i)
             if (!(FDcb.fNull && chunk[i] == 0)) FInput.push_back(chunk[i]);
+        // Less than asked for: the device had no more.
+        if (std::size_t(got) < room) FLastLook = Now();
         if (FInput.size() == before) continue;
+        took = true;
         FLastArrival = now;
         // Stamped once the bytes are in hand: they cannot have come later than this.
         FInputTotal += Int64(FInput.size() - before);
-        FArrivals.emplace_back(FInputTotal, Now());
+        const Int64 at = Now();
+        FArrivals.push_back({FInputTotal, at, std::min(earliest, at)});
         DWORD events = EV_RXCHAR;
         if (std::find(FInput.begin() + std::ptrdiff_t(before), FInput.end(), FDcb.EvtChar) != FInput.end())
             events |= EV_RXFLAG;
         if (before < FInCapacity * 8 / 10 && FInput.size() >= FInCapacity * 8 / 10) events |= EV_RX80FULL;
         RaiseEvents(events);
-        if (std::size_t(got) < room) return;
+        if (std::size_t(got) < room) return took;
     }
+    return took;
 }
 
 void TCommPort::HangUp() {
@@ -506,9 +570,12 @@ bool TCommPort::TryCompleteRead(TReadRequest& request, Int64 now) {
     if (count > 0) {
         FReadTotal += Int64(count);
         const auto last = std::find_if(FArrivals.begin(), FArrivals.end(),
-                                       [this](const auto& piece) { return piece.first >= FReadTotal; });
-        if (last != FArrivals.end()) FLastReadArrival = last->second;
-        while (!FArrivals.empty() && FArrivals.front().first <= FReadTotal)
+                                       [this](const TArrival& piece) { return piece.End >= FReadTotal; });
+        if (last != FArrivals.end()) {
+            FLastReadArrival = last->At;
+            FLastReadEarliest = last->Earliest;
+        }
+        while (!FArrivals.empty() && FArrivals.front().End <= FReadTotal)
             FArrivals.pop_front();
     }
     Finish(request, ERROR_SUCCESS, DWORD(count));
@@ -737,6 +804,9 @@ BOOL TCommPort::ClearError(DWORD* errors, COMSTAT* stat) {
     std::lock_guard<std::mutex> guard(FLock);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     PollLineStatus();
+    // What the device has received counts too: a look takes it in, as the I/O thread would.
+    const Int64 now = Now();
+    if (PullInput(now)) ServiceReads(now);
     if (errors != nullptr) *errors = FErrors | (FHangup ? CE_IOE : 0);
     FErrors = 0;
     if (stat != nullptr) {
@@ -822,10 +892,26 @@ BOOL TCommPort::ModemStatus(DWORD* status) {
     return TRUE;
 }
 
-BOOL TCommPort::ReadArrival(Int64* arrivalMicros) {
+BOOL TCommPort::ReadArrival(Int64* arrivalMicros, Int64* earliestMicros) {
     std::lock_guard<std::mutex> guard(FLock);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     *arrivalMicros = FLastReadArrival;
+    if (earliestMicros != nullptr) *earliestMicros = FLastReadEarliest;
+    return TRUE;
+}
+
+BOOL TCommPort::Hold(bool held) {
+    std::unique_lock<std::mutex> lock(FLock);
+    if (FClosed) return Fail(ERROR_INVALID_HANDLE);
+    FHoldRequested = held;
+    if (!held) {
+        // Let go: the thread runs at least once before a new hold stops it again.
+        ++FReleases;
+        FHoldChanged.notify_all();
+        return TRUE;
+    }
+    Wake();
+    FHoldChanged.wait(lock, [this] { return (FThreadHeld && FHeldAfter == FReleases) || FStopping; });
     return TRUE;
 }
 
@@ -1011,10 +1097,15 @@ BOOL WaitCommEvent(HANDLE file, DWORD* eventMask, LPOVERLAPPED overlapped) {
     });
 }
 
-BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros) {
+BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros, Int64* earliestMicros) {
     auto port = FindPort(file);
     if (!port) return Fail(ERROR_INVALID_HANDLE);
-    return arrivalMicros ? port->ReadArrival(arrivalMicros) : Fail(ERROR_INVALID_PARAMETER);
+    return arrivalMicros ? port->ReadArrival(arrivalMicros, earliestMicros) : Fail(ERROR_INVALID_PARAMETER);
+}
+
+BOOL HoldCommInput(HANDLE file, BOOL held) {
+    auto port = FindPort(file);
+    return port ? port->Hold(held != FALSE) : Fail(ERROR_INVALID_HANDLE);
 }
 
 BOOL ClearCommError(HANDLE file, DWORD* errors, LPCOMSTAT stat) {

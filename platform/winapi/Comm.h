@@ -212,8 +212,16 @@ BOOL GetCommModemStatus(HANDLE file, DWORD* modemStat);
 // When the last byte of the last read that took bytes from the port's receive queue came from
 // the device (the monotonic clock's microseconds), or -1 before any read took a byte. The
 // queue keeps the time of each piece it took from the device, so a reader that comes round
-// late still learns when its bytes came.
-BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros);
+// late still learns when its bytes came. The port stamps bytes when it takes them from the
+// device, so they came no later than `arrivalMicros`; `earliestMicros` (when not null) is the
+// earliest moment they may have come: the same, unless the port's I/O thread was not run when
+// it was due to look at the device (the process stalled), and the bytes may then have come at
+// any moment after its last look. ClearCommError looks at the device too: its cbInQue counts
+// what the device has received.
+BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros, Int64* earliestMicros = nullptr);
+// For tests: TRUE stops the port's I/O thread before its next wait, as if it got no processor
+// time (it returns once the thread has stopped); FALSE lets it go on.
+BOOL HoldCommInput(HANDLE file, BOOL held);
 
 // The device a port name stands for in the port directory, or "" when the name is not a port
 // name or the port has no device.

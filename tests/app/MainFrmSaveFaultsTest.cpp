@@ -104,7 +104,9 @@ TEST_P(MainFrmSaveFaultsPathTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) 
         ASSERT_TRUE(Frame->SaveData(3));
     }
     const String oldBytes = ReadFileBytes(path);
-    if (savePath == TSavePath::InPlaceForASecondName) ASSERT_EQ(link(path.c_str(), otherName.c_str()), 0);
+    if (savePath == TSavePath::InPlaceForASecondName) {
+        ASSERT_EQ(link(path.c_str(), otherName.c_str()), 0);
+    }
     // The data change after the save.
     Grid->WriteForeText(ccRx, 3, "452.5");
     Grid->WriteForeText(ccRx, 2, "453");

@@ -494,6 +494,8 @@ TEST_F(AnswerDueInTest, BytesTheDeviceHasAreJudgedOnceThePortHasThem) {
         Int64 whileHeld = 0;
         receiver.Hold = [&](TQelComPort& held) {
             ClockAdvanceMs(c.SecondByteMs);
+            // The port looks at the device just before the byte comes: it came after that.
+            EXPECT_EQ(held.PendingInputCount(), 0);
             ptytest::WriteAll(pty.Master(), "b");
             const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (held.PendingInputCount() < 1 && std::chrono::steady_clock::now() < guard)
@@ -505,6 +507,62 @@ TEST_F(AnswerDueInTest, BytesTheDeviceHasAreJudgedOnceThePortHasThem) {
         ASSERT_TRUE(PumpUntil([&] { return port.InputArrivalMicros(2) >= 0; }));
         EXPECT_GT(whileHeld, 0) << "the second byte was still in the device";
         EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100, Integer(c.Command.size())) > 0, c.InTime);
+    }
+}
+
+// The process stalled between the answer's arrival and the timer's look: the port's thread was
+// not run when it was due to look at the device. The answer's two bytes came 60 ms after the
+// hand-over, and the timer looks at 115 ms, before the port's thread takes them in or after. The
+// port cannot tell when they came, only that it last looked before the time ran out: the answer
+// may have come in time, and is taken. An answer that comes after a look found nothing once the
+// time had run out (at 105 ms) is late.
+TEST_F(AnswerDueInTest, AnAnswerFoundAfterTheProcessStalledMayHaveComeInTime) {
+    struct Case {
+        const char* Name;
+        Int64 EmptyLookMs; // -1: none
+        Int64 ArriveMs;
+        bool ThreadFirst;
+        bool InTime;
+    };
+    for (const Case& c : {Case{"the timer looks first", -1, 60, false, true},
+                          Case{"the port's thread takes them in first", -1, 60, true, true},
+                          Case{"came after a look at 105 ms found nothing", 105, 110, false, false}}) {
+        SCOPED_TRACE(c.Name);
+        ptytest::TPty pty;
+        Ports.Link(21, pty.SlavePath());
+        TQelComPort port(nullptr);
+        port.SetPromptForPort(false);
+        port.SetComNumber(21);
+        port.SetOpen(true);
+        const HANDLE device = port.GetDispatcher()->GetComHandle();
+        const Int64 commandAt = ClockMonotonicMicros();
+        port.WriteBlock("R", 1);
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "R");
+        ASSERT_TRUE(PumpUntil([&] { return port.OutputHandedMicros() >= commandAt; }));
+
+        ASSERT_TRUE(HoldCommInput(device, TRUE));
+        if (c.EmptyLookMs >= 0) {
+            ClockAdvanceMs(c.EmptyLookMs);
+            // The timer's own look: nothing there, and the time has run out.
+            EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100), 0);
+        }
+        ClockAdvanceMicros(commandAt + c.ArriveMs * 1000 - ClockMonotonicMicros());
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "ab"));
+        ASSERT_TRUE(ptytest::AwaitTerminalInput(pty.Slave(), 2));
+        ClockAdvanceMicros(commandAt + 115000 - ClockMonotonicMicros());
+        if (c.ThreadFirst) {
+            ASSERT_TRUE(HoldCommInput(device, FALSE));
+            ASSERT_TRUE(PumpUntil([&] { return port.InputArrivalMicros(2) >= 0; }));
+        } else {
+            // The look finds the bytes in the device (or the port's dispatch thread, which
+            // looks too, has them already): an answer that may have come in time is waited for.
+            const Int64 due = AnswerDueIn(port, commandAt, 2, 100);
+            if (c.InTime) EXPECT_GT(due, 0);
+            ASSERT_TRUE(HoldCommInput(device, FALSE));
+            ASSERT_TRUE(PumpUntil([&] { return port.InputArrivalMicros(2) >= 0; }));
+        }
+        EXPECT_EQ(port.InputArrivalMicros(2) - commandAt, 115000) << "found at 115 ms";
+        EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100) > 0, c.InTime);
     }
 }
 

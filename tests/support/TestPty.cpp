@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace ptytest {
 
@@ -86,6 +87,17 @@ bool WriteAll(int fd, const std::string& bytes, int guardMs) {
         poll(&p, 1, Remaining(deadline));
     }
     return true;
+}
+
+bool AwaitTerminalInput(int fd, std::size_t count, int guardMs) {
+    const auto deadline = TSteady::now() + std::chrono::milliseconds(guardMs);
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd, FIONREAD, &queued) != 0) return false;
+        if (queued >= 0 && std::size_t(queued) >= count) return true;
+        if (Remaining(deadline) == 0) return false;
+        std::this_thread::yield();
+    }
 }
 
 std::string ReadExactly(int fd, std::size_t count, int guardMs) {

@@ -44,6 +44,10 @@ private:
 
 // Writes everything (waiting while the terminal is full); false when the guard time runs out.
 bool WriteAll(int fd, const std::string& bytes, int guardMs = 5000);
+// Waits until the terminal of `fd` holds at least `count` received bytes nobody has read yet (a
+// pseudo-terminal passes what its master is given on to the slave a moment later); false when
+// the guard time runs out.
+bool AwaitTerminalInput(int fd, std::size_t count, int guardMs = 5000);
 // Reads exactly `count` bytes, or what arrived when the guard time runs out.
 std::string ReadExactly(int fd, std::size_t count, int guardMs = 5000);
 // The terminal's output speed in bits per second (free rates included), and its control flags.

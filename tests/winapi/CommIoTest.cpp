@@ -237,6 +237,74 @@ TEST_F(CommIo, ReadsTellWhenTheirLastByteCame) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// A port whose I/O thread was not run when it was due to look at its device (the process
+// stalled) cannot tell when the bytes it then finds came: no later than it found them, and
+// perhaps as early as its last look at the device. A look (ClearCommError) takes in and counts
+// what the device has, as the thread would, and a look that finds nothing counts as a look. The
+// thread, listening for input, is due to look again within 5 ms (2 ms more are let pass).
+TEST_F(CommIo, BytesFoundAfterAStallMayHaveComeAnyTimeSinceTheLastLook) {
+    ClockSetMode(TClockMode::Manual);
+    struct TRealClock {
+        ~TRealClock() { ClockSetMode(TClockMode::Real); }
+    } restore;
+    SetTimeouts(MAXDWORD, 0, 0);
+    struct Case {
+        const char* Name;
+        Int64 EmptyLookMs; // -1: none
+        Int64 ArriveMs;
+        Int64 FoundMs;
+        bool ThreadFindsThem; // else a look does, while the thread is still held
+        Int64 EarliestMs;
+    };
+    for (const Case& c : {Case{"found by a look", -1, 60, 115, false, 0},
+                          Case{"found by the thread once it runs", -1, 60, 115, true, 0},
+                          Case{"a look found nothing at 40 ms", 40, 60, 115, false, 40},
+                          Case{"found within the thread's time", -1, 3, 6, false, 6},
+                          Case{"found by the thread within its time", -1, 3, 6, true, 6}}) {
+        SCOPED_TRACE(c.Name);
+        // No receive event of an earlier case is left to end the wait below at once.
+        ASSERT_TRUE(SetCommMask(FPort, EV_RXCHAR));
+        const Int64 start = ClockMonotonicMicros();
+        ASSERT_TRUE(HoldCommInput(FPort, TRUE));
+        COMSTAT stat{};
+        if (c.EmptyLookMs >= 0) {
+            ClockAdvanceMs(c.EmptyLookMs);
+            ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
+            EXPECT_EQ(stat.cbInQue, 0u);
+        }
+        ClockAdvanceMicros(start + c.ArriveMs * 1000 - ClockMonotonicMicros());
+        ASSERT_TRUE(WriteAll(FPty.Master(), "ab"));
+        ASSERT_TRUE(ptytest::AwaitTerminalInput(FPty.Slave(), 2));
+        ClockAdvanceMs(c.FoundMs - c.ArriveMs);
+        if (c.ThreadFindsThem) {
+            TOverlapped wait;
+            DWORD events = 0;
+            if (!WaitCommEvent(FPort, &events, &wait)) {
+                ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+            }
+            ASSERT_TRUE(HoldCommInput(FPort, FALSE));
+            ASSERT_TRUE(wait.Signaled(Bounded));
+        } else {
+            // The device's bytes are counted although the thread has not taken them in.
+            ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
+            EXPECT_EQ(stat.cbInQue, 2u);
+            ASSERT_TRUE(HoldCommInput(FPort, FALSE));
+        }
+        char buffer[4];
+        DWORD got = 0;
+        TOverlapped ov;
+        ASSERT_TRUE(ReadFile(FPort, buffer, sizeof buffer, &got, &ov));
+        EXPECT_EQ(std::string(buffer, got), "ab");
+        Int64 arrival = -1, earliest = -1;
+        ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
+        EXPECT_EQ(arrival - start, c.FoundMs * 1000);
+        EXPECT_EQ(earliest - start, c.EarliestMs * 1000);
+    }
+    SetLastError(0);
+    EXPECT_FALSE(HoldCommInput(INVALID_HANDLE_VALUE, TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST_F(CommIo, TransmitEmptyFollowsTheLastWrite) {
     ASSERT_TRUE(SetCommMask(FPort, EV_TXEMPTY));
     TOverlapped wait;
