@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -69,29 +70,56 @@ template <> struct TTransfer<TfWriteRadio> {
     }
 };
 
-// Who is held up in a run.
-enum class THeld { Nobody, UserInterface, Worker };
+// Who is held up in a run. Port: the port's I/O thread, stopped before a command of the worker's
+// goes out (the answer then waits in the device), while the clock jumps 150 ms past the answer's
+// time: a process that stalled between the answer's arrival and its reply timer.
+enum class THeld { Nobody, UserInterface, Worker, Port };
 
 // The holds of a run: which thread, how often (one chance in Odds at each point), from a seed.
 // Installed for the run's length; the hook procedure reaches it through a pointer of its own.
 class THolds {
 public:
-    THolds(THeld held, unsigned seed, TQelComPort& port, std::atomic<Integer>& expected)
-        : FInterface(seed), FWorker(seed * 7919u + 1u), FPort(port), FExpected(expected) {
+    // `line`: a descriptor of the radio's end of the line, opened before the port, that shows
+    // what the line holds for the port; `replyTimer`: the dialog's timer of the worker's replies.
+    THolds(THeld held, unsigned seed, TQelComPort& port, std::atomic<Integer>& expected, int line = -1,
+           TTimer* replyTimer = nullptr)
+        : FInterface(seed), FWorker(seed * 7919u + 1u), FPort(port), FExpected(expected), FLine(line),
+          FReplyTimer(replyTimer) {
         Current = this;
         if (held == THeld::UserInterface)
             FHook = SetWindowsHookExA(WH_CALLWNDPROC, &THolds::NoticeHook, nullptr, GetCurrentThreadId());
         if (held == THeld::Worker) RadioWorkerStepHook = [this](TRadioWorkerStep step) { WorkerStep(step); };
+        if (held == THeld::Port) RadioWorkerStepHook = [this](TRadioWorkerStep step) { PortStep(step); };
     }
     ~THolds() {
         if (FHook) UnhookWindowsHookEx(FHook);
         RadioWorkerStepHook = nullptr;
+        if (FPortHeld) HoldCommInput(FDevice, FALSE);
         Current = nullptr;
     }
     THolds(const THolds&) = delete;
     THolds& operator=(const THolds&) = delete;
 
     int Count() const { return FCount; }
+
+    // On the user-interface thread, between its messages: once the held port's answer waits in
+    // the line and its reply timer runs, the clock jumps past the answer's time; the timer then
+    // looks before the port's thread runs again, or after it.
+    void Tick() {
+        if (!FPortHeld || !FReplyTimer->GetEnabled()) return;
+        int waiting = 0;
+        const Integer missing = FExpected;
+        if (missing <= 0 || ioctl(FLine, FIONREAD, &waiting) != 0 || waiting < missing) return;
+        ++FCount;
+        ClockAdvanceMs(HoldMs);
+        if (FInterface() % 2 == 0) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+                DispatchMessageA(&msg);
+        }
+        FPortHeld = false;
+        HoldCommInput(FDevice, FALSE);
+    }
 
 private:
     static constexpr unsigned Odds = 6;
@@ -126,6 +154,13 @@ private:
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
 
+    // Before a command: the port's thread stops, so the answer will wait in the line.
+    void PortStep(TRadioWorkerStep step) {
+        if (step != TRadioWorkerStep::Command || FWorker() % Odds != 0) return;
+        FDevice = FPort.GetDispatcher()->GetComHandle();
+        if (HoldCommInput(FDevice, TRUE)) FPortHeld = true;
+    }
+
     void WorkerStep(TRadioWorkerStep step) {
         if (FWorker() % Odds != 0) return;
         // After a command the reply is on its way: it comes (and is taken in) before the clock
@@ -140,6 +175,10 @@ private:
     std::mt19937 FWorker;
     TQelComPort& FPort;
     std::atomic<Integer>& FExpected;
+    const int FLine;
+    TTimer* const FReplyTimer;
+    HANDLE FDevice = nullptr;
+    std::atomic<bool> FPortHeld{false};
     HHOOK FHook = nullptr;
     std::atomic<int> FCount{0};
 };
@@ -229,16 +268,24 @@ protected:
         TRun run;
         TScopedPromptScript prompts({IDOK});
         testsupport::TScopedModalScript modal;
+        // The radio's end of the line, opened before the port takes the line for itself.
+        const int line = held == THeld::Port
+                             ? open(this->Line.GetDevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)
+                             : -1;
         modal.Add<TDialog>(Transfer::Name, [&](TDialog& dialog) {
-            THolds holds(held, seed, *dialog.myPort, Transfer::ExpectedCount());
+            THolds holds(held, seed, *dialog.myPort, Transfer::ExpectedCount(), line, dialog.TryTime);
             dialog.btnOk->Click();
-            EXPECT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+            EXPECT_TRUE(PumpUntil([&] {
+                holds.Tick();
+                return !prompts.Prompts().empty();
+            }));
             dialog.btnCancel->Click();
             run.Holds = holds.Count();
         });
         auto dialog = std::make_unique<TDialog>(nullptr);
         Transfer::Attach(*dialog, *Grid);
         dialog->ShowModal();
+        if (line >= 0) close(line);
         run.Prompts = prompts.Prompts();
         run.Errors = prompts.Errors();
         EXPECT_TRUE(PumpUntil([&] { return CommandsSince(logBefore) == commands; })) << CommandsSince(logBefore);
@@ -293,9 +340,12 @@ TYPED_TEST(BusyMachineTest, HoldsAtRandomPointsStillSucceedWithExactData) {
         EXPECT_NE(undisturbed.Data.find("THE FIRST LINE OF THE MESSAGE|SECOND|2475|"), std::string::npos);
     }
     int holds = 0;
-    for (THeld held : {THeld::UserInterface, THeld::Worker})
+    for (THeld held : {THeld::UserInterface, THeld::Worker, THeld::Port})
         for (unsigned seed = 1; seed <= 6; ++seed) {
-            SCOPED_TRACE((held == THeld::Worker ? "worker held, seed " : "interface held, seed ") + std::to_string(seed));
+            SCOPED_TRACE(std::string(held == THeld::Worker          ? "worker held, seed "
+                                     : held == THeld::UserInterface ? "interface held, seed "
+                                                                    : "port held, seed ") +
+                         std::to_string(seed));
             const std::size_t logBefore = this->Log().size();
             const auto run = this->Run(held, seed);
             std::vector<String> texts;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -548,7 +549,12 @@ TEST_F(AnswerDueInTest, AnAnswerFoundAfterTheProcessStalledMayHaveComeInTime) {
         }
         ClockAdvanceMicros(commandAt + c.ArriveMs * 1000 - ClockMonotonicMicros());
         ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "ab"));
-        ASSERT_TRUE(ptytest::AwaitTerminalInput(pty.Slave(), 2));
+        // In the line, or taken in by the port's dispatch thread (it looks whenever the clock moves).
+        ASSERT_TRUE(PumpUntil([&] {
+            int waiting = 0;
+            return (ioctl(pty.Slave(), FIONREAD, &waiting) == 0 && waiting >= 2) ||
+                   port.InputArrivalMicros(2) >= 0;
+        }));
         ClockAdvanceMicros(commandAt + 115000 - ClockMonotonicMicros());
         if (c.ThreadFirst) {
             ASSERT_TRUE(HoldCommInput(device, FALSE));
@@ -557,11 +563,14 @@ TEST_F(AnswerDueInTest, AnAnswerFoundAfterTheProcessStalledMayHaveComeInTime) {
             // The look finds the bytes in the device (or the port's dispatch thread, which
             // looks too, has them already): an answer that may have come in time is waited for.
             const Int64 due = AnswerDueIn(port, commandAt, 2, 100);
-            if (c.InTime) EXPECT_GT(due, 0);
+            if (c.InTime) {
+                EXPECT_GT(due, 0);
+            }
             ASSERT_TRUE(HoldCommInput(device, FALSE));
             ASSERT_TRUE(PumpUntil([&] { return port.InputArrivalMicros(2) >= 0; }));
         }
-        EXPECT_EQ(port.InputArrivalMicros(2) - commandAt, 115000) << "found at 115 ms";
+        EXPECT_GE(port.InputArrivalMicros(2) - commandAt, c.ArriveMs * 1000)
+            << "found no earlier than they came";
         EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100) > 0, c.InTime);
     }
 }
