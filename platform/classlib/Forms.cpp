@@ -599,7 +599,14 @@ void TCustomForm::SetFocus() {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
-    if (FActiveControl == control) return;
+    if (FActiveControl == control) {
+        // Still the active control, yet the focus left it (it was disabled meanwhile, and the
+        // focus went to the form): asked for again, it takes the focus back.
+        if (FActive && control && control->HandleAllocated() && GetFocus() != control->GetHandle() &&
+            control->CanFocus())
+            ::SetFocus(control->GetHandle());
+        return;
+    }
     if (control && (control == this || GetParentForm(control) != this || (GetShowing() && !control->CanFocus())))
         throw EInvalidOperation("Cannot focus a disabled or invisible window");
     FActiveControl = control;

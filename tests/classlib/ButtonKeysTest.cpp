@@ -175,4 +175,42 @@ TEST_F(ButtonKeysTest, AButtonIsPressedOnlyAfterTheFocusedEditTookItsEntryIn) {
     }
 }
 
+// The focused button disabled while it works (a transfer dialog's Ok), perhaps with another
+// window active meanwhile (the box that tells the work is done), and enabled again: the dialog
+// keeps the keyboard, Enter presses the default button and Escape the cancel button.
+TEST_F(ButtonKeysTest, KeysStillPressButtonsAfterTheFocusedButtonWasDisabled) {
+    TButton* ok = MakeButton(10, "&Ok");
+    ok->SetDefault(true);
+    TButton* cancel = MakeButton(100, "&Cancel");
+    cancel->SetCancel(true);
+    Form->Show();
+    Pump();
+    for (bool boxShown : {false, true})
+        for (UINT key : {UINT(VK_RETURN), UINT(VK_ESCAPE)}) {
+            SCOPED_TRACE(std::string(key == VK_RETURN ? "Enter" : "Escape") +
+                         (boxShown ? ", a box shown" : ""));
+            ok->SetFocus();
+            Pump();
+            ok->SetEnabled(false);
+            Pump();
+            if (boxShown) {
+                TForm box(nullptr);
+                box.SetBounds(300, 300, 200, 100);
+                box.Show();
+                box.SetFocus();
+                Pump();
+                ASSERT_EQ(box.GetHandle(), GetActiveWindow());
+                box.Hide();
+                Form->SetFocus();
+                Pump();
+                ASSERT_EQ(Form->GetHandle(), GetActiveWindow());
+            }
+            ok->SetEnabled(true);
+            Pump();
+            Presses.Got.clear();
+            Key(key, false);
+            EXPECT_EQ(std::vector<String>{key == VK_RETURN ? "&Ok" : "&Cancel"}, Presses.Got);
+        }
+}
+
 } // namespace
