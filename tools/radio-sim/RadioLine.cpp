@@ -187,7 +187,10 @@ void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
                 FClock.SleepUntil(due);
             }
         }
+        const TSteady::time_point sent = FClock.Now();
         if (!WriteWithGuard(FMaster, chunk.Bytes)) return;
+        const double lateMs = std::chrono::duration<double, std::milli>(sent - due).count();
+        if (i + 1 == output.Chunks.size() && lateMs > 1.0 && OnSentLate) OnSentLate(Elapsed(sent), lateMs);
     }
 }
 

@@ -58,6 +58,10 @@ public:
     }
     // Called on the line's thread after every 'E', with the core held.
     std::function<void(TRadioCore&)> OnEnded;
+    // Called on the line's thread when a reply's last piece went out more than a millisecond
+    // after its time (this thread was not run when it was due): when it went out and how late,
+    // in milliseconds of the line's time. Before Start only.
+    std::function<void(double sentMs, double lateMs)> OnSentLate;
     // Before Start only.
     void SetClock(TClock clock) {
         FClock = std::move(clock);

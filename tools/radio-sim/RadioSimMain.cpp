@@ -68,6 +68,13 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "radio-sim: %s\n", e.what());
                 }
             };
+        // A reply the machine kept from going out on time is worth knowing of: the program was
+        // right to count it late.
+        line.OnSentLate = [log](double sentMs, double lateMs) {
+            std::fprintf(log, "%10.1f ms  sent late  (the reply went out %.1f ms after its time)\n", sentMs,
+                         lateMs);
+            std::fflush(log);
+        };
         line.Start(options.PortNumber);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "radio-sim: %s\n", e.what());

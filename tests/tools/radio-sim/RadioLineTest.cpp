@@ -210,7 +210,7 @@ private:
 
 // Paced, a command is taken once its bytes have come down the line and its reply is complete
 // when its bytes have gone up the line, one every 1.146 ms. A line thread that wakes late sends
-// what is due at once: the reply is late by that one wake and no more.
+// what is due at once: the reply is late by that one wake and no more, and the line tells so.
 TEST_F(RadioLineTest, PacedRepliesKeepTheLinesTimeWhenTheThreadWakesLate) {
     const double b = TRadioCore::PacedByteMs;
     struct Case {
@@ -223,6 +223,10 @@ TEST_F(RadioLineTest, PacedRepliesKeepTheLinesTimeWhenTheThreadWakesLate) {
         TLateClock clock(c.LateMs);
         TRadioLine line;
         line.SetClock(clock.Clock());
+        std::vector<std::pair<double, double>> sentLate;
+        line.OnSentLate = [&sentLate](double sentMs, double lateMs) {
+            sentLate.emplace_back(sentMs, lateMs);
+        };
         line.WithCore([](TRadioCore& core) {
             core.SetPacing(true);
             core.Image().Write(0x100, Preset);
@@ -240,6 +244,13 @@ TEST_F(RadioLineTest, PacedRepliesKeepTheLinesTimeWhenTheThreadWakesLate) {
         EXPECT_NEAR(read.TimeMs - ackReply.TimeMs, b + c.LateMs + 4 * b, 1e-3);
         EXPECT_NEAR(clock.Elapsed() - read.TimeMs, c.ReplyEndsMs, 1e-3);
         line.Stop();
+        if (c.LateMs == 0) {
+            EXPECT_TRUE(sentLate.empty());
+        } else {
+            ASSERT_FALSE(sentLate.empty());
+            EXPECT_NEAR(sentLate.back().first, clock.Elapsed(), 1e-3);
+            EXPECT_NEAR(sentLate.back().second, c.ReplyEndsMs - 12 * b, 1e-3);
+        }
     }
 }
 
