@@ -3,6 +3,8 @@
 //
 // The focus, the active window and the capture are one each for the program; the Get* calls
 // answer for the calling thread only (null when the window belongs to another thread).
+#include <algorithm>
+
 #include "platform/runtime/Threads.h"
 #include "platform/winapi/WinError.h"
 #include "platform/winapi/WinInternal.h"
@@ -347,4 +349,25 @@ std::vector<HWND> WinDisableTaskWindows(HWND except) {
 void WinEnableTaskWindows(const std::vector<HWND>& windows) {
     for (HWND h : windows)
         if (IsWindow(h)) EnableWindow(h, TRUE);
+}
+
+HWND WinModalWindowOver(HWND window) {
+    TLock lock(StateMutex());
+    TWnd* w = Find(window);
+    if (!w) return nullptr;
+    if (!(w->Style & WS_DISABLED)) return window;
+    auto shown = [](const TWnd* x) {
+        return (x->Style & WS_VISIBLE) && !(x->Style & WS_CHILD) && !(x->ExStyle & WS_EX_NOACTIVATE) &&
+               !x->Destroying;
+    };
+    // Breadth first through the owned windows: each disabled one may own the modal window.
+    std::vector<TWnd*> owners{w};
+    for (std::size_t i = 0; i < owners.size() && owners.size() <= Desktop()->Children.size(); ++i) {
+        for (TWnd* x : Desktop()->Children) {
+            if (x->Owner != owners[i] || !shown(x)) continue;
+            if (!(x->Style & WS_DISABLED)) return x->Handle;
+            if (std::find(owners.begin(), owners.end(), x) == owners.end()) owners.push_back(x);
+        }
+    }
+    return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "platform/winapi/Cursor.h"
 #include "platform/winapi/WinError.h"
 #include "platform/winapi/WinInternal.h"
+#include "platform/winapi/WinModal.h"
 
 using namespace WinInternal;
 
@@ -795,12 +796,15 @@ void WinInputSurfaceActivated(HWND window, bool active) {
     HWND current = GetActiveWindow();
     if (active) {
         if (current == window || !IsWindow(window)) return;
-        HWND target = window;
-        if (!IsWindowEnabled(window)) {
-            // A window disabled by a modal one hands the activation to it.
-            HWND popup = GetWindow(window, GW_ENABLEDPOPUP);
-            if (!popup) return;
-            target = popup;
+        // A window disabled by a modal one hands the activation to it.
+        HWND target = WinModalWindowOver(window);
+        if (!target) return;
+        if (target == current) {
+            // The modal window is the active one already, but the display gave the disabled one
+            // the activation (a click on it, Alt+Tab): it is asked to activate the modal window
+            // again, which brings that window up with the keyboard.
+            if (TWinBackend* backend = WinGetBackend()) backend->SurfaceActivate(target);
+            return;
         }
         SetActiveWindow(target);
     } else if (current == window) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/MsgBox.h"
@@ -11,6 +12,7 @@
 #include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinDialog.h"
 #include "platform/winapi/WinMessageBox.h"
+#include "platform/winapi/WinModal.h"
 
 namespace {
 
@@ -24,7 +26,34 @@ struct TIdleAnswer {
 };
 TIdleAnswer* gAnswer = nullptr;
 
+// Posted before a prompt, so that it comes while the box runs, whoever the box's owner is: what
+// the box sees then, and Escape to end it.
+constexpr UINT kLookAtBox = WM_APP + 1;
+struct TBoxSeen {
+    HWND Box = nullptr;
+    HWND Owner = nullptr;
+    HWND Active = nullptr;
+    std::vector<HWND> Enabled; // which of the windows watched are enabled while the box shows
+};
+TBoxSeen* gSeen = nullptr;
+std::vector<HWND> gWatched;
+
+void LookAtBox() {
+    HWND box = FindWindowA(WC_MESSAGEBOXA, nullptr);
+    if (!gSeen || !box) return;
+    gSeen->Box = box;
+    gSeen->Owner = GetWindow(box, GW_OWNER);
+    gSeen->Active = GetActiveWindow();
+    for (HWND h : gWatched)
+        if (IsWindowEnabled(h)) gSeen->Enabled.push_back(h);
+    SendMessageA(box, WM_CLOSE, 0, 0);
+}
+
 LRESULT OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kLookAtBox) {
+        LookAtBox();
+        return 0;
+    }
     if (message == WM_ENTERIDLE && gAnswer) {
         auto box = reinterpret_cast<HWND>(lParam);
         if (gAnswer->Idles++ == 0) {
@@ -118,6 +147,64 @@ TEST_F(MsgBoxTest, AScriptAnswersFirstAndTheApplicationCaptionsWithItsTitle) {
     Answer = TIdleAnswer{'Y', 0, {}, {}};
     EXPECT_EQ(app.MessageBox("Read now?", nullptr, MB_YESNO), IDYES);
     EXPECT_EQ(Answer.Caption, "KOV-571");
+}
+
+class TMsgBoxMainForm : public TForm {
+    KOV_CLASS(TMsgBoxMainForm, TForm)
+public:
+    explicit TMsgBoxMainForm(TComponent* owner) : TForm(owner, TCreateNew{}) {
+        SetCaption("KOV-571");
+        SetBounds(20, 20, 600, 400);
+    }
+};
+
+TEST_F(MsgBoxTest, WhileAModalWindowRunsTheBoxGoesOverItWhateverIsActive) {
+    // The main form, and a dialog running modal over it (it disabled every other window).
+    TMsgBoxMainForm* main = nullptr;
+    App->CreateForm(main);
+    ASSERT_EQ(App->GetMainForm(), main);
+    main->Show();
+    const HWND mainWindow = main->GetHandle();
+    const HWND dialog = CreateWindowExA(0, "KovMsgBoxTestOwner", "Read", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                        150, 150, 300, 120, mainWindow, nullptr, nullptr, nullptr);
+    SetActiveWindow(dialog);
+    const std::vector<HWND> disabled = WinDisableTaskWindows(dialog);
+    ASSERT_FALSE(IsWindowEnabled(mainWindow));
+    gWatched = {mainWindow, dialog};
+
+    struct Case {
+        const char* What;
+        HWND Active; // the program's active window when the prompt comes
+    };
+    const Case cases[] = {
+        {"the dialog is active", dialog},
+        {"another program has the activation", nullptr},
+        {"the disabled main form was activated", mainWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetActiveWindow(c.Active);
+        ASSERT_EQ(GetActiveWindow(), c.Active);
+        TBoxSeen seen;
+        gSeen = &seen;
+        PostMessageA(Owner, kLookAtBox, 0, 0);
+        EXPECT_EQ(PlatformMessageBox("Check all connections!", "Prompt", MB_RETRYCANCEL | MB_ICONQUESTION),
+                  IDCANCEL);
+        gSeen = nullptr;
+        ASSERT_NE(seen.Box, nullptr);
+        // Owned by the dialog, the box is kept above it by the window manager; the dialog, not
+        // only the main form, takes no input meanwhile.
+        EXPECT_EQ(seen.Owner, dialog);
+        EXPECT_EQ(seen.Active, seen.Box);
+        EXPECT_TRUE(seen.Enabled.empty());
+        // Answered, the box leaves the dialog enabled and active, the main form still disabled.
+        EXPECT_TRUE(IsWindowEnabled(dialog));
+        EXPECT_FALSE(IsWindowEnabled(mainWindow));
+        EXPECT_EQ(GetActiveWindow(), dialog);
+    }
+    gWatched.clear();
+    WinEnableTaskWindows(disabled);
+    DestroyWindow(dialog);
 }
 
 }  // namespace

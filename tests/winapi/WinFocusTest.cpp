@@ -235,6 +235,43 @@ TEST_F(WinFocusTest, ProgramActivationFollowsTheDisplay) {
     WinSetBackend(old);
 }
 
+TEST_F(WinFocusTest, TheDisplayActivatingAWindowAModalOneDisabledActivatesTheModalWindow) {
+    RecordingBackend backend;
+    TWinBackend* old = WinSetBackend(&backend);
+    // A dialog runs modal over A, and a box over the dialog: every other window is disabled. A
+    // hint A owns cannot be activated and is passed over.
+    HWND hint = Make(WS_POPUP | WS_VISIBLE, 120, 120, 60, 20, A, WS_EX_NOACTIVATE);
+    HWND dialog = Top("dialog", 150, 150, WS_POPUP | WS_VISIBLE, A);
+    HWND box = Top("box", 180, 180, WS_POPUP | WS_VISIBLE, dialog);
+    for (HWND h : {A, B, dialog})
+        EnableWindow(h, FALSE);
+    struct Case {
+        const char* What;
+        HWND Active;    // the program's active window before
+        HWND Activated; // the window the display activates
+        bool ToBox;     // the box is activated, and the display asked to activate it
+    };
+    const Case cases[] = {
+        {"a click on the dialog, the box active", box, dialog, true},
+        {"Alt+Tab to the main window, the box active", box, A, true},
+        {"back from another program, through the main window", nullptr, A, true},
+        {"a window that owns no modal one", box, B, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetActiveWindow(c.Active);
+        backend.Activated.clear();
+        WinInputSurfaceActivated(c.Activated, true);
+        EXPECT_EQ(GetActiveWindow(), c.ToBox ? box : c.Active);
+        EXPECT_EQ(backend.Activated, c.ToBox ? std::vector<HWND>{box} : std::vector<HWND>{});
+    }
+    EXPECT_EQ(WinModalWindowOver(A), box);
+    EXPECT_EQ(WinModalWindowOver(box), box);
+    EXPECT_EQ(WinModalWindowOver(B), nullptr);
+    EXPECT_NE(hint, nullptr);
+    WinSetBackend(old);
+}
+
 TEST_F(WinFocusTest, ActivationOfAMinimizedWindowAndHandlersThatKeepTheFocus) {
     // A window that does not leave WM_ACTIVATE to DefWindowProc still gets the focus.
     Rec.Handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
