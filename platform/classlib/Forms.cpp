@@ -601,9 +601,11 @@ void TCustomForm::SetFocus() {
 void TCustomForm::SetActiveControl(TWinControl* control) {
     if (FActiveControl == control) {
         // Still the active control, yet the focus left it (it was disabled meanwhile, and the
-        // focus went to the form): asked for again, it takes the focus back.
-        if (FActive && control && control->HandleAllocated() && GetFocus() != control->GetHandle() &&
-            control->CanFocus())
+        // focus went to the form): asked for again, it takes the focus back. The focus in a
+        // window of its own (a grid's editor) is its focus.
+        const HWND focus = GetFocus();
+        if (FActive && control && control->HandleAllocated() && focus != control->GetHandle() &&
+            !IsChild(control->GetHandle(), focus) && control->CanFocus())
             ::SetFocus(control->GetHandle());
         return;
     }
