@@ -461,7 +461,18 @@ TEST_F(ReadPortTest, WhatCameWhileNothingWasAwaitedIsDiscardedBeforeACommand) {
     EXPECT_TRUE(prompts.Prompts().empty());
 }
 
-using AnswerDueInTest = radiotest::TRadioLinkTest;
+class AnswerDueInTest : public radiotest::TRadioLinkTest {
+protected:
+    // A port opened as COM21 on the test's terminal.
+    std::unique_ptr<TQelComPort> OpenOn(const ptytest::TPty& pty) {
+        Ports.Link(21, pty.SlavePath());
+        auto port = std::make_unique<TQelComPort>(nullptr);
+        port->SetPromptForPort(false);
+        port->SetComNumber(21);
+        port->SetOpen(true);
+        return port;
+    }
+};
 
 // An answer's bytes that the device has and the port has not taken in yet (its dispatch thread is
 // late) do not make a time-out: they are judged once the port has them, by when they came. The
@@ -480,11 +491,8 @@ TEST_F(AnswerDueInTest, BytesTheDeviceHasAreJudgedOnceThePortHasThem) {
                           Case{"in time after a command of 12 bytes", write, 110, true}}) {
         SCOPED_TRACE(c.Name);
         ptytest::TPty pty;
-        Ports.Link(21, pty.SlavePath());
-        TQelComPort port(nullptr);
-        port.SetPromptForPort(false);
-        port.SetComNumber(21);
-        port.SetOpen(true);
+        const auto opened = OpenOn(pty);
+        TQelComPort& port = *opened;
         THoldingReceiver receiver;
         port.SetOnTrigger(MakeEvent(&receiver, &THoldingReceiver::Trigger));
         const Int64 commandAt = ClockMonotonicMicros();
@@ -530,11 +538,8 @@ TEST_F(AnswerDueInTest, AnAnswerFoundAfterTheProcessStalledMayHaveComeInTime) {
                           Case{"came after a look at 105 ms found nothing", 105, 110, false, false}}) {
         SCOPED_TRACE(c.Name);
         ptytest::TPty pty;
-        Ports.Link(21, pty.SlavePath());
-        TQelComPort port(nullptr);
-        port.SetPromptForPort(false);
-        port.SetComNumber(21);
-        port.SetOpen(true);
+        const auto opened = OpenOn(pty);
+        TQelComPort& port = *opened;
         const HANDLE device = port.GetDispatcher()->GetComHandle();
         const Int64 commandAt = ClockMonotonicMicros();
         port.WriteBlock("R", 1);

@@ -32,6 +32,14 @@ std::string Pattern(std::size_t size, int seed = 0) {
     return bytes;
 }
 
+// The clock in manual mode for a test's length.
+struct TManualClock {
+    TManualClock() { ClockSetMode(TClockMode::Manual); }
+    ~TManualClock() { ClockSetMode(TClockMode::Real); }
+    TManualClock(const TManualClock&) = delete;
+    TManualClock& operator=(const TManualClock&) = delete;
+};
+
 // An overlapped record with a manual-reset event of its own.
 struct TOverlapped : OVERLAPPED {
     TOverlapped() { hEvent = CreateEventA(nullptr, TRUE, FALSE); }
@@ -179,10 +187,7 @@ TEST_F(CommIo, EachArrivalGivesOneReceiveEvent) {
 
 // A read learns when its last byte came from the device, however late it comes round to it.
 TEST_F(CommIo, ReadsTellWhenTheirLastByteCame) {
-    ClockSetMode(TClockMode::Manual);
-    struct TRealClock {
-        ~TRealClock() { ClockSetMode(TClockMode::Real); }
-    } restore;
+    const TManualClock manual;
     SetTimeouts(MAXDWORD, 0, 0);
     Int64 arrival = 0;
     ASSERT_TRUE(GetCommReadArrival(FPort, &arrival));
@@ -243,10 +248,7 @@ TEST_F(CommIo, ReadsTellWhenTheirLastByteCame) {
 // what the device has, as the thread would, and a look that finds nothing counts as a look. The
 // thread, listening for input, is due to look again within 5 ms (2 ms more are let pass).
 TEST_F(CommIo, BytesFoundAfterAStallMayHaveComeAnyTimeSinceTheLastLook) {
-    ClockSetMode(TClockMode::Manual);
-    struct TRealClock {
-        ~TRealClock() { ClockSetMode(TClockMode::Real); }
-    } restore;
+    const TManualClock manual;
     SetTimeouts(MAXDWORD, 0, 0);
     struct Case {
         const char* Name;
