@@ -568,12 +568,7 @@ bool TButton::TakeFocusForKey() {
     const HWND had = GetFocus();
     const TLivenessToken alive = LivenessToken();
     SetFocus();
-    if (!alive) return false;
-    if (Focused()) return true;
-    // A control that refuses its entry takes the focus back; one whose leaving moved the focus on
-    // to a third control (an entry that goes on to the next box) refused nothing.
-    const HWND now = GetFocus();
-    return had == nullptr || (now != had && !IsChild(had, now));
+    return alive && !WinButtonFocusRefused(GetHandle(), had);
 }
 
 void TButton::CMDialogKey(TWMKey& message) {

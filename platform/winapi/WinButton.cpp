@@ -385,11 +385,7 @@ void ButtonDown(HWND window) {
     if (GetFocus() != window) {
         const HWND had = GetFocus();
         SetFocus(window);
-        // The window that had the focus took it back: it would not be left (an entry it refused,
-        // and said so). The press ends there. One that passed the focus on elsewhere refused
-        // nothing.
-        const HWND now = GetFocus();
-        if (now != window && had != nullptr && (now == had || IsChild(had, now))) return;
+        if (WinButtonFocusRefused(window, had)) return;
     }
     if (!StateOf(window)) return;
     SetCapture(window);
@@ -610,6 +606,11 @@ bool RegisterButtonClass() {
 [[maybe_unused]] const bool ButtonClassRegistered = RegisterButtonClass();
 
 } // namespace
+
+bool WinButtonFocusRefused(HWND button, HWND had) {
+    const HWND now = GetFocus();
+    return now != button && had != nullptr && (now == had || IsChild(had, now));
+}
 
 void WinRegisterButtonClasses() {
     RegisterButtonClass();

@@ -99,3 +99,11 @@ constexpr WORD BN_KILLFOCUS = 7;
 // Registers the "Button" and "Static" classes unless they are registered already. The program
 // does it at start-up; calling it again is harmless.
 void WinRegisterButtonClasses();
+
+// ---- Pressing ----------------------------------------------------------------------------------
+
+// After a button was given the focus (by a click or by a key that presses it), which `had` had
+// before: true when that window would not be left and took the focus back (an entry it refused,
+// and said so), so that the press ends there. A window that passed the focus on elsewhere refused
+// nothing, and with no focus before nothing was refused.
+bool WinButtonFocusRefused(HWND button, HWND had);
