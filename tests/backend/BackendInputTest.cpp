@@ -29,6 +29,13 @@ protected:
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
         PumpAll();
     }
+    // A left click at (x, y) of Window, the pointer moved there first, as the display delivers it.
+    void ClickAt(int x, int y) const {
+        BackendSynthMouse(Window, TBackendMouse::Move, x, y);
+        BackendSynthMouse(Window, TBackendMouse::Press, x, y);
+        BackendSynthMouse(Window, TBackendMouse::Release, x, y);
+        Settle();
+    }
     std::vector<std::pair<UINT, WPARAM>> KeyMessages() const {
         std::vector<std::pair<UINT, WPARAM>> out;
         for (const Seen& s : Rec.Log)
@@ -115,10 +122,7 @@ TEST_F(BackendInputTest, MouseButtonsAndWheel) {
     HWND dbl = Make(WS_CHILD | WS_VISIBLE, 80, 10, 50, 40, Window, 0, RecordingDblClass());
     Settle();
     Rec.Clear();
-    BackendSynthMouse(Window, TBackendMouse::Move, 30, 20);
-    BackendSynthMouse(Window, TBackendMouse::Press, 30, 20);
-    BackendSynthMouse(Window, TBackendMouse::Release, 30, 20);
-    Settle();
+    ClickAt(30, 20);
     const Seen* down = Rec.Find(WM_LBUTTONDOWN, child);
     ASSERT_TRUE(down);
     EXPECT_EQ(GET_X_LPARAM(down->LParam), 10); // the child's client coordinates
@@ -250,10 +254,7 @@ TEST_F(BackendInputTest, TheModifiersAnEventCarriesOverruleTheKeyState) {
     WinInputKey(VK_CONTROL, false, true);
     Settle();
     Rec.Clear();
-    BackendSynthMouse(Window, TBackendMouse::Move, 30, 20);
-    BackendSynthMouse(Window, TBackendMouse::Press, 30, 20);
-    BackendSynthMouse(Window, TBackendMouse::Release, 30, 20);
-    Settle();
+    ClickAt(30, 20);
     const Seen* down = Rec.Find(WM_LBUTTONDOWN, child);
     ASSERT_TRUE(down);
     EXPECT_EQ(down->WParam, MK_LBUTTON);

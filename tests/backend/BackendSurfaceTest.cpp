@@ -36,6 +36,17 @@ protected:
         DeleteObject(b);
         ReleaseDC(w, dc);
     }
+    // What a framed window's surface shows is its client area, where it is on the screen.
+    static void ExpectShowsClientArea(HWND w, const TBackendSurfaceInfo& info) {
+        RECT client;
+        GetClientRect(w, &client);
+        POINT origin{0, 0};
+        ClientToScreen(w, &origin);
+        EXPECT_EQ(info.Geometry.left, origin.x);
+        EXPECT_EQ(info.Geometry.top, origin.y);
+        EXPECT_EQ(info.Geometry.right - info.Geometry.left, client.right);
+        EXPECT_EQ(info.Geometry.bottom - info.Geometry.top, client.bottom);
+    }
 };
 
 TEST_F(BackendSurfaceTest, ShownWindowsGetAQtWindowAtTheirPlace) {
@@ -59,14 +70,7 @@ TEST_F(BackendSurfaceTest, ShownWindowsGetAQtWindowAtTheirPlace) {
     Settle();
     ASSERT_TRUE(BackendSurfaceInfo(framed, info));
     EXPECT_FALSE(info.Frameless);
-    RECT client;
-    GetClientRect(framed, &client);
-    POINT origin{0, 0};
-    ClientToScreen(framed, &origin);
-    EXPECT_EQ(info.Geometry.left, origin.x);
-    EXPECT_EQ(info.Geometry.top, origin.y);
-    EXPECT_EQ(info.Geometry.right - info.Geometry.left, client.right);
-    EXPECT_EQ(info.Geometry.bottom - info.Geometry.top, client.bottom);
+    ExpectShowsClientArea(framed, info);
 
     // Our changes follow.
     SetWindowTextA(framed, "\xE8\xAF\xBB\xE5\x8F\x96"); // 读取
@@ -193,14 +197,9 @@ TEST_F(BackendSurfaceTest, MaximizedByTheWindowManagerOrByTheProgramTheWindowTak
         EXPECT_TRUE(IsZoomed(w));
         const RECT work = WinGetBackend()->WorkArea();
         // What the window manager shows is the window's client area, inside the work area.
+        ExpectShowsClientArea(w, info);
         RECT client;
         GetClientRect(w, &client);
-        POINT origin{0, 0};
-        ClientToScreen(w, &origin);
-        EXPECT_EQ(info.Geometry.left, origin.x);
-        EXPECT_EQ(info.Geometry.top, origin.y);
-        EXPECT_EQ(info.Geometry.right - info.Geometry.left, client.right);
-        EXPECT_EQ(info.Geometry.bottom - info.Geometry.top, client.bottom);
         EXPECT_GE(info.Geometry.left, work.left);
         EXPECT_GE(info.Geometry.top, work.top);
         EXPECT_LE(info.Geometry.right, work.right);
@@ -258,9 +257,7 @@ TEST_F(BackendSurfaceTest, MaximizedByTheWindowManagerOrByTheProgramTheWindowTak
     GetWindowRect(w, &after);
     EXPECT_EQ(after.right - after.left, before.right - before.left);
     EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
-    RECT client;
-    GetClientRect(w, &client);
-    EXPECT_EQ(info.Geometry.right - info.Geometry.left, client.right);
+    ExpectShowsClientArea(w, info);
     Rec.Handler = nullptr;
 }
 
