@@ -64,10 +64,15 @@ protected:
         Pump();
         ClockAdvanceMs(1000); // the next press is no double click
     }
+    // A control of the form, at its place.
+    template <class T> T* Add(int left, int top, int width, int height) {
+        auto* control = new T(Form);
+        control->SetParent(Form);
+        control->SetBounds(left, top, width, height);
+        return control;
+    }
     TButton* MakeButton(int left, const String& caption) {
-        auto* button = new TButton(Form);
-        button->SetParent(Form);
-        button->SetBounds(left, 100, 75, 25);
+        auto* button = Add<TButton>(left, 100, 75, 25);
         button->SetCaption(caption);
         button->OnClick = MakeEvent(&Presses, &TPresses::Click);
         return button;
@@ -79,12 +84,8 @@ protected:
 // when it refuses, its message shows, it keeps the focus and no button is pressed. Escape
 // abandons: the cancel button is pressed and nothing is taken in.
 TEST_F(ButtonKeysTest, AButtonIsPressedOnlyAfterTheFocusedEditTookItsEntryIn) {
-    auto* edit = new TDigitsEdit(Form);
-    edit->SetParent(Form);
-    edit->SetBounds(10, 10, 120, 24);
-    auto* other = new TEdit(Form);
-    other->SetParent(Form);
-    other->SetBounds(10, 50, 120, 24);
+    auto* edit = Add<TDigitsEdit>(10, 10, 120, 24);
+    auto* other = Add<TEdit>(10, 50, 120, 24);
     TButton* apply = MakeButton(10, "&Apply");
     TButton* ok = MakeButton(100, "OK");
     ok->SetDefault(true);
