@@ -63,6 +63,18 @@ private:
     TTambor* FGrid;
 };
 
+// Sets a flag for as long as it lives: a change of the program's own that is no edit.
+class TFlagSet {
+public:
+    explicit TFlagSet(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TFlagSet() { FFlag = false; }
+    TFlagSet(const TFlagSet&) = delete;
+    TFlagSet& operator=(const TFlagSet&) = delete;
+
+private:
+    bool& FFlag;
+};
+
 } // namespace
 
 TfChInfo::TfChInfo(TComponent* owner) : TForm(owner) { AfterConstruction(); }
@@ -277,11 +289,7 @@ void TfChInfo::PlaceListEditor(TqzComboBox* editor) {
     const TCellInfo& info = gvData->CellAt(EditCol, EditRow);
     {
         // Filling the editor is no edit: its value notices must not reach the cell.
-        FPlacingEditor = true;
-        struct TReset {
-            bool& Flag;
-            ~TReset() { Flag = false; }
-        } reset{FPlacingEditor};
+        const TFlagSet placing(FPlacingEditor);
         if (editor == cbQT || editor == cbDQT) {
             // The list starts at the cell's tone, not where the last cell left it.
             SetToneText(editor, info.ForeText);
@@ -340,11 +348,7 @@ void TfChInfo::ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift) {
     key = 0;
     if (index < 0 || !HoldsCell(EditCol, EditRow)) return;
     {
-        FPlacingEditor = true;
-        struct TReset {
-            bool& Flag;
-            ~TReset() { Flag = false; }
-        } reset{FPlacingEditor};
+        const TFlagSet placing(FPlacingEditor);
         // The text, and the list's current item with it (which may still be the item it was
         // at before a tone was typed).
         SetToneText(editor, ItemOf(editor, index));
@@ -360,11 +364,7 @@ void TfChInfo::ComBoxDblClick(TObject* sender) {
     // The editor shows the tone without its own change notice, its list at that tone; the cell
     // takes it through the write-back once, which also marks the data modified.
     {
-        FPlacingEditor = true;
-        struct TReset {
-            bool& Flag;
-            ~TReset() { Flag = false; }
-        } reset{FPlacingEditor};
+        const TFlagSet placing(FPlacingEditor);
         SetToneText(editor, tone);
     }
     WriteBack(editor, tone);
