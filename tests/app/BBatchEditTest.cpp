@@ -253,28 +253,16 @@ TEST_F(BBatchEditTest, AFailureOnTheWayIsReportedAndTheRowsWrittenStay) {
 // A start TX typed and not left yet counts as typed when "&Ok" is pressed by its mnemonic or its
 // handler runs: the run starts there, not at the model's lowest frequency.
 TEST_F(BBatchEditTest, AStartTypedAndNotLeftYetStartsTheRun) {
-    struct Case {
-        const char* Name;
-        std::function<void(TfBBatchEdit&)> Press;
-    };
-    const std::vector<Case> cases = {
-        {"Alt+O", [this](TfBBatchEdit&) { AltKey('O'); }},
-        {"the button's handler",
-         [this](TfBBatchEdit& d) {
-             d.btnOk->Click();
-             Pump();
-         }},
-    };
     for (const TFormatSettings& locale : kLocales) {
         testsupport::ScopedFormatSettings scoped(locale);
-        for (const Case& c : cases) {
+        for (const TButtonPress& c : PressesWithoutLeaving('O')) {
             SCOPED_TRACE(String(1, locale.DecimalSeparator) + " " + c.Name);
             fChInfo->ResetRows();
             TScopedPromptScript prompts;
             Run([&](TfBBatchEdit& d) {
                 Enter(d.eReceive, U"451");
                 Retype(d.eSend, U"452");
-                c.Press(d);
+                c.Press(d.btnOk);
             });
             EXPECT_TRUE(prompts.Prompts().empty());
             EXPECT_EQ(RxColumn(), Texts(45100000, 2500, 16));

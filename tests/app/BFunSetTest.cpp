@@ -171,24 +171,7 @@ TEST_F(BFunSetTest, AListFieldOutsideItsItemsShowsNoItemAndSurvivesOk) {
 // handler alone, shows the box's message, stores nothing and leaves the dialog open. A level
 // within the bounds, typed and pressed the same way, is stored.
 TEST_F(BFunSetTest, ATypedLevelOutOfBoundsIsRefusedBeforeOkStoresAnything) {
-    struct Case {
-        const char* Name;
-        std::function<void(TfBFunSet&)> Press;
-    };
-    const std::vector<Case> cases = {
-        {"Alt+O", [this](TfBFunSet&) { AltKey('O'); }},
-        // What the handler raises goes to the user as from any click.
-        {"the button's handler",
-         [this](TfBFunSet& d) {
-             try {
-                 d.btnOk->Click();
-             } catch (...) {
-                 App->HandleException(&d);
-             }
-             Pump();
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const TButtonPress& c : PressesWithoutLeaving('O')) {
         SCOPED_TRACE(c.Name);
         FunctionSettings->ResetFunctionSettings();
         FunctionSettings->VoxFunction = 1;
@@ -198,7 +181,7 @@ TEST_F(BFunSetTest, ATypedLevelOutOfBoundsIsRefusedBeforeOkStoresAnything) {
         std::unique_ptr<TfBFunSet> dialog(new TfBFunSet(nullptr));
         ShowModal<TfBFunSet>(dialog.get(), [&](TfBFunSet& d) {
             Retype(d.seVoxLevel, U"52");
-            c.Press(d);
+            c.Press(d.btnOk);
             EXPECT_EQ(d.GetModalResult(), mrNone);
             ASSERT_EQ(prompts.Prompts().size(), 1u);
             EXPECT_EQ(prompts.Prompts()[0].Text, "Value out of bounds.");
@@ -206,7 +189,7 @@ TEST_F(BFunSetTest, ATypedLevelOutOfBoundsIsRefusedBeforeOkStoresAnything) {
             EXPECT_FALSE(AppState->Modified);
 
             Retype(d.seVoxLevel, U"3");
-            c.Press(d);
+            c.Press(d.btnOk);
         });
         EXPECT_EQ(prompts.Prompts().size(), 1u);
         EXPECT_EQ(FunctionSettings->VoxLevel, 2);

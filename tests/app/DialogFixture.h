@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AllClass.h"
 #include "app/Maindb.h"
@@ -17,6 +18,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/winapi/WinBackendInterface.h"
+#include "suite/controls/qzButtons.h"
 #include "suite/editors/qzTextEdit.h"
 #include "tests/app/DataModelGuard.h"
 #include "tests/support/ModalScript.h"
@@ -91,6 +93,27 @@ protected:
         Key(letter);
         WinInputKey(VK_MENU, false, false);
         Pump();
+    }
+    // The presses of a button that leave the entry being typed to the button itself: its
+    // mnemonic (Alt and `letter`), and its handler run alone, where what the handler raises goes
+    // to the user as from a click.
+    struct TButtonPress {
+        std::string Name;
+        std::function<void(TqzButton*)> Press;
+    };
+    std::vector<TButtonPress> PressesWithoutLeaving(char letter) {
+        return {
+            {std::string("Alt+") + letter, [this, letter](TqzButton*) { AltKey(UINT(letter)); }},
+            {"the button's handler",
+             [this](TqzButton* button) {
+                 try {
+                     button->Click();
+                 } catch (...) {
+                     App->HandleException(button);
+                 }
+                 Pump();
+             }},
+        };
     }
     void Type(const std::u32string& text) {
         WinInputText(text);

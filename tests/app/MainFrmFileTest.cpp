@@ -371,13 +371,7 @@ class InterruptedSaveTest : public mainfrmtest::TMainFrmFixture {};
 TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
     Start();
     const std::string path = File("radio.dat");
-    Grid->WriteForeText(ccRx, 2, "451");
-    Frame->FileName = path;
-    {
-        TScopedPromptScript prompts;
-        ASSERT_TRUE(Frame->SaveData(3));
-    }
-    const String oldBytes = ReadFileBytes(path);
+    const String oldBytes = SaveChannelOneAt451(path);
     ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
 
     // Which write of a save is the file's own: the first after the room for it is reserved.

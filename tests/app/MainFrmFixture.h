@@ -18,6 +18,7 @@
 #include "platform/classlib/Menus.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Prompts.h"
 #include "tests/app/DataModelGuard.h"
 #include "tests/support/TestPty.h"
 #include "tests/support/TestSupport.h"
@@ -62,6 +63,15 @@ protected:
         Grid = fChInfo->gvData;
     }
     void Pump() { App->ProcessMessages(); }
+    // Saves the data with channel 1 at 451 MHz to `path`, which becomes the current file, as
+    // "Save" does without a prompt; the bytes the file holds then.
+    String SaveChannelOneAt451(const std::string& path) {
+        Grid->WriteForeText(ccRx, 2, "451");
+        Frame->FileName = path;
+        TScopedPromptScript prompts;
+        EXPECT_TRUE(Frame->SaveData(3));
+        return testsupport::ReadFileBytes(path);
+    }
     std::string File(const std::string& name) const { return FDir.File(name); }
     TMenuItem* Item(const char* name) const { return dynamic_cast<TMenuItem*>(Frame->FindComponent(name)); }
     String Panel(Integer i) const { return Frame->MainBar->GetPanels()->GetItems(i)->GetText(); }

@@ -97,13 +97,7 @@ TEST_P(MainFrmSaveFaultsPathTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) 
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string path = folder + "/radio.dat";
     const std::string otherName = File("radio-other-name.dat");
-    Grid->WriteForeText(ccRx, 2, "451");
-    Frame->FileName = path;
-    {
-        TScopedPromptScript prompts;
-        ASSERT_TRUE(Frame->SaveData(3));
-    }
-    const String oldBytes = ReadFileBytes(path);
+    const String oldBytes = SaveChannelOneAt451(path);
     if (savePath == TSavePath::InPlaceForASecondName) {
         ASSERT_EQ(link(path.c_str(), otherName.c_str()), 0);
     }
