@@ -37,8 +37,6 @@ bool WaitPortOutputDrained(TQelComPort& port) {
     // device gone away, leaves nothing pending although nothing left, and a closed port has
     // nothing pending either. The count is looked at first: it reads the device's status, which
     // shows a loss as it shows the queue.
-    // A byte on the line at 9600 baud with 8 data bits, no parity and 2 stop bits (11 bits).
-    constexpr Integer LineByteMicros = 11 * 1000000 / 9600;
     constexpr DWORD LongestPauseMs = 50;
     constexpr Int64 GiveUpMicros = 101 * LongestPauseMs * 1000;
     const auto drained = [&port] { return (port.PendingOutputCount() & 0xFFFF) == 0 && port.DeviceIntact(); };
@@ -51,6 +49,6 @@ bool WaitPortOutputDrained(TQelComPort& port) {
         if (!port.DeviceIntact()) return false;
         if (left == 0) return true;
         if (ClockMonotonicMicros() - start >= GiveUpMicros) return false;
-        Sleep(std::min<DWORD>(LongestPauseMs, DWORD(left * LineByteMicros / 1000) + 1));
+        Sleep(std::min<DWORD>(LongestPauseMs, DWORD(left * kLineByteMicros / 1000) + 1));
     }
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "app/AllClass.h"
 #include "app/EntryCode.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/runtime/Clock.h"
@@ -89,8 +90,6 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     // As long as the end of a transfer waits for its output to leave.
     constexpr Int64 HandOverGiveUpMicros = 101 * 50 * 1000;
     constexpr Int64 LookAgainMicros = 1000;
-    // A byte on the line at 9600 baud with 8 data bits, no parity and 2 stop bits (11 bits).
-    constexpr Int64 LineByteMicros = 11 * 1000000 / 9600;
     // Nothing more comes, nor goes.
     if (!port.DeviceIntact()) return 0;
     const Int64 limit = Int64(limitMs) * 1000;
@@ -98,7 +97,7 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     // -1 while bytes still wait to be handed over; earlier than the command for what went before.
     const Int64 handedAt = port.OutputHandedMicros();
     if (handedAt < commandAt) return now < commandAt + HandOverGiveUpMicros ? limit : 0;
-    const Int64 deadline = handedAt + Int64(std::max<Integer>(commandBytes, 0)) * LineByteMicros + limit;
+    const Int64 deadline = handedAt + Int64(std::max<Integer>(commandBytes, 0)) * kLineByteMicros + limit;
     if (now < deadline) return deadline - now;
     if (missing <= 0) return 0;
     const Int64 giveUpAt = deadline + HandOverGiveUpMicros;
