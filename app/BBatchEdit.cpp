@@ -8,6 +8,7 @@
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/Variant.h"
 #include "suite/controls/qzButtons.h"
@@ -29,18 +30,6 @@ template <class T> T* Part(TComponent* form, const char* name) {
     if (!component) throw Exception(String("The batch edit dialog has no ") + name);
     return component;
 }
-
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : FFlag(flag), FOld(flag) { FFlag = true; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 double InModelRange(double f) {
     if (f > AppState->ModelMax) return AppState->ModelMax;

@@ -4,6 +4,7 @@
 #include "app/ToneOption.h"
 #include "grid/Tambor.h"
 #include "platform/classlib/StdCtrls.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/Strings.h"
 #include "suite/editors/qzDropDownEdit.h"
 
@@ -61,18 +62,6 @@ public:
 
 private:
     TTambor* FGrid;
-};
-
-// Sets a flag for as long as it lives: a change of the program's own that is no edit.
-class TFlagSet {
-public:
-    explicit TFlagSet(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TFlagSet() { FFlag = false; }
-    TFlagSet(const TFlagSet&) = delete;
-    TFlagSet& operator=(const TFlagSet&) = delete;
-
-private:
-    bool& FFlag;
 };
 
 } // namespace
@@ -289,7 +278,7 @@ void TfChInfo::PlaceListEditor(TqzComboBox* editor) {
     const TCellInfo& info = gvData->CellAt(EditCol, EditRow);
     {
         // Filling the editor is no edit: its value notices must not reach the cell.
-        const TFlagSet placing(FPlacingEditor);
+        const TFlagScope placing(FPlacingEditor);
         if (editor == cbQT || editor == cbDQT) {
             // The list starts at the cell's tone, not where the last cell left it.
             SetToneText(editor, info.ForeText);
@@ -348,7 +337,7 @@ void TfChInfo::ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift) {
     key = 0;
     if (index < 0 || !HoldsCell(EditCol, EditRow)) return;
     {
-        const TFlagSet placing(FPlacingEditor);
+        const TFlagScope placing(FPlacingEditor);
         // The text, and the list's current item with it (which may still be the item it was
         // at before a tone was typed).
         SetToneText(editor, ItemOf(editor, index));
@@ -364,7 +353,7 @@ void TfChInfo::ComBoxDblClick(TObject* sender) {
     // The editor shows the tone without its own change notice, its list at that tone; the cell
     // takes it through the write-back once, which also marks the data modified.
     {
-        const TFlagSet placing(FPlacingEditor);
+        const TFlagScope placing(FPlacingEditor);
         SetToneText(editor, tone);
     }
     WriteBack(editor, tone);
@@ -373,10 +362,7 @@ void TfChInfo::ComBoxDblClick(TObject* sender) {
 void TfChInfo::RetranslateGrid() {
     // The "None" text the cells hold now, before the window's texts change.
     const String oldNone = lNone->GetCaption();
-    AppState->Refreshing = true;
-    struct TReset {
-        ~TReset() { AppState->Refreshing = false; }
-    } reset;
+    const TFlagScope refreshing(AppState->Refreshing);
     TranslateForm(this, AppState->LanguageName, true);
     {
         TNoAutoUpdate noUpdate(gvData);
