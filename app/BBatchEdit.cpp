@@ -68,6 +68,8 @@ TfBBatchEdit::TfBBatchEdit(TComponent* owner) : TForm(owner) {
         TFlagScope setting(FSetting);
         assign();
     };
+    FTones.Held = [this](TqzComboBox* editor) { return FEnteredTones[editor == cbDQT]; };
+    FTones.Entered = [this](TqzComboBox* editor) { FEnteredTones[editor == cbDQT] = editor->GetText(); };
     TFlagScope setting(FSetting);
     cbJg->SetItemIndex(0);
     cbQT->SetItemIndex(0);
@@ -99,6 +101,8 @@ void TfBBatchEdit::eSendPropertiesEditValueChanged(TObject*) { SnapEntry(eSend);
 
 void TfBBatchEdit::cbQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbQT, key); }
 void TfBBatchEdit::cbDQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbDQT, key); }
+void TfBBatchEdit::cbQTKeyDown(TObject*, Word& key, TShiftState shift) { FTones.KeyDown(cbQT, key, shift); }
+void TfBBatchEdit::cbDQTKeyDown(TObject*, Word& key, TShiftState shift) { FTones.KeyDown(cbDQT, key, shift); }
 void TfBBatchEdit::cbQTExit(TObject*) { FTones.Exit(cbQT); }
 void TfBBatchEdit::cbDQTExit(TObject*) { FTones.Exit(cbDQT); }
 
@@ -194,6 +198,8 @@ KOV_PUBLISHED(TfBBatchEdit) {
     Method("eSendPropertiesEditValueChanged", &TfBBatchEdit::eSendPropertiesEditValueChanged);
     Method("cbQTKeyPress", &TfBBatchEdit::cbQTKeyPress);
     Method("cbDQTKeyPress", &TfBBatchEdit::cbDQTKeyPress);
+    Method("cbQTKeyDown", &TfBBatchEdit::cbQTKeyDown);
+    Method("cbDQTKeyDown", &TfBBatchEdit::cbDQTKeyDown);
     Method("cbQTExit", &TfBBatchEdit::cbQTExit);
     Method("cbDQTExit", &TfBBatchEdit::cbDQTExit);
     Method("chpppyClick", &TfBBatchEdit::chpppyClick);
