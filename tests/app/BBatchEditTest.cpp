@@ -4,7 +4,6 @@
 // and a picture.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -239,18 +238,15 @@ TEST_F(BBatchEditTest, APickedToneIsTakenForTheRun) {
 // The tone boxes' table in both tone boxes, each tone first entered by typing; typing after a
 // step replaces the tone stepped to, and the run takes the tones the boxes show.
 TEST_F(BBatchEditTest, ToneBoxesStepFromTheToneShownAndRefuseATextThatIsNoTone) {
-    auto typed = [](const char* text) {
-        return std::u32string(text, text + std::strlen(text));
-    };
     Run([&](TfBBatchEdit& d) {
         Integer i = 0;
         for (const apptest::TToneKeyCase& c : apptest::kToneKeyCases) {
             TqzComboBox* editor = i++ % 2 == 0 ? d.cbQT : d.cbDQT;
             SCOPED_TRACE(apptest::Describe(c) + " in " + editor->GetName());
-            Retype(editor, String(c.Tone) == "None" ? U"" : typed(c.Tone));
+            Retype(editor, String(c.Tone) == "None" ? U"" : apptest::Keys(c.Tone));
             Key(VK_RETURN);
             ASSERT_EQ(editor->GetText(), c.Tone);
-            if (c.Typed) Retype(editor, typed(c.Typed));
+            if (c.Typed) Retype(editor, apptest::Keys(c.Typed));
             Key(c.Key);
             EXPECT_EQ(editor->GetText(), c.Shown);
             Type(U"D245I");

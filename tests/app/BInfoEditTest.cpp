@@ -256,7 +256,7 @@ TEST_F(BInfoEditTest, ToneBoxesStepFromTheToneShownAndRefuseATextThatIsNoTone) {
             d.LoadChannel();
             Focus(editor);
             ASSERT_EQ(editor->GetText(), c.Tone);
-            if (c.Typed) Retype(editor, std::u32string(c.Typed, c.Typed + std::strlen(c.Typed)));
+            if (c.Typed) Retype(editor, apptest::Keys(c.Typed));
             Key(c.Key);
             EXPECT_EQ(editor->GetText(), c.Shown);
             EXPECT_EQ(Fore(col, 5), c.Shown);

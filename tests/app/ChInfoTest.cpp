@@ -4,7 +4,6 @@
 // written back, and a picture of the window.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -717,7 +716,7 @@ TEST_F(ChInfoTest, ToneEditorsStepFromTheToneShownAndRefuseATextThatIsNoTone) {
         Click(POWER, 3); // another list first, so that the click below places the editor anew
         Click(col, 3);
         ASSERT_TRUE(editor->Focused());
-        if (c.Typed) Type(std::u32string(c.Typed, c.Typed + std::strlen(c.Typed)));
+        if (c.Typed) Type(apptest::Keys(c.Typed));
         Key(c.Key);
         EXPECT_EQ(Fore(col, 3), c.Shown);
         if (c.Key == VK_RETURN) continue; // the editor is gone

@@ -3,6 +3,7 @@
 // also one the list lacks or one typed over another, and a text that is no tone.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "platform/winapi/WinCore.h"
@@ -33,6 +34,9 @@ inline const TToneKeyCase kToneKeyCases[] = {
     {"D251I", "DI", VK_DOWN, "D261I"},
     {"67.0", "DD", VK_UP, "None"},
 };
+
+// A text of the table as typed.
+inline std::u32string Keys(const char* text) { return std::u32string(text, text + std::strlen(text)); }
 
 inline std::string Describe(const TToneKeyCase& c) {
     const char* key = c.Key == VK_UP ? " Up" : c.Key == VK_DOWN ? " Down" : " Enter";
