@@ -162,21 +162,32 @@ double SnapFrequency(double x) {
     return static_cast<double>(a - b) / 100000.0;
 }
 
-String NormalizeToneText(const String& text) {
-    if (text.empty()) return String();
+bool TryNormalizeToneText(const String& text, String& tone) {
+    if (text.empty()) return false;
     if (IsDigit(text[0])) {
         Extended value = 0;
-        if (!TryChannelTextToFloat(text, value)) return "290.0";
+        if (!TryChannelTextToFloat(text, value)) return false;
         value = std::clamp<Extended>(value, 30.0L, 290.0L);
-        return FloatToChannelText("0.0", value);
+        tone = FloatToChannelText("0.0", value);
+        return true;
     }
     if (text.size() == 5 && text[0] == 'D') {
         const bool octal =
             std::all_of(text.begin() + 1, text.begin() + 4, [](char c) { return c >= '0' && c <= '7'; });
         const char suffix = text[4];
-        if (octal && (suffix == 'N' || suffix == 'I' || suffix == 'n' || suffix == 'i')) return text;
+        if (octal && (suffix == 'N' || suffix == 'I' || suffix == 'n' || suffix == 'i')) {
+            tone = text;
+            return true;
+        }
     }
-    return "D777N";
+    return false;
+}
+
+String NormalizeToneText(const String& text) {
+    if (text.empty()) return String();
+    String tone;
+    if (TryNormalizeToneText(text, tone)) return tone;
+    return IsDigit(text[0]) ? "290.0" : "D777N";
 }
 
 void FilterFrequencyKey(char32_t& key) {

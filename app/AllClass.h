@@ -117,6 +117,10 @@ double SnapFrequency(double x);
 // "D" with three octal digits and N, I, n or i as typed, empty as empty, anything else
 // "D777N".
 String NormalizeToneText(const String& text);
+// The tone a text stands for when it is one: a number that converts, clamped and written as
+// above, or "D" with three octal digits and N, I, n or i as typed. False for any other text
+// (empty included): it is no tone, and the tone editors refuse it.
+bool TryNormalizeToneText(const String& text, String& tone);
 // yes when flag is set, else no.
 String ChooseText(bool flag, const String& yes, const String& no);
 

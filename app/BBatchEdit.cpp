@@ -8,6 +8,7 @@
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/Variant.h"
 #include "suite/controls/qzButtons.h"
@@ -29,18 +30,6 @@ template <class T> T* Part(TComponent* form, const char* name) {
     if (!component) throw Exception(String("The batch edit dialog has no ") + name);
     return component;
 }
-
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : FFlag(flag), FOld(flag) { FFlag = true; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 double InModelRange(double f) {
     if (f > AppState->ModelMax) return AppState->ModelMax;
@@ -79,6 +68,8 @@ TfBBatchEdit::TfBBatchEdit(TComponent* owner) : TForm(owner) {
         TFlagScope setting(FSetting);
         assign();
     };
+    FTones.Held = [this](TqzComboBox* editor) { return FEnteredTones[editor == cbDQT]; };
+    FTones.Entered = [this](TqzComboBox* editor) { FEnteredTones[editor == cbDQT] = editor->GetText(); };
     TFlagScope setting(FSetting);
     cbJg->SetItemIndex(0);
     cbQT->SetItemIndex(0);
@@ -110,6 +101,8 @@ void TfBBatchEdit::eSendPropertiesEditValueChanged(TObject*) { SnapEntry(eSend);
 
 void TfBBatchEdit::cbQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbQT, key); }
 void TfBBatchEdit::cbDQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbDQT, key); }
+void TfBBatchEdit::cbQTKeyDown(TObject*, Word& key, TShiftState shift) { FTones.KeyDown(cbQT, key, shift); }
+void TfBBatchEdit::cbDQTKeyDown(TObject*, Word& key, TShiftState shift) { FTones.KeyDown(cbDQT, key, shift); }
 void TfBBatchEdit::cbQTExit(TObject*) { FTones.Exit(cbQT); }
 void TfBBatchEdit::cbDQTExit(TObject*) { FTones.Exit(cbDQT); }
 
@@ -205,6 +198,8 @@ KOV_PUBLISHED(TfBBatchEdit) {
     Method("eSendPropertiesEditValueChanged", &TfBBatchEdit::eSendPropertiesEditValueChanged);
     Method("cbQTKeyPress", &TfBBatchEdit::cbQTKeyPress);
     Method("cbDQTKeyPress", &TfBBatchEdit::cbDQTKeyPress);
+    Method("cbQTKeyDown", &TfBBatchEdit::cbQTKeyDown);
+    Method("cbDQTKeyDown", &TfBBatchEdit::cbDQTKeyDown);
     Method("cbQTExit", &TfBBatchEdit::cbQTExit);
     Method("cbDQTExit", &TfBBatchEdit::cbDQTExit);
     Method("chpppyClick", &TfBBatchEdit::chpppyClick);

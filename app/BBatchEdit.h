@@ -31,7 +31,12 @@ public:
     // Tone characters only; Enter ends the entry.
     void cbQTKeyPress(TObject* sender, char32_t& key);
     void cbDQTKeyPress(TObject* sender, char32_t& key);
-    // A tone entered: an empty editor shows "None", any other text is corrected by the tone rule.
+    // Up and Down step through the tone list from the tone shown (from the last one entered when
+    // the text shown is no tone).
+    void cbQTKeyDown(TObject* sender, Word& key, TShiftState shift);
+    void cbDQTKeyDown(TObject* sender, Word& key, TShiftState shift);
+    // A tone entered: an empty editor shows "None", a tone is corrected by the tone rule, and a
+    // text that is no tone gives way to the tone entered before.
     void cbQTExit(TObject* sender);
     void cbDQTExit(TObject* sender);
     void chpppyClick(TObject* sender);
@@ -83,6 +88,7 @@ private:
 
     // Set while the dialog sets an editor itself: its notices are not entries.
     bool FSetting = false;
-    // The tone editors' entry.
+    // The tone editors' entry, and the tone last entered into cbQT and cbDQT (empty: "None").
     TToneEntry FTones;
+    String FEnteredTones[2];
 };

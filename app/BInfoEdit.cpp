@@ -122,7 +122,8 @@ TfBInfoEdit::TfBInfoEdit(TComponent* owner) : TForm(owner) {
         TSettingScope setting(this);
         assign();
     };
-    FTones.Entered = [this] { WriteChannel(); };
+    FTones.Held = [this](TqzComboBox* editor) { return StoredTone(editor == cbQT ? 4 : 5); };
+    FTones.Entered = [this](TqzComboBox*) { WriteChannel(); };
     TSettingScope setting(this);
     for (TListBox* list : {cbsmtj, cbpppy, cbfm})
         list->SetItemIndex(1);
@@ -165,6 +166,8 @@ void TfBInfoEdit::eSendKeyPress(TObject*, char32_t& key) { FilterFrequencyKey(ke
 
 void TfBInfoEdit::cbQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbQT, key); }
 void TfBInfoEdit::cbDQTKeyPress(TObject*, char32_t& key) { FTones.KeyPress(cbDQT, key); }
+void TfBInfoEdit::cbQTKeyDown(TObject*, Word& key, TShiftState shift) { FTones.KeyDown(cbQT, key, shift); }
+void TfBInfoEdit::cbDQTKeyDown(TObject*, Word& key, TShiftState shift) { FTones.KeyDown(cbDQT, key, shift); }
 void TfBInfoEdit::cbQTExit(TObject*) { FTones.Exit(cbQT); }
 void TfBInfoEdit::cbDQTExit(TObject*) { FTones.Exit(cbDQT); }
 
@@ -277,6 +280,11 @@ void TfBInfoEdit::LoadChannel() {
     Loading = false;
 }
 
+String TfBInfoEdit::StoredTone(Integer col) const {
+    const String tone = fChInfo->gvData->ReadForeText(col, sexd->GetValue().AsInteger() + 1);
+    return tone == fChInfo->lNone->GetCaption() ? String() : tone;
+}
+
 void TfBInfoEdit::ClearFields() {
     TSettingScope setting(this);
     eReceive->SetEditValue(Null());
@@ -330,6 +338,8 @@ KOV_PUBLISHED(TfBInfoEdit) {
     Method("eSendKeyPress", &TfBInfoEdit::eSendKeyPress);
     Method("cbQTKeyPress", &TfBInfoEdit::cbQTKeyPress);
     Method("cbDQTKeyPress", &TfBInfoEdit::cbDQTKeyPress);
+    Method("cbQTKeyDown", &TfBInfoEdit::cbQTKeyDown);
+    Method("cbDQTKeyDown", &TfBInfoEdit::cbDQTKeyDown);
     Method("cbQTExit", &TfBInfoEdit::cbQTExit);
     Method("cbDQTExit", &TfBInfoEdit::cbDQTExit);
     Method("cbkzChange", &TfBInfoEdit::cbkzChange);

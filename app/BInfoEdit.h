@@ -43,7 +43,12 @@ public:
     // entry as leaving the editor does.
     void cbQTKeyPress(TObject* sender, char32_t& key);
     void cbDQTKeyPress(TObject* sender, char32_t& key);
-    // A tone entered: checked and corrected, then the channel is written.
+    // Up and Down step through the tone list from the tone shown (from the channel's when the
+    // text shown is no tone), and the channel is written.
+    void cbQTKeyDown(TObject* sender, Word& key, TShiftState shift);
+    void cbDQTKeyDown(TObject* sender, Word& key, TShiftState shift);
+    // A tone entered: corrected by the tone text rule, then the channel is written; a text that
+    // is no tone gives way to the channel's tone.
     void cbQTExit(TObject* sender);
     void cbDQTExit(TObject* sender);
     void cbkzChange(TObject* sender);
@@ -95,6 +100,8 @@ public:
 
 private:
     void OptionClicked(TqzCheckBox* box, TListBox* list);
+    // The tone the channel in sexd holds in column col: empty for "None".
+    String StoredTone(Integer col) const;
     // Whether the handlers run: not while loading nor while the dialog sets an editor itself.
     bool Handling() const { return !Loading && FSetting == 0; }
 

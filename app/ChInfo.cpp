@@ -4,6 +4,7 @@
 #include "app/ToneOption.h"
 #include "grid/Tambor.h"
 #include "platform/classlib/StdCtrls.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/Strings.h"
 #include "suite/editors/qzDropDownEdit.h"
 
@@ -63,21 +64,23 @@ private:
     TTambor* FGrid;
 };
 
-// Sets a flag for as long as it lives: a change of the program's own that is no edit.
-class TFlagSet {
-public:
-    explicit TFlagSet(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TFlagSet() { FFlag = false; }
-    TFlagSet(const TFlagSet&) = delete;
-    TFlagSet& operator=(const TFlagSet&) = delete;
-
-private:
-    bool& FFlag;
-};
-
 } // namespace
 
-TfChInfo::TfChInfo(TComponent* owner) : TForm(owner) { AfterConstruction(); }
+TfChInfo::TfChInfo(TComponent* owner) : TForm(owner) {
+    AfterConstruction();
+    // The tone editors work for the cell they were placed over; it holds their tone, and every
+    // tone entered goes into it at once.
+    FTones.Handling = [this] { return HoldsCell(EditCol, EditRow); };
+    FTones.Setting = [this](const std::function<void()>& assign) {
+        const TFlagScope placing(FPlacingEditor);
+        assign();
+    };
+    FTones.Held = [this](TqzComboBox*) {
+        const String tone = gvData->ReadForeText(EditCol, EditRow);
+        return tone == lNone->GetCaption() ? String() : tone;
+    };
+    FTones.Entered = [this](TqzComboBox* editor) { WriteBack(editor, editor->GetText()); };
+}
 
 void TfChInfo::Loaded() {
     TForm::Loaded();
@@ -289,7 +292,7 @@ void TfChInfo::PlaceListEditor(TqzComboBox* editor) {
     const TCellInfo& info = gvData->CellAt(EditCol, EditRow);
     {
         // Filling the editor is no edit: its value notices must not reach the cell.
-        const TFlagSet placing(FPlacingEditor);
+        const TFlagScope placing(FPlacingEditor);
         if (editor == cbQT || editor == cbDQT) {
             // The list starts at the cell's tone, not where the last cell left it.
             SetToneText(editor, info.ForeText);
@@ -314,8 +317,10 @@ void TfChInfo::WriteBack(TqzComboBox* editor, String text) {
     if (!HoldsCell(EditCol, EditRow)) return;
     TCellInfo& cell = gvData->CellAt(EditCol, EditRow);
     if (editor->GetTag() == kToneTag) {
-        const String none = lNone->GetCaption();
-        text = text.empty() || text == none ? none : NormalizeToneText(text);
+        // A text that is no tone (yet) leaves the cell its tone.
+        String tone;
+        if (!TakeToneText(lNone->GetCaption(), text, tone)) return;
+        text = tone;
     } else {
         cell.BackText = IntToStr(editor->GetItemIndex());
     }
@@ -340,43 +345,18 @@ void TfChInfo::ComBoxKeyPress(TObject* sender, char32_t& key) {
 
 void TfChInfo::ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift) {
     auto* editor = dynamic_cast<TqzComboBox*>(sender);
-    if (editor == nullptr || editor->GetTag() != kToneTag) return;
-    if ((key != VK_UP && key != VK_DOWN) || shift.Contains(ssAlt) || editor->HasOpenPopup()) return;
-    TStrings* items = editor->GetProperties()->GetItems();
-    const Integer index = ToneStepIndex(items, editor->GetText(), key == VK_DOWN);
-    if (index == kListStep) return;
-    key = 0;
-    if (index < 0 || !HoldsCell(EditCol, EditRow)) return;
-    {
-        const TFlagSet placing(FPlacingEditor);
-        // The text, and the list's current item with it (which may still be the item it was
-        // at before a tone was typed).
-        SetToneText(editor, ItemOf(editor, index));
-    }
-    WriteBack(editor, editor->GetText());
+    if (editor != nullptr && editor->GetTag() == kToneTag) FTones.KeyDown(editor, key, shift);
 }
 
 void TfChInfo::ComBoxDblClick(TObject* sender) {
     auto* editor = dynamic_cast<TqzComboBox*>(sender);
-    if (editor == nullptr || editor->GetTag() != kToneTag) return;
-    const String tone = ChooseTone();
-    if (tone.empty() || !HoldsCell(EditCol, EditRow)) return;
-    // The editor shows the tone without its own change notice, its list at that tone; the cell
-    // takes it through the write-back once, which also marks the data modified.
-    {
-        const TFlagSet placing(FPlacingEditor);
-        SetToneText(editor, tone);
-    }
-    WriteBack(editor, tone);
+    if (editor != nullptr && editor->GetTag() == kToneTag) FTones.Pick(editor);
 }
 
 void TfChInfo::RetranslateGrid() {
     // The "None" text the cells hold now, before the window's texts change.
     const String oldNone = lNone->GetCaption();
-    AppState->Refreshing = true;
-    struct TReset {
-        ~TReset() { AppState->Refreshing = false; }
-    } reset;
+    const TFlagScope refreshing(AppState->Refreshing);
     TranslateForm(this, AppState->LanguageName, true);
     {
         TNoAutoUpdate noUpdate(gvData);

@@ -9,6 +9,7 @@
 // empty.
 #pragma once
 
+#include "app/ToneOption.h"
 #include "platform/classlib/Forms.h"
 
 class TTambor;
@@ -38,12 +39,13 @@ public:
     // Digits, ".", backspace and Enter; anything else is dropped.
     void gvDataKeyPress(TObject* sender, char32_t& key);
     // A list editor's value went into the cell it works for (not while the grid is being
-    // re-translated, nor while an editor is being placed).
+    // re-translated, nor while an editor is being placed); a tone editor's text that is no tone
+    // leaves the cell its tone.
     void ComBoxSetData(TObject* sender);
     void ComBoxExit(TObject* sender);
     void ComBoxKeyPress(TObject* sender, char32_t& key);
-    // Up and Down in a tone editor whose tone the list lacks step to the list's items next to
-    // where that tone sorts, and the cell takes the item.
+    // Up and Down in a tone editor step through the tone list from the tone shown (from the
+    // cell's when the text shown is no tone), and the cell takes the tone stepped to.
     void ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift);
     // Opens the tone picker for the cell of a tone editor; a chosen tone goes into the cell and
     // the editor.
@@ -90,13 +92,16 @@ private:
     // The list editor that edits a column of the current row; nullptr for none.
     TqzComboBox* ListEditorFor(Integer col, Integer row) const;
     void PlaceListEditor(TqzComboBox* editor);
-    // The list write-back: `text` (a tone normalised) into the cell of (EditCol, EditRow), with
-    // the editor's item index as back text for the option lists; marks the data modified.
+    // The list write-back: `text` (a tone by the tone text rule; nothing for a text that is no
+    // tone) into the cell of (EditCol, EditRow), with the editor's item index as back text for
+    // the option lists; marks the data modified.
     void WriteBack(TqzComboBox* editor, String text);
     bool HoldsCell(Integer col, Integer row) const;
 
     // Set while a list editor is filled from its cell: its value notices are not edits.
     bool FPlacingEditor = false;
+    // The tone editors' entry.
+    TToneEntry FTones;
 };
 
 // The channel window of the program, made once by the main window.

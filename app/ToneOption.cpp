@@ -219,14 +219,27 @@ int CompareTones(const TToneOrder& a, const TToneOrder& b) {
     return a.Value < b.Value ? -1 : a.Value > b.Value ? 1 : 0;
 }
 
+// The first item of a tone editor's list: "None" as translated.
+String FirstItem(TqzComboBox* editor) {
+    TStrings* items = editor->GetProperties()->GetItems();
+    return items->GetCount() > 0 ? items->GetStrings(0) : String();
+}
+
 } // namespace
 
 Integer ToneStepIndex(TStrings* items, const String& text, bool down) {
     const Integer count = items->GetCount();
-    for (Integer i = 0; i < count; ++i)
-        if (AnsiSameText(items->GetStrings(i), text)) return kListStep;
+    const String shown = Trim(text);
+    Integer at = shown.empty() && count > 0 ? 0 : -1;
+    for (Integer i = 0; i < count && at < 0; ++i)
+        if (AnsiSameText(items->GetStrings(i), shown)) at = i;
+    if (at >= 0) {
+        const Integer next = down ? at + 1 : at - 1;
+        return next >= 0 && next < count ? next : -1;
+    }
+    String normalized;
     TToneOrder tone;
-    if (Trim(text).empty() || !ToneOrderOf(NormalizeToneText(Trim(text)), tone)) return kListStep;
+    if (!TryNormalizeToneText(shown, normalized) || !ToneOrderOf(normalized, tone)) return kNoTone;
     // The first item (after "None") that does not sort before the tone, and the first that sorts
     // after it; they differ only when the tone equals an item written another way ("100" and
     // "100.0").
@@ -242,11 +255,13 @@ Integer ToneStepIndex(TStrings* items, const String& text, bool down) {
     return (notBefore < 0 ? count : notBefore) - 1;
 }
 
-void CheckToneEditor(TqzComboBox* editor) {
-    if (Trim(editor->GetText()).empty()) editor->SetItemIndex(0);
-    TStrings* items = editor->GetProperties()->GetItems();
-    const String none = items->GetCount() > 0 ? items->GetStrings(0) : String();
-    if (editor->GetText() != none) SetToneText(editor, NormalizeToneText(Trim(editor->GetText())));
+bool TakeToneText(const String& none, const String& text, String& tone) {
+    const String typed = Trim(text);
+    if (typed.empty() || typed == none) {
+        tone = none;
+        return true;
+    }
+    return TryNormalizeToneText(typed, tone);
 }
 
 String ChooseTone() {
@@ -260,21 +275,52 @@ void TToneEntry::KeyPress(TqzComboBox* editor, char32_t& key) {
     if (key == 13) Exit(editor);
 }
 
+void TToneEntry::KeyDown(TqzComboBox* editor, Word& key, TShiftState shift) {
+    if ((key != VK_UP && key != VK_DOWN) || shift.Contains(ssAlt) || editor->HasOpenPopup()) return;
+    const bool down = key == VK_DOWN;
+    key = 0;
+    if (!Handling()) return;
+    TStrings* items = editor->GetProperties()->GetItems();
+    Integer index = ToneStepIndex(items, editor->GetText(), down);
+    // A text that is no tone gives way to the tone held, and the step starts there; a held text
+    // that is no tone either (one read from elsewhere) steps as from the first item.
+    const bool refused = index == kNoTone;
+    const String held = refused && Held ? Held(editor) : String();
+    if (refused) index = ToneStepIndex(items, held, down);
+    if (index == kNoTone) index = ToneStepIndex(items, String(), down);
+    if (index >= 0) {
+        Show(editor, items->GetStrings(index));
+        if (Entered) Entered(editor);
+    } else if (refused) {
+        Show(editor, held);
+    }
+}
+
 void TToneEntry::Exit(TqzComboBox* editor) {
     if (Handling()) Enter(editor);
 }
 
 void TToneEntry::Pick(TqzComboBox* editor) {
     const String tone = ChooseTone();
-    if (tone.empty()) return;
+    if (tone.empty() || !Handling()) return;
     // The editor may or may not report the new text itself; the entry is made here, once.
     Setting([&] { SetToneText(editor, tone); });
     Enter(editor);
 }
 
 void TToneEntry::Enter(TqzComboBox* editor) {
-    Setting([&] { CheckToneEditor(editor); });
-    if (Entered) Entered();
+    String tone;
+    if (!TakeToneText(FirstItem(editor), editor->GetText(), tone)) {
+        Show(editor, Held ? Held(editor) : String());
+        return;
+    }
+    Show(editor, tone);
+    if (Entered) Entered(editor);
+}
+
+void TToneEntry::Show(TqzComboBox* editor, const String& tone) {
+    Setting([&] { SetToneText(editor, tone.empty() ? FirstItem(editor) : tone); });
+    editor->SelectAll();
 }
 
 KOV_PUBLISHED(TfToneOption) {

@@ -58,43 +58,57 @@ private:
 // A tone editor's text, with the list's current item following it (none for a tone the list
 // lacks), so that Up and Down step from the tone shown.
 void SetToneText(TqzComboBox* editor, const String& text);
-// The tone check: an empty editor shows the first item ("None"); any text other than that item
-// is corrected by the tone text rule.
-void CheckToneEditor(TqzComboBox* editor);
+// The tone a tone editor's text is taken as: `none` (the list's first item) for an empty text or
+// that item itself, the tone text rule's result for a tone (blanks trimmed). False for a text
+// that is no tone: the editor refuses it rather than making another tone of it.
+bool TakeToneText(const String& none, const String& text, String& tone);
 // The tone picker shown modally: the tone chosen there, empty when none was.
 String ChooseTone();
 
-// Up (down false) or Down in a tone editor showing `text`: the index of the tone list's item it
-// gives, -1 when no item lies that way, or kListStep when the text is an item of the list (or no
-// tone at all), where the list steps as usual. A tone the list lacks (a typed one, or one of the
-// picker's) is taken after the tone text rule and stands where it would sort in the list's
-// order: the CTCSS tones by frequency, then the normal and then the inverted DCS codes, each by
-// code; Down gives the first item sorting after it, Up the item just before the first one that
-// does not sort before it ("None" only before the first tone).
-constexpr Integer kListStep = -2;
+// Up (down false) or Down from `text` in a tone list: the index of the item it gives, or -1
+// when no item lies that way. An item of the list (in any case; an empty text counts as the
+// first item) steps to its neighbour. A tone the list lacks (a typed one, or one of the picker's)
+// is taken after the tone text rule and stands where it would sort in the list's order: the
+// CTCSS tones by frequency, then the normal and then the inverted DCS codes, each by code; Down
+// gives the first item sorting after it, Up the item just before the first one that does not
+// sort before it ("None" only before the first tone). kNoTone for a text that is neither.
+constexpr Integer kNoTone = -2;
 Integer ToneStepIndex(TStrings* items, const String& text, bool down);
 
-// The tone entry of a dialog's tone editors (the channel edit and batch edit dialogs): typed
-// tones, the tone check and the tone picker. The dialog says when entries are taken, how it
-// makes an assignment of its own to an editor (whose notices are no entry), and what follows
-// an entry.
+// The tone editors of a window (the channel window's list editors, the channel edit and batch
+// edit dialogs' tone boxes), all with one behaviour: typed tones are taken by the tone text rule
+// and a text that is no tone is refused; Up and Down step through the list from the tone shown
+// (also one the list lacks), and the text stepped to is selected, so typing replaces it; a double
+// click opens the tone picker. The window says when entries are taken, how it makes an
+// assignment of its own to an editor (whose notices are no entry), which tone an editor holds,
+// and what follows an entry.
 class TToneEntry {
 public:
     // Whether an entry is taken now.
     std::function<bool()> Handling;
-    // Runs an assignment of the dialog's own.
+    // Runs an assignment of the window's own.
     std::function<void(const std::function<void()>&)> Setting;
-    // After a tone was entered; may be empty.
-    std::function<void()> Entered;
+    // The tone the editor holds: the last one entered or loaded, empty for the list's first item.
+    // A refused text gives way to it, and Up and Down step from it while the editor shows no tone.
+    std::function<String(TqzComboBox*)> Held;
+    // After a tone was entered into the editor (typed, stepped to or picked); may be empty.
+    std::function<void(TqzComboBox*)> Entered;
 
     // Tone characters only (FilterToneKey); Enter ends the entry as leaving the editor does.
     void KeyPress(TqzComboBox* editor, char32_t& key);
-    // The entry ended (the editor left, or Enter): when entries are taken, the tone check, then
-    // Entered.
+    // Up and Down (without Alt, the list closed): the item ToneStepIndex gives from the text shown,
+    // or from the tone held when the text is no tone, is entered. The list's own step, which goes
+    // from the item it was last at, never runs.
+    void KeyDown(TqzComboBox* editor, Word& key, TShiftState shift);
+    // The entry ended (the editor left, or Enter): when entries are taken, a tone is corrected by
+    // the tone text rule and entered; a text that is no tone gives way to the tone held.
     void Exit(TqzComboBox* editor);
     // The tone picker; a tone chosen there becomes the editor's text and is entered as if typed.
     void Pick(TqzComboBox* editor);
 
 private:
     void Enter(TqzComboBox* editor);
+    // The window's own assignment of a tone (empty: the first item), selected so that typing
+    // replaces it.
+    void Show(TqzComboBox* editor, const String& tone);
 };

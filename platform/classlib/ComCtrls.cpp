@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/classlib/Forms.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/winapi/Gdi.h"
@@ -536,11 +537,7 @@ void TToolBar::AlignControls(TControl*, RECT&) { ArrangeControls(); }
 
 void TToolBar::ArrangeControls() {
     if (FArranging || GetComponentState().Contains(csDestroying)) return;
-    FArranging = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FArranging};
+    const TFlagScope arranging(FArranging);
     const TLivenessToken alive = LivenessToken();
     RECT client = TControl::GetClientRect();
     AdjustClientRect(client);

@@ -5,6 +5,7 @@
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Filer.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/winapi/Cursor.h"
@@ -30,18 +31,6 @@ bool PointIn(const TRect& r, const TPoint& p) {
 
 bool IsEmptyRect(const TRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// Sets a flag for a scope.
-class TFlagScope {
-public:
-    TFlagScope(bool& flag, bool value) : FFlag(flag), FOld(flag) { flag = value; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 constexpr UINT kBrushWhereMaskBlack = 0x00B8074A;
 
 // Grayed rows of the theme state by null style, indexed by glyph state.

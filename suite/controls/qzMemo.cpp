@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/classlib/Forms.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/winapi/WinEdit.h"
@@ -26,21 +27,6 @@ const bool kMemoClassesRegistered = [] {
     RegisterMemoProperties();
     return true;
 }();
-
-// A flag raised for a scope and lowered again, also on failure.
-class TFlagScope {
-public:
-    TFlagScope(bool& flag, TLivenessToken alive) : FFlag(flag), FAlive(std::move(alive)) { FFlag = true; }
-    ~TFlagScope() {
-        if (FAlive) FFlag = false;
-    }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    TLivenessToken FAlive;
-};
 
 // The editor's clipboard-message and user-input flags for a clipboard message of the inner memo.
 class TClipboardMessageScope {
@@ -849,7 +835,7 @@ void TqzCustomMemo::ClearSelection() {
     if (!inner) return;
     const TLivenessToken alive = LivenessToken();
     {
-        TFlagScope clearing(FClearingSelection, alive);
+        TFlagScope clearing(FClearingSelection, true, alive);
         inner->ClearSelection();
     }
     if (alive && fromCode) FinishTextOperation();
@@ -881,7 +867,7 @@ void TqzCustomMemo::SelectAll() {
 void TqzCustomMemo::AdjustInnerEditPosition() {
     TWinControl* inner = GetInnerControl();
     if (FPositioning || !inner || !GetViewInfo()) return;
-    TFlagScope positioning(FPositioning, LivenessToken());
+    TFlagScope positioning(FPositioning, true, LivenessToken());
     const TRect client = GetViewInfo()->ClientRect;
     TRect r = client;
     InflateRect(&r, 2, 2);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Strings.h"
@@ -24,18 +25,6 @@ namespace {
 constexpr Integer kUnbounded = 0x7FFFFFFF;
 // Lengths are kept well inside the integer range, so that edges computed from them never wrap.
 constexpr double kLengthLimit = double(1 << 28);
-
-class TFlagScope {
-public:
-    TFlagScope(bool& flag, bool value) : FFlag(flag), FOld(flag) { flag = value; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 double BarRange(double min, double max) {
     const double range = max - min;

@@ -1,22 +1,8 @@
 // The data provider: the controller's way to its record source and the editing cycle.
 #include <algorithm>
 
+#include "platform/runtime/FlagScope.h"
 #include "suite/data/qzCustomData.h"
-
-namespace {
-
-// Counts a provider lock for the duration of a scope.
-class TNotificationLock {
-public:
-    explicit TNotificationLock(bool& flag) : FFlag(flag), FSaved(flag) { FFlag = true; }
-    ~TNotificationLock() { FFlag = FSaved; }
-
-private:
-    bool& FFlag;
-    bool FSaved;
-};
-
-} // namespace
 
 // ---- TqzCustomRecordSource -----------------------------------------------------------------------
 
@@ -234,7 +220,7 @@ void TqzCustomDataProvider::Post() {
         if (IsInserting() && FController->NewItemRowEnabled && IsEditing()) {
             Integer appended;
             if (FRecordSource) {
-                TNotificationLock locked(FDataChangedLocked);
+                TFlagScope locked(FDataChangedLocked);
                 appended = AppendSourceRecord();
             } else {
                 appended = FController->AppendStoredRecord();

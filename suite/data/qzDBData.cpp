@@ -464,7 +464,7 @@ bool TqzDBDataLink::IsWaiting() const {
 void TqzDBDataLink::ApplyActiveState() {
     if (FProvider->IsDetached()) return;
     {
-        qzdbdata::TFlagScope changing(FProvider->FActiveChanging);
+        TFlagScope changing(FProvider->FActiveChanging);
         FProvider->ActiveChanged(GetActive());
     }
     TDataSet* dataSet = GetDataSet();

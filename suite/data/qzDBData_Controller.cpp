@@ -11,7 +11,6 @@
 namespace {
 
 using qzdbdata::TControlsDisabled;
-using qzdbdata::TFlagScope;
 
 bool SameValues(const Variant& a, const Variant& b) { return VariantValuesEqual(a, b); }
 

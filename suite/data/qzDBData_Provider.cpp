@@ -10,7 +10,6 @@
 namespace {
 
 using qzdbdata::TControlsDisabled;
-using qzdbdata::TFlagScope;
 
 std::vector<TqzDBDataProvider*>* gRegistry = nullptr;
 

@@ -4,21 +4,9 @@
 #include <exception>
 
 #include "platform/classlib/DB.h"
+#include "platform/runtime/FlagScope.h"
 
 namespace qzdbdata {
-
-// Sets a flag for the duration of a scope and puts the old value back.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag, bool value = true) : FFlag(flag), FSaved(flag) { FFlag = value; }
-    ~TFlagScope() { FFlag = FSaved; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FSaved;
-};
 
 // Disables a data set's controls (none without a data set or when not asked) and enables them
 // again.

@@ -5,6 +5,7 @@
 
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/Menus.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/winapi/SysMetrics.h"
 #include "platform/winapi/WinCore.h"
@@ -12,19 +13,6 @@
 #include "suite/foundation/qzVariants.h"
 
 namespace {
-
-// Sets a flag for a scope and puts its previous value back.
-class TFlagScope {
-public:
-    TFlagScope(bool& flag, bool value) : FFlag(flag), FSaved(flag) { FFlag = value; }
-    ~TFlagScope() { FFlag = FSaved; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FSaved;
-};
 
 // The modified flags of an editor saved for a scope.
 class TModifiedStateScope {

@@ -6,23 +6,12 @@
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/Messages.h"
 #include "platform/classlib/StdCtrls.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/WinCore.h"
 #include "suite/editors/qzEdit.h"
 
 namespace {
-
-class TFlagScope {
-public:
-    TFlagScope(bool& flag, bool value) : FFlag(flag), FSaved(flag) { FFlag = value; }
-    ~TFlagScope() { FFlag = FSaved; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FSaved;
-};
 
 bool PointInRect(const TRect& r, const TPoint& p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/runtime/Variant.h"
@@ -33,19 +34,6 @@ bool ReadClipboardText(String& text) {
     CloseClipboard();
     return found;
 }
-
-// A flag set for a scope (also when the scope is left by an exception).
-class TSetFlag {
-public:
-    TSetFlag(bool& flag, bool value) : FFlag(flag), FOld(flag) { FFlag = value; }
-    ~TSetFlag() { FFlag = FOld; }
-    TSetFlag(const TSetFlag&) = delete;
-    TSetFlag& operator=(const TSetFlag&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 } // namespace
 
@@ -132,13 +120,13 @@ void TqzCustomMaskEdit::SetDisplayValueThroughBinding(const Variant& value) {
 
 void TqzCustomMaskEdit::SendKeyDown(Word key) {
     if (!HandleAllocated()) return;
-    TSetFlag simulating(SimulatingKey, true);
+    TFlagScope simulating(SimulatingKey, true);
     SendMessageA(GetHandle(), WM_KEYDOWN, WPARAM(key), 0);
 }
 
 void TqzCustomMaskEdit::SendChar(char32_t ch) {
     if (!HandleAllocated()) return;
-    TSetFlag simulating(SimulatingKey, true);
+    TFlagScope simulating(SimulatingKey, true);
     SendMessageA(GetHandle(), WM_CHAR, WPARAM(ch), 0);
 }
 
@@ -261,7 +249,7 @@ void TqzCustomMaskEdit::HandleMouseMove(TShiftState shift, Integer x, Integer y)
     const TLivenessToken alive = LivenessToken();
     inherited::HandleMouseMove(shift, x, y);
     if (!alive || !shift.Contains(ssLeft) || !FMode) return;
-    TSetFlag extend(ExtendSelection, true);
+    TFlagScope extend(ExtendSelection, true);
     FMode->CaretMoved();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/classlib/Forms.h"
+#include "platform/runtime/FlagScope.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/WinCore.h"
@@ -21,19 +22,6 @@ bool SameRect(const TRect& a, const TRect& b) {
 bool PointInRect(const TRect& r, const TPoint& p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
-
-// The scope of a flag: on while it lives.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : FFlag(flag), FSaved(flag) { FFlag = true; }
-    ~TFlagScope() { FFlag = FSaved; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FSaved;
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/AllClass.h"
@@ -165,9 +166,17 @@ TEST_P(TextRulesTest, NormalizeToneText) {
         {"D083N", "D777N"}, {"D023X", "D777N"}, {"d023N", "D777N"},  {"D23N", "D777N"},  {"D0234N", "D777N"},
         {"None", "D777N"},  {" 67", "D777N"},   {"-67", "D777N"},    {"D", "D777N"},
     };
+    // The texts that are no tone: those the rule makes 290.0 or D777N of without their being
+    // that tone, and the empty one.
+    const std::vector<String> noTones = {"",    "6x",     "67,5",   "D083N", "D023X", "d023N",
+                                         "D23N", "D0234N", "None", " 67",  "-67",   "D"};
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in);
         EXPECT_EQ(NormalizeToneText(in), out);
+        String tone = "unchanged";
+        const bool isTone = std::find(noTones.begin(), noTones.end(), in) == noTones.end();
+        EXPECT_EQ(TryNormalizeToneText(in, tone), isTone);
+        EXPECT_EQ(tone, isTone ? out : String("unchanged"));
     }
 }
 

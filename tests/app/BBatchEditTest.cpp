@@ -23,6 +23,7 @@
 #include "suite/controls/qzSpinEdit.h"
 #include "suite/editors/qzDropDownEdit.h"
 #include "tests/app/BChannelDialogFixture.h"
+#include "tests/app/ToneBoxCases.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(BBatchEditTest, AllChannelsGetTheRunWithTheTonesAndOptions) {
             TypeStart(d, U"446.00625", U"446.00625", 1); // 12.5
             Retype(d.cbQT, U"67");
             Key(VK_RETURN);
-            Retype(d.cbDQT, U"d023n");
+            Retype(d.cbDQT, U"D023n");
             Key(VK_RETURN);
             d.cbkz->SetItemIndex(1);
             d.chsmtj->SetChecked(true);
@@ -101,7 +102,7 @@ TEST_F(BBatchEditTest, AllChannelsGetTheRunWithTheTonesAndOptions) {
         EXPECT_EQ(run.back(), "446.19375");
         for (Integer k = 1; k <= 16; ++k) {
             SCOPED_TRACE(k);
-            EXPECT_EQ(Row(k + 1), (std::vector<String>{run[k - 1], run[k - 1], "67.0", "D777N", "High",
+            EXPECT_EQ(Row(k + 1), (std::vector<String>{run[k - 1], run[k - 1], "67.0", "D023n", "High",
                                                        "Narrow", "Yes", "No", "No"}));
             EXPECT_EQ(Marks(k + 1), (std::vector<String>{"1", "1", "1", "0", "1", "1"}));
             EXPECT_FALSE(TxLocked(k + 1));
@@ -232,6 +233,37 @@ TEST_F(BBatchEditTest, APickedToneIsTakenForTheRun) {
     EXPECT_EQ(Fore(4, 2), "None");
     EXPECT_EQ(Fore(5, 2), "D645I");
     EXPECT_EQ(Fore(5, 17), "D645I");
+}
+
+// The tone boxes' table in both tone boxes, each tone first entered by typing; typing after a
+// step replaces the tone stepped to, and the run takes the tones the boxes show.
+TEST_F(BBatchEditTest, ToneBoxesStepFromTheToneShownAndRefuseATextThatIsNoTone) {
+    Run([&](TfBBatchEdit& d) {
+        Integer i = 0;
+        for (const apptest::TToneKeyCase& c : apptest::kToneKeyCases) {
+            TqzComboBox* editor = i++ % 2 == 0 ? d.cbQT : d.cbDQT;
+            SCOPED_TRACE(apptest::Describe(c) + " in " + editor->GetName());
+            Retype(editor, String(c.Tone) == "None" ? U"" : apptest::Keys(c.Tone));
+            Key(VK_RETURN);
+            ASSERT_EQ(editor->GetText(), c.Tone);
+            if (c.Typed) Retype(editor, apptest::Keys(c.Typed));
+            Key(c.Key);
+            EXPECT_EQ(editor->GetText(), c.Shown);
+            Type(U"D245I");
+            EXPECT_EQ(editor->GetText(), "D245I");
+        }
+        // A text that is no tone, left by Tab: the box goes back to the tone entered before.
+        Retype(d.cbDQT, U"254.1");
+        Key(VK_TAB);
+        Retype(d.cbDQT, U"D2");
+        Key(VK_TAB);
+        EXPECT_EQ(d.cbDQT->GetText(), "254.1");
+        TypeStart(d, U"446.00625", U"446.00625", 0);
+        Click(d.btnOk);
+    });
+    EXPECT_EQ(Fore(4, 2), "D245I");
+    EXPECT_EQ(Fore(5, 2), "254.1");
+    EXPECT_EQ(Fore(5, 17), "254.1");
 }
 
 TEST_F(BBatchEditTest, AFailureOnTheWayIsReportedAndTheRowsWrittenStay) {

@@ -23,6 +23,7 @@
 #include "suite/controls/qzSpinEdit.h"
 #include "suite/editors/qzDropDownEdit.h"
 #include "tests/app/BChannelDialogFixture.h"
+#include "tests/app/ToneBoxCases.h"
 
 namespace {
 
@@ -215,24 +216,54 @@ TEST_F(BInfoEditTest, OptionsAndListsAreWrittenWithTheirIndex) {
     EXPECT_EQ(Marks(3), (std::vector<String>{"1", "0", "1", "0", "1", "1"}));
 }
 
+// A text that is no tone (Stored nullptr) gives way to the tone the channel had.
 TEST_F(BInfoEditTest, TypedTonesAreCorrectedOnEnter) {
     struct Case {
         std::u32string Typed;
         const char* Stored;
     };
-    const std::vector<Case> cases = {{U"d023n", "D777N"}, {U"D023n", "D023n"}, {U"D245I", "D245I"},
-                                     {U"D089N", "D777N"}, {U"25", "30.0"},     {U"300", "290.0"},
-                                     {U"100", "100.0"},   {U"", "None"},       {U"xyz67", "67.0"}};
+    const std::vector<Case> cases = {{U"d023n", nullptr}, {U"D023n", "D023n"}, {U"D245I", "D245I"},
+                                     {U"D089N", nullptr}, {U"25", "30.0"},     {U"300", "290.0"},
+                                     {U"100", "100.0"},   {U"", "None"},       {U"xyz67", "67.0"},
+                                     {U"D", nullptr}};
     Program(4, "446.00625");
     Run(4, [&](TfBInfoEdit& d) {
         for (auto [editor, col] : {std::pair{d.cbQT, 4}, std::pair{d.cbDQT, 5}}) {
             for (const Case& c : cases) {
-                SCOPED_TRACE(String(c.Stored) + " in column " + IntToStr(col));
+                const String stored = c.Stored ? String(c.Stored) : Fore(col, 5);
+                SCOPED_TRACE(stored + " in column " + IntToStr(col));
                 Retype(editor, c.Typed);
                 Key(VK_RETURN);
-                EXPECT_EQ(Fore(col, 5), c.Stored);
-                EXPECT_EQ(editor->GetText(), c.Stored);
+                EXPECT_EQ(Fore(col, 5), stored);
+                EXPECT_EQ(editor->GetText(), stored);
             }
+        }
+    });
+}
+
+// The tone boxes' table in both tone boxes: the channel takes the tone stepped to at once, and
+// typing then replaces it.
+TEST_F(BInfoEditTest, ToneBoxesStepFromTheToneShownAndRefuseATextThatIsNoTone) {
+    Program(4, "446.00625");
+    Run(4, [&](TfBInfoEdit& d) {
+        Integer i = 0;
+        for (const apptest::TToneKeyCase& c : apptest::kToneKeyCases) {
+            const Integer col = i++ % 2 == 0 ? 4 : 5;
+            SCOPED_TRACE(apptest::Describe(c) + " in column " + IntToStr(col));
+            TqzComboBox* editor = col == 4 ? d.cbQT : d.cbDQT;
+            // The channel as read from a radio: its tones in the row, loaded when it is chosen.
+            Grid->CellAt(col, 5).ForeText = c.Tone;
+            d.LoadChannel();
+            Focus(editor);
+            ASSERT_EQ(editor->GetText(), c.Tone);
+            if (c.Typed) Retype(editor, apptest::Keys(c.Typed));
+            Key(c.Key);
+            EXPECT_EQ(editor->GetText(), c.Shown);
+            EXPECT_EQ(Fore(col, 5), c.Shown);
+            Type(U"D245I");
+            EXPECT_EQ(editor->GetText(), "D245I");
+            Key(VK_RETURN);
+            EXPECT_EQ(Fore(col, 5), "D245I");
         }
     });
 }

@@ -20,6 +20,7 @@
 #include "platform/winapi/GdiObjects.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "suite/editors/qzDropDownEdit.h"
+#include "tests/app/ToneBoxCases.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/Png.h"
 #include "tests/support/TestSupport.h"
@@ -546,21 +547,24 @@ TEST_F(ChInfoTest, ListEditorsWriteTheirValueIntoTheCell) {
     EXPECT_EQ(Fore(SCAN, 3) + Back(SCAN, 3), "No1") << "only the cell edited";
     EXPECT_TRUE(AppState->Modified);
 
-    // The tone rule; the back text stays.
+    // The tone rule; the back text stays. A text that is no tone (nullptr) leaves the cell its
+    // tone and the data unchanged.
     const std::vector<std::pair<const char*, const char*>> tones = {
-        {"d023n", "D777N"}, {"D023n", "D023n"}, {"D089N", "D777N"}, {"25", "30.0"}, {"300", "290.0"},
-        {"100", "100.0"},   {"D245I", "D245I"}, {"None", "None"},   {"", "None"},   {"67.0", "67.0"},
+        {"d023n", nullptr}, {"D023n", "D023n"}, {"D089N", nullptr}, {"25", "30.0"},     {"300", "290.0"},
+        {"100", "100.0"},   {"D245I", "D245I"}, {"None", "None"},   {"6x", nullptr},    {"", "None"},
+        {"D", nullptr},     {"67.0", "67.0"},
     };
     Click(DEC, 3);
     ASSERT_TRUE(Win->cbQT->GetVisible());
     for (const auto& [typed, stored] : tones) {
         SCOPED_TRACE(typed);
         AppState->Modified = false;
+        const String before = Fore(DEC, 3);
         Win->cbQT->SetText(typed);
         Pump();
-        EXPECT_EQ(Fore(DEC, 3), stored);
+        EXPECT_EQ(Fore(DEC, 3), stored ? String(stored) : before);
         EXPECT_EQ(Back(DEC, 3), "0");
-        EXPECT_TRUE(AppState->Modified);
+        EXPECT_EQ(AppState->Modified, stored != nullptr);
     }
 
     // While the grid is re-translated, nothing is written back.
@@ -572,7 +576,8 @@ TEST_F(ChInfoTest, ListEditorsWriteTheirValueIntoTheCell) {
 }
 
 // Keys typed into a tone cell of the grid: the editor over the cell takes the text as typed (no
-// completion from the list, the shown tone replaced), and the cell gets the tone rule's result.
+// completion from the list, the shown tone replaced), and the cell gets the tone rule's result;
+// a text that is no tone (nullptr) leaves the cell the tone it had.
 TEST_F(ChInfoTest, TonesTypedIntoTheGridTakeTheToneRuleWithoutCompletion) {
     const auto script = Answers();
     Write(RX, 3, "431");
@@ -596,9 +601,9 @@ TEST_F(ChInfoTest, TonesTypedIntoTheGridTakeTheToneRuleWithoutCompletion) {
         const char* stored;
     };
     const Case cases[] = {
-        {DEC, "25", "30.0"},      {DEC, "d023n", "D777N"}, {DEC, "D023n", "D023n"}, {DEC, "300", "290.0"},
+        {DEC, "25", "30.0"},      {DEC, "d023n", nullptr}, {DEC, "D023n", "D023n"}, {DEC, "300", "290.0"},
         {DEC, "100", "100.0"},    {DEC, "D245I", "D245I"}, {DEC, "6", "30.0"},      {ENC, "25", "30.0"},
-        {ENC, "d023n", "D777N"},  {ENC, "71.9", "71.9"},
+        {ENC, "d023n", nullptr},  {ENC, "71.9", "71.9"},   {ENC, "D089N", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -607,12 +612,13 @@ TEST_F(ChInfoTest, TonesTypedIntoTheGridTakeTheToneRuleWithoutCompletion) {
         TqzComboBox* editor = c.col == DEC ? Win->cbQT : Win->cbDQT;
         ASSERT_TRUE(editor->GetVisible());
         ASSERT_TRUE(editor->Focused());
+        const String stored = c.stored ? String(c.stored) : Fore(c.col, 3);
         typeKeys(c.typed);
         EXPECT_EQ(editor->GetText(), c.typed) << "the editor shows what was typed";
-        EXPECT_EQ(Fore(c.col, 3), c.stored);
+        EXPECT_EQ(Fore(c.col, 3), stored);
         Key(VK_RETURN);
         EXPECT_FALSE(editor->GetVisible());
-        EXPECT_EQ(Fore(c.col, 3), c.stored) << "Enter keeps the cell";
+        EXPECT_EQ(Fore(c.col, 3), stored) << "Enter keeps the cell";
     }
 }
 
@@ -692,6 +698,56 @@ TEST_F(ChInfoTest, UpAndDownInAToneEditorStepFromTheCellsTone) {
         EXPECT_FALSE(editor->GetVisible());
         EXPECT_EQ(Fore(c.col, c.row), c.stepped) << "Enter keeps the tone";
     }
+}
+
+// The tone boxes' table in the tone editors of both columns: the cell takes the tone stepped to,
+// and typing then replaces it.
+TEST_F(ChInfoTest, ToneEditorsStepFromTheToneShownAndRefuseATextThatIsNoTone) {
+    const auto script = Answers();
+    Write(RX, 3, "431");
+    Win->SetFocus();
+    Pump();
+    Integer i = 0;
+    for (const apptest::TToneKeyCase& c : apptest::kToneKeyCases) {
+        const Integer col = i++ % 2 == 0 ? DEC : ENC;
+        SCOPED_TRACE(apptest::Describe(c) + " in column " + IntToStr(col));
+        TqzComboBox* editor = col == DEC ? Win->cbQT : Win->cbDQT;
+        Grid->WriteForeText(col, 3, c.Tone);
+        Click(POWER, 3); // another list first, so that the click below places the editor anew
+        Click(col, 3);
+        ASSERT_TRUE(editor->Focused());
+        if (c.Typed) Type(apptest::Keys(c.Typed));
+        Key(c.Key);
+        EXPECT_EQ(Fore(col, 3), c.Shown);
+        if (c.Key == VK_RETURN) continue; // the editor is gone
+        EXPECT_EQ(editor->GetText(), c.Shown);
+        Type(U"D245I");
+        EXPECT_EQ(editor->GetText(), "D245I");
+        EXPECT_EQ(Fore(col, 3), "D245I");
+    }
+}
+
+// Typed in front of the tone stepped to (the caret moved to the start), "D245I" makes
+// "D245ID251I": no tone, so the cell keeps D251I, and Down steps on from there.
+TEST_F(ChInfoTest, ATextTypedInFrontOfAToneIsNoToneAndTheCellKeepsItsTone) {
+    const auto script = Answers();
+    Write(RX, 3, "431");
+    Grid->WriteForeText(DEC, 3, "D245I");
+    Win->SetFocus();
+    Pump();
+    Click(DEC, 3);
+    ASSERT_TRUE(Win->cbQT->Focused());
+    Key(VK_DOWN);
+    ASSERT_EQ(Fore(DEC, 3), "D251I");
+    AppState->Modified = false;
+    Key(VK_HOME);
+    Type(U"D245I");
+    EXPECT_EQ(Win->cbQT->GetText(), "D245ID251I");
+    EXPECT_EQ(Fore(DEC, 3), "D251I");
+    EXPECT_FALSE(AppState->Modified);
+    Key(VK_DOWN);
+    EXPECT_EQ(Win->cbQT->GetText(), "D261I");
+    EXPECT_EQ(Fore(DEC, 3), "D261I");
 }
 
 TEST_F(ChInfoTest, ToneEditorsTakeDigitsPointAndTheDcsLettersOnly) {
