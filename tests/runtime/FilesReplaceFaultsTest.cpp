@@ -1044,20 +1044,19 @@ TEST(WriteFileSafelyJournal, AFileAtTheJournalsNameIsBelievedOnlyWhereItIsAJourn
     if (skipped > 0) GTEST_SKIP() << skipped << " cases need another user, which only the superuser can make";
 }
 
-// A pipe at the journal's name, which the user may only read: the open is not held up (a pipe
-// opened for reading waits for a writer). The child is ended by an alarm instead of hanging the
-// run where it would be.
+// A pipe at the journal's name, which the user may only read (the user's own, so that only what
+// it is tells it from a journal): the open is not held up (a pipe opened for reading waits for a
+// writer). The child is ended by an alarm instead of hanging the run where it would be.
 TEST(WriteFileSafelyJournal, APipeAtTheJournalsNameDoesNotHoldTheOpenUp) {
     TempDir dir;
     ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
     const std::string path = dir.File("radio.dat");
-    Plant(path, kOld, geteuid() == 0 ? kUser : geteuid(), 0644);
+    const uid_t user = geteuid() == 0 ? kUser : geteuid();
+    Plant(path, kOld, user, 0644);
     ASSERT_EQ(mkfifo((path + ".journal").c_str(), 0444), 0);
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown((path + ".journal").c_str(), kStranger, kStranger), 0);
-    }
+    ASSERT_EQ(chown((path + ".journal").c_str(), user, gid_t(-1)), 0);
     const TChildRun run = RunInChild(dir.Path(), kTheUser, []() -> String {
-        alarm(30);
+        alarm(10);
         try {
             const TSaveRecovery recovery = RecoverInterruptedSave("radio.dat");
             return "S" + recovery.LeftAlone + "|" + recovery.Reason;
@@ -1075,12 +1074,13 @@ TEST(WriteFileSafelyJournal, APipeAtTheJournalsNameDoesNotHoldTheOpenUp) {
 // only owners remove names, killed once the file held the new bytes. The owner's next open puts
 // the old bytes back and marks the journal, which the owner may not remove, as done: later opens
 // leave the file as it is (an edit made with another program too), the owner saves and opens it
-// as usual, and the colleague saves in place again through the same journal. Where the
+// as usual, and another colleague saves in place through the same journal. Where the
 // colleague's journal could not be given the group, the owner may not read it; where the group
 // may read it but not change it (as an earlier version made it), the owner may neither mark it
 // nor remove it: the open is refused rather than put the old bytes back at every open.
 TEST(WriteFileSafelyJournal, AColleaguesKilledSaveInAStickyGroupFolderIsPutBackOnce) {
     if (geteuid() != 0) GTEST_SKIP() << "needs users of its own, which only the superuser can make";
+    constexpr uid_t kSecondColleague = 4646;
     const TAccount owner{kUser, {kUserGroup, kSharedGroup}};
     const TAccount colleague{kOtherUser, {gid_t(kOtherUser), kSharedGroup}};
     // Opens the file as the owner, to whom the colleague is a member of the group.
@@ -1161,9 +1161,17 @@ TEST(WriteFileSafelyJournal, AColleaguesKilledSaveInAStickyGroupFolderIsPutBackO
         EXPECT_EQ(opened.Error, "as it is");
         EXPECT_EQ(ReadFileBytes(path), ownersSave);
 
+        // Another colleague's save, in place, takes over the journal that stays.
         const String colleaguesSave = String(992, 'c');
-        run = SaveInChild(dir.Path(), "radio.dat", colleaguesSave, [] {}, colleague);
+        run = SaveInChild(
+            dir.Path(), "radio.dat", colleaguesSave,
+            [] {
+                filefaults::Clear();
+                filefaults::AddGroupMember(kOtherUser, kSharedGroup);
+            },
+            {kSecondColleague, {gid_t(kSecondColleague), kSharedGroup}});
         EXPECT_TRUE(run.Saved) << run.Error;
+        EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"radio.dat", "radio.dat.journal"}));
         opened = openAsOwner(dir.Path());
         EXPECT_EQ(opened.Error, "as it is");
         EXPECT_EQ(ReadFileBytes(path), colleaguesSave);
