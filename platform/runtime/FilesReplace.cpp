@@ -438,7 +438,10 @@ TRecovery RecoverJournal(const TFolder& folder, const String& baseName) {
         return found.Doubt.empty() ? result : leave(found.Doubt);
     }
     const TJournalState state = StateOf(found);
-    if (state == TJournalState::Foreign) return leave("it is not a journal of this program");
+    if (state == TJournalState::Foreign)
+        return leave(std::memcmp(found.Header, kMark, sizeof kMark - 1) == 0
+                         ? "it is a journal of another version of this program"
+                         : "it is not a journal of this program");
     const bool needed = state == TJournalState::Pending && !fileGone;
     if (needed) {
         const std::uint64_t length = GetNumber(found.Header + kLengthAt);

@@ -972,6 +972,9 @@ TEST(WriteFileSafelyJournal, AFileAtTheJournalsNameIsBelievedOnlyWhereItIsAJourn
         {"a file of the user's that is no journal", false,
          [&](auto&, auto& journal) { Plant(journal, "notes on the radio's channels", me, 0600); },
          "it is not a journal of this program", 1},
+        {"a journal of another version of the program", false,
+         [&](auto&, auto& journal) { Plant(journal, "JOURNAL1" + String(300, 'o'), me, 0600); },
+         "it is a journal of another version of this program", 1},
     };
     int skipped = 0;
     for (const Case& c : cases) {
