@@ -65,6 +65,7 @@ void TfMainFrm::FormCreate(TObject*) {
     lOtherModel = Placed<TLabel>(this, "lOtherModel");
     lDamagedFile = Placed<TLabel>(this, "lDamagedFile");
     lRestoredFile = Placed<TLabel>(this, "lRestoredFile");
+    lJournalLeftAlone = Placed<TLabel>(this, "lJournalLeftAlone");
     stModel = Placed<TStaticText>(this, "stModel");
     stFreq = Placed<TStaticText>(this, "stFreq");
     cbFreq = Placed<TqzComboBox>(this, "cbFreq");

@@ -188,6 +188,7 @@ public:
     TLabel* lOtherModel = nullptr;
     TLabel* lDamagedFile = nullptr;
     TLabel* lRestoredFile = nullptr;
+    TLabel* lJournalLeftAlone = nullptr;
     TStaticText* stModel = nullptr;
     TStaticText* stFreq = nullptr;
     TqzComboBox* cbFreq = nullptr;

@@ -167,9 +167,11 @@ bool TfMainFrm::ReadDataFile() {
     };
 
     // A save of the file that was killed half-way is undone first (its old bytes put back), and
-    // the user told so.
-    if (RecoverInterruptedSave(FileName))
-        ShowPrompt(PromptTexts->Confirmation, LabelText(lRestoredFile, FileName), 1);
+    // the user told so; a file of the journal's name that may not be believed is named.
+    const TSaveRecovery recovery = RecoverInterruptedSave(FileName);
+    if (recovery.Restored) ShowPrompt(PromptTexts->Confirmation, LabelText(lRestoredFile, FileName), 1);
+    if (!recovery.LeftAlone.empty())
+        ShowPrompt(PromptTexts->Confirmation, LabelText(lJournalLeftAlone, recovery.LeftAlone), 1);
 
     // Everything is read and checked before anything changes.
     TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);

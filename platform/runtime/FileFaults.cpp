@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -19,30 +23,57 @@ struct TArmed {
 
 std::mutex faultLock;
 std::vector<TArmed> armed;
-std::vector<TFileCall> calls;
+std::vector<TFileCallRecord> calls;
+std::vector<std::pair<uid_t, gid_t>> members; // group members a test added
 bool recording = false; // only while a fault is armed, so the program keeps no list
+
+// What a call is made on, for its record: a descriptor, or a name.
+struct TOn {
+    int Fd = -1;
+    const char* Name = nullptr;
+};
 
 // What the faults ask of this call: 0 to make the call, else the errno to
 // fail with; partial tells a write to write part of its bytes instead.
-int Hit(TFileCall call, bool* partial = nullptr) {
+int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr) {
+    std::function<void()> before;
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> guard(faultLock);
+        if (!recording) return 0;
+        TFileCallRecord record;
+        record.Call = call;
+        if (on.Name != nullptr) record.Name = on.Name;
+        struct stat info {};
+        if (on.Fd >= 0 && fstat(on.Fd, &info) == 0) record.Inode = info.st_ino;
+        calls.push_back(record);
+        // Every fault counts the call; of those it hits, the one armed last decides.
+        TArmed* hit = nullptr;
+        for (TArmed& a : armed) {
+            if (a.Fault.Call != TFileCall::Any && a.Fault.Call != call) continue;
+            ++a.Seen;
+            if (a.Seen == a.Fault.Nth || (a.Fault.Onward && a.Seen > a.Fault.Nth)) hit = &a;
+        }
+        if (hit == nullptr) return 0;
+        ++hit->Fired;
+        if (hit->Fault.Kill) raise(SIGKILL);
+        before = hit->Fault.Before;
+        if (hit->Fault.Partial && partial != nullptr)
+            *partial = true;
+        else
+            error = hit->Fault.Error;
+    }
+    // Outside the lock: what it does may go through here too.
+    if (before) before();
+    return error;
+}
+
+// Notes the file an open opened in its record.
+int Opened(int fd) {
     std::lock_guard<std::mutex> guard(faultLock);
-    if (!recording) return 0;
-    calls.push_back(call);
-    // Every fault counts the call; of those it hits, the one armed last decides.
-    TArmed* hit = nullptr;
-    for (TArmed& a : armed) {
-        if (a.Fault.Call != TFileCall::Any && a.Fault.Call != call) continue;
-        ++a.Seen;
-        if (a.Seen == a.Fault.Nth || (a.Fault.Onward && a.Seen > a.Fault.Nth)) hit = &a;
-    }
-    if (hit == nullptr) return 0;
-    ++hit->Fired;
-    if (hit->Fault.Kill) raise(SIGKILL);
-    if (hit->Fault.Partial && partial != nullptr) {
-        *partial = true;
-        return 0;
-    }
-    return hit->Fault.Error;
+    struct stat info {};
+    if (recording && fd >= 0 && !calls.empty() && fstat(fd, &info) == 0) calls.back().Inode = info.st_ino;
+    return fd;
 }
 
 template <typename Result> Result Fail(int error) {
@@ -65,6 +96,7 @@ void Clear() {
     std::lock_guard<std::mutex> guard(faultLock);
     armed.clear();
     calls.clear();
+    members.clear();
     recording = false;
 }
 
@@ -75,7 +107,20 @@ int Fired(int fault) {
 
 std::vector<TFileCall> Calls() {
     std::lock_guard<std::mutex> guard(faultLock);
+    std::vector<TFileCall> kinds;
+    for (const TFileCallRecord& record : calls)
+        kinds.push_back(record.Call);
+    return kinds;
+}
+
+std::vector<TFileCallRecord> Records() {
+    std::lock_guard<std::mutex> guard(faultLock);
     return calls;
+}
+
+void AddGroupMember(uid_t user, gid_t group) {
+    std::lock_guard<std::mutex> guard(faultLock);
+    members.emplace_back(user, group);
 }
 
 const char* Name(TFileCall call) {
@@ -131,104 +176,121 @@ const char* Name(TFileCall call) {
 namespace filecalls {
 
 int Open(const char* path, int flags, mode_t mode) {
-    if (const int error = Hit(TFileCall::Open)) return Fail<int>(error);
-    return open(path, flags, mode);
+    if (const int error = Hit(TFileCall::Open, {-1, path})) return Fail<int>(error);
+    return Opened(open(path, flags, mode));
+}
+
+int OpenAt(int folder, const char* name, int flags, mode_t mode) {
+    if (const int error = Hit(TFileCall::Open, {-1, name})) return Fail<int>(error);
+    return Opened(openat(folder, name, flags, mode));
 }
 
 ssize_t Read(int fd, void* buffer, std::size_t count, off_t offset) {
-    if (const int error = Hit(TFileCall::Read)) return Fail<ssize_t>(error);
+    if (const int error = Hit(TFileCall::Read, {fd})) return Fail<ssize_t>(error);
     return pread(fd, buffer, count, offset);
 }
 
 ssize_t Write(int fd, const void* buffer, std::size_t count, off_t offset) {
     bool partial = false;
-    if (const int error = Hit(TFileCall::Write, &partial)) return Fail<ssize_t>(error);
+    if (const int error = Hit(TFileCall::Write, {fd}, &partial)) return Fail<ssize_t>(error);
     if (partial && count > 1) count /= 2;
     return pwrite(fd, buffer, count, offset);
 }
 
 int Allocate(int fd, off_t offset, off_t length) {
-    if (const int error = Hit(TFileCall::Allocate)) return error;
+    if (const int error = Hit(TFileCall::Allocate, {fd})) return error;
     return posix_fallocate(fd, offset, length);
 }
 
 int Truncate(int fd, off_t length) {
-    if (const int error = Hit(TFileCall::Truncate)) return Fail<int>(error);
+    if (const int error = Hit(TFileCall::Truncate, {fd})) return Fail<int>(error);
     return ftruncate(fd, length);
 }
 
 int Sync(int fd) {
-    if (const int error = Hit(TFileCall::Sync)) return Fail<int>(error);
+    if (const int error = Hit(TFileCall::Sync, {fd})) return Fail<int>(error);
     return fsync(fd);
 }
 
-int Stat(const char* path, struct stat* info) {
-    if (const int error = Hit(TFileCall::Stat)) return Fail<int>(error);
-    return stat(path, info);
-}
-
 int LStat(const char* path, struct stat* info) {
-    if (const int error = Hit(TFileCall::Stat)) return Fail<int>(error);
+    if (const int error = Hit(TFileCall::Stat, {-1, path})) return Fail<int>(error);
     return lstat(path, info);
 }
 
 int FStat(int fd, struct stat* info) {
-    if (const int error = Hit(TFileCall::Stat)) return Fail<int>(error);
+    if (const int error = Hit(TFileCall::Stat, {fd})) return Fail<int>(error);
     return fstat(fd, info);
 }
 
+int StatAt(int folder, const char* name, struct stat* info) {
+    if (const int error = Hit(TFileCall::Stat, {-1, name})) return Fail<int>(error);
+    return fstatat(folder, name, info, AT_SYMLINK_NOFOLLOW);
+}
+
+int StatX(int folder, const char* name, unsigned mask, struct statx* info) {
+    const bool self = *name == '\0';
+    if (const int error = Hit(TFileCall::Stat, self ? TOn{folder} : TOn{-1, name})) return Fail<int>(error);
+    return statx(folder, name, AT_SYMLINK_NOFOLLOW | (self ? AT_EMPTY_PATH : 0), mask, info);
+}
+
 int Chown(int fd, uid_t owner, gid_t group) {
-    if (const int error = Hit(TFileCall::Chown)) return Fail<int>(error);
+    if (const int error = Hit(TFileCall::Chown, {fd})) return Fail<int>(error);
     return fchown(fd, owner, group);
 }
 
 int Chmod(int fd, mode_t mode) {
-    if (const int error = Hit(TFileCall::Chmod)) return Fail<int>(error);
+    if (const int error = Hit(TFileCall::Chmod, {fd})) return Fail<int>(error);
     return fchmod(fd, mode);
 }
 
 int Close(int fd) {
     // Linux frees the descriptor whatever close reports.
-    const int error = Hit(TFileCall::Close);
+    const int error = Hit(TFileCall::Close, {fd});
     const int result = close(fd);
     return error != 0 ? Fail<int>(error) : result;
 }
 
-int Rename(const char* from, const char* to) {
-    if (const int error = Hit(TFileCall::Rename)) return Fail<int>(error);
-    return rename(from, to);
+int RenameAt(int folder, const char* from, const char* to) {
+    if (const int error = Hit(TFileCall::Rename, {-1, from})) return Fail<int>(error);
+    return renameat(folder, from, folder, to);
 }
 
-int Unlink(const char* path) {
-    if (const int error = Hit(TFileCall::Unlink)) return Fail<int>(error);
-    return unlink(path);
+int UnlinkAt(int folder, const char* name) {
+    if (const int error = Hit(TFileCall::Unlink, {-1, name})) return Fail<int>(error);
+    return unlinkat(folder, name, 0);
 }
 
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size) {
-    if (const int error = Hit(TFileCall::ReadLink)) return Fail<ssize_t>(error);
+    if (const int error = Hit(TFileCall::ReadLink, {-1, path})) return Fail<ssize_t>(error);
     return readlink(path, buffer, size);
 }
 
-int Access(const char* path, int mode) {
-    if (const int error = Hit(TFileCall::Access)) return Fail<int>(error);
-    return access(path, mode);
+int AccessAt(int folder, const char* name, int mode, int flags) {
+    if (const int error = Hit(TFileCall::Access, {-1, name})) return Fail<int>(error);
+    return faccessat(folder, name, mode, flags);
 }
 
 int Lock(int fd) {
-    if (const int error = Hit(TFileCall::Lock)) return Fail<int>(error);
+    if (const int error = Hit(TFileCall::Lock, {fd})) return Fail<int>(error);
     return flock(fd, LOCK_EX | LOCK_NB);
 }
 
 int SyncFileSystem(int fd) {
-    if (const int error = Hit(TFileCall::SyncFs)) return Fail<int>(error);
+    if (const int error = Hit(TFileCall::SyncFs, {fd})) return Fail<int>(error);
     return syncfs(fd);
 }
 
-int ListDirectory(const char* path, std::vector<std::string>& names) {
+int ListDirectory(int folder, std::vector<std::string>& names) {
     names.clear();
-    if (const int error = Hit(TFileCall::ReadDir)) return Fail<int>(error);
-    DIR* dir = opendir(path);
-    if (dir == nullptr) return -1;
+    if (const int error = Hit(TFileCall::ReadDir, {folder})) return Fail<int>(error);
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const int error = errno;
+        close(fd);
+        return Fail<int>(error);
+    }
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
@@ -240,18 +302,58 @@ int ListDirectory(const char* path, std::vector<std::string>& names) {
 }
 
 ssize_t ListAttributes(const char* path, char* list, std::size_t size) {
-    if (const int error = Hit(TFileCall::ListAttr)) return Fail<ssize_t>(error);
+    if (const int error = Hit(TFileCall::ListAttr, {-1, path})) return Fail<ssize_t>(error);
     return listxattr(path, list, size);
 }
 
+ssize_t ListAttributesOf(int fd, char* list, std::size_t size) {
+    if (const int error = Hit(TFileCall::ListAttr, {fd})) return Fail<ssize_t>(error);
+    return flistxattr(fd, list, size);
+}
+
 ssize_t GetAttribute(const char* path, const char* name, void* value, std::size_t size) {
-    if (const int error = Hit(TFileCall::GetAttr)) return Fail<ssize_t>(error);
+    if (const int error = Hit(TFileCall::GetAttr, {-1, path})) return Fail<ssize_t>(error);
     return getxattr(path, name, value, size);
 }
 
+ssize_t GetAttributeOf(int fd, const char* name, void* value, std::size_t size) {
+    if (const int error = Hit(TFileCall::GetAttr, {fd})) return Fail<ssize_t>(error);
+    return fgetxattr(fd, name, value, size);
+}
+
 int SetAttribute(int fd, const char* name, const void* value, std::size_t size) {
-    if (const int error = Hit(TFileCall::SetAttr)) return Fail<int>(error);
+    if (const int error = Hit(TFileCall::SetAttr, {fd})) return Fail<int>(error);
     return fsetxattr(fd, name, value, size, 0);
+}
+
+int RemoveAttribute(int fd, const char* name) {
+    if (const int error = Hit(TFileCall::SetAttr, {fd})) return Fail<int>(error);
+    return fremovexattr(fd, name);
+}
+
+bool InGroup(uid_t user, gid_t group) {
+    {
+        std::lock_guard<std::mutex> guard(faultLock);
+        if (std::find(members.begin(), members.end(), std::make_pair(user, group)) != members.end()) return true;
+    }
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(std::size_t(size > 0 ? size : 16384));
+    passwd entry {};
+    passwd* found = nullptr;
+    while (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (found == nullptr) return false;
+    if (found->pw_gid == group) return true;
+    std::vector<gid_t> groups(64);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int count = int(groups.size());
+        if (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
+            groups.resize(std::size_t(count));
+            return std::find(groups.begin(), groups.end(), group) != groups.end();
+        }
+        groups.resize(std::size_t(std::max(count, int(groups.size()) * 2)));
+    }
+    return false;
 }
 
 } // namespace filecalls

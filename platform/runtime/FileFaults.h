@@ -1,7 +1,9 @@
 // The system calls with which WriteFileSafely reads and changes files. Each goes through here so
 // that a test can make any of them fail (the Nth call of a kind, with the errno it chooses) and
 // so try the failure of every step in turn, or end the process at any step. Nothing fails unless a
-// test arms a fault.
+// test arms a fault. While a fault is armed the calls are recorded, each with the name it was given
+// and the file its descriptor stands for, so that a test can tell the order in which files were
+// written and synced.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,31 +11,32 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 enum class TFileCall {
     Any,      // every call below
-    Open,     // open
+    Open,     // open, openat
     Read,     // read, pread
     Write,    // write, pwrite
     Allocate, // posix_fallocate
     Truncate, // ftruncate
     Sync,     // fsync
-    Stat,     // stat, lstat, fstat
+    Stat,     // lstat, fstat, fstatat, statx
     Chown,    // fchown
     Chmod,    // fchmod
     Close,    // close (the descriptor is closed all the same, as Linux does)
-    Rename,   // rename
-    Unlink,   // unlink
+    Rename,   // renameat
+    Unlink,   // unlinkat
     ReadLink, // readlink
-    Access,   // access
+    Access,   // faccessat
     Lock,     // flock
     SyncFs,   // syncfs
-    ReadDir,  // opendir and readdir, a folder's names
-    ListAttr, // listxattr
-    GetAttr,  // getxattr
-    SetAttr,  // fsetxattr
+    ReadDir,  // openat and readdir, a folder's names
+    ListAttr, // listxattr, flistxattr
+    GetAttr,  // getxattr, fgetxattr
+    SetAttr,  // fsetxattr, fremovexattr
 };
 
 struct TFileFault {
@@ -44,6 +47,16 @@ struct TFileFault {
     bool Partial = false; // a write it hits writes half its bytes (at least one) and returns
                           // their count instead of failing; what comes next decides the rest
     bool Kill = false;    // the process is killed (SIGKILL) at the call, before it is made
+    // Runs when the fault hits, before the call is made (an Error of 0 lets the call go on): what
+    // another process does at that moment.
+    std::function<void()> Before = nullptr;
+};
+
+// A call made while a fault was armed.
+struct TFileCallRecord {
+    TFileCall Call = TFileCall::Any;
+    std::string Name; // the path or the name in a folder it was given; "" for a call on a descriptor
+    ino_t Inode = 0;  // the file its descriptor stands for (for an open, the one it opened), else 0
 };
 
 namespace filefaults {
@@ -56,6 +69,11 @@ void Clear();
 int Fired(int fault);
 // The kinds of the calls made since the last Clear, in order.
 std::vector<TFileCall> Calls();
+// The same calls with what they were made on.
+std::vector<TFileCallRecord> Records();
+// Makes the user a member of the group for filecalls::InGroup, besides what the system's group
+// database says, until Clear.
+void AddGroupMember(uid_t user, gid_t group);
 // "open", "write", ...
 const char* Name(TFileCall call);
 
@@ -65,28 +83,40 @@ const char* Name(TFileCall call);
 namespace filecalls {
 
 int Open(const char* path, int flags, mode_t mode = 0);
+// A name in the folder open as `folder`.
+int OpenAt(int folder, const char* name, int flags, mode_t mode = 0);
 ssize_t Read(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t Write(int fd, const void* buffer, std::size_t count, off_t offset);
 int Allocate(int fd, off_t offset, off_t length);
 int Truncate(int fd, off_t length);
 int Sync(int fd);
-int Stat(const char* path, struct stat* info);
 int LStat(const char* path, struct stat* info);
 int FStat(int fd, struct stat* info);
+// fstatat without following a symbolic link.
+int StatAt(int folder, const char* name, struct stat* info);
+// statx of the name in the folder, without following a link; of the folder descriptor itself
+// for the name "".
+int StatX(int folder, const char* name, unsigned mask, struct statx* info);
 int Chown(int fd, uid_t owner, gid_t group);
 int Chmod(int fd, mode_t mode);
 int Close(int fd);
-int Rename(const char* from, const char* to);
-int Unlink(const char* path);
+int RenameAt(int folder, const char* from, const char* to);
+int UnlinkAt(int folder, const char* name);
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size);
-int Access(const char* path, int mode);
+// faccessat; flags as there (AT_EACCESS).
+int AccessAt(int folder, const char* name, int mode, int flags = 0);
 // flock(fd, LOCK_EX | LOCK_NB): fails with EWOULDBLOCK while another open of the file holds it.
 int Lock(int fd);
 int SyncFileSystem(int fd);
-// The names in a folder but "." and ".."; 0, or -1 with errno set.
-int ListDirectory(const char* path, std::vector<std::string>& names);
+// The names in the folder open as `folder` but "." and ".."; 0, or -1 with errno set.
+int ListDirectory(int folder, std::vector<std::string>& names);
 ssize_t ListAttributes(const char* path, char* list, std::size_t size);
+ssize_t ListAttributesOf(int fd, char* list, std::size_t size);
 ssize_t GetAttribute(const char* path, const char* name, void* value, std::size_t size);
+ssize_t GetAttributeOf(int fd, const char* name, void* value, std::size_t size);
 int SetAttribute(int fd, const char* name, const void* value, std::size_t size);
+int RemoveAttribute(int fd, const char* name);
+// Whether the user is a member of the group (its primary group or one it is listed in).
+bool InGroup(uid_t user, gid_t group);
 
 } // namespace filecalls

@@ -61,27 +61,44 @@ void TreatFileSizeLimitAsWriteError();
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
 // the new one: the bytes go to a new file in the same directory, which is synced and renamed over
 // the old one, and the directory is synced. An existing file keeps its owner, group, permissions
-// and extended attributes (its access list among them); the new file is given only the ids it
-// does not have already (often only the group, which a member of it may give). Where it cannot be
+// and extended attributes (its access list among them), and the new file keeps none the old one
+// lacked (an access list the directory's default one gave it); it is given only the ids it does
+// not have already (often only the group, which a member of it may give). Where it cannot be
 // given them (a user may not give a file away), or where the file has other names (hard links),
 // the bytes are written into the old file itself instead, after its old bytes have gone to a
-// synced journal beside it ("<name>.journal"): without the journal nothing is written, a failure
-// while writing puts the old bytes back, and a kill or crash meanwhile leaves the journal, which
-// the next open (RecoverInterruptedSave) or save of the file puts back. A save first does that,
-// and removes the new files that killed saves of the file left beside it. A file that may not be
-// written (the user may not, or it has no write permission at all, which holds for the superuser
-// too) is refused. A symbolic link keeps pointing where it did, and the file it points to is
-// replaced. A failure leaves the old file as it was (or, where the directory could not be synced
-// after the rename, the new one, which a crash may yet take back) and raises EFCreateError
+// synced journal beside it ("<name>.journal", readable and writable by whoever may read and
+// write the file): without the journal nothing is written, a failure while writing puts the old
+// bytes back, and a kill or crash meanwhile leaves the journal, which the next open
+// (RecoverInterruptedSave) or save of the file under that name puts back. A save first does that,
+// and removes the new files that killed saves of the file left beside it. A file at the journal's
+// name that is not a journal to be believed (see RecoverInterruptedSave) stays as it is; a save
+// in place then raises "... "<journal>" is in the way ...", other saves go on. A file that may
+// not be written (the user may not, or it has no write permission at all, which holds for the
+// superuser too) is refused. A symbolic link keeps pointing where it did, and the file it points
+// to is replaced. A failure leaves the old file as it was (or, where the directory could not be
+// synced after the rename, the new one, which a crash may yet take back) and raises EFCreateError
 // "Cannot create file "<name>". <reason>"; where the old bytes could not be put back, or their
 // journal could not be removed, the journal stays and the message ends "Its old contents are
 // kept in "<journal>" and are put back when it is next opened.".
 void WriteFileSafely(const String& fileName, const String& bytes);
 
+// What the next open found of a save that did not finish.
+struct TSaveRecovery {
+    bool Restored = false; // its old bytes were put back
+    String LeftAlone;      // a file at the journal's name that was left as it is ("" for none)
+    String Reason;         // why, in a few words ("its owner may not write the file")
+};
+
 // Undoes a save of the file that was written in place and did not finish (its process was
 // killed, or the machine stopped): where a journal beside it ("<name>.journal") holds the old
-// bytes and its writer is gone, they are put back and the journal removed; true when they were.
-// A journal that was never completed, or is no longer needed, is only removed. Raises EFOpenError
-// "Cannot open file "<name>". <reason>" where another process is still saving the file, or the
-// old bytes could not be put back (the journal then stays).
-bool RecoverInterruptedSave(const String& fileName);
+// bytes and its writer is gone, they are put back and the journal marked done and removed
+// (Restored). A journal that was never completed, or is no longer needed, is only removed. A file
+// of that name is believed only where it is a regular file of one name, owned by someone who may
+// write the file (its owner, the user, the superuser, a member of its group where the group may
+// write it, anyone where everyone may), open to changes by nobody else, as long as its header
+// says, made for this very file, and whole; anything else is left as it is and named in
+// LeftAlone, and the file opens as it is. Raises EFOpenError "Cannot open file "<name>".
+// <reason>" where another process is still saving the file, or the old bytes could not be put
+// back (the journal then stays), or the user could put them back but neither mark the journal
+// done nor remove it.
+TSaveRecovery RecoverInterruptedSave(const String& fileName);

@@ -432,6 +432,39 @@ TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
     EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
 }
 
+// A file at the journal's name that is no journal of the data file's saves (here a folder; another
+// user's file in a folder anyone may write to alike) is left as it is and named, and the data file
+// opens as it is and saves as usual.
+TEST_F(InterruptedSaveTest, AFileAtTheJournalsNameThatIsNoJournalIsNamedAndTheFileOpensAsItIs) {
+    Start();
+    const std::string path = File("radio.dat");
+    const String oldBytes = SaveChannelOneAt451(path);
+    ASSERT_EQ(mkdir((path + ".journal").c_str(), 0755), 0);
+    Grid->WriteForeText(ccRx, 2, "462.5");
+
+    TScopedDialogScript dialogs;
+    // Not saving the changed data; the notice.
+    TScopedPromptScript prompts({IDNO, IDOK});
+    dialogs.ChooseFiles({path});
+    Frame->OpenData();
+    EXPECT_EQ(prompts.Errors(), std::vector<String>());
+    ASSERT_EQ(prompts.Prompts().size(), 2u);
+    EXPECT_EQ(prompts.Prompts()[1].Text, "\"" + path +
+                                             ".journal\" was left alone: it is no journal of a save of this file "
+                                             "that the program may trust. The file was opened as it is.");
+    EXPECT_EQ(Frame->FileName, path);
+    EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
+    EXPECT_EQ(ReadFileBytes(path), oldBytes);
+
+    Grid->WriteForeText(ccRx, 2, "453");
+    EXPECT_TRUE(Frame->SaveData(3));
+    EXPECT_EQ(prompts.Prompts().size(), 2u);
+    EXPECT_NE(ReadFileBytes(path), oldBytes);
+    struct stat journal {};
+    ASSERT_EQ(stat((path + ".journal").c_str(), &journal), 0);
+    EXPECT_TRUE(S_ISDIR(journal.st_mode));
+}
+
 // ---- Replacing a file ---------------------------------------------------------------------------
 
 mode_t ModeOf(const std::string& path) {
