@@ -2,16 +2,13 @@
 // editors, so a range typed after Alt+F and Alt+T is the range "&Ok" writes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/BBatchEdit.h"
-#include "app/ChInfo.h"
-#include "grid/Tambor.h"
-#include "platform/classlib/ExtCtrls.h"
-#include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Prompts.h"
-#include "suite/controls/qzButtons.h"
 #include "suite/controls/qzCurrencyEdit.h"
 #include "suite/controls/qzRadioGroup.h"
 #include "suite/controls/qzSpinEdit.h"
@@ -53,7 +50,8 @@ TEST_F(BatchMnemonicsTest, TheRangesLabelsFocusTheirEditors) {
         EXPECT_TRUE(d.rall->Focused());
         AltKey('H');
         ASSERT_TRUE(d.rOne->GetChecked());
-        for (auto [letter, editor] : {std::pair<char, TqzSpinEdit*>{'F', d.seFrom}, {'T', d.seTo}, {'F', d.seFrom}}) {
+        for (auto [letter, editor] :
+             {std::pair<char, TqzSpinEdit*>{'F', d.seFrom}, {'T', d.seTo}, {'F', d.seFrom}}) {
             SCOPED_TRACE(letter);
             AltKey(UINT(letter));
             EXPECT_TRUE(editor->Focused());

@@ -240,8 +240,8 @@ TEST_F(pvrPrintTest, PagesTheReportDoesNotHaveAreRefusedWithAMessage) {
         const char* Expected; // printed; none means the message
     };
     const Case cases[] = {
-        {"9", ppAll, nullptr},        {"6-8", ppAll, nullptr},    {"4-2", ppAll, nullptr},
-        {"1", ppEven, nullptr},       {"9, 3", ppAll, "P3"},      {"", ppAll, "P1 P2 P3 P4 P5"},
+        {"9", ppAll, nullptr},  {"6-8", ppAll, nullptr}, {"4-2", ppAll, nullptr},
+        {"1", ppEven, nullptr}, {"9, 3", ppAll, "P3"},   {"", ppAll, "P1 P2 P3 P4 P5"},
     };
     Prepare(5);
     Report->GetEngineOptions()->SetNewSilentMode(simReThrow);
