@@ -410,6 +410,10 @@ private:
     void BuildRightMenu();
     void ExportItemClick(TObject* sender);
     void ExportThrough(TpvrCustomExportFilter* filter);
+    // A page number typed into the page box and not yet taken in with Enter becomes the page
+    // shown, as Enter would make it, so that a command run from a button acts on the page typed
+    // (a button of the tool bar does not take the focus, which would end the entry).
+    void TakeTypedPage();
     TpvrPreviewOptions* Options() const;
     // A preparation the report armed to start inside this window does not start once the window
     // has closed.

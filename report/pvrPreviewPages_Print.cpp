@@ -6,6 +6,7 @@
 
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Format.h"
 #include "platform/runtime/Strings.h"
 #include "report/pvrClass.h"
 #include "report/pvrCustomPreview.h"
@@ -134,6 +135,10 @@ bool TpvrPreviewPages::Print() {
     }
     if (preview) preview->Unlock();
     if (Report->OnAfterPrintReport.Assigned()) Report->OnAfterPrintReport(Report);
+    // Pages were asked for that the report does not have ("9" of five, "4-2", the even pages of
+    // page 1): the user is told, rather than left with a print that never comes.
+    if (!job.DocBegun && GetCount() > 0 && (job.NoneSelected || !Report->Terminated))
+        ReportError(Report, Format(GetResources()->Get("clNoPagesToPrint"), {GetCount()}));
     return true;
 }
 

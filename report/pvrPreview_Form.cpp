@@ -382,7 +382,15 @@ void TpvrPreviewForm::PreviewDblClick() {
 
 // ---- Commands ------------------------------------------------------------------------------------
 
+void TpvrPreviewForm::TakeTypedPage() {
+    if (!PageE || !PageE->GetModified()) return;
+    PageE->SetModified(false);
+    const String typed = PageE->GetText();
+    if (!typed.empty()) FPreview->SetPageNo(StrToIntDef(typed, FPreview->GetPageNo()));
+}
+
 void TpvrPreviewForm::PrintBClick(TObject*) {
+    TakeTypedPage();
     if (GetReportPrinters()->GetHasInstalledPrinters())
         FPreview->Print();
     else
@@ -392,16 +400,55 @@ void TpvrPreviewForm::PrintBClick(TObject*) {
 
 void TpvrPreviewForm::OpenBClick(TObject*) { FPreview->Load(); }
 void TpvrPreviewForm::SaveBClick(TObject*) { FPreview->Save(); }
-void TpvrPreviewForm::FindBClick(TObject*) { FPreview->Find(); }
-void TpvrPreviewForm::PageSettingsBClick(TObject*) { FPreview->PageSetup(); }
-void TpvrPreviewForm::NewPageBClick(TObject*) { FPreview->AddPage(); }
-void TpvrPreviewForm::DelPageBClick(TObject*) { FPreview->DeletePage(); }
-void TpvrPreviewForm::DesignerBClick(TObject*) { FPreview->EditPage(); }
-void TpvrPreviewForm::Showtemplate1Click(TObject*) { FPreview->EditTemplate(); }
-void TpvrPreviewForm::FirstBClick(TObject*) { FPreview->First(); }
-void TpvrPreviewForm::PriorBClick(TObject*) { FPreview->Prior(); }
-void TpvrPreviewForm::NextBClick(TObject*) { FPreview->Next(); }
-void TpvrPreviewForm::LastBClick(TObject*) { FPreview->Last(); }
+void TpvrPreviewForm::FindBClick(TObject*) {
+    TakeTypedPage();
+    FPreview->Find();
+}
+
+void TpvrPreviewForm::PageSettingsBClick(TObject*) {
+    TakeTypedPage();
+    FPreview->PageSetup();
+}
+
+void TpvrPreviewForm::NewPageBClick(TObject*) {
+    TakeTypedPage();
+    FPreview->AddPage();
+}
+
+void TpvrPreviewForm::DelPageBClick(TObject*) {
+    TakeTypedPage();
+    FPreview->DeletePage();
+}
+
+void TpvrPreviewForm::DesignerBClick(TObject*) {
+    TakeTypedPage();
+    FPreview->EditPage();
+}
+
+void TpvrPreviewForm::Showtemplate1Click(TObject*) {
+    TakeTypedPage();
+    FPreview->EditTemplate();
+}
+
+void TpvrPreviewForm::FirstBClick(TObject*) {
+    TakeTypedPage();
+    FPreview->First();
+}
+
+void TpvrPreviewForm::PriorBClick(TObject*) {
+    TakeTypedPage();
+    FPreview->Prior();
+}
+
+void TpvrPreviewForm::NextBClick(TObject*) {
+    TakeTypedPage();
+    FPreview->Next();
+}
+
+void TpvrPreviewForm::LastBClick(TObject*) {
+    TakeTypedPage();
+    FPreview->Last();
+}
 
 void TpvrPreviewForm::DesignerBMouseUp(TObject*, TMouseButton button, TShiftState, Integer, Integer) {
     if (button != mbRight || !HiddenMenu || !DesignerB) return;
@@ -512,6 +559,7 @@ void TpvrPreviewForm::ExportItemClick(TObject* sender) {
 }
 
 void TpvrPreviewForm::ExportThrough(TpvrCustomExportFilter* filter) {
+    TakeTypedPage();
     FPreview->Export(filter);
     SetEnabled(true);
 }

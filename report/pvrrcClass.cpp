@@ -144,6 +144,7 @@ const char* const BuiltInLines[] = {
     "clPageOf=页 %d / %d",
     "clFirstPass=第一次处理过程: 页",
     "clNoPrinters=在你的系统没有安装打印机",
+    "clNoPagesToPrint=所选范围内没有可打印的页 (报表共 %d 页)",
     "clDecompressError=Stream 解压缩发生错误",
     "prRunningFirst=First pass: page %d",
     "prRunning=Preparing page %d",

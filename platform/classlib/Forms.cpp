@@ -487,6 +487,7 @@ void TCustomForm::CMShowingChanged(TMessage& message) {
             ShowWindow(window, SW_HIDE);
             if (wasActive) SendMessageA(client, WM_MDINEXT, 0, 0);
         } else {
+            if (FModalHandBack) std::exchange(FModalHandBack, nullptr)();
             ShowWindow(window, SW_HIDE);
         }
     }
@@ -764,6 +765,26 @@ Integer TCustomForm::ShowModal() {
     const std::vector<HWND> disabled = WinDisableTaskWindows(self);
     TLivenessToken alive = LivenessToken();
     Integer result = mrNone;
+    // The windows come back, and the activation goes to the window that had it, before this one
+    // goes: hidden while it is active and its owner still disabled, the form would leave the
+    // activation to the display, which hands it to whatever it likes, another program too.
+    bool handedBack = false;
+    const auto handBack = [&] {
+        if (handedBack) return;
+        handedBack = true;
+        WinEnableTaskWindows(disabled);
+        if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
+    };
+    const auto hide = [&] {
+        FModalHandBack = handBack;
+        try {
+            Hide();
+        } catch (...) {
+            if (alive) FModalHandBack = nullptr;
+            throw;
+        }
+        if (alive) FModalHandBack = nullptr;
+    };
     try {
         // Cleared before showing: a result set while the form shows (by OnShow or OnActivate)
         // ends the loop, as one set later does.
@@ -786,18 +807,16 @@ Integer TCustomForm::ShowModal() {
                 if (GetActiveWindow() != self) activeWindow = nullptr;
             }
         } catch (...) {
-            if (alive) Hide();
+            if (alive) hide();
             throw;
         }
-        if (alive) Hide();
+        if (alive) hide();
     } catch (...) {
-        WinEnableTaskWindows(disabled);
-        if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
+        handBack();
         if (alive) FFormState.Exclude(fsModal);
         throw;
     }
-    WinEnableTaskWindows(disabled);
-    if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
+    handBack();
     if (alive) FFormState.Exclude(fsModal);
     return result;
 }

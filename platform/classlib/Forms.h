@@ -421,6 +421,9 @@ private:
     bool FConstructed = false;
     bool FCreateFormPending = kov_detail::TakeCreateFormMark();
     bool FPlaced = false;
+    // Set by ShowModal while it hides the form: enables the windows the form disabled and gives
+    // the activation back, run once the form's OnHide is done and before its window goes.
+    std::function<void()> FModalHandBack;
     Integer FPixelsPerInch = 96;
     Integer FTextHeight = 13;
     bool FOldCreateOrder = false;

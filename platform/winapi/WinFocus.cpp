@@ -139,27 +139,33 @@ HWND ActivateCore(HWND window, bool click) {
 
 namespace WinInternal {
 
+HWND NextActive(HWND leaving) {
+    TWnd* w = Find(leaving);
+    auto eligible = [&](TWnd* x) {
+        return x && x != w && (x->Style & WS_VISIBLE) && !(x->Style & (WS_DISABLED | WS_MINIMIZE)) &&
+               !(x->ExStyle & WS_EX_NOACTIVATE) && x->Parent == Desktop() && (!w || x->Owner != w) &&
+               !x->Destroying;
+    };
+    // The owner first, then the topmost other window of the same thread.
+    if (w && w->Owner && eligible(w->Owner)) return w->Owner->Handle;
+    for (TWnd* x : Desktop()->Children)
+        if (eligible(x) && (!w || x->ThreadId == w->ThreadId)) return x->Handle;
+    return nullptr;
+}
+
+void HandOverSurface(HWND leaving) {
+    if (Input().Active != leaving) return;
+    if (HWND next = NextActive(leaving))
+        AfterUnlock([next] {
+            if (TWinBackend* backend = WinGetBackend()) backend->SurfaceActivate(next);
+        });
+}
+
 void ActivateOther(HWND leaving) {
     HWND next = nullptr;
     {
         TLock lock(StateMutex());
-        TWnd* w = Find(leaving);
-        auto eligible = [&](TWnd* x) {
-            return x && x != w && (x->Style & WS_VISIBLE) && !(x->Style & (WS_DISABLED | WS_MINIMIZE)) &&
-                   !(x->ExStyle & WS_EX_NOACTIVATE) && x->Parent == Desktop() && (!w || x->Owner != w) &&
-                   !x->Destroying;
-        };
-        // The owner first, then the topmost other window of the same thread.
-        if (w && w->Owner && eligible(w->Owner)) {
-            next = w->Owner->Handle;
-        } else {
-            for (TWnd* x : Desktop()->Children) {
-                if (eligible(x) && (!w || x->ThreadId == w->ThreadId)) {
-                    next = x->Handle;
-                    break;
-                }
-            }
-        }
+        next = NextActive(leaving);
     }
     ActivateCore(next, false);
 }

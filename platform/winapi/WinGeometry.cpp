@@ -341,6 +341,7 @@ BOOL SetWindowPosCore(HWND window, HWND insertAfter, int x, int y, int cx, int c
         }
         if (top) {
             RetargetContexts(top);
+            if (hidden && top == w) HandOverSurface(window);
             SurfaceUpdate(top);
         }
         activate = topLevel && !(wp.flags & SWP_NOACTIVATE) && IsVisibleChain(w) &&

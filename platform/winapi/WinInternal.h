@@ -320,6 +320,15 @@ bool HasMenuBar(const TWnd* w);
 void DrawNonClient(HWND window, HDC dc);
 // Hit testing of the window tree; HTNOWHERE when no window of ours is under the point.
 HWND HitTest(POINT screen, LRESULT& hit, bool& disabled);
+// With the lock held: the window that takes the activation from `leaving` when it is hidden or
+// destroyed (its owner, else the topmost window of its thread that can be activated); null for
+// none.
+HWND NextActive(HWND leaving);
+// With the lock held, as the active window `leaving` is hidden: the display is asked to activate
+// the window that takes the activation from it before it hears that `leaving` went. Told the
+// other way round, the display would first hand the activation to a window of its own choice,
+// another program's too, and might keep it there.
+void HandOverSurface(HWND leaving);
 void ActivateOther(HWND leaving);
 // Activation by a mouse click (WA_CLICKACTIVE).
 HWND ClickActivate(HWND window);

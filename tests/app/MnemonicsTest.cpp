@@ -1,8 +1,9 @@
 // Every stored window of the program, as stored and as the shipped language files translate it:
 // no two controls of a window share a mnemonic (Alt and the letter reaches one control only),
-// nor do two items of one menu.
+// nor do two items of one menu; a label with a mnemonic names the control its letter focuses.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct TCaptioned {
     String Name;
     String Caption;
     String Scope;  // the menu item or window whose mnemonics it shares
+    String ClassName;
+    String FocusControl;  // a label's control that its mnemonic focuses
 };
 
 struct TDefinition {
@@ -36,12 +39,15 @@ void ReadTree(TReader& reader, const String& window, const String& parent, std::
     const String className = reader.ReadStr();
     const String name = reader.ReadStr();
     String caption;
+    String focusControl;
     bool hasCaption = false;
     while (!reader.EndOfList()) {
         const String property = reader.ReadStr();
         if (property == "Caption") {
             caption = reader.ReadString();
             hasCaption = true;
+        } else if (property == "FocusControl") {
+            focusControl = reader.ReadIdent();
         } else {
             reader.SkipValue();
         }
@@ -50,7 +56,8 @@ void ReadTree(TReader& reader, const String& window, const String& parent, std::
     // Menu items share mnemonics with the other items of their menu; every other control with
     // the whole window.
     const bool isMenuItem = className == "TMenuItem";
-    if (hasCaption && !parent.empty()) out.push_back({name, caption, isMenuItem ? parent : window});
+    if (hasCaption && !parent.empty())
+        out.push_back({name, caption, isMenuItem ? parent : window, className, focusControl});
     while (!reader.EndOfList()) ReadTree(reader, window, name, out);
     reader.ReadListEnd();
 }
@@ -127,19 +134,47 @@ std::vector<std::string> Clashes(const TDefinition& definition, const std::map<S
     return clashes;
 }
 
-TEST(MnemonicsTest, EveryWindowGivesEachControlAMnemonicOfItsOwn) {
+// "label: &X" for every label whose mnemonic has no control to focus: Alt and the letter would
+// do nothing, and what is typed next would go wherever the focus was.
+std::vector<std::string> LabelsWithoutControl(const TDefinition& definition,
+                                              const std::map<String, String>& translated) {
+    std::vector<std::string> lonely;
+    for (const TCaptioned& c : definition.Captions) {
+        if (c.ClassName != "TLabel" && c.ClassName != "TStaticText") continue;
+        auto t = translated.find(c.Name);
+        const char letter = Mnemonic(t != translated.end() ? t->second : c.Caption);
+        if (letter != 0 && c.FocusControl.empty()) lonely.push_back(c.Name + ": &" + std::string(1, letter));
+    }
+    return lonely;
+}
+
+// Each stored window with the captions as stored ("as stored") and as each shipped language file
+// translates them.
+void ForEachTranslation(const std::function<void(const TDefinition&, const std::map<String, String>&)>& check) {
     const std::vector<TDefinition> definitions = StoredDefinitions();
     ASSERT_GE(definitions.size(), 15u);  // the program's windows and those of its libraries
     for (const char* language : {"", "Chinese.Ini", "English.Ini"}) {
         SCOPED_TRACE(*language ? language : "as stored");
         for (const TDefinition& definition : definitions) {
-            const std::map<String, String> translated =
-                *language ? TranslatedCaptions(testsupport::FixturePath(std::string("../../app/lang/") + language),
-                                               definition.Window)
-                          : std::map<String, String>();
-            EXPECT_EQ(std::vector<std::string>{}, Clashes(definition, translated)) << definition.Window;
+            SCOPED_TRACE(definition.Window);
+            check(definition,
+                  *language ? TranslatedCaptions(testsupport::FixturePath(std::string("../../app/lang/") + language),
+                                                 definition.Window)
+                            : std::map<String, String>());
         }
     }
+}
+
+TEST(MnemonicsTest, EveryWindowGivesEachControlAMnemonicOfItsOwn) {
+    ForEachTranslation([](const TDefinition& definition, const std::map<String, String>& translated) {
+        EXPECT_EQ(std::vector<std::string>{}, Clashes(definition, translated));
+    });
+}
+
+TEST(MnemonicsTest, EveryLabelWithAMnemonicNamesTheControlItFocuses) {
+    ForEachTranslation([](const TDefinition& definition, const std::map<String, String>& translated) {
+        EXPECT_EQ(std::vector<std::string>{}, LabelsWithoutControl(definition, translated));
+    });
 }
 
 }  // namespace

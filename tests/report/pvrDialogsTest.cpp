@@ -1,11 +1,20 @@
 // The report's small windows: the progress window, the search dialog and the
-// page settings.
+// page settings; the labels of every window of the engine with the texts it gives them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/classlib/StdCtrls.h"
+#include "platform/winapi/WinBackendInterface.h"
 #include "report/pvrClass.h"
+#include "report/pvrDialogForm.h"
+#include "report/pvrPassw.h"
+#include "report/pvrPreview.h"
 #include "report/pvrPreviewPageSettings.h"
+#include "report/pvrPrintDialog.h"
 #include "report/pvrPrinter.h"
 #include "report/pvrProgress.h"
 #include "report/pvrRes.h"
@@ -221,4 +230,59 @@ TEST_F(PageSettingsTest, CancelLeavesThePageAndOkAppliesTheTypedValues) {
         EXPECT_EQ(c.WantPaper, Page->GetPaperSize());
         EXPECT_FALSE(form->ApplyToAll());
     }
+}
+
+namespace {
+
+// "label: &X" for every label of the window whose mnemonic has no control to focus.
+std::vector<std::string> LabelsWithoutControl(TComponent* window) {
+    std::vector<std::string> lonely;
+    for (Integer i = 0; i < window->GetComponentCount(); ++i) {
+        auto* label = dynamic_cast<TCustomLabel*>(window->GetComponents(i));
+        if (!label || !label->GetShowAccelChar() || label->GetFocusControl()) continue;
+        for (char c = '0'; c <= 'Z'; ++c)
+            if ((c <= '9' || c >= 'A') && IsAccel(UINT(c), label->GetCaption()))
+                lonely.push_back(label->GetName() + ": &" + std::string(1, c));
+    }
+    return lonely;
+}
+
+class EngineWindowsTest : public testsupport::TFormFixture {};
+
+} // namespace
+
+// The engine's windows take their texts from its resources when they are made: a text with an
+// underlined letter ("自动分页(&T)" beside the collate box) has a control the letter focuses.
+TEST_F(EngineWindowsTest, EveryLabelWithAMnemonicNamesTheControlItFocuses) {
+    const std::vector<std::function<TForm*()>> windows = {
+        [] { return new TpvrPrintDialog(nullptr); },      [] { return new TpvrSearchDialog(nullptr); },
+        [] { return new TpvrPageSettingsForm(nullptr); }, [] { return new TpvrProgress(nullptr); },
+        [] { return new TpvrPasswordForm(nullptr); },     [] { return new TpvrDialogForm(nullptr); },
+        [] { return new TpvrPreviewForm(nullptr); },
+    };
+    for (const auto& make : windows) {
+        std::unique_ptr<TForm> window(make());
+        SCOPED_TRACE(window->GetName());
+        EXPECT_EQ(std::vector<std::string>{}, LabelsWithoutControl(window.get()));
+    }
+
+    // Alt+T in the print dialog goes to the collate box, where Space turns it.
+    std::unique_ptr<TpvrPrintDialog> dialog(new TpvrPrintDialog(nullptr));
+    dialog->Show();
+    App->ProcessMessages();
+    ASSERT_FALSE(dialog->CollateCB->Focused());
+    const bool collate = dialog->CollateCB->GetChecked();
+    const auto key = [&](UINT k, bool down) {
+        WinInputKey(k, false, down);
+        App->ProcessMessages();
+    };
+    key(VK_MENU, true);
+    key('T', true);
+    key('T', false);
+    key(VK_MENU, false);
+    EXPECT_TRUE(dialog->CollateCB->Focused());
+    key(VK_SPACE, true);
+    key(VK_SPACE, false);
+    EXPECT_NE(collate, dialog->CollateCB->GetChecked());
+    dialog->Hide();
 }

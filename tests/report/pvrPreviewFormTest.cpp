@@ -438,6 +438,40 @@ TEST_F(pvrPreviewFormTest, PageNumberTakesDigitsAndEnterGoesThere) {
     delete form;
 }
 
+// A page number typed and not taken in with Enter is where a navigator button steps from, as
+// the button is clicked with the mouse (which leaves the focus in the page box).
+TEST_F(pvrPreviewFormTest, TheNavigatorStepsFromThePageTyped) {
+    Define(5);
+    ASSERT_TRUE(Report->PrepareReport());
+    TpvrPreviewForm* form = OpenModeless(AppButtons());
+    ASSERT_NE(nullptr, form);
+    struct Case {
+        const char* Typed; // nullptr: nothing typed
+        TToolButton* TpvrPreviewForm::*Button;
+        Integer Expected;
+    };
+    const Case cases[] = {
+        {"3", &TpvrPreviewForm::NextB, 4},  {"3", &TpvrPreviewForm::PriorB, 2},
+        {"9", &TpvrPreviewForm::PriorB, 4}, {"4", &TpvrPreviewForm::FirstB, 1},
+        {"", &TpvrPreviewForm::NextB, 3},   {nullptr, &TpvrPreviewForm::NextB, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed ? c.Typed : "nothing typed");
+        form->GetPreview()->SetPageNo(2);
+        form->PageE->SetFocus();
+        if (c.Typed) {
+            form->PageE->SelectAll();
+            TypeKey(VK_BACK);
+            for (const char* k = c.Typed; *k; ++k)
+                TypeKey(Word(*k));
+        }
+        MouseClick(form->*c.Button);
+        EXPECT_EQ(c.Expected, form->GetPreview()->GetPageNo());
+        EXPECT_EQ(IntToStr(c.Expected), form->PageE->GetText());
+    }
+    delete form;
+}
+
 TEST_F(pvrPreviewFormTest, PrintWithOnlyTheVirtualPrinterSaysSoAndPrintsNothing) {
     Define(2);
     ASSERT_TRUE(Report->PrepareReport());

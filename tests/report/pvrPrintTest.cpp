@@ -14,6 +14,7 @@
 #include "platform/classlib/Dialogs.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
 #include "platform/winapi/PrintBackend.h"
 #include "report/pvrClass.h"
@@ -228,6 +229,50 @@ TEST_F(pvrPrintTest, PagesAndCopiesReachThePrinterInTheChosenOrder) {
         const std::vector<std::string> document = {"start Office 'Pages' ''", "finish"};
         EXPECT_EQ(*c.Expected ? document : std::vector<std::string>{}, Backend.Events);
     }
+}
+
+// Pages the report does not have print nothing, and the user is told so: with the box the
+// report's silent mode chooses, or its exception.
+TEST_F(pvrPrintTest, PagesTheReportDoesNotHaveAreRefusedWithAMessage) {
+    struct Case {
+        const char* Numbers;
+        TpvrPrintPages Parity;
+        const char* Expected; // printed; none means the message
+    };
+    const Case cases[] = {
+        {"9", ppAll, nullptr},  {"6-8", ppAll, nullptr}, {"4-2", ppAll, nullptr},
+        {"1", ppEven, nullptr}, {"9, 3", ppAll, "P3"},   {"", ppAll, "P1 P2 P3 P4 P5"},
+    };
+    Prepare(5);
+    Report->GetEngineOptions()->SetNewSilentMode(simReThrow);
+    const String message = Format(GetResources()->Get("clNoPagesToPrint"), {5});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.Numbers << "' parity " << int(c.Parity));
+        Reset();
+        Report->GetPrintOptions()->PageNumbers = c.Numbers;
+        Report->GetPrintOptions()->PrintPages = c.Parity;
+        if (c.Expected) {
+            EXPECT_TRUE(Report->Print());
+            EXPECT_EQ(c.Expected, Printed());
+            continue;
+        }
+        try {
+            Report->Print();
+            ADD_FAILURE() << "printed without a word";
+        } catch (const Exception& e) {
+            EXPECT_EQ(message, e.Message);
+        }
+        EXPECT_TRUE(Backend.Events.empty());
+    }
+    // Shown in a box by default, captioned as an error.
+    Report->GetEngineOptions()->SetNewSilentMode(simMessageBoxes);
+    Report->GetPrintOptions()->PageNumbers = "9";
+    Report->GetPrintOptions()->PrintPages = ppAll;
+    TScopedPromptScript prompts({IDOK});
+    EXPECT_TRUE(Report->Print());
+    ASSERT_EQ(1u, prompts.Prompts().size());
+    EXPECT_EQ(message, prompts.Prompts()[0].Text);
+    EXPECT_EQ(GetResources()->Get("mbError"), prompts.Prompts()[0].Caption);
 }
 
 TEST_F(pvrPrintTest, NothingPreparedBeginsNoDocument) {

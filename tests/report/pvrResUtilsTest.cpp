@@ -51,7 +51,8 @@ TEST(pvrResources, KeysAreLookedUpIgnoringCaseAndMissingKeysShowThemselves) {
     EXPECT_EQ(res->GetNumbered(5001), "5001");
 }
 
-TEST(pvrResources, BuiltInTableHolds160Keys) {
+// 160 keys and "clNoPagesToPrint", the message of a print whose pages the report does not have.
+TEST(pvrResources, BuiltInTableHolds161Keys) {
     TpvrResources table;
     table.AddKeyLines(BuiltInResourceText());
     TStringList lines;
@@ -59,7 +60,7 @@ TEST(pvrResources, BuiltInTableHolds160Keys) {
     Integer keys = 0;
     for (Integer i = 0; i < lines.GetCount(); ++i)
         if (!lines.GetStrings(i).empty() && lines.GetStrings(i)[0] != '=') ++keys;
-    EXPECT_EQ(keys, 160);
+    EXPECT_EQ(keys, 161);
     EXPECT_EQ(table.Get("303"), "Replace with");
     EXPECT_EQ(table.Get("ppEven"), "偶数页");
     EXPECT_EQ(table.Get("===="), "===="); // section lines add nothing
