@@ -284,7 +284,9 @@ void TToneEntry::KeyPress(TqzComboBox* editor, char32_t& key) {
     if (key == 13) Exit(editor);
 }
 
-void TToneEntry::Attach(TqzComboBox* editor) { editor->OnMouseWheel = MakeEvent(this, &TToneEntry::MouseWheel); }
+void TToneEntry::Attach(TqzComboBox* editor) {
+    editor->OnMouseWheel = MakeEvent(this, &TToneEntry::MouseWheel);
+}
 
 void TToneEntry::KeyDown(TqzComboBox* editor, Word& key, TShiftState shift) {
     if (editor->HasOpenPopup()) return;

@@ -96,15 +96,16 @@ public:
     // After a tone was entered into the editor (typed, stepped to or picked); may be empty.
     std::function<void(TqzComboBox*)> Entered;
 
-    // Binds the editor's wheel (its OnMouseWheel, which a form cannot bind): one notch steps one
-    // item as Up or Down does.
+    // Binds the editor's wheel (its OnMouseWheel, which a form cannot bind): with the list
+    // closed, one notch steps one item as Up or Down does.
     void Attach(TqzComboBox* editor);
     // Tone characters only (FilterToneKey); Enter ends the entry as leaving the editor does.
     void KeyPress(TqzComboBox* editor, char32_t& key);
     // Up and Down (without Alt), PageUp and PageDown (a page: the list's rows less one; with Ctrl
     // the first or last item), while the list is closed: the item ToneStepIndex gives from the
-    // text shown, or from the tone held when the text is no tone, is entered. The list's own step, which goes from the item it was last at, never
-    // runs. The open list steps and scrolls as usual: what it shows is picked by Enter or a click.
+    // text shown, or from the tone held when the text is no tone, is entered. The list's own
+    // step, which goes from the item it was last at, never runs. The open list steps and scrolls
+    // as usual: what it shows is picked by Enter or a click.
     void KeyDown(TqzComboBox* editor, Word& key, TShiftState shift);
     // The entry ended (the editor left, or Enter): when entries are taken, a tone is corrected by
     // the tone text rule and entered; a text that is no tone gives way to the tone held.

@@ -73,13 +73,13 @@ template <class TPump> void Press(UINT key, TControl* box, TPump pump) {
 }
 
 inline std::string Describe(const TToneKeyCase& c) {
-    const char* key = c.Key == VK_UP       ? " Up"
-                      : c.Key == VK_DOWN   ? " Down"
-                      : c.Key == VK_PRIOR  ? " PageUp"
-                      : c.Key == VK_NEXT   ? " PageDown"
-                      : c.Key == kWheelUp  ? " wheel up"
+    const char* key = c.Key == VK_UP        ? " Up"
+                      : c.Key == VK_DOWN    ? " Down"
+                      : c.Key == VK_PRIOR   ? " PageUp"
+                      : c.Key == VK_NEXT    ? " PageDown"
+                      : c.Key == kWheelUp   ? " wheel up"
                       : c.Key == kWheelDown ? " wheel down"
-                                           : " Enter";
+                                            : " Enter";
     return std::string(c.Tone) + (c.Typed ? std::string(", typed ") + c.Typed : std::string()) + key;
 }
 
