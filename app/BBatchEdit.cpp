@@ -70,6 +70,8 @@ TfBBatchEdit::TfBBatchEdit(TComponent* owner) : TForm(owner) {
     };
     FTones.Held = [this](TqzComboBox* editor) { return FEnteredTones[editor == cbDQT]; };
     FTones.Entered = [this](TqzComboBox* editor) { FEnteredTones[editor == cbDQT] = editor->GetText(); };
+    for (TqzComboBox* editor : {cbQT, cbDQT})
+        FTones.Attach(editor);
     TFlagScope setting(FSetting);
     cbJg->SetItemIndex(0);
     cbQT->SetItemIndex(0);

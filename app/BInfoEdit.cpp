@@ -124,6 +124,8 @@ TfBInfoEdit::TfBInfoEdit(TComponent* owner) : TForm(owner) {
     };
     FTones.Held = [this](TqzComboBox* editor) { return StoredTone(editor == cbQT ? 4 : 5); };
     FTones.Entered = [this](TqzComboBox*) { WriteChannel(); };
+    for (TqzComboBox* editor : {cbQT, cbDQT})
+        FTones.Attach(editor);
     TSettingScope setting(this);
     for (TListBox* list : {cbsmtj, cbpppy, cbfm})
         list->SetItemIndex(1);

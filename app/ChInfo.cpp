@@ -80,6 +80,8 @@ TfChInfo::TfChInfo(TComponent* owner) : TForm(owner) {
         return tone == lNone->GetCaption() ? String() : tone;
     };
     FTones.Entered = [this](TqzComboBox* editor) { WriteBack(editor, editor->GetText()); };
+    for (TqzComboBox* editor : {cbQT, cbDQT})
+        FTones.Attach(editor);
 }
 
 void TfChInfo::Loaded() {

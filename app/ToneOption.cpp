@@ -1,5 +1,6 @@
 #include "app/ToneOption.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/AllClass.h"
@@ -225,9 +226,8 @@ String FirstItem(TqzComboBox* editor) {
     return items->GetCount() > 0 ? items->GetStrings(0) : String();
 }
 
-} // namespace
-
-Integer ToneStepIndex(TStrings* items, const String& text, bool down) {
+// The item one step gives (see ToneStepIndex).
+Integer OneToneStep(TStrings* items, const String& text, bool down) {
     const Integer count = items->GetCount();
     const String shown = Trim(text);
     Integer at = shown.empty() && count > 0 ? 0 : -1;
@@ -255,6 +255,15 @@ Integer ToneStepIndex(TStrings* items, const String& text, bool down) {
     return (notBefore < 0 ? count : notBefore) - 1;
 }
 
+} // namespace
+
+Integer ToneStepIndex(TStrings* items, const String& text, bool down, Integer steps) {
+    const Integer first = OneToneStep(items, text, down);
+    if (first < 0 || steps <= 1) return first;
+    const Integer last = items->GetCount() - 1;
+    return down ? std::min(first + steps - 1, last) : std::max<Integer>(first - steps + 1, 0);
+}
+
 bool TakeToneText(const String& none, const String& text, String& tone) {
     const String typed = Trim(text);
     if (typed.empty() || typed == none) {
@@ -275,19 +284,52 @@ void TToneEntry::KeyPress(TqzComboBox* editor, char32_t& key) {
     if (key == 13) Exit(editor);
 }
 
+void TToneEntry::Attach(TqzComboBox* editor) {
+    editor->OnMouseWheel = MakeEvent(this, &TToneEntry::MouseWheel);
+}
+
 void TToneEntry::KeyDown(TqzComboBox* editor, Word& key, TShiftState shift) {
-    if ((key != VK_UP && key != VK_DOWN) || shift.Contains(ssAlt) || editor->HasOpenPopup()) return;
-    const bool down = key == VK_DOWN;
+    if (editor->HasOpenPopup()) return;
+    Integer steps = 1;
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+        // With Alt they open the list.
+        if (shift.Contains(ssAlt)) return;
+        break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        // A page as the list's own: its rows less one, so that the item paged from stays in
+        // sight; with Ctrl to the first or the last item.
+        steps = shift.Contains(ssCtrl) ? editor->GetProperties()->GetItems()->GetCount()
+                                       : std::max<Integer>(editor->GetProperties()->GetDropDownRows() - 1, 1);
+        break;
+    default:
+        return;
+    }
+    const bool down = key == VK_DOWN || key == VK_NEXT;
     key = 0;
+    Step(editor, down, steps);
+}
+
+void TToneEntry::MouseWheel(TObject* sender, TShiftState, Integer wheelDelta, POINT, bool& handled) {
+    auto* editor = dynamic_cast<TqzComboBox*>(sender);
+    // The open list scrolls by the wheel as usual; only the wheel's direction counts.
+    if (editor == nullptr || editor->HasOpenPopup()) return;
+    handled = true;
+    if (wheelDelta != 0) Step(editor, wheelDelta < 0, 1);
+}
+
+void TToneEntry::Step(TqzComboBox* editor, bool down, Integer steps) {
     if (!Handling()) return;
     TStrings* items = editor->GetProperties()->GetItems();
-    Integer index = ToneStepIndex(items, editor->GetText(), down);
+    Integer index = ToneStepIndex(items, editor->GetText(), down, steps);
     // A text that is no tone gives way to the tone held, and the step starts there; a held text
     // that is no tone either (one read from elsewhere) steps as from the first item.
     const bool refused = index == kNoTone;
     const String held = refused && Held ? Held(editor) : String();
-    if (refused) index = ToneStepIndex(items, held, down);
-    if (index == kNoTone) index = ToneStepIndex(items, String(), down);
+    if (refused) index = ToneStepIndex(items, held, down, steps);
+    if (index == kNoTone) index = ToneStepIndex(items, String(), down, steps);
     if (index >= 0) {
         Show(editor, items->GetStrings(index));
         if (Entered) Entered(editor);

@@ -72,16 +72,18 @@ String ChooseTone();
 // CTCSS tones by frequency, then the normal and then the inverted DCS codes, each by code; Down
 // gives the first item sorting after it, Up the item just before the first one that does not
 // sort before it ("None" only before the first tone). kNoTone for a text that is neither.
+// `steps` (a page) goes that many items that way, the first step as above, and stops at the
+// list's first or last item.
 constexpr Integer kNoTone = -2;
-Integer ToneStepIndex(TStrings* items, const String& text, bool down);
+Integer ToneStepIndex(TStrings* items, const String& text, bool down, Integer steps = 1);
 
 // The tone editors of a window (the channel window's list editors, the channel edit and batch
 // edit dialogs' tone boxes), all with one behaviour: typed tones are taken by the tone text rule
-// and a text that is no tone is refused; Up and Down step through the list from the tone shown
-// (also one the list lacks), and the text stepped to is selected, so typing replaces it; a double
-// click opens the tone picker. The window says when entries are taken, how it makes an
-// assignment of its own to an editor (whose notices are no entry), which tone an editor holds,
-// and what follows an entry.
+// and a text that is no tone is refused; Up, Down, PageUp, PageDown and the wheel step through
+// the list from the tone shown (also one the list lacks), and the text stepped to is selected, so
+// typing replaces it; a double click opens the tone picker. The window says when entries are
+// taken, how it makes an assignment of its own to an editor (whose notices are no entry), which
+// tone an editor holds, and what follows an entry.
 class TToneEntry {
 public:
     // Whether an entry is taken now.
@@ -94,11 +96,16 @@ public:
     // After a tone was entered into the editor (typed, stepped to or picked); may be empty.
     std::function<void(TqzComboBox*)> Entered;
 
+    // Binds the editor's wheel (its OnMouseWheel, which a form cannot bind): with the list
+    // closed, one notch steps one item as Up or Down does.
+    void Attach(TqzComboBox* editor);
     // Tone characters only (FilterToneKey); Enter ends the entry as leaving the editor does.
     void KeyPress(TqzComboBox* editor, char32_t& key);
-    // Up and Down (without Alt, the list closed): the item ToneStepIndex gives from the text shown,
-    // or from the tone held when the text is no tone, is entered. The list's own step, which goes
-    // from the item it was last at, never runs.
+    // Up and Down (without Alt), PageUp and PageDown (a page: the list's rows less one; with Ctrl
+    // the first or last item), while the list is closed: the item ToneStepIndex gives from the
+    // text shown, or from the tone held when the text is no tone, is entered. The list's own
+    // step, which goes from the item it was last at, never runs. The open list steps and scrolls
+    // as usual: what it shows is picked by Enter or a click.
     void KeyDown(TqzComboBox* editor, Word& key, TShiftState shift);
     // The entry ended (the editor left, or Enter): when entries are taken, a tone is corrected by
     // the tone text rule and entered; a text that is no tone gives way to the tone held.
@@ -107,6 +114,8 @@ public:
     void Pick(TqzComboBox* editor);
 
 private:
+    void MouseWheel(TObject* sender, TShiftState shift, Integer wheelDelta, POINT mousePos, bool& handled);
+    void Step(TqzComboBox* editor, bool down, Integer steps);
     void Enter(TqzComboBox* editor);
     // The window's own assignment of a tone (empty: the first item), selected so that typing
     // replaces it.

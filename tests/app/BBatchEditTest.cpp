@@ -247,7 +247,7 @@ TEST_F(BBatchEditTest, ToneBoxesStepFromTheToneShownAndRefuseATextThatIsNoTone) 
             Key(VK_RETURN);
             ASSERT_EQ(editor->GetText(), c.Tone);
             if (c.Typed) Retype(editor, apptest::Keys(c.Typed));
-            Key(c.Key);
+            apptest::Press(c.Key, editor, [&] { Pump(); });
             EXPECT_EQ(editor->GetText(), c.Shown);
             Type(U"D245I");
             EXPECT_EQ(editor->GetText(), "D245I");
@@ -264,6 +264,22 @@ TEST_F(BBatchEditTest, ToneBoxesStepFromTheToneShownAndRefuseATextThatIsNoTone) 
     EXPECT_EQ(Fore(4, 2), "D245I");
     EXPECT_EQ(Fore(5, 2), "254.1");
     EXPECT_EQ(Fore(5, 17), "254.1");
+}
+
+// Ctrl+PageDown and Ctrl+PageUp go to the tone list's ends, also from a tone the list lacks.
+TEST_F(BBatchEditTest, CtrlPageKeysGoToTheToneListsEnds) {
+    Run([&](TfBBatchEdit& d) {
+        for (auto [key, shown] : {std::pair{VK_NEXT, "D754I"}, std::pair{VK_PRIOR, "None"}}) {
+            SCOPED_TRACE(shown);
+            Retype(d.cbQT, U"D245I");
+            Key(VK_RETURN);
+            WinInputKey(VK_CONTROL, false, true);
+            Key(key);
+            WinInputKey(VK_CONTROL, false, false);
+            Pump();
+            EXPECT_EQ(d.cbQT->GetText(), shown);
+        }
+    });
 }
 
 TEST_F(BBatchEditTest, AFailureOnTheWayIsReportedAndTheRowsWrittenStay) {

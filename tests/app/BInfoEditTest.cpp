@@ -257,7 +257,7 @@ TEST_F(BInfoEditTest, ToneBoxesStepFromTheToneShownAndRefuseATextThatIsNoTone) {
             Focus(editor);
             ASSERT_EQ(editor->GetText(), c.Tone);
             if (c.Typed) Retype(editor, apptest::Keys(c.Typed));
-            Key(c.Key);
+            apptest::Press(c.Key, editor, [&] { Pump(); });
             EXPECT_EQ(editor->GetText(), c.Shown);
             EXPECT_EQ(Fore(col, 5), c.Shown);
             Type(U"D245I");

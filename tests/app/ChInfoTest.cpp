@@ -717,7 +717,7 @@ TEST_F(ChInfoTest, ToneEditorsStepFromTheToneShownAndRefuseATextThatIsNoTone) {
         Click(col, 3);
         ASSERT_TRUE(editor->Focused());
         if (c.Typed) Type(apptest::Keys(c.Typed));
-        Key(c.Key);
+        apptest::Press(c.Key, editor, [&] { Pump(); });
         EXPECT_EQ(Fore(col, 3), c.Shown);
         if (c.Key == VK_RETURN) continue; // the editor is gone
         EXPECT_EQ(editor->GetText(), c.Shown);
