@@ -180,6 +180,11 @@ void TfReadRadio::ResetStaging(Integer channelCount) {
 
 void TfReadRadio::TryTimeTimer(TObject*) { ReplyTimerFired(); }
 
+void TfReadRadio::Activate() {
+    TForm::Activate();
+    FormActivated();
+}
+
 void TfReadRadio::ClickOk() { btnOkClick(btnOk); }
 
 void TfReadRadio::RetryAfterSilence() { btnOkClick(btnOk); }
