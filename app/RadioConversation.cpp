@@ -49,6 +49,18 @@ void TRadioConversation::FindParts(TForm& form) {
     CloseTime = dynamic_cast<TTimer*>(form.FindComponent("CloseTime"));
     FReplyLimitMs = TryTime->GetInterval();
     FHeadLimitMs = HeadTime->GetInterval();
+    FForm = &form;
+}
+
+void TRadioConversation::FormActivated() {
+    // A focused control that is disabled gives the focus to its form, and the form's window
+    // keeps it: Enter then goes to the disabled default Ok, and Space to no button.
+    if (!btnOk->CanFocus() && btnCancel->CanFocus()) FForm->SetActiveControl(btnCancel);
+}
+
+void TRadioConversation::GiveOkBack() {
+    btnOk->SetEnabled(true);
+    if (btnOk->CanFocus()) FForm->SetActiveControl(btnOk);
 }
 
 void TRadioConversation::ShowConversation(TForm& form) {
@@ -257,7 +269,7 @@ void TRadioConversation::ReplyTimerFired() {
     Reply.ReplyTimedOut = true;
     if (FWorker) FWorker->Release();
     if (reported) return;
-    if (FOkAgain == TOkAgain::BeforeAsking) btnOk->SetEnabled(true);
+    if (FOkAgain == TOkAgain::BeforeAsking) GiveOkBack();
     const Integer answer = ShowPrompt(PromptTexts->Confirmation, PromptTexts->ComError, 22);
     // The attempt is over: its worker ends before anything new starts.
     StopWorker(true);
@@ -265,7 +277,7 @@ void TRadioConversation::ReplyTimerFired() {
         Sleep(1000);
         pBar->SetPosition(0);
     }
-    if (FOkAgain == TOkAgain::OnceAnswered) btnOk->SetEnabled(true);
+    if (FOkAgain == TOkAgain::OnceAnswered) GiveOkBack();
     if (answer == IDRETRY) RetryAfterSilence();
 }
 
@@ -284,7 +296,7 @@ void TRadioConversation::HandshakeTimerFired() {
     Sleep(2500);
     Reply.ErrorReported = true;
     const Integer answer = ShowPrompt(PromptTexts->Confirmation, PromptTexts->ComError, 22);
-    btnOk->SetEnabled(true);
+    GiveOkBack();
     if (answer == IDRETRY) ClickOk();
 }
 

@@ -91,6 +91,12 @@ protected:
     // The parts of the form, found by their names; the timers' intervals are the time the radio
     // has to answer.
     void FindParts(TForm& form);
+    // The form is active again (after every prompt): when Ok cannot take the focus (an attempt
+    // that ended leaves it disabled), Cancel takes it, so that the button that shows the focus is
+    // the one Enter and Space press, not a disabled default button.
+    void FormActivated();
+    // An attempt is over and Ok may start the next: Ok is enabled and takes the focus.
+    void GiveOkBack();
     // The form is shown: a new attempt's state, the form's texts, the port opened (the closing
     // timer runs when it cannot be).
     void ShowConversation(TForm& form);
@@ -133,6 +139,7 @@ private:
     // unless the reply has already come. The receive handler stops it when it releases the worker.
     void StartReplyTimer();
 
+    TForm* FForm = nullptr;
     const bool FClearBuffersOnOpen;
     const TOkAgain FOkAgain;
     std::unique_ptr<TRadioWorker> FWorker;

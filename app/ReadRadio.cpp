@@ -58,9 +58,10 @@ bool TSendThread::ReadMemoryBlock(TRecord16& record) {
         FAddress += 8;
         const Byte command[4] = {'R', Byte((FAddress >> 8) & 0xFF), Byte(FAddress & 0xFF), 8};
         if (!SendCommand(command, 4, 12)) return false;
-        // The radio answers a read with the command it was asked, then the data. A reply that
-        // begins otherwise is not this command's (noise on the line ran into it): a line fault.
-        if (!std::equal(command, command + 4, RxBuffer.begin())) return false;
+        // The radio's reply: a first byte of its own (radios differ; it is not looked at), the
+        // address and the length it was asked for, then the data. A reply that echoes another
+        // address or length is not this command's (noise on the line ran into it): a line fault.
+        if (!std::equal(command + 1, command + 4, RxBuffer.begin() + 1)) return false;
         std::copy(RxBuffer.begin() + 4, RxBuffer.begin() + 12, record.begin() + half * 8);
         if (!ExchangeAck()) return false;
     }
@@ -178,6 +179,11 @@ void TfReadRadio::ResetStaging(Integer channelCount) {
 }
 
 void TfReadRadio::TryTimeTimer(TObject*) { ReplyTimerFired(); }
+
+void TfReadRadio::Activate() {
+    TForm::Activate();
+    FormActivated();
+}
 
 void TfReadRadio::ClickOk() { btnOkClick(btnOk); }
 

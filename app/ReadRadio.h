@@ -91,6 +91,8 @@ protected:
     void RadioIdentified(const String& ident) override;
     void ClickOk() override;
     void RetryAfterSilence() override;
+    // Active again: Cancel takes the focus when Ok cannot.
+    void Activate() override;
 
 private:
     friend class ReadRadio::TSendThread;

@@ -213,6 +213,11 @@ void TfWriteRadio::StartWorker() {
 
 void TfWriteRadio::TryTimeTimer(TObject*) { ReplyTimerFired(); }
 
+void TfWriteRadio::Activate() {
+    TForm::Activate();
+    FormActivated();
+}
+
 void TfWriteRadio::ClickOk() { btnOkClick(btnOk); }
 
 void TfWriteRadio::RetryAfterSilence() { StartTransfer(); }
@@ -233,7 +238,7 @@ void TfWriteRadio::WriteFinished(TObject* sender) {
         ShowPrompt(PromptTexts->Confirmation, PromptTexts->WriteOk, 1);
         pBar->SetPosition(pBar->GetBarProperties()->GetMin());
     }
-    btnOk->SetEnabled(true);
+    GiveOkBack();
 }
 
 KOV_PUBLISHED(TfWriteRadio) {

@@ -104,6 +104,8 @@ protected:
     void RadioIdentified(const String& ident) override;
     void ClickOk() override;
     void RetryAfterSilence() override;
+    // Active again: Cancel takes the focus when Ok cannot.
+    void Activate() override;
 
 private:
     void StartWorker();

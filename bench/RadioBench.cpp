@@ -7,9 +7,11 @@
 // from the protocol (16 channels), not from a run. The counter "ratio" is the time over the
 // floor.
 //
-// The radio is the simulated radio in the process (its line served by a thread of its own); with
-// KOV_RADIO_SIM naming the radio-sim program, each is also taken against that program, started
-// paced as a process of its own, the benchmark going on as soon as its port appears ("/program").
+// The radio is the simulated radio in the process (its line served by a thread of its own), which
+// draws the reply bytes the program gives no meaning anew for each reply; with KOV_RADIO_SIM
+// naming the radio-sim program, each is also taken against that program, started paced as a
+// process of its own with its own fixed bytes of that kind, the benchmark going on as soon as
+// its port appears ("/program").
 //
 // Beside them, how late this machine runs a thread after a sleep and one woken through a pipe
 // (BM_ThreadWakeUp): a virtual machine whose processors sit idle now and then wakes one
@@ -113,7 +115,10 @@ public:
             StartProgram(log ? log : "/dev/null");
             return;
         }
-        Line.WithCore([](TRadioCore& core) { core.SetPacing(true); });
+        Line.WithCore([](TRadioCore& core) {
+            core.SetPacing(true);
+            core.SetFreeBytes({-1, -1, "", 1});
+        });
         if (log) FLogFile = std::fopen(log, "w");
         Line.Start();
         AppState->ComPort = "COM" + std::to_string(Line.GetPortNumber());

@@ -26,7 +26,8 @@ constexpr DWORD ModemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
 constexpr DWORD ErrorEvents = EV_BREAK | EV_ERR;
 // How long a window handler may take over a notice before the dispatch goes on.
 constexpr UINT HandlerTimeoutMs = 3000;
-// The dispatch thread looks at the device at least this often.
+// While input waits to be announced or taken in, the dispatch thread looks at the device at least
+// this often; otherwise it waits for a device event (or a stop) without a time-out.
 constexpr DWORD DispatchPollMs = 50;
 // The trigger handle of a line-error status notice (its low 3 bits are the status type).
 constexpr WPARAM LineErrorStatus = 2;
@@ -990,8 +991,9 @@ void TQelBaseDispatcher::ComThreadBody(TQelDispatcherThread*) {
 
 void TQelBaseDispatcher::DispThreadBody(TQelDispatcherThread*) {
     SetEvent(FAck);
+    DWORD wait = DispatchPollMs;
     while (!FStopRequested && !FCloseRequested) {
-        WaitForSingleObject(FComEvent, DispatchPollMs);
+        WaitForSingleObject(FComEvent, wait);
         if (FStopRequested) break;
         const DWORD events = FLastEventMask.exchange(0);
         if (events & ModemEvents) RefreshModemLines();
@@ -1005,6 +1007,16 @@ void TQelBaseDispatcher::DispThreadBody(TQelDispatcherThread*) {
                 Notify(qmTriggerStatus, LineErrorStatus, 0);
         }
         SetEvent(FDispatchDone);
+        // Every byte the device takes in and every line event wakes the thread. Left to look at
+        // again: input nobody has heard of (no handler yet, fewer bytes than the threshold), a
+        // full ring with more in the device, a lost device not yet reported. Without any, an idle
+        // port takes no processor time.
+        bool owed = FDeviceLossOwed;
+        {
+            TLock in(FInputLock);
+            owed = owed || FInFull || FArrivedSinceNotice > 0;
+        }
+        wait = owed ? DispatchPollMs : INFINITE;
     }
 }
 

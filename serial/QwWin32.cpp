@@ -190,6 +190,8 @@ Integer TQelWin32Dispatcher::CloseDeviceHandle() {
         FStopRequested = true;
         SetCommMask(FComHandle, 0);
         SetEvent(FDispatchDone);
+        // The dispatch thread may wait for a device event without a time-out.
+        SetEvent(FComEvent);
         ResetEvent(FAck);
     }
     Integer result = ecOK;

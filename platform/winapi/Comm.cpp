@@ -46,11 +46,16 @@ constexpr Int64 LinePollMicros = 20000;
 constexpr Int64 TxEmptyPollMicros = 5000;
 // With the clock in manual mode a deadline can only be noticed by looking again.
 constexpr Int64 ManualClockPollMicros = 10000;
-// While anything listens for input (a read, or the receive events in the mask), the I/O thread
-// looks at its device at least this often, and a thread that was not run when it was due to look
-// shows that the process stalled: bytes found after that may have come any time after its last
-// look, and the port cannot tell when.
+// While an answer may be on its way (a read waits for bytes, a write waits to be handed to the
+// device, or the device has been sent bytes it may still be answering), the I/O thread looks at
+// its device at least this often, and a thread that was not run when it was due to look shows
+// that the process stalled: bytes found after that may have come any time after its last look,
+// and the port cannot tell when. Otherwise the thread waits for its device and its wake-up
+// without a time-out: an idle port takes no processor time.
 constexpr Int64 InputLookMicros = 5000;
+// How long after the device has sent the last bytes written to it an answer may still come: more
+// than any device on the other side is given to answer (a radio: half a second).
+constexpr Int64 AnswerWindowMicros = 1000000;
 // How late the thread may look after it was due before the port counts it as stalled.
 constexpr Int64 StallSlackMicros = 2000;
 
@@ -173,6 +178,9 @@ private:
     // The device went away: reads and writes stop, an error event is raised once, and the
     // errors report CE_IOE from now on.
     void HangUp();
+    // A write was handed to the device whole: its answer may come until the line has carried
+    // its bytes and the answer window has passed.
+    void Written(const TWriteRequest& request);
     DWORD PushOutput(TWriteRequest& request);
     void ServiceReads(Int64 now);
     void ServiceWrites(Int64 now);
@@ -218,6 +226,8 @@ private:
     // thread is due to look at it again (-1 while it waits for the device alone).
     Int64 FLastLook = -1;
     Int64 FLookDue = -1;
+    // Until when an answer to the bytes last written may come (-1 before the first write).
+    Int64 FAnswerWindowEnd = -1;
     // Tests: the I/O thread is asked to stop before its next wait; it has stopped (after the
     // release of that number); releases so far.
     bool FHoldRequested = false;
@@ -436,8 +446,8 @@ void TCommPort::Run() {
             if (read.Interval > 0 && !FInput.empty()) consider(FLastArrival + read.Interval);
         }
         if (!FWrites.empty()) consider(FWrites.front()->Deadline);
-        const bool listening =
-            !FHangup && FInput.size() < FInCapacity && (!FReads.empty() || (FMask & (EV_RXCHAR | EV_RXFLAG)));
+        const bool listening = !FHangup && FInput.size() < FInCapacity &&
+                               (!FReads.empty() || !FWrites.empty() || now < FAnswerWindowEnd);
         if (listening) consider(now + InputLookMicros);
         if (WantsLinePolling()) consider(FNextLinePoll);
         if (FTxEmptyOwed) consider(now + TxEmptyPollMicros);
@@ -521,6 +531,15 @@ bool TCommPort::PullInput(Int64 now) {
     return took;
 }
 
+void TCommPort::Written(const TWriteRequest& request) {
+    // Start, data, parity and stop bits of each byte at the line's rate.
+    const Int64 bits =
+        1 + FDcb.ByteSize + (FDcb.Parity != NOPARITY ? 1 : 0) + (FDcb.StopBits != ONESTOPBIT ? 2 : 1);
+    const Int64 lineMicros =
+        FDcb.BaudRate > 0 ? Int64(request.Data.size()) * bits * 1000000 / FDcb.BaudRate : 0;
+    FAnswerWindowEnd = Now() + lineMicros + AnswerWindowMicros;
+}
+
 void TCommPort::HangUp() {
     if (FHangup) return;
     FHangup = true;
@@ -550,6 +569,7 @@ void TCommPort::ServiceWrites(Int64 now) {
         const DWORD error = FHangup ? ERROR_GEN_FAILURE : PushOutput(write);
         const bool done = write.Sent == write.Data.size();
         if (error == ERROR_SUCCESS && !done && (write.Deadline < 0 || now < write.Deadline)) return;
+        if (done) Written(write);
         Finish(write, error, DWORD(write.Sent));
         FWrites.pop_front();
         if (FWrites.empty()) FTxEmptyOwed = true;
@@ -681,6 +701,7 @@ BOOL TCommPort::Write(const char* buffer, DWORD size, DWORD* bytesWritten, OVERL
     if (FWrites.empty()) {
         const DWORD error = FHangup ? ERROR_GEN_FAILURE : PushOutput(*request);
         if (error != ERROR_SUCCESS || request->Sent == request->Data.size()) {
+            if (error == ERROR_SUCCESS) Written(*request);
             Finish(*request, error, DWORD(request->Sent));
             if (error != ERROR_SUCCESS) return Fail(error);
             if (bytesWritten != nullptr) *bytesWritten = size;

@@ -1,9 +1,10 @@
 // The radio's replies are bytes from outside: the read and write dialogs are driven against the
 // simulated radio with one of its replies damaged per case (cut short, followed by bytes of no
 // reply, bytes replaced by others, or sent in pieces), the reply and the damage
-// chosen by a fixed seed from the replies of a clean transfer in the radio's log. Every case ends
-// in success with the data of the clean transfer, or in the error prompt with the program's data
-// as it was; never a crash or a hang.
+// chosen by a fixed seed from the replies of a clean transfer in the radio's log. The radio draws
+// the bytes the program gives no meaning from the same seed. Every case ends in success with the
+// data of the clean transfer, or in the error prompt with the program's data as it was; never a
+// crash or a hang. A reply whose bytes without a meaning alone were replaced ends in success.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,19 +30,30 @@ using radiotest::TGridCells;
 enum TDamage { dmCut, dmSurplus, dmReplaced, dmSplit };
 const char* const DamageNames[] = {"cut", "surplus", "replaced", "split"};
 
+// A reply of a clean transfer: its length, and the command it answers as the radio's log names it.
+struct TReplyKind {
+    std::size_t Length = 0;
+    TRadioLogKind Answers = rlAck;
+};
+
 // The damage of one case: the reply it strikes (its number among the replies of a clean
 // transfer) and what it does to it, drawn from the seed.
 struct TReplyDamage {
     std::size_t Reply = 0;
     TDamage Kind = dmCut;
+    // The reply struck answers this command.
+    TRadioLogKind Answers = rlAck;
     std::mt19937 Random;
 
-    TReplyDamage(unsigned seed, const std::vector<std::size_t>& replyLengths) : Random(seed) {
+    TReplyDamage(unsigned seed, const std::vector<TReplyKind>& replies) : Random(seed) {
         // Every kind in turn, at a reply the seed draws.
         Kind = TDamage(seed % 4);
-        Reply = std::uniform_int_distribution<std::size_t>(0, replyLengths.size() - 1)(Random);
+        Reply = std::uniform_int_distribution<std::size_t>(0, replies.size() - 1)(Random);
+        Answers = replies[Reply].Answers;
     }
     std::string Describe() const { return std::string(DamageNames[Kind]) + " reply " + std::to_string(Reply); }
+    // Only bytes the program gives no meaning are replaced: the transfer must succeed.
+    bool FreeBytesOnly() const { return Kind == dmReplaced && Answers != rlAck && Answers != rlHandshake; }
 
     // Damages the pieces of the reply; true when the program is left waiting for bytes that
     // never come (its guard timer has to run out).
@@ -65,14 +77,19 @@ struct TReplyDamage {
             bytes += randomBytes(std::uniform_int_distribution<std::size_t>(1, 16)(Random));
             break;
         case dmReplaced:
-            // Other bytes in place of those the program may not rely on: the four header bytes
-            // of a block reply (a radio's own choice), else the whole reply (an acknowledgement,
-            // the identification). Only the handshake waits on for the right answer.
-            if (bytes.size() == 12)
-                bytes.replace(0, 4, randomBytes(4));
-            else
+            // Other bytes in place of those the program may not rely on: the first byte of a read
+            // reply, the identification's characters around the model code, the answer to a
+            // write (each a radio's own choice); else the whole reply (an acknowledgement, the
+            // handshake's answer, which the handshake waits on for the right one).
+            if (Answers == rlRead) {
+                bytes.replace(0, 1, randomBytes(1));
+            } else if (Answers == rlIdentify) {
+                bytes.replace(0, 1, randomBytes(1));
+                bytes.replace(5, 3, randomBytes(3));
+            } else {
                 bytes = randomBytes(bytes.size());
-            stalls = Reply == 0 && bytes != "\x06";
+            }
+            stalls = Answers == rlHandshake && bytes != "\x06";
             break;
         case dmSplit:
             break;
@@ -118,7 +135,10 @@ private:
 class RadioReplyFuzz : public radiotest::TRadioLinkTest, public ::testing::WithParamInterface<unsigned> {
 protected:
     RadioReplyFuzz() {
-        Line.WithCore([](TRadioCore& core) { core.SetModelCode("2475"); });
+        Line.WithCore([](TRadioCore& core) {
+            core.SetModelCode("2475");
+            core.SetFreeBytes({-1, -1, "", GetParam()});
+        });
         // Every record the read takes holds data, so that any byte read wrong shows.
         for (int channel = 1; channel <= 16; ++channel)
             SetImage(0x10 * channel, std::string("\x50\x12\x01\x45\x00\x00\x00\x46\x70\x06\x23\x80\x0B\xFF\xFF\xFF", 16));
@@ -132,12 +152,17 @@ protected:
         MessageLines->LineA = "WRITTEN LINE";
     }
 
-    // The lengths of the replies of the transfer so far, from the radio's log.
-    std::vector<std::size_t> ReplyLengths() {
-        std::vector<std::size_t> lengths;
-        for (const TRadioLogEntry& entry : Log())
-            if (entry.Kind == rlReply) lengths.push_back(entry.Data.size());
-        return lengths;
+    // The replies of the transfer so far, from the radio's log.
+    std::vector<TReplyKind> Replies() {
+        std::vector<TReplyKind> replies;
+        TRadioLogKind command = rlAck;
+        for (const TRadioLogEntry& entry : Log()) {
+            if (entry.Kind == rlReply)
+                replies.push_back({entry.Data.size(), command});
+            else if (entry.Kind <= rlEnd)
+                command = entry.Kind;
+        }
+        return replies;
     }
     // From now on the radio's replies go through the damage; counts the ones left unanswered.
     void Damage(TReplyDamage& damage) {
@@ -212,17 +237,16 @@ TEST_P(RadioReplyFuzz, ADamagedReadReplyEndsInTheRightDataOrTheErrorPrompt) {
         bool Done = false;
         TReadData Data;
         String Rows;
-        std::vector<std::size_t> Lengths;
+        std::vector<TReplyKind> Replies;
     } clean;
     if (!clean.Done) {
         TPromptTaker prompts;
         ASSERT_TRUE(read(prompts));
-        clean = {true, ReadData(), Rows(*Staging), ReplyLengths()};
+        clean = {true, ReadData(), Rows(*Staging), Replies()};
     }
-    const std::vector<std::size_t>& lengths = clean.Lengths;
-    ASSERT_GT(lengths.size(), 90u);
+    ASSERT_GT(clean.Replies.size(), 90u);
 
-    TReplyDamage damage(GetParam(), lengths);
+    TReplyDamage damage(GetParam(), clean.Replies);
     SCOPED_TRACE(damage.Describe());
     AppState->UseModel(*ModelList->FindModelByCode("1475"));
     AppState->UseBand(AppState->CurrentModel->DefaultBand);
@@ -234,6 +258,7 @@ TEST_P(RadioReplyFuzz, ADamagedReadReplyEndsInTheRightDataOrTheErrorPrompt) {
     const bool succeeded = read(prompts);
     const std::vector<String> texts = prompts.Texts();
     ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(succeeded || !damage.FreeBytesOnly()) << texts[0];
     if (succeeded) {
         EXPECT_EQ(texts[0], PromptTexts->ReadOk);
         EXPECT_TRUE(ReadData() == clean.Data);
@@ -257,7 +282,7 @@ TEST_P(RadioReplyFuzz, ADamagedWriteReplyEndsInTheRightImageOrTheErrorPrompt) {
     static struct {
         bool Done = false;
         std::vector<std::pair<int, std::string>> Written;
-        std::vector<std::size_t> Lengths;
+        std::vector<TReplyKind> Replies;
     } clean;
     if (!clean.Done) {
         TPromptTaker prompts;
@@ -267,15 +292,14 @@ TEST_P(RadioReplyFuzz, ADamagedWriteReplyEndsInTheRightImageOrTheErrorPrompt) {
         for (const TRadioLogEntry& entry : Log())
             if (entry.Kind == rlWrite || entry.Kind == rlWriteSettings)
                 clean.Written.push_back({entry.Address, entry.Data});
-        clean.Lengths = ReplyLengths();
+        clean.Replies = Replies();
         clean.Done = true;
     }
     const std::vector<std::pair<int, std::string>>& written = clean.Written;
     ASSERT_EQ(written.size(), 48u);
-    const std::vector<std::size_t>& lengths = clean.Lengths;
-    ASSERT_GT(lengths.size(), 45u);
+    ASSERT_GT(clean.Replies.size(), 45u);
 
-    TReplyDamage damage(GetParam(), lengths);
+    TReplyDamage damage(GetParam(), clean.Replies);
     SCOPED_TRACE(damage.Describe());
     SetImage(0, std::string(0x400, '\x33'));
     const String tableBefore = Rows(*Grid);
@@ -284,6 +308,7 @@ TEST_P(RadioReplyFuzz, ADamagedWriteReplyEndsInTheRightImageOrTheErrorPrompt) {
     write(prompts);
     const std::vector<String> texts = prompts.Texts();
     ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0] == PromptTexts->WriteOk || !damage.FreeBytesOnly()) << texts[0];
     if (texts[0] == PromptTexts->WriteOk) {
         for (const auto& [address, data] : written)
             EXPECT_EQ(ImageAt(address, int(data.size())), data) << address;

@@ -187,6 +187,85 @@ TEST_F(ReadRadioTest, ReadsTheWholeMemoryIntoStagingAndCommitsOnSuccess) {
     EXPECT_TRUE(AppState->Modified);
 }
 
+// A radio puts a byte of its own before the address and the length it echoes, answers a write
+// with a byte of its own, and frames its model code with characters of its own: none of them is
+// looked at, and the read takes the same data from each radio, the simulator's drawn bytes too.
+// Only a reply that echoes another address or another length is refused: the communication
+// error, and nothing of the read is taken.
+TEST_F(ReadRadioTest, OnlyTheEchoedAddressAndLengthOfAReplyAreChecked) {
+    Preset();
+    auto rows = [&] {
+        String text;
+        for (Integer row = 2; row < Staging->GetRowCount(); ++row)
+            for (Integer col = ccRx; col <= ccBusyLockout; ++col)
+                text += Staging->CellAt(col, row).ForeText + "|" + Staging->CellAt(col, row).BackText + ";";
+        return text;
+    };
+    struct Case {
+        const char* Name;
+        TRadioFreeBytes Radio;
+        int DamagedByte = -1; // of the fifth read reply, when one is
+        bool Succeeds = true;
+    };
+    const Case cases[] = {
+        {"the command's letter first", {'R', 0x06, "PS01"}},
+        {"the simulator's own bytes", TRadioFreeBytes()},
+        {"0x00 first", {0x00, 0xFF, std::string(4, '\x00')}},
+        {"an acknowledgement first", {0x06, 0x15, "\x06\x06\x06\x06"}},
+        {"drawn bytes", {-1, -1, "", 5}},
+        {"drawn bytes, another seed", {-1, -1, "", 6}},
+        {"the first byte changed on the way", TRadioFreeBytes(), 0},
+        {"another address high byte", TRadioFreeBytes(), 1, false},
+        {"another address low byte", TRadioFreeBytes(), 2, false},
+        {"another length", TRadioFreeBytes(), 3, false},
+    };
+    String readRows;
+    TData readData;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Line.WithCore([&](TRadioCore& core) {
+            core.SetFreeBytes(c.Radio);
+            int reads = 0;
+            core.OnReply = [&c, reads](std::vector<TRadioChunk>& pieces) mutable {
+                if (pieces.size() == 1 && pieces[0].Bytes.size() == 12 && ++reads == 5 && c.DamagedByte >= 0)
+                    pieces[0].Bytes[std::size_t(c.DamagedByte)] ^= 0x40;
+            };
+        });
+        TGridCells(*Staging).SetForeText(ccRx, 2, "");
+        AppState->UseModel(*ModelList->FindModelByCode("2475"));
+        AppState->UseBand("450 - 470MHz");
+        MessageLines->LineA = "BEFORE";
+        AppState->Modified = false;
+        const TData before = Data();
+        TScopedPromptScript prompts({IDOK});
+        const bool succeeded = c.Succeeds
+                                   ? RunDialog(Ok(), SelfClosing)
+                                   : RunDialog(OkThen([&] { return !prompts.Prompts().empty(); }), Closed);
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(succeeded, c.Succeeds);
+        if (c.Succeeds) {
+            EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ReadOk);
+            EXPECT_EQ(AppState->ModelCode, "1475");
+            EXPECT_EQ(MessageLines->LineA, "HELLO RADIO LINE ONE");
+            if (readRows.empty()) {
+                readRows = rows();
+                readData = Data();
+            }
+            EXPECT_EQ(rows(), readRows);
+            EXPECT_TRUE(Data() == readData);
+        } else {
+            EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+            EXPECT_TRUE(Data() == before);
+            // Nothing after the refused reply: the read of the third block's first half.
+            EXPECT_EQ(Commands(), "HIARARARARAR");
+        }
+        Line.WithCore([](TRadioCore& core) {
+            core.OnReply = nullptr;
+            core.ClearLog();
+        });
+    }
+}
+
 // The staged read decodes into objects of its own: the program's stay as they are.
 // A blank radio (every byte 0xFF) names no band: the read takes the model's default band.
 // Every reply is followed by 5 ms before the next command: the handshake's and the

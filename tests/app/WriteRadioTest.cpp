@@ -166,6 +166,32 @@ TEST_F(WriteRadioTest, WritesEveryRecordAndReadsBackTheTable) {
     EXPECT_EQ(FunctionSettings->Squelch, 3);
 }
 
+// The byte that answers a write, and the identification's characters around the model code, are
+// a radio's own: whatever they are, every record is written.
+TEST_F(WriteRadioTest, WhateverTheRadioAnswersAWriteWithEveryRecordIsWritten) {
+    const TRadioFreeBytes radios[] = {{'R', 0x06, "PS01"},
+                                      {'R', 0x15, "\x06\x06\x06\x06"},
+                                      {'R', 0xFF, std::string(4, '\0')},
+                                      {-1, -1, "", 3}};
+    for (const TRadioFreeBytes& radio : radios) {
+        SCOPED_TRACE(testing::Message() << "answer " << radio.WriteAnswer);
+        Line.WithCore([&](TRadioCore& core) {
+            core.SetFreeBytes(radio);
+            core.ClearLog();
+        });
+        SetImage(0, std::string(0x400, '\x33'));
+        TScopedPromptScript prompts({IDOK});
+        RunDialog(OkThen([&] { return !prompts.Prompts().empty() && Ended(); }));
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->WriteOk);
+        EXPECT_EQ(Commands(), WholeWrite());
+        for (const auto& [address, bytes] : ExpectedImage()) {
+            SCOPED_TRACE(address);
+            EXPECT_EQ(Hex(ImageAt(address)), Hex(bytes));
+        }
+    }
+}
+
 TEST_F(WriteRadioTest, AfterWriteOkTheBarIsEmptyAndOkEnabled) {
     TScopedPromptScript prompts({IDOK});
     double position = -1;

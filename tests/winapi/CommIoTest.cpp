@@ -246,7 +246,10 @@ TEST_F(CommIo, ReadsTellWhenTheirLastByteCame) {
 // stalled) cannot tell when the bytes it then finds came: no later than it found them, and
 // perhaps as early as its last look at the device. A look (ClearCommError) takes in and counts
 // what the device has, as the thread would, and a look that finds nothing counts as a look. The
-// thread, listening for input, is due to look again within 5 ms (2 ms more are let pass).
+// thread, while an answer to what was written may come, is due to look again within 5 ms (2 ms
+// more are let pass). Once no answer can come any more (a second after the device sent the last
+// bytes written), it waits for the device alone and looks at it only when it has bytes: it made
+// no promise to look, and what it finds came when it found it.
 TEST_F(CommIo, BytesFoundAfterAStallMayHaveComeAnyTimeSinceTheLastLook) {
     const TManualClock manual;
     SetTimeouts(MAXDWORD, 0, 0);
@@ -257,15 +260,25 @@ TEST_F(CommIo, BytesFoundAfterAStallMayHaveComeAnyTimeSinceTheLastLook) {
         Int64 FoundMs;
         bool ThreadFindsThem; // else a look does, while the thread is still held
         Int64 EarliestMs;
+        bool Awaited = true; // a command was written just before
     };
     for (const Case& c : {Case{"found by a look", -1, 60, 115, false, 0},
                           Case{"found by the thread once it runs", -1, 60, 115, true, 0},
                           Case{"a look found nothing at 40 ms", 40, 60, 115, false, 40},
                           Case{"found within the thread's time", -1, 3, 6, false, 6},
-                          Case{"found by the thread within its time", -1, 3, 6, true, 6}}) {
+                          Case{"found by the thread within its time", -1, 3, 6, true, 6},
+                          Case{"nothing awaited, found by a look", -1, 60, 115, false, 115, false},
+                          Case{"nothing awaited, found by the thread", -1, 60, 115, true, 115, false}}) {
         SCOPED_TRACE(c.Name);
         // No receive event of an earlier case is left to end the wait below at once.
         ASSERT_TRUE(SetCommMask(FPort, EV_RXCHAR));
+        // The command, on its way to the other side.
+        TOverlapped written;
+        DWORD count = 0;
+        ASSERT_TRUE(WriteFile(FPort, "?", 1, &count, &written));
+        ASSERT_EQ(ReadExactly(FPty.Master(), 1), "?");
+        // The answer window over: a second after the line carried the byte.
+        if (!c.Awaited) ClockAdvanceMs(1002);
         const Int64 start = ClockMonotonicMicros();
         ASSERT_TRUE(HoldCommInput(FPort, TRUE));
         COMSTAT stat{};

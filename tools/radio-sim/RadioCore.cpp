@@ -171,6 +171,17 @@ void TRadioCore::SetModelCode(const std::string& code) {
     FModelCode.resize(4, ' ');
 }
 
+void TRadioCore::SetFreeBytes(const TRadioFreeBytes& value) {
+    FFree = value;
+    if (!FFree.IdentFrame.empty()) FFree.IdentFrame.resize(4, ' ');
+    FDraws.seed(FFree.Seed);
+}
+
+char TRadioCore::FreeByte(int value) {
+    if (value >= 0) return char(value & 0xFF);
+    return char(std::uniform_int_distribution<int>(0, 255)(FDraws));
+}
+
 TRadioOutput TRadioCore::Feed(const std::string& bytes, double timeMs) {
     TRadioOutput out;
     for (unsigned char byte : bytes)
@@ -317,14 +328,15 @@ void TRadioCore::RunCommand(double timeMs, TRadioOutput& out) {
             Note(rlFault, timeMs, "address outside the memory: not answered");
             return;
         }
-        Reply(FCommand.substr(0, 4) + bytes, timeMs, out);
+        // The address and the length echoed, after a first byte of the radio's own.
+        Reply(FreeByte(FFree.ReadLead) + FCommand.substr(1, 3) + bytes, timeMs, out);
         PullCableAfterAnswer(timeMs, out, false);
     } else {
         if (!FImage.Write(std::size_t(address), data)) {
             Note(rlFault, timeMs, "address outside the memory: not answered");
             return;
         }
-        Reply(std::string(1, char(Ack)), timeMs, out);
+        Reply(std::string(1, FreeByte(FFree.WriteAnswer)), timeMs, out);
         PullCableAfterAnswer(timeMs, out, true);
     }
 }
@@ -436,5 +448,9 @@ std::string TRadioCore::Identification(double timeMs) {
         Note(rlFault, timeMs, "unknown model code");
         code = "0000";
     }
-    return "P" + code + "S01";
+    std::string frame = FFree.IdentFrame;
+    if (frame.empty())
+        for (int i = 0; i < 4; ++i)
+            frame += FreeByte(-1);
+    return frame.substr(0, 1) + code + frame.substr(1, 3);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,19 @@ struct TRadioFault {
     double DelayMs = 10;
 
     bool Fired = false;
+};
+
+// What the radio sends where the program gives a byte no meaning: the first byte of a read
+// reply (the three after it echo the command's address and length), the byte that answers a
+// write, and the identification's characters other than the model code (its first and its last
+// three). By default values of the simulator's own, unlike the command's letter and the
+// acknowledgement, so that a program that relied on them would fail against it; a value of -1,
+// or an empty frame, is drawn anew for each reply from a generator started with Seed.
+struct TRadioFreeBytes {
+    int ReadLead = 0x57;
+    int WriteAnswer = 0x00;
+    std::string IdentFrame{'\x00', '1', '\xA5', '\xFF'};
+    unsigned Seed = 1;
 };
 
 // Reads a fault as the program's options write it: a name, then options separated by commas:
@@ -120,6 +134,9 @@ public:
     // The silence that sends the radio back to idle in a command or in programming mode.
     void SetSilenceMs(double value) { FSilenceMs = value; }
     double GetSilenceMs() const { return FSilenceMs; }
+    // The bytes the program gives no meaning; the generator of the drawn ones starts again.
+    void SetFreeBytes(const TRadioFreeBytes& value);
+    const TRadioFreeBytes& GetFreeBytes() const { return FFree; }
     // One byte every PacedByteMs, as on the real line; off by default.
     void SetPacing(bool value) { FPacing = value; }
     bool GetPacing() const { return FPacing; }
@@ -164,11 +181,15 @@ private:
     // The fault of that kind that strikes now, or null.
     TRadioFault* Strikes(TRadioFaultKind kind, const std::function<bool(const TRadioFault&)>& filter = {});
     std::string Identification(double timeMs);
+    // A free byte: `value`, or one drawn when it is -1.
+    char FreeByte(int value);
 
     TRadioImage FImage;
     std::vector<TRadioLogEntry> FLog;
     std::vector<TRadioFault> FFaults;
     std::string FModelCode = "2475";
+    TRadioFreeBytes FFree;
+    std::mt19937 FDraws{FFree.Seed};
     std::string FEntryCode;
     double FSilenceMs = 500;
     bool FPacing = false;

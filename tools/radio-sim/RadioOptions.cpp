@@ -18,6 +18,37 @@ int Number(const std::string& option, const std::string& text, int least, int mo
     return int(value);
 }
 
+// Bytes in hexadecimal, two digits each, perhaps after "0x" ("57", "0x0031A5FF"), `count` of
+// them; "random": none, they are drawn.
+std::string HexBytes(const std::string& option, const std::string& given, std::size_t count) {
+    if (given == "random") return std::string();
+    const bool prefixed = given.size() > 2 && given[0] == '0' && (given[1] == 'x' || given[1] == 'X');
+    const std::string text = prefixed ? given.substr(2) : given;
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; text.size() == 2 * count && i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) break;
+        bytes += char(high * 16 + low);
+    }
+    if (bytes.size() != count)
+        throw std::invalid_argument(option + " wants " + std::to_string(count * 2) +
+                                    " hexadecimal digits or \"random\", not \"" + given + "\"");
+    return bytes;
+}
+
+// One free byte: its value, or -1 for one drawn.
+int HexByte(const std::string& option, const std::string& text) {
+    const std::string bytes = HexBytes(option, text, 1);
+    return bytes.empty() ? -1 : static_cast<unsigned char>(bytes[0]);
+}
+
 } // namespace
 
 TRadioSimOptions ParseRadioSimOptions(const std::vector<std::string>& args) {
@@ -33,7 +64,8 @@ TRadioSimOptions ParseRadioSimOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (option != "--port" && option != "--model" && option != "--image" && option != "--log" &&
-            option != "--silence" && option != "--fault")
+            option != "--silence" && option != "--fault" && option != "--read-lead" &&
+            option != "--write-answer" && option != "--ident-frame" && option != "--seed")
             throw std::invalid_argument("unknown option \"" + option + "\"");
         if (i + 1 >= args.size()) throw std::invalid_argument(option + " wants a value");
         const std::string& value = args[++i];
@@ -49,6 +81,14 @@ TRadioSimOptions ParseRadioSimOptions(const std::vector<std::string>& args) {
             options.LogPath = value;
         } else if (option == "--silence") {
             options.SilenceMs = Number(option, value, 1, 60000);
+        } else if (option == "--read-lead") {
+            options.FreeBytes.ReadLead = HexByte(option, value);
+        } else if (option == "--write-answer") {
+            options.FreeBytes.WriteAnswer = HexByte(option, value);
+        } else if (option == "--ident-frame") {
+            options.FreeBytes.IdentFrame = HexBytes(option, value, 4);
+        } else if (option == "--seed") {
+            options.FreeBytes.Seed = unsigned(Number(option, value, 0, 1000000000));
         } else {
             options.Faults.push_back(ParseRadioFault(value));
         }
@@ -57,6 +97,16 @@ TRadioSimOptions ParseRadioSimOptions(const std::vector<std::string>& args) {
 }
 
 std::string RadioSimUsage() {
+    const TRadioFreeBytes free;
+    auto hex = [](const std::string& bytes) {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string text;
+        for (unsigned char b : bytes) {
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+        return text;
+    };
     return "usage: radio-sim [options]\n"
            "A simulated KOV-571 radio on a pseudo-terminal, registered as COMn in the port\n"
            "directory ($KOV571_PORTS, by default ~/.config/kov571/ports). Runs until interrupted.\n"
@@ -72,5 +122,21 @@ std::string RadioSimUsage() {
            "                  junk (three bytes after an answer): on=handshake or on=exchange,\n"
            "                  delay=10 (ms after the answer); late (each reply): delay=10 (ms)\n"
            "                  names: " +
-           RadioFaultNames() + "\n";
+           RadioFaultNames() +
+           "\n"
+           "Bytes a radio sends that the program does not look at, in hexadecimal (\"random\": each\n"
+           "drawn anew):\n"
+           "  --read-lead HH  the first byte of a read reply, before the echoed address and length\n"
+           "                  (default " +
+           hex(std::string(1, char(free.ReadLead))) +
+           "; the command's letter is 52)\n"
+           "  --write-answer HH  the byte that answers a write (default " +
+           hex(std::string(1, char(free.WriteAnswer))) +
+           "; an acknowledgement is 06)\n"
+           "  --ident-frame HHHHHHHH  the identification's first and last three characters, around\n"
+           "                  the model code (default " +
+           hex(free.IdentFrame) +
+           ")\n"
+           "  --seed N        where the drawn bytes start (default " +
+           std::to_string(free.Seed) + ")\n";
 }

@@ -13,6 +13,7 @@ struct TRadioSimOptions {
     std::string LogPath = "-"; // "-": standard output
     bool Pacing = false;
     double SilenceMs = 500;
+    TRadioFreeBytes FreeBytes;
     std::vector<TRadioFault> Faults;
     bool Help = false;
 };

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
             core.SetModelCode(options.ModelCode);
             core.SetSilenceMs(options.SilenceMs);
             core.SetPacing(options.Pacing);
+            core.SetFreeBytes(options.FreeBytes);
             for (const TRadioFault& fault : options.Faults)
                 core.AddFault(fault);
             struct stat info;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@ namespace {
 
 using simtest::Block;
 using simtest::Handshake;
+using simtest::ReadReply;
+using simtest::WriteAnswer;
 
 const std::string Ack = "\x06";
-const std::string Ident = "P2475S01";
+const std::string Ident = simtest::Ident();
 const std::string Half = "\x11\x22\x33\x44\x55\x66\x77\x88";
 
 // Bytes arriving at a time, and the reply they get.
@@ -39,8 +42,6 @@ std::vector<TTimedStep> operator+(std::vector<TTimedStep> a, const std::vector<T
 std::vector<TTimedStep> Enter(double start = 0) {
     return {{start, Handshake(), Ack}, {start + 10, "\x02", Ident}, {start + 20, "\x06", Ack}};
 }
-
-std::string ReadReply(int address, const std::string& data) { return Block('R', address) + data; }
 
 TEST(RadioCoreTest, AnswersTheProtocolAndWatchesTheSilence) {
     const std::string code = EntryCode();
@@ -86,11 +87,11 @@ TEST(RadioCoreTest, AnswersTheProtocolAndWatchesTheSilence) {
              std::vector<TTimedStep>{{30, Block('R', 0x100), ReadReply(0x100, Half)}, {40, "\x06", Ack}},
          TRadioState::Programming},
         {"a write answered by one byte, read back",
-         Enter() + std::vector<TTimedStep>{{30, Block('W', 0x110, "ABCDEFGH"), Ack},
+         Enter() + std::vector<TTimedStep>{{30, Block('W', 0x110, "ABCDEFGH"), WriteAnswer()},
                                            {40, Block('R', 0x110), ReadReply(0x110, "ABCDEFGH")}},
          TRadioState::Programming},
         {"a settings write",
-         Enter() + std::vector<TTimedStep>{{30, Block('Y', 0x2B8, "abcdefgh"), Ack},
+         Enter() + std::vector<TTimedStep>{{30, Block('Y', 0x2B8, "abcdefgh"), WriteAnswer()},
                                            {40, Block('R', 0x2B8), ReadReply(0x2B8, "abcdefgh")}},
          TRadioState::Programming},
         {"a command in pieces",
@@ -99,7 +100,7 @@ TEST(RadioCoreTest, AnswersTheProtocolAndWatchesTheSilence) {
                                             "\x10\x08"
                                             "ABC",
                                             ""},
-                                           {40, "DEFGH", Ack}},
+                                           {40, "DEFGH", WriteAnswer()}},
          TRadioState::Programming},
         {"'E' gets no answer and ends programming mode",
          Enter() + std::vector<TTimedStep>{{30, "E", ""}, {40, "\x06", ""}, {50, Block('R', 0x100), ""}},
@@ -151,7 +152,7 @@ TEST(RadioCoreTest, SettingsChangeTheIdentificationAndTheSilence) {
     core.SetModelCode("1475");
     core.SetSilenceMs(50);
     EXPECT_EQ(core.Feed(Handshake(), 0).Bytes(), Ack);
-    EXPECT_EQ(core.Feed("\x02", 49).Bytes(), "P1475S01");
+    EXPECT_EQ(core.Feed("\x02", 49).Bytes(), simtest::Ident("1475"));
     EXPECT_EQ(core.Feed("\x06", 5000).Bytes(), Ack);
     EXPECT_EQ(core.Feed("\x06", 5049).Bytes(), Ack);
     EXPECT_EQ(core.Feed("\x06", 5099).Bytes(), "");
@@ -184,9 +185,9 @@ TEST(RadioCoreTest, LogsEveryCommandAndReplyInOrder) {
         {rlRead, 30, 0x100, ""},
         {rlReply, 30, -1, ReadReply(0x100, std::string(8, '\xFF'))},
         {rlWrite, 40, 0x110, Half},
-        {rlReply, 40, -1, Ack},
+        {rlReply, 40, -1, WriteAnswer()},
         {rlWriteSettings, 50, 0x2B0, "ABCDEFGH"},
-        {rlReply, 50, -1, Ack},
+        {rlReply, 50, -1, WriteAnswer()},
         {rlEnd, 60, -1, ""},
     };
     const auto& log = core.Log();
@@ -202,6 +203,74 @@ TEST(RadioCoreTest, LogsEveryCommandAndReplyInOrder) {
     EXPECT_EQ(FormatRadioLogEntry(log[8]), "      40.0 ms  W          0x0110  11 22 33 44 55 66 77 88");
     EXPECT_EQ(FormatRadioLogEntry(log[12]), "      60.0 ms  E");
     EXPECT_EQ(core.BlockCount(), 3);
+}
+
+// The bytes a program gives no meaning (a read reply's first, a write's answer, the
+// identification around the model code) are the simulator's own by default, unlike the
+// command's letter and the acknowledgement; set, they are what a radio of that kind sends; drawn,
+// they change from reply to reply, the same for the same seed. The address and the length are
+// echoed whatever the first byte is.
+TEST(RadioCoreTest, BytesWithoutAMeaningAreTheSimulatorsOwnOrDrawn) {
+    // The identification, then every reply of 24 reads and 24 writes.
+    auto converse = [](TRadioCore& core) {
+        std::vector<std::string> replies;
+        core.Feed(Handshake(), 0);
+        replies.push_back(core.Feed("\x02", 10).Bytes());
+        core.Feed("\x06", 20);
+        for (int i = 0; i < 24; ++i) {
+            replies.push_back(core.Feed(Block('R', 0x100 + 8 * i), 30 + i).Bytes());
+            replies.push_back(core.Feed(Block('W', 0x200 + 8 * i, Half), 30 + i).Bytes());
+        }
+        return replies;
+    };
+    const TRadioFreeBytes defaults;
+    EXPECT_NE(defaults.ReadLead, 'R');
+    EXPECT_NE(defaults.WriteAnswer, 0x06);
+    EXPECT_NE(defaults.IdentFrame, "PS01");
+    {
+        TRadioCore core;
+        const std::vector<std::string> replies = converse(core);
+        EXPECT_EQ(replies[0], Ident);
+        EXPECT_EQ(replies[1], ReadReply(0x100, std::string(8, '\xFF')));
+        EXPECT_EQ(replies[1][0], char(defaults.ReadLead));
+        EXPECT_EQ(replies[2], WriteAnswer());
+    }
+    {
+        SCOPED_TRACE("set");
+        TRadioCore core;
+        core.SetModelCode("1475");
+        core.SetFreeBytes({'R', 0x06, "PS01"});
+        const std::vector<std::string> replies = converse(core);
+        EXPECT_EQ(replies[0], "P1475S01");
+        EXPECT_EQ(replies[1], Block('R', 0x100, std::string(8, '\xFF')));
+        EXPECT_EQ(replies[2], Ack);
+    }
+    for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE("drawn, seed " + std::to_string(seed));
+        const TRadioFreeBytes drawn{-1, -1, "", seed};
+        TRadioCore core;
+        core.SetFreeBytes(drawn);
+        const std::vector<std::string> replies = converse(core);
+        ASSERT_EQ(replies[0].size(), 8u);
+        EXPECT_EQ(replies[0].substr(1, 4), "2475");
+        std::set<char> leads, answers;
+        for (int i = 0; i < 24; ++i) {
+            const std::string& read = replies[std::size_t(1 + 2 * i)];
+            EXPECT_EQ(read.substr(1), Block('R', 0x100 + 8 * i, std::string(8, '\xFF')).substr(1)) << i;
+            leads.insert(read[0]);
+            const std::string& write = replies[std::size_t(2 + 2 * i)];
+            ASSERT_EQ(write.size(), 1u);
+            answers.insert(write[0]);
+        }
+        EXPECT_GT(leads.size(), 12u);
+        EXPECT_GT(answers.size(), 12u);
+        TRadioCore again;
+        again.SetFreeBytes(drawn);
+        EXPECT_EQ(converse(again), replies);
+        TRadioCore other;
+        other.SetFreeBytes({-1, -1, "", seed + 10});
+        EXPECT_NE(converse(other), replies);
+    }
 }
 
 TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
@@ -277,7 +346,7 @@ TEST(RadioCoreTest, FaultsStrikeOnceFromABlockOrAlways) {
             core.Feed(step.In, step.TimeMs);
         for (int i = 0; i < 3; ++i) {
             const std::string got = core.Feed(Block('W', 0x10 * (i + 1), Half), 30 + i * 10).Bytes();
-            EXPECT_EQ(got, c.Answered[std::size_t(i)] ? Ack : "") << i;
+            EXPECT_EQ(got, c.Answered[std::size_t(i)] ? WriteAnswer() : "") << i;
             std::string stored;
             core.Image().Read(std::size_t(0x10 * (i + 1)), 8, stored);
             // An unanswered write is not carried out either.
@@ -307,10 +376,10 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
              std::vector<TTimedStep>{{30, Block('R', 0x100), ReadReply(0x100, Half)}, {40, "\x06", "\x15"}},
          false},
         {"two-byte-ack", {{0, Handshake(), std::string("\x00\x06", 2)}, {10, "\x02", Ident}}, false},
-        {"unknown-model", {{0, Handshake(), Ack}, {10, "\x02", "P0000S01"}}, false},
+        {"unknown-model", {{0, Handshake(), Ack}, {10, "\x02", simtest::Ident("0000")}}, false},
         {"extra-bytes,once", {{0, Handshake(), "\x06\x55\xAA"}, {10, "\x02", Ident}}, false},
         {"extra-bytes,from=1",
-         Enter() + std::vector<TTimedStep>{{30, Block('W', 0x10, Half), "\x06\x55\xAA"}}, false},
+         Enter() + std::vector<TTimedStep>{{30, Block('W', 0x10, Half), WriteAnswer() + "\x55\xAA"}}, false},
         {"cable-pull,from=2",
          Enter() + std::vector<TTimedStep>{{30, Block('R', 0x100), ReadReply(0x100, Half)},
                                            {40, "\x06", Ack},
@@ -338,8 +407,8 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
          Enter() + std::vector<TTimedStep>{{30, Block('R', 0x100), ReadReply(0x100, Half)}, {40, "\x06", ""}},
          true},
         {"cable-pull-after,from=2",
-         Enter() + std::vector<TTimedStep>{{30, Block('W', 0x10, Half), Ack},
-                                           {40, Block('W', 0x18, Half), Ack},
+         Enter() + std::vector<TTimedStep>{{30, Block('W', 0x10, Half), WriteAnswer()},
+                                           {40, Block('W', 0x18, Half), WriteAnswer()},
                                            {50, "E", ""},
                                            {60, Handshake(), ""}},
          true},
@@ -411,10 +480,39 @@ TEST(RadioCoreTest, ReadsFaultsAndOptionsFromText) {
     EXPECT_EQ(defaults.LogPath, "-");
     EXPECT_FALSE(defaults.Pacing);
     EXPECT_EQ(defaults.SilenceMs, 500);
+    EXPECT_EQ(defaults.FreeBytes.ReadLead, TRadioFreeBytes().ReadLead);
+    EXPECT_EQ(defaults.FreeBytes.IdentFrame, TRadioFreeBytes().IdentFrame);
+
+    // The bytes without a meaning, in hexadecimal or drawn.
+    const TRadioSimOptions set = ParseRadioSimOptions(
+        {"--read-lead", "52", "--write-answer", "0x06", "--ident-frame", "50533031", "--seed", "7"});
+    EXPECT_EQ(set.FreeBytes.ReadLead, 0x52);
+    EXPECT_EQ(set.FreeBytes.WriteAnswer, 0x06);
+    EXPECT_EQ(set.FreeBytes.IdentFrame, "PS01");
+    EXPECT_EQ(set.FreeBytes.Seed, 7u);
+    const TRadioSimOptions drawn =
+        ParseRadioSimOptions({"--read-lead", "random", "--write-answer", "ff", "--ident-frame", "random"});
+    EXPECT_EQ(drawn.FreeBytes.ReadLead, -1);
+    EXPECT_EQ(drawn.FreeBytes.WriteAnswer, 0xFF);
+    EXPECT_EQ(drawn.FreeBytes.IdentFrame, "");
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--port"},         {"--port", "0"},    {"--port", "257"},      {"--port", "3x"},
-        {"--model", "247"}, {"--silence", "0"}, {"--fault", "nothing"}, {"--verbose"},
+        {"--port"},
+        {"--port", "0"},
+        {"--port", "257"},
+        {"--port", "3x"},
+        {"--model", "247"},
+        {"--silence", "0"},
+        {"--fault", "nothing"},
+        {"--verbose"},
+        {"--read-lead", "5"},
+        {"--read-lead", "5G"},
+        {"--read-lead", "0x"},
+        {"--write-answer", "100"},
+        {"--ident-frame", "505330"},
+        {"--ident-frame", "P2S01"},
+        {"--seed", "-1"},
+        {"--read-lead"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

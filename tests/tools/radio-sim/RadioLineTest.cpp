@@ -19,13 +19,15 @@ using simtest::Block;
 using simtest::Converse;
 using simtest::Handshake;
 using simtest::PumpUntil;
+using simtest::ReadReply;
 using simtest::TPortDir;
 using simtest::TRadioClient;
 using simtest::TStep;
 using simtest::WaitUntil;
+using simtest::WriteAnswer;
 
 const std::string Ack = "\x06";
-const std::string Ident = "P2475S01";
+const std::string Ident = simtest::Ident();
 const std::string Preset = "\x01\x23\x45\x67\x89\xAB\xCD\xEF";
 
 bool Exists(const std::string& path) {
@@ -64,10 +66,10 @@ TEST_F(RadioLineTest, CarriesTwoTransfersWithThePortReopenedBetween) {
     TRadioClient client(3);
     const std::string w = "WWWWwwww";
     const std::string y = "YYYYyyyy";
-    Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), Block('R', 0x100) + Preset},
+    Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), ReadReply(0x100, Preset)},
                                                   {"\x06", Ack},
-                                                  {Block('W', 0x110, w), Ack},
-                                                  {Block('Y', 0x2B0, y), Ack},
+                                                  {Block('W', 0x110, w), WriteAnswer()},
+                                                  {Block('Y', 0x2B0, y), WriteAnswer()},
                                                   {"E", ""}});
     EXPECT_TRUE(WaitUntil(
         [&] { return Line.WithCore([](TRadioCore& core) { return core.Log().back().Kind == rlEnd; }); }));
@@ -97,14 +99,14 @@ TEST_F(RadioLineTest, CarriesTwoTransfersWithThePortReopenedBetween) {
             EXPECT_EQ(log[2 * i + 1].Kind, rlReply);
         }
     }
-    EXPECT_EQ(log[7].Data, Block('R', 0x100) + Preset);
+    EXPECT_EQ(log[7].Data, ReadReply(0x100, Preset));
     for (std::size_t i = 1; i < log.size(); ++i)
         EXPECT_GE(log[i].TimeMs, log[i - 1].TimeMs) << i;
     EXPECT_GT(log.back().TimeMs, log.front().TimeMs);
 
     client.Port().SetOpen(false);
     client.Port().SetOpen(true);
-    Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x110), Block('R', 0x110) + w},
+    Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x110), ReadReply(0x110, w)},
                                                   {"\x06", Ack},
                                                   {"E", ""},
                                                   {Handshake(), Ack}});
@@ -115,12 +117,12 @@ TEST_F(RadioLineTest, EachFaultShowsInWhatTheProgramReceives) {
         const char* Spec;
         std::vector<TStep> Steps;
     };
-    const std::string read = Block('R', 0x100) + Preset;
+    const std::string read = ReadReply(0x100, Preset);
     const std::vector<Case> cases = {
         {"split,pieces=5/5/2,gap=40", Enter() + std::vector<TStep>{{Block('R', 0x100), read}, {"\x06", Ack}}},
         {"extra-bytes", {{Handshake(), "\x06\x55\xAA"}, {"\x02", Ident + "\x55\xAA"}}},
         {"two-byte-ack", {{Handshake(), std::string("\x00\x06", 2)}, {"\x02", Ident}}},
-        {"unknown-model", {{Handshake(), Ack}, {"\x02", "P0000S01"}, {"\x06", Ack}}},
+        {"unknown-model", {{Handshake(), Ack}, {"\x02", simtest::Ident("0000")}, {"\x06", Ack}}},
         // The unanswered read is followed at once by the exchange, whose 0x06 comes first.
         {"no-reply,once,from=2", Enter() + std::vector<TStep>{{Block('R', 0x100), read},
                                                               {"\x06", Ack},
@@ -154,7 +156,7 @@ TEST_F(RadioLineTest, APulledCableLeavesAClosedPortThatCannotReopen) {
     Line.WithCore([](TRadioCore& core) { core.AddFault(ParseRadioFault("cable-pull,from=2")); });
     Line.Start(3);
     TRadioClient client(3);
-    const std::string read = Block('R', 0x100) + Preset;
+    const std::string read = ReadReply(0x100, Preset);
     Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), read}, {"\x06", Ack}});
     client.Send(Block('R', 0x108));
     EXPECT_TRUE(WaitUntil([&] { return Line.GetUnplugged(); }));
@@ -233,7 +235,7 @@ TEST_F(RadioLineTest, PacedRepliesKeepTheLinesTimeWhenTheThreadWakesLate) {
         });
         line.Start(6);
         TRadioClient client(6);
-        Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), Block('R', 0x100) + Preset}});
+        Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), ReadReply(0x100, Preset)}});
         const std::vector<TRadioLogEntry> log = line.WithCore([](TRadioCore& core) { return core.Log(); });
         ASSERT_GE(log.size(), 2u);
         const TRadioLogEntry& read = log[log.size() - 2];

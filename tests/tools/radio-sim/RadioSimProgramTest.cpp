@@ -76,9 +76,9 @@ TEST(RadioSimProgramTest, RegistersAnswersSavesAndLeaves) {
         TRadioClient client(6);
         const std::string data = "ABCDEFGH";
         Converse(client, {{Handshake(), "\x06"},
-                          {"\x02", "P1475S01"},
+                          {"\x02", simtest::Ident("1475")},
                           {"\x06", "\x06"},
-                          {Block('W', 0x120, data), "\x06"},
+                          {Block('W', 0x120, data), simtest::WriteAnswer()},
                           {"E", ""}});
         ASSERT_TRUE(WaitUntil([&] { return Exists(image); }, 10000)) << "the image is saved after 'E'";
         TRadioImage saved;
@@ -104,7 +104,7 @@ TEST(RadioSimProgramTest, AnInterruptEndsItAsTerminationDoes) {
     ASSERT_TRUE(WaitUntil([&] { return Exists(entry); }, 10000)) << "the first free number";
     {
         TRadioClient client(1);
-        Converse(client, {{Handshake(), "\x06"}, {"\x02", "P2475S01"}});
+        Converse(client, {{Handshake(), "\x06"}, {"\x02", simtest::Ident()}});
     }
     EXPECT_EQ(child.Terminate(SIGINT), 0);
     EXPECT_FALSE(Exists(entry));

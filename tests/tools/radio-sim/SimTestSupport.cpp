@@ -7,6 +7,7 @@
 
 #include "app/EntryCode.h"
 #include "platform/winapi/WinCore.h"
+#include "tools/radio-sim/RadioCore.h"
 
 namespace simtest {
 
@@ -61,6 +62,19 @@ std::string Handshake() { return "\x02" + EntryCode(); }
 std::string Block(char letter, int address, const std::string& data) {
     std::string bytes{letter, char(address >> 8), char(address & 0xFF), '\x08'};
     return bytes + data;
+}
+
+std::string ReadReply(int address, const std::string& data) {
+    std::string reply = Block('R', address, data);
+    reply[0] = char(TRadioFreeBytes().ReadLead);
+    return reply;
+}
+
+std::string WriteAnswer() { return std::string(1, char(TRadioFreeBytes().WriteAnswer)); }
+
+std::string Ident(const std::string& code) {
+    const std::string frame = TRadioFreeBytes().IdentFrame;
+    return frame.substr(0, 1) + code + frame.substr(1);
 }
 
 TRadioClient::TRadioClient(int number) : FPort(std::make_unique<TQelComPort>(nullptr)) {

@@ -24,6 +24,12 @@ bool WaitUntil(const std::function<bool()>& done, int guardMs = 5000);
 std::string Handshake();
 // A block command: the letter, the address, 8, and for a write the 8 data bytes.
 std::string Block(char letter, int address, const std::string& data = std::string());
+// What the radio answers with the bytes a program gives no meaning as the simulator sends them
+// by default: a read of `address` whose data are `data`, a write, and the identification of a
+// radio of model `code`.
+std::string ReadReply(int address, const std::string& data);
+std::string WriteAnswer();
+std::string Ident(const std::string& code = "2475");
 
 // The program's port on COMn at 9600 baud, 8N2, collecting everything that arrives.
 class TRadioClient : public TObject {
