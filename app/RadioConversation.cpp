@@ -54,8 +54,11 @@ void TRadioConversation::FindParts(TForm& form) {
 
 void TRadioConversation::FormActivated() {
     // A focused control that is disabled gives the focus to its form, and the form's window
-    // keeps it: Enter then goes to the disabled default Ok, and Space to no button.
-    if (!btnOk->CanFocus() && btnCancel->CanFocus()) FForm->SetActiveControl(btnCancel);
+    // keeps it: Enter then goes to the disabled default Ok, and Space to no button. While the
+    // radio is being talked to (an attempt that has reported no failure waits for the handshake's
+    // answers or runs its worker), nothing takes it: Enter must not stop a transfer half-way.
+    const bool talking = !Reply.ErrorReported && (HeadTime->GetEnabled() || (TransferState == 0 && FWorker));
+    if (!talking && !btnOk->CanFocus() && btnCancel->CanFocus()) FForm->SetActiveControl(btnCancel);
 }
 
 void TRadioConversation::GiveOkBack() {

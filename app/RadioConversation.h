@@ -91,9 +91,10 @@ protected:
     // The parts of the form, found by their names; the timers' intervals are the time the radio
     // has to answer.
     void FindParts(TForm& form);
-    // The form is active again (after every prompt): when Ok cannot take the focus (an attempt
-    // that ended leaves it disabled), Cancel takes it, so that the button that shows the focus is
-    // the one Enter and Space press, not a disabled default button.
+    // The form is active again (after every prompt), or an attempt ended: when no attempt is
+    // talking to the radio and Ok cannot take the focus (an attempt that ended leaves it
+    // disabled), Cancel takes it, so that the button that shows the focus is the one Enter and
+    // Space press, not a disabled default button.
     void FormActivated();
     // An attempt is over and Ok may start the next: Ok is enabled and takes the focus.
     void GiveOkBack();

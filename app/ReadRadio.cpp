@@ -201,7 +201,11 @@ void TfReadRadio::ReadFinished(TObject* sender) {
     TransferState = 5;
     auto* worker = dynamic_cast<TSendThread*>(sender);
     // Success is what the read returned, not how far the bar got.
-    if (!worker || !worker->Succeeded) return;
+    if (!worker || !worker->Succeeded) {
+        // The worker's own prompt came while it still ran; Ok stays disabled.
+        FormActivated();
+        return;
+    }
     TryTime->SetEnabled(false);
     ShowPrompt(PromptTexts->Confirmation, PromptTexts->ReadOk, 1);
     CommitRead(*worker);

@@ -20,6 +20,7 @@
 #include "serial/QePort.h"
 #include "serial/QwWin32.h"
 #include "suite/controls/qzButtons.h"
+#include "suite/controls/qzProgressBar.h"
 #include "tests/app/RadioLinkTestSupport.h"
 #include "tests/support/ModalScript.h"
 
@@ -139,6 +140,55 @@ protected:
         dialog.ShowModal();
     }
 };
+
+// While the radio is being talked to, the dialog that becomes active again (after a box of
+// another kind, or after the user was in another window) gives Cancel no focus: Enter must not
+// stop a transfer half-way. The transfer goes on to its end.
+class TransferKeys : public radiotest::TRadioLinkTest {
+protected:
+    template <class TDialog> void EnterWhileTalking(TDialog& dialog, String TLanguage::*done) {
+        TBoxesAnsweredByKeys boxes({VK_RETURN});
+        testsupport::TScopedModalScript modal;
+        modal.Add<TDialog>(
+            dialog.GetName(),
+            [&](TDialog& shown) {
+                shown.btnOk->Click();
+                ASSERT_TRUE(DriveUntil(shown, [&] { return shown.pBar->GetPosition() >= 3; }));
+                // Another window had the activation for a moment, and gives it back.
+                WinInputKey(VK_RETURN, false, true);
+                WinInputKey(VK_RETURN, false, false);
+                ShowDrawnMessageBox("Elsewhere", "Another window", MB_OK);
+                ASSERT_EQ(GetActiveWindow(), shown.GetHandle());
+                EXPECT_NE(GetFocus(), shown.btnCancel->GetHandle());
+                WinInputKey(VK_RETURN, false, true);
+                App->ProcessMessages();
+                WinInputKey(VK_RETURN, false, false);
+                App->ProcessMessages();
+                EXPECT_EQ(shown.GetModalResult(), mrNone);
+                EXPECT_TRUE(DriveUntil(shown, [&] { return !boxes.Texts().empty(); }));
+                ASSERT_FALSE(boxes.Texts().empty());
+                EXPECT_EQ(boxes.Texts().back(), (*PromptTexts).*done);
+                if (shown.GetModalResult() == mrNone) shown.btnCancel->Click();
+            },
+            testsupport::TScopedModalScript::MayStayOpen);
+        dialog.ShowModal();
+    }
+};
+
+TEST_F(TransferKeys, EnterWhileAReadRunsDoesNotCancelIt) {
+    TTambor* staging = MakeGrid();
+    auto dialog = std::make_unique<TfReadRadio>(Host);
+    dialog->StagingGrid = staging;
+    EnterWhileTalking(*dialog, &TLanguage::ReadOk);
+}
+
+TEST_F(TransferKeys, EnterWhileAWriteRunsDoesNotCancelIt) {
+    TTambor* grid = MakeGrid();
+    auto dialog = std::make_unique<TfWriteRadio>(Host);
+    dialog->ChannelGrid = grid;
+    dialog->NoneText = "None";
+    EnterWhileTalking(*dialog, &TLanguage::WriteOk);
+}
 
 using ReadDialogKeys = RadioDialogKeys;
 using WriteDialogKeys = RadioDialogKeys;
