@@ -461,7 +461,7 @@ struct TFoundJournal {
     bool Kept = false; // left as it is after all
 };
 
-// Puts back the old bytes of the one journal with `name` of the file `baseName` (its length and
+// Puts back the old bytes of `journal` of the file `baseName` (its length and
 // identity checked already), into the file opened anew and checked to be the one it was made for:
 // "" and Restored, or why it was left as it is (its bytes damaged, or the file changed meanwhile),
 // or a problem.
@@ -596,7 +596,8 @@ TRecovery RecoverJournal(const TFolder& folder, const String& baseName) {
         for (const TFoundJournal* journal : needed)
             shown += (shown.empty() ? "\"" : ", \"") + journal->Shown + "\"";
         result.Problem = "A save of it did not finish, and more than one journal holds old contents of it: " + shown +
-                         ". None was put back: remove all but the one to put back, or all of them to keep the file as it is.";
+                         ". None was put back: remove all but the one to put back, or all of them to keep the "
+                         "file as it is.";
         return result;
     }
     if (!needed.empty()) {
