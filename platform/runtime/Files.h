@@ -71,8 +71,10 @@ void TreatFileSizeLimitAsWriteError();
 // bytes back, and a kill or crash meanwhile leaves the journal, which the next open
 // (RecoverInterruptedSave) or save of the file under that name puts back. A save first does that,
 // and removes the new files that killed saves of the file left beside it. A file at the journal's
-// name that is not a journal to be believed (see RecoverInterruptedSave) stays as it is; a save
-// in place then raises "... "<journal>" is in the way ...", other saves go on. A file that may
+// name that is not a journal to be believed (see RecoverInterruptedSave), or one the save may not
+// take over, stays as it is, and a save in place then keeps its journal under a name of its own
+// ("<name>.journal-" and six letters or digits), where the folder may be read (else it raises
+// "... "<name>.journal" is in the way."). A file that may
 // not be written (the user may not, or it has no write permission at all, which holds for the
 // superuser too) is refused. A symbolic link keeps pointing where it did, and the file it points
 // to is replaced. A failure leaves the old file as it was (or, where the directory could not be
@@ -85,20 +87,22 @@ void WriteFileSafely(const String& fileName, const String& bytes);
 // What the next open found of a save that did not finish.
 struct TSaveRecovery {
     bool Restored = false; // its old bytes were put back
-    String LeftAlone;      // a file at the journal's name that was left as it is ("" for none)
+    String LeftAlone;      // the first file of a journal's name that was left as it is ("" for none)
     String Reason;         // why, in a few words ("its owner may not write the file")
 };
 
 // Undoes a save of the file that was written in place and did not finish (its process was
-// killed, or the machine stopped): where a journal beside it ("<name>.journal") holds the old
-// bytes and its writer is gone, they are put back and the journal marked done and removed
-// (Restored). A journal that was never completed, or is no longer needed, is only removed. A file
-// of that name is believed only where it is a regular file of one name, owned by someone who may
-// write the file (its owner, the user, the superuser, a member of its group where the group may
-// write it, anyone where everyone may), open to changes by nobody else, as long as its header
-// says, made for this very file, and whole; anything else is left as it is and named in
-// LeftAlone, and the file opens as it is. Raises EFOpenError "Cannot open file "<name>".
-// <reason>" where another process is still saving the file, or the old bytes could not be put
-// back (the journal then stays), or the user could put them back but neither mark the journal
-// done nor remove it.
+// killed, or the machine stopped): where a journal beside it ("<name>.journal", or
+// "<name>.journal-" and six letters or digits; all of them are looked at, the second kind only in a
+// folder the user may read) holds the old bytes and its writer is gone, they are put back and the
+// journal marked done and removed (Restored). A journal that was never completed, or is no longer
+// needed, is only removed. A file of those names is believed only where it is a regular file of
+// one name, owned by someone who may write the file (its owner, the user, the superuser, a member
+// of its group where the group may write it, anyone where everyone may), open to changes by
+// nobody else, as long as its header says, made for this very file, and whole; anything else is
+// left as it is and the first such is named in LeftAlone, and the file opens as it is. Raises
+// EFOpenError "Cannot open file "<name>". <reason>" where another process is still saving the
+// file, or the folder cannot be read, or the old bytes could not be put back (the journal then
+// stays), or the user could put them back but neither mark the journal done nor remove it, or
+// more than one journal would put old bytes back (none is put back; the reason names them).
 TSaveRecovery RecoverInterruptedSave(const String& fileName);

@@ -3,9 +3,12 @@
 // refused, and a replaced file keeps its owner, group, mode and extended attributes (its access
 // list among them) and gets none it did not have. Where a new file cannot be given those, or where
 // the file has other names (hard links) that a new file would leave behind, the file is written
-// where it is, after its old bytes have gone to a rollback journal beside it ("NAME.journal"). The
-// next open or save of the file under that name puts a journal's old bytes back once its writer is
-// gone, so that a kill or crash in the middle of such a write leaves the file old, not half new.
+// where it is, after its old bytes have gone to a rollback journal beside it ("NAME.journal"; where
+// that name is taken by a file the save may not use, "NAME.journal-" and six letters or digits
+// chosen at random). The next open or save of the file under that name looks at "NAME.journal" and
+// at every name of the second form in the folder, and puts a journal's old bytes back once its
+// writer is gone, so that a kill or crash in the middle of such a write leaves the file old, not
+// half new.
 // Every name is looked up in the folder held open, and nothing is opened that could lead elsewhere
 // (a symbolic link) or hold the program up (a pipe).
 //
@@ -18,18 +21,25 @@
 // (flock) for as long as it may need it, so a lock that can be taken says the writer is gone,
 // whatever became of its process id.
 //
-// Anyone who may make files in the folder may make one of that name, so a journal is believed only
+// Anyone who may make files in the folder may make one of those names, so a journal is believed only
 // where it is a regular file of one name, owned by someone who may write the file (its owner, the
 // user, the superuser, a member of its group where the group may write it, anyone where everyone
 // may), open to changes by nobody else, as long as its header says, made for this very file (its
-// inode number and birth time), whole (its checksum), and not marked done. Anything else of that
-// name is left as it is and named to the caller, and the file opens and saves as usual. A journal
+// inode number and birth time), whole (its checksum), and not marked done. Anything else of those
+// names is left as it is and named to the caller (the first of them), and the file opens and saves
+// as usual: a save in place whose "NAME.journal" is taken by it journals under a name of its own.
+// Only one save of a file is written in place at a time, each after its last one's journal was
+// put back, so two journals that would both put old bytes back are one too many: neither is put
+// back, and the file is not opened or saved until all but one are removed. A folder the user may
+// not read is looked at for "NAME.journal" alone, and a save there never takes another name. A journal
 // may be read and written by whoever may read and write the file and by nobody else, so that
 // whoever opens the file next can mark it done even where the folder lets only its owner remove
 // it: its old bytes are put back once, never over a later save.
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +47,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/Exceptions.h"
@@ -396,33 +408,131 @@ bool DiscardJournal(int fd, bool writable, const TFolder& folder, const String& 
     return marked;
 }
 
-// What the journal of a file left: nothing to do, its old bytes put back, a file of its name left
-// as it is, or a problem, the text that follows "Cannot open/create file "<name>". ".
+// What the journals of a file left: nothing to do, old bytes put back, a file of a journal's name
+// left as it is, or a problem, the text that follows "Cannot open/create file "<name>". ".
 struct TRecovery {
     bool Restored = false;
     String Problem;
-    String LeftAlone; // the file at the journal's name, as shown
+    String LeftAlone; // the first file of a journal's name left as it is, as shown
     String Reason;    // why it was left
 };
 
+// Whether `name` is one a journal of the file `baseName` may have: "NAME.journal", or, where that
+// name was taken, "NAME.journal-" and kAlternateLength letters or digits.
+constexpr std::size_t kAlternateLength = 6;
+bool IsAlternateJournalName(const std::string& name, const String& baseName) {
+    const String prefix = JournalName(baseName) + "-";
+    return name.size() == prefix.size() + kAlternateLength && name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+// The names the journals of the file `baseName` may have in the folder: "NAME.journal" first,
+// then those of its journals made under another name (in order), read from the folder held open.
+// A folder the user may not read has only the first (a save makes no other there). 0 or the errno.
+int JournalNames(const TFolder& folder, const String& baseName, std::vector<String>& names) {
+    names.assign(1, JournalName(baseName));
+    std::vector<std::string> listed;
+    if (sys::ListDirectory(folder.Fd, listed) != 0) return errno == EACCES ? 0 : errno;
+    std::sort(listed.begin(), listed.end());
+    for (const std::string& name : listed)
+        if (IsAlternateJournalName(name, baseName)) names.push_back(name);
+    return 0;
+}
+
+// Why a journal whose old bytes would go back (`found`, of the state Pending) is not to be
+// believed for the file of that identity; "" where it is.
+String PendingDoubt(const TFound& found, const TIdentity& file) {
+    const std::uint64_t length = GetNumber(found.Header + kLengthAt);
+    // Its length is checked before a byte of it is read.
+    if (found.Info.st_size < kHeaderSize || std::uint64_t(found.Info.st_size - kHeaderSize) != length)
+        return "it is damaged";
+    if (!MadeFor(found.Header, file, found.Info.st_dev)) return "it was made for another file of that name";
+    return String();
+}
+
+// A journal of the file, open and locked, and whether its old bytes are to go back.
+struct TFoundJournal {
+    String Name;
+    String Shown;
+    TFound Found;
+    bool Needed = false;
+    bool Kept = false; // left as it is after all
+};
+
+// Puts back the old bytes of `journal` of the file `baseName` (its length and
+// identity checked already), into the file opened anew and checked to be the one it was made for:
+// "" and Restored, or why it was left as it is (its bytes damaged, or the file changed meanwhile),
+// or a problem.
+String PutBack(const TFolder& folder, const String& baseName, TFoundJournal& journal, TRecovery& result) {
+    const TFound& found = journal.Found;
+    const std::uint64_t length = GetNumber(found.Header + kLengthAt);
+    const int to = sys::OpenAt(folder.Fd, baseName.c_str(), O_WRONLY | kOpenFlags);
+    if (to < 0) {
+        result.Problem = NotPutBack(errno, journal.Shown);
+        return String();
+    }
+    // The file opened is the file the journal was made for.
+    TIdentity opened;
+    int error = IdentityOf(to, "", opened);
+    String doubt;
+    if (error == 0 && !MadeFor(found.Header, opened, found.Info.st_dev)) doubt = "it changed while it was looked at";
+    off_t counted = 0;
+    std::uint64_t sum = 0;
+    if (error == 0 && doubt.empty()) {
+        if (!CopyBytes(found.Fd, kHeaderSize, -1, 0, -1, counted, sum))
+            error = errno;
+        else if (std::uint64_t(counted) != length || sum != GetNumber(found.Header + kSumAt))
+            doubt = "it is damaged";
+    }
+    off_t copied = 0;
+    bool back = error == 0 && doubt.empty() && CopyBytes(found.Fd, kHeaderSize, to, 0, counted, copied, sum);
+    // A journal that shrank meanwhile.
+    if (back && copied != counted) {
+        back = false;
+        errno = EIO;
+    }
+    back = back && sys::Truncate(to, counted) == 0 && sys::Sync(to) == 0;
+    if (error == 0 && doubt.empty() && !back) error = errno;
+    sys::Close(to);
+    if (!doubt.empty()) return doubt;
+    if (error != 0)
+        result.Problem = NotPutBack(error, journal.Shown);
+    else
+        result.Restored = true;
+    return String();
+}
+
 // Puts back the old bytes of the journal of the file `baseName` whose writer is gone, and marks it
-// done and removes it. A journal never completed, or no longer needed (or whose file is gone), is
+// done and removes it. Journals never completed, or no longer needed (or whose file is gone), are
 // only removed; one whose writer is still at work, or that cannot be read, stays and is a problem;
-// one not to be believed stays and is named.
+// one not to be believed stays and is named. Every name a journal of the file may have is looked
+// at; where more than one journal would put old bytes back, none is, and that is a problem.
 TRecovery RecoverJournal(const TFolder& folder, const String& baseName) {
-    const String name = JournalName(baseName);
-    const String shown = folder.Path + name;
     TRecovery result;
-    auto leave = [&](const String& reason) {
+    auto leave = [&](const String& shown, const String& reason) {
+        if (!result.LeftAlone.empty()) return;
         result.LeftAlone = shown;
         result.Reason = reason;
-        return result;
     };
-    struct stat seen {};
-    if (sys::StatAt(folder.Fd, name.c_str(), &seen) != 0) {
-        if (errno != ENOENT) result.Problem = CannotRead(errno, shown);
+    std::vector<String> names;
+    if (const int error = JournalNames(folder, baseName, names)) {
+        result.Problem = "A save of it may not have finished, and its folder cannot be read: " +
+                         SystemReason(error) + ".";
         return result;
     }
+    std::vector<std::pair<String, struct stat>> present;
+    for (const String& name : names) {
+        struct stat seen {};
+        if (sys::StatAt(folder.Fd, name.c_str(), &seen) == 0) {
+            present.emplace_back(name, seen);
+        } else if (errno != ENOENT) {
+            result.Problem = CannotRead(errno, folder.Path + name);
+            return result;
+        }
+    }
+    if (present.empty()) return result;
     struct stat file {};
     bool fileGone = false;
     if (sys::StatAt(folder.Fd, baseName.c_str(), &file) != 0) {
@@ -432,76 +542,82 @@ TRecovery RecoverJournal(const TFolder& folder, const String& baseName) {
         }
         fileGone = true;
     }
-    TFound found;
-    if (!FindJournal(folder, name, seen, fileGone ? nullptr : &file, found)) {
-        result.Problem = found.Problem;
-        return found.Doubt.empty() ? result : leave(found.Doubt);
-    }
-    const TJournalState state = StateOf(found);
-    if (state == TJournalState::Foreign)
-        return leave(std::memcmp(found.Header, kMark, sizeof kMark - 1) == 0
-                         ? "it is a journal of another version of this program"
-                         : "it is not a journal of this program");
-    const bool needed = state == TJournalState::Pending && !fileGone;
-    if (needed) {
-        const std::uint64_t length = GetNumber(found.Header + kLengthAt);
-        // Its length is checked before a byte of it is read.
-        if (found.Info.st_size < kHeaderSize || std::uint64_t(found.Info.st_size - kHeaderSize) != length)
-            return leave("it is damaged");
-        TIdentity identity;
-        if (const int error = IdentityOf(folder.Fd, baseName.c_str(), identity)) {
-            result.Problem = NotPutBack(error, shown);
-            return result;
+    bool identified = false;
+    TIdentity identity;
+    std::deque<TFoundJournal> journals; // open and locked, each to be put back or discarded
+    std::vector<TFoundJournal*> needed;
+    for (const auto& [name, seen] : present) {
+        TFoundJournal& journal = journals.emplace_back();
+        journal.Name = name;
+        journal.Shown = folder.Path + name;
+        TFound& found = journal.Found;
+        if (!FindJournal(folder, name, seen, fileGone ? nullptr : &file, found)) {
+            result.Problem = found.Problem;
+            if (!result.Problem.empty()) return result;
+            if (!found.Doubt.empty()) leave(journal.Shown, found.Doubt);
+            journals.pop_back();
+            continue;
         }
-        if (!MadeFor(found.Header, identity, found.Info.st_dev))
-            return leave("it was made for another file of that name");
-        // Put back by one who could neither mark it done nor remove it, it would be put back
-        // again at the next open, over whatever the file holds by then.
-        if (!found.Writable && !MayRemove(folder, found.Info)) {
-            result.Problem = "A save of it did not finish. Its old contents are kept in \"" + shown +
-                             "\", which you may neither change nor remove, so only its owner can put them back.";
-            return result;
-        }
-        const int to = sys::OpenAt(folder.Fd, baseName.c_str(), O_WRONLY | kOpenFlags);
-        if (to < 0) {
-            result.Problem = NotPutBack(errno, shown);
-            return result;
-        }
-        // The file opened is the file the journal was made for.
-        TIdentity opened;
-        int error = IdentityOf(to, "", opened);
+        const TJournalState state = StateOf(found);
         String doubt;
-        if (error == 0 && !MadeFor(found.Header, opened, found.Info.st_dev)) doubt = "it changed while it was looked at";
-        off_t counted = 0;
-        std::uint64_t sum = 0;
-        if (error == 0 && doubt.empty()) {
-            if (!CopyBytes(found.Fd, kHeaderSize, -1, 0, -1, counted, sum))
-                error = errno;
-            else if (std::uint64_t(counted) != length || sum != GetNumber(found.Header + kSumAt))
-                doubt = "it is damaged";
+        if (state == TJournalState::Foreign) {
+            doubt = std::memcmp(found.Header, kMark, sizeof kMark - 1) == 0
+                        ? "it is a journal of another version of this program"
+                        : "it is not a journal of this program";
+        } else if (state == TJournalState::Pending && !fileGone) {
+            if (!identified) {
+                if (const int error = IdentityOf(folder.Fd, baseName.c_str(), identity)) {
+                    result.Problem = NotPutBack(error, journal.Shown);
+                    return result;
+                }
+                identified = true;
+            }
+            doubt = PendingDoubt(found, identity);
+            // Put back by one who could neither mark it done nor remove it, it would be put back
+            // again at the next open, over whatever the file holds by then.
+            if (doubt.empty() && !found.Writable && !MayRemove(folder, found.Info)) {
+                result.Problem = "A save of it did not finish. Its old contents are kept in \"" + journal.Shown +
+                                 "\", which you may neither change nor remove, so only its owner can put them back.";
+                return result;
+            }
+            journal.Needed = doubt.empty();
         }
-        off_t copied = 0;
-        bool back = error == 0 && doubt.empty() && CopyBytes(found.Fd, kHeaderSize, to, 0, counted, copied, sum);
-        // A journal that shrank meanwhile.
-        if (back && copied != counted) {
-            back = false;
-            errno = EIO;
+        if (!doubt.empty()) {
+            leave(journal.Shown, doubt);
+            journals.pop_back();
+            continue;
         }
-        back = back && sys::Truncate(to, counted) == 0 && sys::Sync(to) == 0;
-        if (error == 0 && doubt.empty() && !back) error = errno;
-        sys::Close(to);
-        if (!doubt.empty()) return leave(doubt);
-        if (error != 0) {
-            result.Problem = NotPutBack(error, shown);
-            return result;
+        if (journal.Needed) needed.push_back(&journal);
+    }
+    // Only one save of a file is written in place at a time, each after the last one's journal was
+    // put back: which of several journals holds the file's last whole contents is not known.
+    if (needed.size() > 1) {
+        String shown;
+        for (const TFoundJournal* journal : needed)
+            shown += (shown.empty() ? "\"" : ", \"") + journal->Shown + "\"";
+        result.Problem = "A save of it did not finish, and more than one journal holds old contents of it: " + shown +
+                         ". None was put back: remove all but the one to put back, or all of them to keep the "
+                         "file as it is.";
+        return result;
+    }
+    if (!needed.empty()) {
+        TFoundJournal& journal = *needed.front();
+        const String doubt = PutBack(folder, baseName, journal, result);
+        if (!result.Problem.empty()) return result;
+        if (!doubt.empty()) {
+            leave(journal.Shown, doubt);
+            journal.Kept = true;
         }
-        result.Restored = true;
     }
     // A journal not needed stays harmless where it cannot be removed; one whose bytes were put
     // back would put them back again over whatever the file holds next.
-    if (!DiscardJournal(found.Fd, found.Writable, folder, name) && needed)
-        result.Problem = "A save of it did not finish; its old contents were put back, but \"" + shown +
-                         "\" could not be removed: " + SystemReason(errno) + ".";
+    for (TFoundJournal& journal : journals) {
+        if (journal.Kept) continue;
+        if (!DiscardJournal(journal.Found.Fd, journal.Found.Writable, folder, journal.Name) && journal.Needed &&
+            result.Problem.empty())
+            result.Problem = "A save of it did not finish; its old contents were put back, but \"" + journal.Shown +
+                             "\" could not be removed: " + SystemReason(errno) + ".";
+    }
     return result;
 }
 
@@ -657,44 +773,90 @@ struct TJournal {
     off_t OldSize = 0;
 };
 
-[[noreturn]] void RaiseInTheWay(const String& fileName, const TJournal& journal, const String& doubt) {
-    if (!doubt.empty())
-        throw EFCreateError("Cannot create file \"" + fileName + "\". \"" + journal.Shown +
-                            "\" is in the way: " + doubt + ".");
+[[noreturn]] void RaiseInTheWay(const String& fileName, const TJournal& journal) {
     throw EFCreateError("Cannot create file \"" + fileName + "\". It is being saved by another process, or \"" +
                         journal.Shown + "\" is in the way.");
 }
 
 // Takes over, for a save, a journal no longer needed that stays because the user may not remove it
-// (another user's, in a folder where only owners remove names): truncated, and locked. Raises
-// where the name holds anything else.
-int ReuseJournal(const String& fileName, const TFolder& folder, const TJournal& journal, const struct stat& old) {
+// (another user's, in a folder where only owners remove names): truncated, and locked. -1 where
+// the name holds anything the save may not use (a file not to be believed, one the user may not
+// change, one gone meanwhile); raises where it may be the journal of a save still at work, or of
+// one whose old bytes are yet to go back.
+int ReuseJournal(const String& fileName, const TFolder& folder, const TJournal& journal, const struct stat& old,
+                 const TIdentity& identity) {
     struct stat seen {};
-    if (sys::StatAt(folder.Fd, journal.Name.c_str(), &seen) != 0) RaiseCannotCreate(fileName, errno);
+    if (sys::StatAt(folder.Fd, journal.Name.c_str(), &seen) != 0) {
+        if (errno == ENOENT) return -1;
+        RaiseCannotCreate(fileName, errno);
+    }
     TFound found;
-    if (!FindJournal(folder, journal.Name, seen, &old, found)) RaiseInTheWay(fileName, journal, found.Doubt);
+    if (!FindJournal(folder, journal.Name, seen, &old, found)) {
+        if (!found.Problem.empty()) RaiseInTheWay(fileName, journal);
+        return -1;
+    }
     const TJournalState state = StateOf(found);
-    if (!found.Writable || (state != TJournalState::Finished && state != TJournalState::Unfinished))
-        RaiseInTheWay(fileName, journal, state == TJournalState::Foreign ? "it is not a journal of this program" : "");
+    if (state == TJournalState::Pending && PendingDoubt(found, identity).empty()) RaiseInTheWay(fileName, journal);
+    if (!found.Writable || (state != TJournalState::Finished && state != TJournalState::Unfinished)) return -1;
     if (sys::Truncate(found.Fd, 0) != 0) RaiseCannotCreate(fileName, errno);
     const int fd = found.Fd;
     found.Fd = -1;
     return fd;
 }
 
+// Makes, where "NAME.journal" is taken by a file the save may not use, a journal under a name of
+// its own beside the file ("NAME.journal-" and letters or digits chosen at random), which the
+// next open looks at too: open, or -1 with errno set. Only in a folder the user may read, where
+// the next open can find it.
+int CreateAlternateJournal(const TFolder& folder, const String& baseName, TJournal& journal) {
+    std::vector<std::string> listed;
+    if (sys::ListDirectory(folder.Fd, listed) != 0) return -1;
+    static std::atomic<unsigned> counter{0};
+    static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr std::uint64_t kCount = sizeof kLetters - 1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t seed = 0;
+        if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != ssize_t(sizeof seed)) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const std::uint64_t parts[] = {std::uint64_t(now.tv_sec), std::uint64_t(now.tv_nsec),
+                                           std::uint64_t(getpid()), counter++};
+            seed = Checksum(kChecksumStart, reinterpret_cast<const char*>(parts), sizeof parts);
+        }
+        String suffix;
+        for (std::size_t i = 0; i < kAlternateLength; ++i, seed /= kCount)
+            suffix += kLetters[seed % kCount];
+        journal.Name = JournalName(baseName) + "-" + suffix;
+        journal.Shown = folder.Path + journal.Name;
+        const int fd =
+            sys::OpenAt(folder.Fd, journal.Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // Writes the journal of the file open as `file` (`old`, of that identity): its old bytes, then its
-// header, each synced, and its name with its folder. Raises on failure, leaving nothing behind.
+// header, each synced, and its name with its folder. It is "NAME.journal" where that is free or a
+// journal no longer needed, else a name of its own. Raises on failure, leaving nothing behind.
 TJournal CreateJournal(const String& fileName, const TFolder& folder, const String& baseName, const struct stat& old,
                        const TIdentity& identity, int file) {
     TJournal journal;
     journal.Name = JournalName(baseName);
     journal.Shown = folder.Path + journal.Name;
     journal.Fd = sys::OpenAt(folder.Fd, journal.Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const bool reused = journal.Fd < 0 && errno == EEXIST;
-    if (reused)
-        journal.Fd = ReuseJournal(fileName, folder, journal, old);
-    else if (journal.Fd < 0)
-        RaiseCannotCreate(fileName, errno);
+    bool reused = false;
+    if (journal.Fd < 0 && errno == EEXIST) {
+        journal.Fd = ReuseJournal(fileName, folder, journal, old, identity);
+        reused = journal.Fd >= 0;
+        // Taken by what this save may not use, which may stay another user's for good.
+        if (!reused) {
+            const TJournal taken = journal;
+            journal.Fd = CreateAlternateJournal(folder, baseName, journal);
+            if (journal.Fd < 0 && errno == EACCES) RaiseInTheWay(fileName, taken);
+        }
+    }
+    if (journal.Fd < 0) RaiseCannotCreate(fileName, errno);
     auto fail = [&](int error) {
         // One the user may not remove (another user's, taken over) is marked done instead.
         if (sys::UnlinkAt(folder.Fd, journal.Name.c_str()) != 0 &&

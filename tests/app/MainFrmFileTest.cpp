@@ -463,6 +463,21 @@ TEST_F(InterruptedSaveTest, AFileAtTheJournalsNameThatIsNoJournalIsNamedAndTheFi
     struct stat journal {};
     ASSERT_EQ(stat((path + ".journal").c_str(), &journal), 0);
     EXPECT_TRUE(S_ISDIR(journal.st_mode));
+
+    // With a second name it is saved in place, its journal under a name of its own meanwhile.
+    ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
+    const String saved = ReadFileBytes(path);
+    Grid->WriteForeText(ccRx, 2, "454");
+    EXPECT_TRUE(Frame->SaveData(3));
+    EXPECT_EQ(prompts.Prompts().size(), 2u);
+    EXPECT_NE(ReadFileBytes(path), saved);
+    EXPECT_EQ(ReadFileBytes(File("second.dat")), ReadFileBytes(path));
+    ASSERT_EQ(stat((path + ".journal").c_str(), &journal), 0);
+    EXPECT_TRUE(S_ISDIR(journal.st_mode));
+    std::vector<std::string> journals;
+    for (const std::string& name : DirectoryEntries(FDir.Path()))
+        if (name.rfind("radio.dat.journal", 0) == 0) journals.push_back(name);
+    EXPECT_EQ(journals, std::vector<std::string>{"radio.dat.journal"});
 }
 
 // ---- Replacing a file ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -100,15 +101,35 @@ int LastCall(const std::vector<TFileCall>& calls, TFileCall kind) {
 
 // The three ways of a save: a new file renamed over the old one, and the old file written where
 // it is, with a journal of its old bytes, where the new file may not be given the old one's
-// owner or group, or where the file has a second name that a new file would leave behind.
+// owner or group, or where the file has a second name that a new file would leave behind; and
+// the last with the journal's name taken by what no save may use (a pipe), so that the journal
+// has a name of its own.
 enum class TWayKind { Replaced, OwnerRefused, TwoNames };
 struct TWay {
     const char* Name;
     TWayKind Kind;
+    bool JournalNameTaken = false;
 };
 const TWay kWays[] = {{"Replaced", TWayKind::Replaced},
                       {"InPlaceOwnerRefused", TWayKind::OwnerRefused},
-                      {"InPlaceTwoNames", TWayKind::TwoNames}};
+                      {"InPlaceTwoNames", TWayKind::TwoNames},
+                      {"InPlaceTwoNamesJournalNameTaken", TWayKind::TwoNames, true}};
+
+// Whether `name` is one the journal of "radio.dat" is given where "radio.dat.journal" is taken.
+bool IsAlternateJournal(const std::string& name) {
+    const std::string prefix = "radio.dat.journal-";
+    return name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0 &&
+           std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The journals of "radio.dat" in the folder, of either name.
+std::vector<std::string> JournalsIn(const std::string& dir) {
+    std::vector<std::string> journals;
+    for (const std::string& name : DirectoryEntries(dir))
+        if (name == "radio.dat.journal" || IsAlternateJournal(name)) journals.push_back(name);
+    return journals;
+}
 
 // A folder holding "radio.dat" for one way of a save: old bytes, mode 0640, the way's ids (for
 // TwoNames with a second name, "other.dat").
@@ -131,6 +152,9 @@ public:
     void Reset(const String& bytes = kOld) {
         const std::string second = FDir.File("other.dat");
         unlink(second.c_str());
+        if (FWay.JournalNameTaken && access(Taken().c_str(), F_OK) != 0) {
+            ASSERT_EQ(mkfifo(Taken().c_str(), 0644), 0);
+        }
         WriteFileBytes(Path(), bytes);
         ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
         ASSERT_EQ(chown(Path().c_str(), FIds->Owner, FIds->Group), 0);
@@ -144,8 +168,27 @@ public:
     }
     // The names the folder should hold.
     std::vector<std::string> Names() const {
-        if (FWay.Kind == TWayKind::TwoNames) return {"other.dat", "radio.dat"};
-        return {"radio.dat"};
+        std::vector<std::string> names{"radio.dat"};
+        if (FWay.Kind == TWayKind::TwoNames) names.insert(names.begin(), "other.dat");
+        if (FWay.JournalNameTaken) names.push_back("radio.dat.journal");
+        return names;
+    }
+    // The journals beside the file, the pipe at the journal's name left out (which stays a pipe).
+    std::vector<std::string> Journals() const {
+        std::vector<std::string> journals = JournalsIn(FDir.Path());
+        if (FWay.JournalNameTaken) {
+            struct stat taken {};
+            EXPECT_EQ(lstat(Taken().c_str(), &taken), 0);
+            EXPECT_TRUE(S_ISFIFO(taken.st_mode)) << "the pipe at the journal's name was not left alone";
+            journals.erase(std::remove(journals.begin(), journals.end(), "radio.dat.journal"), journals.end());
+        }
+        return journals;
+    }
+    // The name the journal of a save has.
+    bool IsJournal(const String& journal) const {
+        const std::string name = ExtractFileName(journal);
+        return ExtractFilePath(journal) == ExtractFilePath(Path()) &&
+               (FWay.JournalNameTaken ? IsAlternateJournal(name) : name == "radio.dat.journal");
     }
     // The file's bytes, with its owner, group, mode and second name as they were.
     String Bytes() const {
@@ -174,6 +217,8 @@ public:
     }
 
 private:
+    std::string Taken() const { return Path() + ".journal"; }
+
     TWay FWay;
     TempDir FDir;
     std::optional<TIds> FIds;
@@ -193,7 +238,7 @@ void ExpectOldOrNew(const TSaveFolder& folder, const TSaveRun& run, bool pastRen
     } else {
         EXPECT_EQ(run.Error.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << run.Error;
         if (!journal.empty()) {
-            EXPECT_EQ(journal, path + ".journal") << run.Error;
+            EXPECT_TRUE(folder.IsJournal(journal)) << run.Error;
         } else if (!pastRename) {
             EXPECT_EQ(left, kOld);
         } else {
@@ -216,8 +261,7 @@ void ExpectOldOrNew(const TSaveFolder& folder, const TSaveRun& run, bool pastRen
         EXPECT_FALSE(run.Saved);
     }
     // No journal outlives the next open.
-    const std::vector<std::string> names = DirectoryEntries(folder.Dir().Path());
-    EXPECT_EQ(std::count(names.begin(), names.end(), "radio.dat.journal"), 0);
+    EXPECT_EQ(folder.Journals(), std::vector<std::string>());
 }
 
 // One save of a table that fails the n-th thing of a save: its outcome, and whether the fault
@@ -372,8 +416,7 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
                 if (restored) {
                     EXPECT_EQ(expected, old);
                 }
-                const std::vector<std::string> names = DirectoryEntries(folder.Dir().Path());
-                EXPECT_EQ(std::count(names.begin(), names.end(), "radio.dat.journal"), 0);
+                EXPECT_EQ(folder.Journals(), std::vector<std::string>());
                 folder.ExpectTheNextSaveCleans();
             }
         }
@@ -886,11 +929,11 @@ TSaveRecovery OpenedWithoutRefusal(const std::string& path) {
 }
 
 // In a folder where anyone may make files (as the system's temporary folder), beside the user's
-// "radio.dat", whatever was put at "radio.dat.journal": the next open puts its bytes back only
-// where it is the user's own whole journal made for this very file; anything else stays as it
-// is, is named with the reason, and is read no further than needed to tell (a pipe not opened at
-// all, so it cannot hold the open up). The file opens as it is, and saves as usual; a save in
-// place, which needs the name, is refused naming what is in the way.
+// "radio.dat", whatever was put at "radio.dat.journal", or at a name a journal is given where that
+// one is taken: the next open puts its bytes back only where it is the user's own whole journal
+// made for this very file; anything else stays as it is, is named with the reason, and is read no
+// further than needed to tell (a pipe not opened at all, so it cannot hold the open up). The file
+// opens as it is, and saves as usual, in place too (its journal then under a name of its own).
 TEST(WriteFileSafelyJournal, AFileAtTheJournalsNameIsBelievedOnlyWhereItIsAJournalOfThisFile) {
     const bool root = geteuid() == 0;
     int holder = -1;
@@ -977,8 +1020,9 @@ TEST(WriteFileSafelyJournal, AFileAtTheJournalsNameIsBelievedOnlyWhereItIsAJourn
          "it is a journal of another version of this program", 1},
     };
     int skipped = 0;
+    for (const char* journalName : {"radio.dat.journal", "radio.dat.journal-Ab3xYz"})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(std::string(c.Name) + " at " + journalName);
         if (c.NeedsRoot && !root) {
             ++skipped;
             continue;
@@ -986,7 +1030,7 @@ TEST(WriteFileSafelyJournal, AFileAtTheJournalsNameIsBelievedOnlyWhereItIsAJourn
         TempDir dir;
         ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
         const std::string path = dir.File("radio.dat");
-        const std::string journal = path + ".journal";
+        const std::string journal = dir.File(journalName);
         WriteFileBytes(path, kOld);
         ASSERT_EQ(chmod(path.c_str(), 0644), 0);
         c.Make(path, journal);
@@ -1037,14 +1081,80 @@ TEST(WriteFileSafelyJournal, AFileAtTheJournalsNameIsBelievedOnlyWhereItIsAJourn
         EXPECT_EQ(ReadFileBytes(path), kNew);
         expectKept("after a save");
 
+        // A file of two names is saved in place, with a journal beside it that is gone after.
         ASSERT_EQ(link(path.c_str(), dir.File("second.dat").c_str()), 0);
-        run = Save(path, kOld);
-        EXPECT_FALSE(run.Saved);
-        EXPECT_NE(run.Error.find("\"" + journal + "\" is in the way"), String::npos) << run.Error;
-        EXPECT_EQ(ReadFileBytes(path), kNew);
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        bool journaled = false;
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Allocate, 1, 0, false, false, false,
+                        [&] { journaled = JournalsIn(dir.Path()).size() == 2; }});
+            run = Save(path, kOld);
+        }
+        EXPECT_TRUE(run.Saved) << run.Error;
+        EXPECT_TRUE(journaled) << "no journal beside the file while it was written";
+        EXPECT_EQ(ReadFileBytes(path), kOld);
+        EXPECT_EQ(ReadFileBytes(dir.File("second.dat")), kOld);
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
         expectKept("after a save in place");
+        EXPECT_EQ(JournalsIn(dir.Path()), std::vector<std::string>{journalName});
+        recovery = OpenedWithoutRefusal(path);
+        EXPECT_FALSE(recovery.Restored);
+        EXPECT_EQ(ReadFileBytes(path), kOld);
     }
     if (skipped > 0) GTEST_SKIP() << skipped << " cases need another user, which only the superuser can make";
+}
+
+// Journals are looked for only under the names a save gives them ("radio.dat.journal", and
+// "radio.dat.journal-" and six letters or digits): a whole journal of the user's own under any
+// other name is not looked at. Where two journals would each put old bytes back, which of them
+// holds the file's last whole contents is not known: neither is put back, the open and every save
+// are refused naming both, and once one is removed the other is put back.
+TEST(WriteFileSafelyJournal, OnlyJournalNamesAreLookedAtAndOfTwoPendingJournalsNeitherIsPutBack) {
+    TempDir dir;
+    const std::string path = dir.File("radio.dat");
+    WriteFileBytes(path, kOld);
+    const uid_t me = geteuid();
+    const String whole = JournalFor(path, kPlanted);
+    for (const char* name : {"radio.dat.journal-Ab3xY", "radio.dat.journal-Ab3xYz7", "radio.dat.journal-Ab3x_z",
+                             "radio.dat.journal-", "radio.dat.journalAb3xYz", "radio.dat.journal-Ab3xYz.bak",
+                             "other.dat.journal-Ab3xYz"})
+        Plant(dir.File(name), whole, me, 0600);
+    const std::vector<std::string> planted = DirectoryEntries(dir.Path());
+    TSaveRecovery recovery = OpenedWithoutRefusal(path);
+    EXPECT_FALSE(recovery.Restored);
+    EXPECT_EQ(recovery.LeftAlone, "");
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    EXPECT_EQ(DirectoryEntries(dir.Path()), planted);
+
+    const String other = String(992, 'q');
+    Plant(path + ".journal", whole, me, 0600);
+    Plant(path + ".journal-Zz9Zz9", JournalFor(path, other), me, 0600);
+    const String why = "A save of it did not finish, and more than one journal holds old contents of it: \"" + path +
+                       ".journal\", \"" + path +
+                       ".journal-Zz9Zz9\". None was put back: remove all but the one to put back, or all of them to "
+                       "keep the file as it is.";
+    String refusal;
+    try {
+        RecoverInterruptedSave(path);
+    } catch (const EFOpenError& e) {
+        refusal = e.Message;
+    }
+    EXPECT_EQ(refusal, "Cannot open file \"" + path + "\". " + why);
+    const TSaveRun run = Save(path, kNew);
+    EXPECT_FALSE(run.Saved);
+    EXPECT_EQ(run.Error, "Cannot create file \"" + path + "\". " + why);
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    EXPECT_EQ(ReadFileBytes(path + ".journal"), whole);
+
+    ASSERT_EQ(unlink((path + ".journal").c_str()), 0);
+    recovery = OpenedWithoutRefusal(path);
+    EXPECT_TRUE(recovery.Restored);
+    EXPECT_EQ(ReadFileBytes(path), other);
+    EXPECT_EQ(DirectoryEntries(dir.Path()), planted);
 }
 
 // A pipe at the journal's name, which the user may only read (the user's own, so that only what
