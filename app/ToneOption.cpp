@@ -48,6 +48,8 @@ void FinishGrid(TTambor* grid) {
     grid->SetAllCellProperty(kAlignCode, Integer(TAlignMode::taCenter));
     for (Integer code = kTopLineCode; code <= kBottomLineCode; ++code)
         grid->SetAllCellProperty(code, 1);
+    // The current cell starts on the first tone or code.
+    grid->SetCurrentCell(2, 1, true, false);
     grid->SetAutoUpdate(true);
 }
 
@@ -145,12 +147,24 @@ void TfToneOption::FormShow(TObject*) {
     ChosenTone.clear();
     if (WindowsNeedTranslation()) TranslateForm(this, AppState->LanguageName, false);
     rCTCSSClick(this);
+    // The keys start on the first tone (the dialog gives the focus as it is activated).
+    SetActiveControl(gvCtcss);
 }
 
-void TfToneOption::FormKeyDown(TObject*, Word& key, TShiftState) {
-    if (key != VK_ESCAPE) return;
-    key = 0;
-    Close();
+void TfToneOption::FormKeyDown(TObject*, Word& key, TShiftState shift) {
+    if (key == VK_ESCAPE) {
+        key = 0;
+        Close();
+        return;
+    }
+    if ((key != VK_RETURN && key != VK_SPACE) || shift.Contains(ssAlt) || shift.Contains(ssCtrl)) return;
+    // On a grid, Enter and Space choose its current cell as a double click does.
+    for (TTambor* grid : {gvCtcss, gvDcsN, gvDcsI}) {
+        if (!grid->Focused()) continue;
+        key = 0;
+        ChooseFrom(grid);
+        return;
+    }
 }
 
 void TfToneOption::rCTCSSClick(TObject* sender) {

@@ -313,6 +313,55 @@ TEST_F(ToneOptionTest, EscapeChoosesNothing) {
     }
 }
 
+// By keys alone: shown, the picker gives the CTCSS grid the focus on its first tone; the arrows
+// move the current cell, and Enter and Space choose it as a double click does (nothing on a
+// column of indexes or designations). Tab from a radio button reaches the grid it shows.
+TEST_F(ToneOptionTest, KeysMoveTheCurrentCellAndEnterOrSpaceChooseIt) {
+    struct Case {
+        const char* What;
+        std::vector<UINT> Keys;
+        bool Closes;
+        const char* Chosen;
+    } cases[] = {
+        {"Enter at once", {VK_RETURN}, true, "67.0"},
+        {"Space at once", {VK_SPACE}, true, "67.0"},
+        {"arrows, then Space", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_SPACE}, true, "97.4"},
+        {"arrows back, then Enter", {VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT, VK_LEFT, VK_RETURN},
+         true, "69.3"},
+        {"Enter on a designation", {VK_RIGHT, VK_RETURN}, false, ""},
+        {"Space on an index", {VK_LEFT, VK_SPACE}, false, ""},
+    };
+    auto press = [](UINT key) {
+        WinInputKey(key, false, true);
+        WinInputKey(key, false, false);
+        Pump();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        bool closed = false;
+        const String chosen = Pick([&](TfToneOption& picker) {
+            ASSERT_TRUE(picker.gvCtcss->Focused());
+            EXPECT_EQ(2, picker.gvCtcss->GetCol());
+            EXPECT_EQ(1, picker.gvCtcss->GetRow());
+            for (UINT key : c.Keys)
+                press(key);
+            closed = picker.GetModalResult() != mrNone;
+        });
+        EXPECT_EQ(c.Closes, closed);
+        EXPECT_EQ(c.Chosen, chosen);
+    }
+    // The DCS-I grid by its radio button, Tab, Down and Enter.
+    const String chosen = Pick([&](TfToneOption& picker) {
+        Click(picker.rDCSI);
+        ASSERT_TRUE(picker.rDCSI->Focused());
+        press(VK_TAB);
+        ASSERT_TRUE(picker.gvDcsI->Focused());
+        press(VK_DOWN);
+        press(VK_RETURN);
+    });
+    EXPECT_EQ("D025I", chosen);
+}
+
 TEST_F(ToneOptionTest, TranslatesItselfUnderAnotherLanguage) {
     testsupport::WriteFileBytes(FDir.File("Chinese.Ini"), testsupport::ReadFileBytes(testsupport::FixturePath(
                                                               "../../app/lang/Chinese.Ini")));
