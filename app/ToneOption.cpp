@@ -34,6 +34,10 @@ constexpr TColor kCtcssIndexColor = TColor(249 | (141 << 8) | (227 << 16));
 constexpr TColor kCtcssDesignationColor = TColor(225 | (249 << 8) | (112 << 16));
 constexpr TColor kDcsNumberColor = TColor(47 | (231 << 8) | (220 << 16));
 
+// The focus frame lies this far outside the rectangle the grid hands a cell's drawing handler
+// (the cell less 4 pixels a side): 2 pixels inside the cell's lines.
+constexpr Integer kFocusFrameGap = 2;
+
 // The back text marking a column of tones or codes, in row 1.
 const String kChoiceColumn = "1";
 
@@ -184,6 +188,25 @@ void TfToneOption::ChooseFrom(TTambor* grid) {
     if (grid->ReadBackText(col, 1) != kChoiceColumn) return;
     ChosenTone = grid->ReadForeText(col, row);
     Close();
+}
+
+void TfToneOption::gvDrawCell(TObject* sender, Integer, Integer, TRect rect, TTamborDrawState state) {
+    auto* grid = dynamic_cast<TTambor*>(sender);
+    if (grid == nullptr || !state.Contains(gdFocused)) return;
+    // The cell the keys work on, framed inside its lines (the grid's own focus frame would lie
+    // on them and not be seen); the grid paints it only while it has the focus.
+    TCanvas* canvas = grid->GetCanvas();
+    TBrush* brush = canvas->GetBrush();
+    const TColor oldColor = brush->GetColor();
+    const TBrushStyle oldStyle = brush->GetStyle();
+    brush->SetStyle(bsSolid);
+    brush->SetColor(clHighlight);
+    const TRect frame{rect.left - kFocusFrameGap, rect.top - kFocusFrameGap, rect.right + kFocusFrameGap,
+                      rect.bottom + kFocusFrameGap};
+    canvas->FrameRect(frame);
+    canvas->FrameRect(TRect{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1});
+    brush->SetStyle(oldStyle);
+    brush->SetColor(oldColor);
 }
 
 void TfToneOption::gvCtcssDblClick(TObject*) { ChooseFrom(gvCtcss); }
@@ -383,6 +406,7 @@ KOV_PUBLISHED(TfToneOption) {
     Method("FormShow", &TfToneOption::FormShow);
     Method("FormKeyDown", &TfToneOption::FormKeyDown);
     Method("rCTCSSClick", &TfToneOption::rCTCSSClick);
+    Method("gvDrawCell", &TfToneOption::gvDrawCell);
     Method("gvCtcssDblClick", &TfToneOption::gvCtcssDblClick);
     Method("gvDcsNDblClick", &TfToneOption::gvDcsNDblClick);
     Method("gvDcsIDblClick", &TfToneOption::gvDcsIDblClick);

@@ -31,6 +31,8 @@ public:
     // A double click on a tone or code column takes the current cell's text and closes the
     // dialog; on any other column it does nothing.
     void gvCtcssDblClick(TObject* sender);
+    // The focused current cell of a grid gets a frame in the highlight colour.
+    void gvDrawCell(TObject* sender, Integer col, Integer row, TRect rect, TTamborDrawState state);
     void gvDcsNDblClick(TObject* sender);
     void gvDcsIDblClick(TObject* sender);
 

@@ -92,6 +92,22 @@ protected:
         return TColor(GdiPixelToColor(surface.Row(p.y - window.top)[p.x - window.left]));
     }
 
+    // Whether any pixel of a cell has the colour.
+    static bool CellHolds(TForm& form, TTambor* grid, Integer col, Integer row, TColor color) {
+        const RECT r = grid->CellRect(col, row);
+        RECT window{};
+        GetWindowRect(form.GetHandle(), &window);
+        GdiSurface surface;
+        if (!WinGetSurface(form.GetHandle(), surface)) return false;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x) {
+                POINT p{x, y};
+                ClientToScreen(grid->GetHandle(), &p);
+                if (TColor(GdiPixelToColor(surface.Row(p.y - window.top)[p.x - window.left])) == color) return true;
+            }
+        return false;
+    }
+
     static void SavePicture(TForm& form, const std::string& name) {
         UpdateWindow(form.GetHandle());
         Pump();
@@ -350,6 +366,24 @@ TEST_F(ToneOptionTest, KeysMoveTheCurrentCellAndEnterOrSpaceChooseIt) {
         EXPECT_EQ(c.Closes, closed);
         EXPECT_EQ(c.Chosen, chosen);
     }
+    // The cell the keys are on is framed in the highlight colour while its grid has the focus.
+    Pick([&](TfToneOption& picker) {
+        const TColor frame = TColor(ColorToRGB(clHighlight));
+        auto framed = [&](Integer col, Integer row) {
+            UpdateWindow(picker.GetHandle());
+            Pump();
+            return CellHolds(picker, picker.gvCtcss, col, row, frame);
+        };
+        EXPECT_TRUE(framed(2, 1));
+        EXPECT_FALSE(framed(2, 2));
+        press(VK_DOWN);
+        EXPECT_FALSE(framed(2, 1));
+        EXPECT_TRUE(framed(2, 2));
+        SavePicture(picker, "ToneOptionKeys.png");
+        press(VK_TAB);
+        ASSERT_FALSE(picker.gvCtcss->Focused());
+        EXPECT_FALSE(framed(2, 2));
+    });
     // The DCS-I grid by its radio button, Tab, Down and Enter.
     const String chosen = Pick([&](TfToneOption& picker) {
         Click(picker.rDCSI);
