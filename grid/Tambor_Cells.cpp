@@ -143,16 +143,18 @@ void TCustomTambor::WriteForeText(Integer col, Integer row, const String& text) 
         if (cell.ShowForeText) InvalidateCells(cell.Area);
     }
     if (!OnSetForeText) return;
-    // A handler may write other cells: each notice sees the text its own cell held.
+    // A handler may write other cells: each notice sees the text its own cell held. It may also
+    // free the grid.
+    const TLivenessToken alive = LivenessToken();
     const String* const outer = FForeTextBefore;
     FForeTextBefore = &before;
     try {
         OnSetForeText(this, col, row, cell.ForeText);
     } catch (...) {
-        FForeTextBefore = outer;
+        if (alive) FForeTextBefore = outer;
         throw;
     }
-    FForeTextBefore = outer;
+    if (alive) FForeTextBefore = outer;
 }
 
 const String& TCustomTambor::ForeTextBeforeWrite() const {
