@@ -311,7 +311,8 @@ void TfChInfo::PlaceListEditor(TqzComboBox* editor) {
     const TCellInfo& info = gvData->CellAt(EditCol, EditRow);
     // What the cell holds as the editor opens over it is what Escape puts back; placed again
     // over the cell it is open on, the editor keeps that.
-    if (!(editor->GetVisible() && FOpened.Editor == editor && FOpened.Col == EditCol && FOpened.Row == EditRow))
+    if (!(editor->GetVisible() && FOpened.Editor == editor && FOpened.Col == EditCol &&
+          FOpened.Row == EditRow))
         FOpened = TOpenedCell{editor, EditCol, EditRow, info.ForeText, info.BackText};
     FillListEditor(editor, info.ForeText, info.BackText);
     editor->BringToFront();

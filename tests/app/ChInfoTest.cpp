@@ -249,12 +249,12 @@ struct FrequencyCase {
 
 // The model covers 400-470 MHz, the band 430-440 MHz.
 const FrequencyCase kFrequencyCases[] = {
-    {"435", "435.00000", ""},          {"435.00625", "435.00625", ""},
+    {"435", "435.00000", ""},         {"435.00625", "435.00625", ""},
     {"435.0063", "435.00625", ""}, // 50 Hz above a 6.25 kHz step
     {"435.0031", "435.00000", ""}, // 3.1 kHz on the 5 kHz raster
-    {"500", "440.00000", "ErrRange"},  {"300", "430.00000", "ErrRange"},
-    {"0", "430.00000", "ErrRange"},    {"450", "450.00000", "OutRange"},
-    {"430", "430.00000", ""},          {"440", "440.00000", ""},
+    {"500", "440.00000", "ErrRange"}, {"300", "430.00000", "ErrRange"},
+    {"0", "430.00000", "ErrRange"},   {"450", "450.00000", "OutRange"},
+    {"430", "430.00000", ""},         {"440", "440.00000", ""},
 };
 
 String PromptOf(const char* name) {
@@ -640,8 +640,8 @@ TEST_F(ChInfoTest, EscapeInACellsEditorPutsBackWhatTheCellHeld) {
         const String fore = Fore(c.col, c.row), back = Back(c.col, c.row);
         Click(c.col == POWER ? DEC : POWER, c.row); // away, so that the click below places the editor anew
         Click(c.col, c.row);
-        TqzComboBox* editor = c.col == DEC ? Win->cbQT
-                              : c.col == ENC ? Win->cbDQT
+        TqzComboBox* editor = c.col == DEC     ? Win->cbQT
+                              : c.col == ENC   ? Win->cbDQT
                               : c.col == POWER ? Win->cbfsgl
                               : c.col == WN    ? Win->cbkz
                                                : Win->cbHave;

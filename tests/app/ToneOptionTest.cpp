@@ -103,7 +103,8 @@ protected:
             for (LONG x = r.left; x < r.right; ++x) {
                 POINT p{x, y};
                 ClientToScreen(grid->GetHandle(), &p);
-                if (TColor(GdiPixelToColor(surface.Row(p.y - window.top)[p.x - window.left])) == color) return true;
+                if (TColor(GdiPixelToColor(surface.Row(p.y - window.top)[p.x - window.left])) == color)
+                    return true;
             }
         return false;
     }
@@ -342,8 +343,10 @@ TEST_F(ToneOptionTest, KeysMoveTheCurrentCellAndEnterOrSpaceChooseIt) {
         {"Enter at once", {VK_RETURN}, true, "67.0"},
         {"Space at once", {VK_SPACE}, true, "67.0"},
         {"arrows, then Space", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_SPACE}, true, "97.4"},
-        {"arrows back, then Enter", {VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT, VK_LEFT, VK_RETURN},
-         true, "69.3"},
+        {"arrows back, then Enter",
+         {VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT, VK_LEFT, VK_RETURN},
+         true,
+         "69.3"},
         {"Enter on a designation", {VK_RIGHT, VK_RETURN}, false, ""},
         {"Space on an index", {VK_LEFT, VK_SPACE}, false, ""},
     };
