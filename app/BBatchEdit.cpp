@@ -127,8 +127,11 @@ bool TfBBatchEdit::CheckBatchInput() {
     double rx = 0, tx = 0;
     if (!ReadFrequency(eReceive, rx) || !ReadFrequency(eSend, tx)) {
         // An empty start is no entry yet; a text that is no number is refused with the prompt.
-        if (!IsFrequencyEmpty(eReceive) && !IsFrequencyEmpty(eSend))
-            ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
+        double f = 0;
+        auto noNumber = [&f](TqzCurrencyEdit* box) {
+            return !IsFrequencyEmpty(box) && !ReadFrequency(box, f);
+        };
+        if (noNumber(eReceive) || noNumber(eSend)) ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
         return false;
     }
     if (!rOne->GetChecked()) return true;

@@ -294,13 +294,18 @@ TEST_F(BBatchEditTest, AStartThatIsNoNumberIsRefusedWithThePrompt) {
     contents.Text = u"451.500452.500";
     clip.Replace(contents);
     const TButtonPress handler = PressesWithoutLeaving('O')[1];
-    for (bool rx : {true, false}) {
-        SCOPED_TRACE(rx ? "RX" : "TX");
+    struct Case {
+        const char* What;
+        bool Rx;               // pasted into RX, else into TX
+        const char32_t* Other; // the other box's start
+    } cases[] = {{"RX", true, U"446.00625"}, {"TX", false, U"446.00625"}, {"RX, TX empty", true, U""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
         AppState->Modified = false;
         TScopedPromptScript prompts({IDOK});
         Run([&](TfBBatchEdit& d) {
-            TypeStart(d, U"446.00625", U"446.00625", 0);
-            TqzCurrencyEdit* box = rx ? d.eReceive : d.eSend;
+            TypeStart(d, c.Rx ? U"446.00625" : c.Other, c.Rx ? c.Other : U"446.00625", 0);
+            TqzCurrencyEdit* box = c.Rx ? d.eReceive : d.eSend;
             Focus(box);
             box->SelectAll();
             box->PasteFromClipboard();
