@@ -167,7 +167,7 @@ bool TfMainFrm::ReadDataFile() {
     };
 
     // A save of the file that was killed half-way is undone first (its old bytes put back), and
-    // the user told so; a file of the journal's name that may not be believed is named.
+    // the user told so; a journal of it set aside (damaged, or the file written since) is named.
     const TSaveRecovery recovery = RecoverInterruptedSave(FileName);
     if (recovery.Restored) ShowPrompt(PromptTexts->Confirmation, LabelText(lRestoredFile, FileName), 1);
     if (!recovery.LeftAlone.empty())
