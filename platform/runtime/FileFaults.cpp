@@ -31,7 +31,7 @@ struct TOn {
 
 // What the faults ask of this call: 0 to make the call, else the errno to
 // fail with; partial tells a write to write part of its bytes instead.
-int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr) {
+int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr, bool* sectors = nullptr) {
     std::function<void()> before;
     int error = 0;
     {
@@ -54,8 +54,10 @@ int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr) {
         ++hit->Fired;
         if (hit->Fault.Kill) raise(SIGKILL);
         before = hit->Fault.Before;
-        if (hit->Fault.Partial && partial != nullptr)
+        if (hit->Fault.Partial && partial != nullptr) {
             *partial = true;
+            if (sectors != nullptr) *sectors = hit->Fault.Sectors;
+        }
         else
             error = hit->Fault.Error;
     }
@@ -183,9 +185,13 @@ ssize_t Read(int fd, void* buffer, std::size_t count, off_t offset) {
 }
 
 ssize_t Write(int fd, const void* buffer, std::size_t count, off_t offset) {
-    bool partial = false;
-    if (const int error = Hit(TFileCall::Write, {fd}, &partial)) return Fail<ssize_t>(error);
-    if (partial && count > 1) count /= 2;
+    bool partial = false, sectors = false;
+    if (const int error = Hit(TFileCall::Write, {fd}, &partial, &sectors)) return Fail<ssize_t>(error);
+    if (partial && count > 1) {
+        const std::size_t half = count / 2;
+        const std::size_t boundary = (std::size_t(offset) + half + 511) / 512 * 512 - std::size_t(offset);
+        count = sectors && boundary < count ? boundary : half;
+    }
     return pwrite(fd, buffer, count, offset);
 }
 

@@ -51,6 +51,10 @@ struct TFileFault {
     // Runs when the fault hits, before the call is made (an Error of 0 lets the call go on): what
     // another process does at that moment.
     std::function<void()> Before = nullptr;
+    // With Partial: the write stops at the first 512-byte boundary of the file past half its
+    // bytes, where there is one, as a kill or a power loss leaves a file (a disk writes a sector
+    // whole or not at all).
+    bool Sectors = false;
 };
 
 // A call made while a fault was armed.

@@ -285,7 +285,7 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
     if (fd < 0) RaiseCannotCreate(fileName, errno);
 
     auto drop = [&] {
-        sys::UnlinkAt(folder.Fd, temporary.c_str());
+        if (sys::UnlinkAt(folder.Fd, temporary.c_str()) != 0 && errno != ENOENT) note.Keep();
         sys::Close(fd);
     };
     auto fail = [&](int error) {

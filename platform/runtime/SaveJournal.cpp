@@ -310,17 +310,27 @@ TRecord ParseJournal(const String& journal) {
 }
 
 // Whether the file holds what a killed save or put-back leaves: a length between the old and the
-// new ones, and every 512-byte block, at its place, the old bytes (zeros beyond the old length) or
-// the new bytes.
+// new ones, and every 512-byte block, at its place, the old bytes or the new bytes. Beyond the
+// old length the old bytes are zeros (room reserved for the new ones) or the new bytes a killed
+// put-back did not cut off; beyond the new length the new bytes are what was there before them.
 bool LeftByAKill(const String& file, const String& old, const String& bytes) {
     const std::size_t size = file.size();
     if (size < std::min(old.size(), bytes.size()) || size > std::max(old.size(), bytes.size())) return false;
+    auto oldAt = [&](std::size_t i) {
+        if (i < old.size()) return file[i] == old[i];
+        return file[i] == '\0' || (i < bytes.size() && file[i] == bytes[i]);
+    };
+    auto newAt = [&](std::size_t i) {
+        if (i < bytes.size()) return file[i] == bytes[i];
+        return file[i] == (i < old.size() ? old[i] : '\0');
+    };
     for (std::size_t at = 0; at < size; at += kBlock) {
-        const std::size_t length = std::min(kBlock, size - at);
-        bool isOld = true;
-        for (std::size_t i = at; isOld && i < at + length; ++i)
-            isOld = file[i] == (i < old.size() ? old[i] : '\0');
-        const bool isNew = at + length <= bytes.size() && file.compare(at, length, bytes, at, length) == 0;
+        const std::size_t end = std::min(at + kBlock, size);
+        bool isOld = true, isNew = true;
+        for (std::size_t i = at; (isOld || isNew) && i < end; ++i) {
+            isOld = isOld && oldAt(i);
+            isNew = isNew && newAt(i);
+        }
         if (!isOld && !isNew) return false;
     }
     return true;
@@ -633,6 +643,13 @@ bool TNewFileNote::Note(const String& name) {
     FText = FFolder + name + "\n";
     return sys::Truncate(FNote, 0) == 0 && WriteAt(FNote, FText.data(), FText.size(), 0) && sys::Sync(FNote) == 0 &&
            sys::Sync(FState) == 0;
+}
+
+void TNewFileNote::Keep() {
+    if (FNote < 0) return;
+    sys::Close(FNote);
+    sys::Close(FState);
+    FNote = -1;
 }
 
 void TNewFileNote::Made(const struct stat& made) {

@@ -48,6 +48,8 @@ public:
     bool Note(const String& name);
     // The new file was made, as `made`.
     void Made(const struct stat& made);
+    // The new file could not be removed: the note stays, for the next save.
+    void Keep();
 
 private:
     int FState = -1;

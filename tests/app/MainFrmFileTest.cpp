@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/fsuid.h>
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -623,28 +625,38 @@ void SaveKeepsOwnerGroupAndMode(const std::vector<TOwnedFileCase>& cases) {
         ASSERT_EQ(chown(path.c_str(), c.Owner, c.Group), 0);
         ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
         if (c.AsOtherUser) {
-            // For this thread only: the file system sees an ordinary user, without the
-            // superuser's right to give files away.
-            setfsgid(65534);
-            setfsuid(65534);
-            const std::string probe = dir.File("probe");
-            const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (fd < 0) {
-                setfsuid(0);
-                setfsgid(0);
-                GTEST_SKIP() << c.Name << ": the test's folder is out of an ordinary user's reach";
+            // An ordinary user, without the superuser's right to give files away, in a process of
+            // its own, with a state folder of its own reached through a descriptor.
+            const TempDir stateHome;
+            ASSERT_EQ(chown(stateHome.Path().c_str(), 65534, 65534), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const int state = open(stateHome.Path().c_str(), O_PATH | O_DIRECTORY);
+                setenv("XDG_STATE_HOME", ("/proc/self/fd/" + std::to_string(state)).c_str(), 1);
+                if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                    setresuid(65534, 65534, 65534) != 0)
+                    _exit(3);
+                prctl(PR_SET_DUMPABLE, 1);
+                if (access(dir.Path().c_str(), W_OK | X_OK) != 0) _exit(3);
+                try {
+                    WriteFileSafely(path, "the new bytes");
+                } catch (const Exception& e) {
+                    _exit(1);
+                }
+                _exit(0);
             }
-            close(fd);
-            unlink(probe.c_str());
-        }
-        try {
-            WriteFileSafely(path, "the new bytes");
-        } catch (const Exception& e) {
-            ADD_FAILURE() << e.Message;
-        }
-        if (c.AsOtherUser) {
-            setfsuid(0);
-            setfsgid(0);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 3) GTEST_SKIP() << c.Name << ": the test's folder is out of an ordinary user's reach";
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed";
+        } else {
+            try {
+                WriteFileSafely(path, "the new bytes");
+            } catch (const Exception& e) {
+                ADD_FAILURE() << e.Message;
+            }
         }
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);

@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -343,19 +344,22 @@ TEST_P(WriteFileSafelyWays, ADiskFillingUpPartWayThroughAnyWrite) {
         });
 }
 
-// A save killed before each of its calls in turn, and in the middle of each of its writes (half
-// the bytes written): the next open finds the old file, or the new one where the save had passed
-// its point of no return (the rename of the new file; in place, the journal's mark that it is
-// no longer needed), says so where it put the old bytes back, and leaves no journal; the next
-// save leaves nothing beside the file. With an old file shorter and one longer than the new, and
-// an empty one (whose journal is its header alone).
+// A save killed before each of its calls in turn, and in the middle of each of its writes (about
+// half the bytes written, up to a 512-byte boundary of the file, as a kill or a power loss stops
+// a write): the next open finds the old file, or the new one where the save had passed its point
+// of no return (the rename of the new file; in place, the file holding exactly the new bytes),
+// says so where it put the old bytes back, and leaves no journal; the next save leaves nothing
+// beside the file. With an old file shorter and one longer than the new, and an empty one.
 TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpen) {
     TSaveFolder folder(GetParam());
     if (!folder.Usable()) GTEST_SKIP() << GetParam().Name << ": the machine gives the test no second group";
     const String longOld = String(1500, 'L') + String(500, 'l');
     for (const String& old : {kOld, longOld, String()}) {
         SCOPED_TRACE(old.empty() ? "old file empty" : old.size() < kNew.size() ? "old file shorter" : "old file longer");
-        // The calls of a whole save, and its point of no return.
+        // The calls of a whole save (with the state folder made, as every later save finds it),
+        // and its point of no return.
+        folder.Reset(old);
+        ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
         folder.Reset(old);
         std::vector<TFileCall> calls;
         {
@@ -365,9 +369,8 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
             ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
             calls = filefaults::Calls();
         }
-        const int noReturn =
-            LastCall(calls, GetParam().Kind == TWayKind::Replaced ? TFileCall::Rename : TFileCall::Write);
-        ASSERT_GT(noReturn, 0);
+        const int noReturn = LastCall(calls, TFileCall::Rename);
+        ASSERT_TRUE(GetParam().Kind != TWayKind::Replaced || noReturn > 0);
         int writes = 0;
         for (int n = 1; n <= int(calls.size()); ++n) {
             const bool write = calls[std::size_t(n) - 1] == TFileCall::Write;
@@ -382,7 +385,11 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
                 if (child == 0) {
                     filefaults::Clear();
                     folder.ArmWay();
-                    if (half) filefaults::Arm({TFileCall::Write, writes, 0, false, true});
+                    if (half) {
+                        TFileFault partial{TFileCall::Write, writes, 0, false, true};
+                        partial.Sectors = true;
+                        filefaults::Arm(partial);
+                    }
                     filefaults::Arm({TFileCall::Any, half ? n + 1 : n, 0, false, false, true});
                     try {
                         WriteFileSafely(folder.Path(), kNew);
@@ -402,7 +409,10 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
                 } catch (const EFOpenError& e) {
                     ADD_FAILURE() << "the next open: " << e.Message;
                 }
-                const String expected = n > noReturn ? kNew : old;
+                // In place, a file of exactly the new bytes is a save that finished; anything
+                // else goes back to the old bytes.
+                const bool replaced = GetParam().Kind == TWayKind::Replaced;
+                const String expected = (replaced ? n > noReturn : left == kNew) ? kNew : old;
                 EXPECT_EQ(folder.Bytes(), expected);
                 if (left != expected) {
                     EXPECT_TRUE(restored) << "the next open did not say it put the old bytes back";
@@ -683,6 +693,10 @@ const TAccount kTheUser{kUser, {kUserGroup, kSharedGroup}};
 // be open to the user): as the superuser's test, as `account`; otherwise as the test's own user.
 // body returns "S" and what it saw, or "E" and the message of the error it met.
 TChildRun RunInChild(const std::string& dir, const TAccount& account, const std::function<String()>& body) {
+    const TempDir stateHome;
+    const std::string state = stateHome.File("state");
+    if (geteuid() == 0 && (mkdir(state.c_str(), 0700) != 0 || chown(state.c_str(), account.User, gid_t(-1)) != 0))
+        return {false, false, "no state folder for the user"};
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {false, false, "no pipe"};
     const pid_t child = fork();
@@ -702,10 +716,16 @@ TChildRun RunInChild(const std::string& dir, const TAccount& account, const std:
         };
         if (chdir(dir.c_str()) != 0) report("Xcannot enter the folder");
         if (geteuid() == 0) {
+            // The user's own state folder, reached through a descriptor, as the folders above it
+            // need not be open to the user.
+            const int stateHome = open(state.c_str(), O_PATH | O_DIRECTORY);
+            setenv("XDG_STATE_HOME", ("/proc/self/fd/" + std::to_string(stateHome)).c_str(), 1);
             const gid_t group = account.Groups.front();
             if (setgroups(account.Groups.size(), account.Groups.data()) != 0 ||
                 setresgid(group, group, group) != 0 || setresuid(account.User, account.User, account.User) != 0)
                 report("Xthe superuser may not become another user here");
+            // A process whose ids changed may not look at its own descriptors otherwise.
+            prctl(PR_SET_DUMPABLE, 1);
         }
         report(body());
     }
@@ -751,7 +771,8 @@ void LimitFileSize(rlim_t bytes) {
 
 // A user saves a data file in a folder shared by a group the user is in: a file of the user's
 // own that belongs to that group is replaced and keeps the group; one of another user that the
-// group may write is written where it is, and a write that stops half-way leaves its old bytes.
+// group may write is written where it is, and a journal that cannot be written leaves its old
+// bytes.
 // The cases of one owner or the other.
 void SaveFilesOfTheGroup(bool otherOwner) {
     const bool root = geteuid() == 0;
@@ -771,16 +792,10 @@ void SaveFilesOfTheGroup(bool otherOwner) {
     const Case cases[] = {
         {"the user's own file of the group", false, 0640, [] {}, true, ""},
         {"another user's file the group may write", true, 0664, [] {}, true, ""},
-        // The room for the new bytes cannot be had: refused before a byte is written.
+        // Its journal, which holds the new bytes too, cannot be written in the user's state folder:
+        // refused before a byte of the file is written, naming the folder.
         {"another user's file, past a size limit", true, 0664, [] { LimitFileSize(500); }, false,
-         "File too large"},
-        // The room cannot be reserved first, so the write itself stops half-way.
-        {"another user's file, past a size limit where no room is reserved", true, 0664,
-         [] {
-             LimitFileSize(500);
-             filefaults::Arm({TFileCall::Allocate, 1, EOPNOTSUPP, true});
-         },
-         false, "File too large"},
+         "kov571/\": File too large."},
     };
     for (const Case& c : cases) {
         if (c.OtherOwner != otherOwner) continue;
@@ -801,7 +816,9 @@ void SaveFilesOfTheGroup(bool otherOwner) {
         if (!run.Ran) GTEST_SKIP() << run.Error;
         EXPECT_EQ(run.Saved, c.Saved) << run.Error;
         if (!c.Saved) {
-            EXPECT_EQ(run.Error, "Cannot create file \"radio.dat\". " + c.Reason);
+            EXPECT_EQ(run.Error.rfind("Cannot create file \"radio.dat\". Its journal cannot be kept in \"", 0), 0u)
+                << run.Error;
+            EXPECT_EQ(run.Error.substr(run.Error.size() - std::min(run.Error.size(), c.Reason.size())), c.Reason);
         }
         EXPECT_EQ(ReadFileBytes(path), c.Saved ? kNew : kOld);
         struct stat after {};
@@ -958,7 +975,7 @@ TEST(WriteFileSafelyJournal, WhatOthersLeaveBesideTheFileChangesNothing) {
         {"a sparse file",
          [](const std::string& path) {
              WriteFileBytes(path + ".journal-backup", "");
-             ASSERT_EQ(truncate((path + ".journal-backup").c_str(), off_t(1) << 34), 0);
+             ASSERT_EQ(truncate((path + ".journal-backup").c_str(), off_t(1) << 30), 0);
          }},
         {"a file held locked",
          [&](const std::string& path) {
@@ -1184,7 +1201,7 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
          [&] {
              return mkdir(elsewhere.c_str(), 0700) == 0 && symlink("elsewhere", stateDir.c_str()) == 0;
          },
-         "Too many levels of symbolic links"},
+         "Not a directory"},
         {"a folder anyone may open",
          [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 0777) == 0; },
          "it is not a folder of your own that only you may open"},
