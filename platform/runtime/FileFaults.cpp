@@ -57,8 +57,7 @@ int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr, bool* sectors = nu
         if (hit->Fault.Partial && partial != nullptr) {
             *partial = true;
             if (sectors != nullptr) *sectors = hit->Fault.Sectors;
-        }
-        else
+        } else
             error = hit->Fault.Error;
     }
     // Outside the lock: what it does may go through here too.

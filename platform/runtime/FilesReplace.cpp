@@ -188,7 +188,8 @@ int AttributeNames(int fd, std::vector<String>& names) {
 // folder's default one, which would give users the old file kept out): 0, or the errno of an
 // attribute that could not be read, set or removed.
 int CopyAttributes(const TFolder& folder, const String& baseName, const struct stat& old, int fd) {
-    const int from = sys::OpenAt(folder.Fd, baseName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int from =
+        sys::OpenAt(folder.Fd, baseName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (from < 0) return errno;
     struct stat opened {};
     int error = sys::FStat(from, &opened) != 0 ? errno : 0;
@@ -254,8 +255,9 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
         savejournal::Recover(fileName, folder.Fd, baseName);
     } catch (const EFOpenError& e) {
         const String opening = "Cannot open file \"" + fileName + "\". ";
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " +
-                            (e.Message.rfind(opening, 0) == 0 ? e.Message.substr(opening.size()) : e.Message));
+        throw EFCreateError(
+            "Cannot create file \"" + fileName + "\". " +
+            (e.Message.rfind(opening, 0) == 0 ? e.Message.substr(opening.size()) : e.Message));
     }
     savejournal::RemoveKilledNewFiles();
 
@@ -271,17 +273,20 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
     if (replacing && S_ISLNK(old.st_mode)) RaiseCannotCreate(fileName, ELOOP);
     if (replacing && S_ISDIR(old.st_mode)) RaiseCannotCreate(fileName, EISDIR);
     // Renaming over a file needs only the folder's permission; a read-only file stays.
-    if (const int error = replacing ? WriteProtected(folder, baseName, old) : 0) RaiseCannotCreate(fileName, error);
+    if (const int error = replacing ? WriteProtected(folder, baseName, old) : 0)
+        RaiseCannotCreate(fileName, error);
 
     // A file of several names stays one file: a new one would take only this name.
-    if (replacing && old.st_nlink > 1) return savejournal::WriteInPlace(fileName, folder.Fd, baseName, old, bytes);
+    if (replacing && old.st_nlink > 1)
+        return savejournal::WriteInPlace(fileName, folder.Fd, baseName, old, bytes);
 
     // A name of our own beside the target. A new file gets the usual permissions (the umask
     // applies); a replacement is the user's alone until it has those of the file it replaces.
     String temporary;
     struct stat made {};
     savejournal::TNewFileNote note(folder.Fd);
-    const int fd = CreateBeside(folder, "." + baseName + ".saving-", replacing ? 0600 : 0666, note, temporary, made);
+    const int fd =
+        CreateBeside(folder, "." + baseName + ".saving-", replacing ? 0600 : 0666, note, temporary, made);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
 
     auto drop = [&] {

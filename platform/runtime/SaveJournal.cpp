@@ -153,7 +153,8 @@ public:
         const String path = Path.substr(0, Path.size() - 1);
         bool made = false;
         if (make) {
-            for (std::size_t slash = path.find('/', 1); slash != String::npos; slash = path.find('/', slash + 1))
+            for (std::size_t slash = path.find('/', 1); slash != String::npos;
+                 slash = path.find('/', slash + 1))
                 sys::MakeDir(path.substr(0, slash).c_str(), 0700);
             made = sys::MakeDir(path.c_str(), 0700) == 0;
         }
@@ -192,7 +193,7 @@ public:
 
     String Path; // with its trailing '/'
     int Fd = -1;
-    String Why;  // why it may not be used
+    String Why; // why it may not be used
 };
 
 [[noreturn]] void RaiseCannotKeep(const String& fileName, const String& state, const String& why) {
@@ -410,7 +411,8 @@ String SetAside(const TState& state, const String& name) {
 // Settles the journal `name` (open and locked as `journal`) of the file open as `file`, of `key`,
 // by what it holds and what the file holds, with the file's lock taken. `writable`: the file was
 // opened for writing.
-TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key, bool writable) {
+TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key,
+                bool writable) {
     TSettled settled;
     String text;
     if (!ReadAll(journal, text)) {
@@ -425,10 +427,10 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     }
     const bool sameDevice = !record.Damaged && record.Key.Device == key.Device;
-    if (!record.Damaged &&
-        (record.Key.Inode != key.Inode || record.Key.Born != key.Born ||
-         (key.Born && (record.Key.BornSeconds != key.BornSeconds || record.Key.BornNanoseconds != key.BornNanoseconds)) ||
-         (!key.Born && !sameDevice))) {
+    if (!record.Damaged && (record.Key.Inode != key.Inode || record.Key.Born != key.Born ||
+                            (key.Born && (record.Key.BornSeconds != key.BornSeconds ||
+                                          record.Key.BornNanoseconds != key.BornNanoseconds)) ||
+                            (!key.Born && !sameDevice))) {
         settled.Left = true;
         return settled;
     }
@@ -439,7 +441,8 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     }
     String bytes;
     if (!ReadAll(file, bytes)) {
-        settled.Problem = "A save of it did not finish, and the file cannot be read: " + SystemReason(errno) + ".";
+        settled.Problem =
+            "A save of it did not finish, and the file cannot be read: " + SystemReason(errno) + ".";
         return settled;
     }
     if (bytes == record.New || bytes == record.Old) {
@@ -460,8 +463,8 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
                       sys::Truncate(file, off_t(record.Old.size())) == 0 && sys::Sync(file) == 0;
     if (!back) {
         settled.Problem = "A save of it did not finish, and its old contents could not be put back: " +
-                          SystemReason(writable ? errno : EACCES) + ". They are kept in \"" + state.Path + name +
-                          "\".";
+                          SystemReason(writable ? errno : EACCES) + ". They are kept in \"" + state.Path +
+                          name + "\".";
         return settled;
     }
     settled.Restored = true;
@@ -490,7 +493,8 @@ String PathOf(int fd) {
 String StateFolder() {
     const char* stateHome = getenv("XDG_STATE_HOME");
     // Only an absolute directory counts; a relative one is to be ignored.
-    const String base = stateHome != nullptr && stateHome[0] == '/' ? String(stateHome) : GetHomeDir() + "/.local/state";
+    const String base =
+        stateHome != nullptr && stateHome[0] == '/' ? String(stateHome) : GetHomeDir() + "/.local/state";
     return ExcludeTrailingPathDelimiter(base) + "/kov571/";
 }
 
@@ -519,7 +523,8 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
         TFd journal(OpenJournal(state, name, false, false));
         if (journal.Fd < 0) continue;
         const TSettled settled = Settle(state, name, journal.Fd, file.Fd, key, writable);
-        if (!settled.Problem.empty()) throw EFOpenError("Cannot open file \"" + fileName + "\". " + settled.Problem);
+        if (!settled.Problem.empty())
+            throw EFOpenError("Cannot open file \"" + fileName + "\". " + settled.Problem);
         result.Restored = result.Restored || settled.Restored;
         if (!settled.SetAside.empty() && result.LeftAlone.empty()) {
             result.LeftAlone = settled.SetAside;
@@ -594,9 +599,8 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
     if (const int reserved = bytes.empty() ? 0 : sys::Allocate(file.Fd, 0, size);
         reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
         error = reserved;
-    if (error == 0 &&
-        !(WriteAt(file.Fd, bytes.data(), bytes.size(), 0) && sys::Truncate(file.Fd, size) == 0 &&
-          sys::Sync(file.Fd) == 0))
+    if (error == 0 && !(WriteAt(file.Fd, bytes.data(), bytes.size(), 0) &&
+                        sys::Truncate(file.Fd, size) == 0 && sys::Sync(file.Fd) == 0))
         error = errno;
     if (error != 0) {
         const bool back = WriteAt(file.Fd, oldBytes.data(), oldBytes.size(), 0) &&
@@ -641,8 +645,8 @@ TNewFileNote::TNewFileNote(int folder) {
 bool TNewFileNote::Note(const String& name) {
     if (FNote < 0) return false;
     FText = FFolder + name + "\n";
-    return sys::Truncate(FNote, 0) == 0 && WriteAt(FNote, FText.data(), FText.size(), 0) && sys::Sync(FNote) == 0 &&
-           sys::Sync(FState) == 0;
+    return sys::Truncate(FNote, 0) == 0 && WriteAt(FNote, FText.data(), FText.size(), 0) &&
+           sys::Sync(FNote) == 0 && sys::Sync(FState) == 0;
 }
 
 void TNewFileNote::Keep() {
@@ -687,7 +691,8 @@ void RemoveKilledNewFiles() {
             std::swap(lines[1], lines[2]);
             const std::size_t space = lines[0].find(' ');
             TFd folder(sys::Open(lines[2].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat dir {}, made {};
+            struct stat dir {
+            }, made{};
             if (space != String::npos && folder.Fd >= 0 && sys::FStat(folder.Fd, &dir) == 0 &&
                 IntToStr(Int64(dir.st_dev)) == lines[0].substr(0, space) &&
                 IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) &&

@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +17,15 @@
 
 #include "app/AllClass.h"
 #include "app/MainFrm.h"
-#include "platform/runtime/FileFaults.h"
-#include "platform/runtime/Files.h"
-#include "platform/runtime/SaveJournal.h"
-#include "platform/runtime/Prompts.h"
-#include "platform/classlib/Dialogs.h"
 #include "app/MeMode.h"
+#include "platform/classlib/Dialogs.h"
+#include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
-#include "platform/classlib/StdCtrls.h"
+#include "platform/runtime/FileFaults.h"
+#include "platform/runtime/Files.h"
+#include "platform/runtime/Prompts.h"
+#include "platform/runtime/SaveJournal.h"
 #include "tests/app/MainFrmFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -405,8 +405,8 @@ TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
         EXPECT_FALSE(Frame->SaveData(3));
         filefaults::Clear();
         ASSERT_EQ(prompts.Prompts().size(), 1u);
-        EXPECT_NE(prompts.Prompts()[0].Text.find("Its old contents are kept in \"" + savejournal::StateFolder() +
-                                                 "journal-"),
+        EXPECT_NE(prompts.Prompts()[0].Text.find("Its old contents are kept in \"" +
+                                                 savejournal::StateFolder() + "journal-"),
                   String::npos)
             << prompts.Prompts()[0].Text;
     }
@@ -472,10 +472,11 @@ TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsIt
     Frame->OpenData();
     EXPECT_EQ(prompts.Errors(), std::vector<String>());
     ASSERT_EQ(prompts.Prompts().size(), 2u);
-    EXPECT_EQ(prompts.Prompts()[1].Text, "\"" + journal +
-                                             ".set-aside-1\" was set aside: it is the journal of a save of this file "
-                                             "that did not finish, but it is damaged or the file was written since. "
-                                             "The file was opened as it is.");
+    EXPECT_EQ(prompts.Prompts()[1].Text,
+              "\"" + journal +
+                  ".set-aside-1\" was set aside: it is the journal of a save of this file "
+                  "that did not finish, but it is damaged or the file was written since. "
+                  "The file was opened as it is.");
     EXPECT_EQ(Frame->FileName, path);
     EXPECT_EQ(ReadFileBytes(path), torn);
 
@@ -487,7 +488,8 @@ TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsIt
     struct stat beside {};
     ASSERT_EQ(stat((path + ".journal").c_str(), &beside), 0);
     EXPECT_TRUE(S_ISDIR(beside.st_mode));
-    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>{journals[0] + ".set-aside-1"});
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()),
+              std::vector<std::string>{journals[0] + ".set-aside-1"});
 }
 
 // ---- Replacing a file ---------------------------------------------------------------------------
@@ -649,7 +651,8 @@ void SaveKeepsOwnerGroupAndMode(const std::vector<TOwnedFileCase>& cases) {
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFEXITED(status));
-            if (WEXITSTATUS(status) == 3) GTEST_SKIP() << c.Name << ": the test's folder is out of an ordinary user's reach";
+            if (WEXITSTATUS(status) == 3)
+                GTEST_SKIP() << c.Name << ": the test's folder is out of an ordinary user's reach";
             EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed";
         } else {
             try {

@@ -183,7 +183,8 @@ public:
     }
     // The name the journal of a save has: in the user's state folder.
     static bool IsJournal(const String& journal) {
-        return ExtractFilePath(journal) == savejournal::StateFolder() && ExtractFileName(journal).rfind("journal-", 0) == 0;
+        return ExtractFilePath(journal) == savejournal::StateFolder() &&
+               ExtractFileName(journal).rfind("journal-", 0) == 0;
     }
     // The file's bytes, with its owner, group, mode and second name as they were.
     String Bytes() const {
@@ -695,7 +696,8 @@ const TAccount kTheUser{kUser, {kUserGroup, kSharedGroup}};
 TChildRun RunInChild(const std::string& dir, const TAccount& account, const std::function<String()>& body) {
     const TempDir stateHome;
     const std::string state = stateHome.File("state");
-    if (geteuid() == 0 && (mkdir(state.c_str(), 0700) != 0 || chown(state.c_str(), account.User, gid_t(-1)) != 0))
+    if (geteuid() == 0 &&
+        (mkdir(state.c_str(), 0700) != 0 || chown(state.c_str(), account.User, gid_t(-1)) != 0))
         return {false, false, "no state folder for the user"};
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {false, false, "no pipe"};
@@ -816,9 +818,11 @@ void SaveFilesOfTheGroup(bool otherOwner) {
         if (!run.Ran) GTEST_SKIP() << run.Error;
         EXPECT_EQ(run.Saved, c.Saved) << run.Error;
         if (!c.Saved) {
-            EXPECT_EQ(run.Error.rfind("Cannot create file \"radio.dat\". Its journal cannot be kept in \"", 0), 0u)
+            EXPECT_EQ(
+                run.Error.rfind("Cannot create file \"radio.dat\". Its journal cannot be kept in \"", 0), 0u)
                 << run.Error;
-            EXPECT_EQ(run.Error.substr(run.Error.size() - std::min(run.Error.size(), c.Reason.size())), c.Reason);
+            EXPECT_EQ(run.Error.substr(run.Error.size() - std::min(run.Error.size(), c.Reason.size())),
+                      c.Reason);
         }
         EXPECT_EQ(ReadFileBytes(path), c.Saved ? kNew : kOld);
         struct stat after {};
@@ -971,7 +975,8 @@ TEST(WriteFileSafelyJournal, WhatOthersLeaveBesideTheFileChangesNothing) {
          }},
         {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo((path + ".journal").c_str(), 0666), 0); }},
         {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir((path + ".journal").c_str(), 0777), 0); }},
-        {"a link to the file", [](const std::string& path) { ASSERT_EQ(symlink("radio.dat", (path + ".journal").c_str()), 0); }},
+        {"a link to the file",
+         [](const std::string& path) { ASSERT_EQ(symlink("radio.dat", (path + ".journal").c_str()), 0); }},
         {"a sparse file",
          [](const std::string& path) {
              WriteFileBytes(path + ".journal-backup", "");
@@ -1009,8 +1014,9 @@ TEST(WriteFileSafelyJournal, WhatOthersLeaveBesideTheFileChangesNothing) {
             struct stat info {};
             ASSERT_EQ(lstat(folder.Dir().File(name).c_str(), &info), 0);
             besideInodes.push_back(info.st_ino);
-            beside.emplace_back(name, S_ISREG(info.st_mode) && info.st_size < 100000 ? ReadFileBytes(folder.Dir().File(name))
-                                                                                      : std::string());
+            beside.emplace_back(name, S_ISREG(info.st_mode) && info.st_size < 100000
+                                          ? ReadFileBytes(folder.Dir().File(name))
+                                          : std::string());
         }
         // Killed once the file holds the new bytes, before it is cut to their length.
         KillSave(folder.Path(), kNew, TFileCall::Truncate);
@@ -1019,10 +1025,12 @@ TEST(WriteFileSafelyJournal, WhatOthersLeaveBesideTheFileChangesNothing) {
         auto lookedAtNothingElse = [&](const char* what) {
             SCOPED_TRACE(what);
             for (const TFileCallRecord& call : filefaults::Records()) {
-                EXPECT_NE(call.Name.rfind("radio.dat.", 0), 0u) << filefaults::Name(call.Call) << " " << call.Name;
+                EXPECT_NE(call.Name.rfind("radio.dat.", 0), 0u)
+                    << filefaults::Name(call.Call) << " " << call.Name;
                 EXPECT_EQ(std::count(besideInodes.begin(), besideInodes.end(), call.Inode), 0)
                     << filefaults::Name(call.Call) << " of a file beside it";
-                EXPECT_FALSE(call.Call == TFileCall::ReadDir && call.Inode == dir.st_ino) << "the folder was listed";
+                EXPECT_FALSE(call.Call == TFileCall::ReadDir && call.Inode == dir.st_ino)
+                    << "the folder was listed";
             }
         };
         {
@@ -1082,7 +1090,9 @@ TEST(WriteFileSafelyJournal, TheOldBytesGoBackOnlyOverWhatAKillLeaves) {
         String file(size, '\0');
         for (const auto& [from, block] : parts) {
             const std::size_t at = std::size_t(block) * 512;
-            if (at < from->size()) file.replace(at, std::min<std::size_t>(512, std::min(from->size(), size) - at), *from, at, 512);
+            if (at < from->size())
+                file.replace(at, std::min<std::size_t>(512, std::min(from->size(), size) - at), *from, at,
+                             512);
         }
         return file;
     };
@@ -1096,9 +1106,11 @@ TEST(WriteFileSafelyJournal, TheOldBytesGoBackOnlyOverWhatAKillLeaves) {
          [](const String& old, const String& bytes) { return old + String(bytes.size() - old.size(), '\0'); },
          TOutcome::Restored},
         {"the new bytes with the old one's tail", false,
-         [](const String& old, const String& bytes) { return bytes + old.substr(bytes.size()); }, TOutcome::Restored},
+         [](const String& old, const String& bytes) { return bytes + old.substr(bytes.size()); },
+         TOutcome::Restored},
         {"the old bytes cut to the new length", false,
-         [](const String& old, const String& bytes) { return old.substr(0, bytes.size()); }, TOutcome::Restored},
+         [](const String& old, const String& bytes) { return old.substr(0, bytes.size()); },
+         TOutcome::Restored},
         {"a put-back killed half-way", true,
          [](const String& old, const String& bytes) { return old.substr(0, 1024) + bytes.substr(1024); },
          TOutcome::Restored},
@@ -1119,10 +1131,12 @@ TEST(WriteFileSafelyJournal, TheOldBytesGoBackOnlyOverWhatAKillLeaves) {
          },
          TOutcome::SetAside},
         {"zeros within the old length", true,
-         [](const String& old, const String& bytes) { return old.substr(0, 512) + String(bytes.size() - 512, '\0'); },
+         [](const String& old, const String& bytes) {
+             return old.substr(0, 512) + String(bytes.size() - 512, '\0');
+         },
          TOutcome::SetAside},
-        {"longer than both", true, [](const String&, const String& bytes) { return bytes + bytes.substr(0, 512); },
-         TOutcome::SetAside},
+        {"longer than both", true,
+         [](const String&, const String& bytes) { return bytes + bytes.substr(0, 512); }, TOutcome::SetAside},
         {"shorter than both", true, [](const String& old, const String&) { return old.substr(0, 1000); },
          TOutcome::SetAside},
     };
@@ -1198,9 +1212,7 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
     };
     const Case cases[] = {
         {"a link to a folder of the user's",
-         [&] {
-             return mkdir(elsewhere.c_str(), 0700) == 0 && symlink("elsewhere", stateDir.c_str()) == 0;
-         },
+         [&] { return mkdir(elsewhere.c_str(), 0700) == 0 && symlink("elsewhere", stateDir.c_str()) == 0; },
          "Not a directory"},
         {"a folder anyone may open",
          [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 0777) == 0; },
@@ -1213,7 +1225,8 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
          "it is not a folder of your own that only you may open"},
         {"a folder whose access list lets another user in",
          [&] {
-             const std::string list = AccessList({{0x01, 7}, {0x02, 7, kStranger}, {0x04, 0}, {0x10, 7}, {0x20, 0}});
+             const std::string list =
+                 AccessList({{0x01, 7}, {0x02, 7, kStranger}, {0x04, 0}, {0x10, 7}, {0x20, 0}});
              return mkdir(stateDir.c_str(), 0700) == 0 &&
                     setxattr(stateDir.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) == 0;
          },
@@ -1229,8 +1242,8 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
             folder.Reset();
             const TSaveRun run = Save(folder.Path(), kNew);
             EXPECT_FALSE(run.Saved);
-            EXPECT_EQ(run.Error, "Cannot create file \"" + folder.Path() + "\". Its journal cannot be kept in \"" +
-                                     state + "\": " + c.Why + ".");
+            EXPECT_EQ(run.Error, "Cannot create file \"" + folder.Path() +
+                                     "\". Its journal cannot be kept in \"" + state + "\": " + c.Why + ".");
             EXPECT_EQ(folder.Bytes(), kOld);
             TSaveFolder replaced(kWays[int(TWayKind::Replaced)]);
             replaced.Reset();
@@ -1270,7 +1283,8 @@ TEST(WriteFileSafelyJournal, AReadLockStopsNothingAndAnotherSavesWriteLockIsWait
     ASSERT_EQ(HoldLock(writer, F_WRLCK), 0);
     const Int64 start = ClockMonotonicMicros();
     EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
-    EXPECT_GE(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 1000) << "the open did not wait";
+    EXPECT_GE(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 1000)
+        << "the open did not wait";
     EXPECT_EQ(ReadFileBytes(folder.Path()), torn);
     const TSaveRun run = Save(folder.Path(), kNew);
     EXPECT_EQ(run.Error, "Cannot create file \"" + folder.Path() + "\". " + kBusy);
@@ -1337,7 +1351,8 @@ TEST(WriteFileSafelyJournal, TwoSavesOfOneUserExcludeEachOther) {
         if (twoProcesses) {
             EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 3);
         } else {
-            EXPECT_EQ(second.Error, "Cannot create file \"" + folder.Dir().File("other.dat") + "\". " + kBusy);
+            EXPECT_EQ(second.Error,
+                      "Cannot create file \"" + folder.Dir().File("other.dat") + "\". " + kBusy);
         }
         EXPECT_EQ(folder.Bytes(), kNew);
         EXPECT_EQ(folder.Journals(), std::vector<std::string>());
@@ -1354,8 +1369,9 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceIsLeftAsItIs) {
     ASSERT_EQ(statx(AT_FDCWD, folder.Path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info), 0);
     if ((info.stx_mask & STATX_BTIME) == 0) GTEST_SKIP() << "the file system keeps no birth times";
     // A journal of the other disk's file: its old bytes are the file's, its new bytes others.
-    const std::string name = "journal-" + std::to_string(info.stx_ino) + "-" + std::to_string(info.stx_btime.tv_sec) +
-                             "." + std::to_string(info.stx_btime.tv_nsec);
+    const std::string name = "journal-" + std::to_string(info.stx_ino) + "-" +
+                             std::to_string(info.stx_btime.tv_sec) + "." +
+                             std::to_string(info.stx_btime.tv_nsec);
     const std::string path = "/kept/elsewhere.dat";
     std::string journal = "KOVSAVE3";
     Put64(journal, makedev(info.stx_dev_major, info.stx_dev_minor) + 1);
@@ -1410,7 +1426,8 @@ TEST(WriteFileSafelyJournal, TheJournalIsSyncedBeforeTheFileIsWrittenAndDroppedA
         ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
         calls = filefaults::Records();
     }
-    struct stat file {}, state {};
+    struct stat file {
+    }, state{};
     ASSERT_EQ(stat(folder.Path().c_str(), &file), 0);
     ASSERT_EQ(stat(savejournal::StateFolder().c_str(), &state), 0);
     ino_t journal = 0;
@@ -1446,7 +1463,8 @@ TEST(WriteFileSafelyJournal, TheJournalIsSyncedBeforeTheFileIsWrittenAndDroppedA
     const int fileSynced = last(TFileCall::Sync, file.st_ino, int(calls.size()));
     int dropped = -1;
     for (int i = 0; i < int(calls.size()); ++i)
-        if (calls[std::size_t(i)].Call == TFileCall::Unlink && calls[std::size_t(i)].Name == journalName) dropped = i;
+        if (calls[std::size_t(i)].Call == TFileCall::Unlink && calls[std::size_t(i)].Name == journalName)
+            dropped = i;
     EXPECT_GT(fileSynced, fileWritten);
     EXPECT_GT(dropped, fileSynced);
 }
@@ -1468,7 +1486,8 @@ TEST(WriteFileSafelyJournal, ASaveRemovesTheNewFileAKilledSaveLeft) {
         const TSaveRun run = Save(folder.Path(), kNew);
         EXPECT_TRUE(run.Saved) << run.Error;
         for (const TFileCallRecord& call : filefaults::Records())
-            EXPECT_FALSE(call.Call == TFileCall::ReadDir && call.Inode == dir.st_ino) << "the folder was listed";
+            EXPECT_FALSE(call.Call == TFileCall::ReadDir && call.Inode == dir.st_ino)
+                << "the folder was listed";
     }
     EXPECT_EQ(folder.Bytes(), kNew);
     EXPECT_EQ(DirectoryEntries(folder.Dir().Path()),
