@@ -396,8 +396,11 @@ TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
         WriteFileBytes(path, oldBytes);
     }
 
+    // Changes at the start of the file and at its end, so that a write stopped half-way leaves a
+    // file of neither the old bytes nor the new.
     Grid->WriteForeText(ccRx, 2, "462.5");
     Grid->WriteForeText(ccRx, 3, "463");
+    MessageLines->LineA = "A line at the end";
     {
         TScopedPromptScript prompts({IDOK});
         filefaults::Arm({TFileCall::Write, fileWrite, 0, false, true});
