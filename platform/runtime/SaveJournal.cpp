@@ -5,7 +5,7 @@
 // read, change or lock a name in it. Every journal is reached through that descriptor.
 //
 // A file has one journal, named after its inode number and its birth time ("journal-INODE-SECONDS.
-// NANOSECONDS"), or, on a file system that keeps no birth time, its inode number and device
+// NANOSECONDS", nine digits of them), or, on a file system that keeps no birth time, its inode number and device
 // ("journal-INODE-devMAJOR.MINOR"), so that any name of the file finds it. A journal records the
 // device too; one whose device is not the file's (a disk mounted again under another number, or
 // another disk with a file of that inode number and birth time) is never dropped or set aside, and
@@ -44,6 +44,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -245,7 +246,9 @@ String DeviceText(std::uint64_t device) {
 std::vector<String> JournalNames(const TKey& key) {
     String name = "journal-" + IntToStr(Int64(key.Inode)) + "-";
     if (!key.Born) return {name + DeviceText(key.Device)};
-    name += IntToStr(key.BornSeconds) + "." + IntToStr(Int64(key.BornNanoseconds));
+    char nanoseconds[16];
+    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(key.BornNanoseconds));
+    name += IntToStr(key.BornSeconds) + "." + nanoseconds;
     return {name, name + "-" + DeviceText(key.Device)};
 }
 

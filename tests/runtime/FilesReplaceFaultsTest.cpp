@@ -1369,9 +1369,10 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceIsLeftAsItIs) {
     ASSERT_EQ(statx(AT_FDCWD, folder.Path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info), 0);
     if ((info.stx_mask & STATX_BTIME) == 0) GTEST_SKIP() << "the file system keeps no birth times";
     // A journal of the other disk's file: its old bytes are the file's, its new bytes others.
-    const std::string name = "journal-" + std::to_string(info.stx_ino) + "-" +
-                             std::to_string(info.stx_btime.tv_sec) + "." +
-                             std::to_string(info.stx_btime.tv_nsec);
+    char nanoseconds[16];
+    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(info.stx_btime.tv_nsec));
+    const std::string name =
+        "journal-" + std::to_string(info.stx_ino) + "-" + std::to_string(info.stx_btime.tv_sec) + "." + nanoseconds;
     const std::string path = "/kept/elsewhere.dat";
     std::string journal = "KOVSAVE3";
     Put64(journal, makedev(info.stx_dev_major, info.stx_dev_minor) + 1);
