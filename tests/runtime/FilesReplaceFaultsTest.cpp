@@ -1470,6 +1470,32 @@ TEST(WriteFileSafelyJournal, TheJournalIsSyncedBeforeTheFileIsWrittenAndDroppedA
     EXPECT_GT(dropped, fileSynced);
 }
 
+// Whatever the umask, the state folder is the user's alone (0700) and a journal, which holds the
+// file's bytes, is readable by the user alone (0600) while the file is written.
+TEST(WriteFileSafelyJournal, TheStateFolderAndTheJournalAreTheUsersAlone) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    const mode_t mask = umask(0);
+    std::vector<mode_t> journals;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Allocate, 1, 0, false, false, false, [&] {
+                        for (const std::string& name : StateJournals()) {
+                            struct stat info {};
+                            EXPECT_EQ(lstat((savejournal::StateFolder() + name).c_str(), &info), 0);
+                            journals.push_back(info.st_mode & 07777);
+                        }
+                    }});
+        const TSaveRun run = Save(folder.Path(), kNew);
+        EXPECT_TRUE(run.Saved) << run.Error;
+    }
+    umask(mask);
+    EXPECT_EQ(journals, std::vector<mode_t>{0600});
+    struct stat state {};
+    ASSERT_EQ(lstat(savejournal::StateFolder().c_str(), &state), 0);
+    EXPECT_EQ(state.st_mode & 07777, 0700u);
+}
+
 // The new file of a save that replaces the file, killed before its rename, is removed by the next
 // save, found through the note the save made in the state folder; a file beside it whose name only
 // looks like one stays, and the folder is never listed.
