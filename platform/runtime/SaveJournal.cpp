@@ -138,6 +138,9 @@ std::uint64_t GetNumber(const String& from, std::size_t at) {
 
 // ---- The state folder ---------------------------------------------------------------------------
 
+constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr const char* kDefaultList = "system.posix_acl_default";
+
 class TState {
 public:
     TState() = default;
@@ -169,14 +172,19 @@ public:
             Why = SystemReason(errno);
             return false;
         }
-        // The umask may have taken bits a folder of the user's own needs.
-        if (made && info.st_uid == geteuid() && (info.st_mode & 07777) != 0700 && sys::Chmod(Fd, 0700) == 0)
-            info.st_mode = (info.st_mode & ~mode_t(07777)) | 0700;
+        // The umask may have taken bits a folder of the user's own needs, and the folder above may
+        // have given it an access list of its default one.
+        if (made && info.st_uid == geteuid()) {
+            if ((info.st_mode & 07777) != 0700 && sys::Chmod(Fd, 0700) == 0)
+                info.st_mode = (info.st_mode & ~mode_t(07777)) | 0700;
+            for (const char* list : {kAccessList, kDefaultList})
+                sys::RemoveAttribute(Fd, list);
+        }
         if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
             Why = "it is not a folder of your own that only you may open";
             return false;
         }
-        for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        for (const char* list : {kAccessList, kDefaultList}) {
             if (sys::GetAttributeOf(Fd, list, nullptr, 0) >= 0) {
                 Why = "it has an access list that lets others open it";
                 return false;

@@ -1257,6 +1257,24 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
     }
 }
 
+// A state folder the program makes where the folder above it has a default access list (one
+// that would let another user in) does not keep the list it was given: the save in place goes on.
+TEST(WriteFileSafelyJournal, AStateFolderMadeUnderADefaultAccessListKeepsNone) {
+    const std::string state = savejournal::StateFolder();
+    const std::string above = ExtractFileDir(state.substr(0, state.size() - 1));
+    std::filesystem::create_directories(above);
+    const std::string list = AccessList({{0x01, 7}, {0x02, 7, kStranger}, {0x04, 0}, {0x10, 7}, {0x20, 0}});
+    if (setxattr(above.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    const TSaveRun run = Save(folder.Path(), kNew);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    EXPECT_EQ(folder.Bytes(), kNew);
+    EXPECT_EQ(AttributeOf(state, "system.posix_acl_access"), "");
+    EXPECT_EQ(AttributeOf(state, "system.posix_acl_default"), "");
+}
+
 // Locks others may take: a read lock on the file (anyone who may read it may take one) stops
 // neither a save nor an open; a write lock (another user's save under way) is waited for, then
 // the save is refused and the put-back is left to a later open, which the open does not refuse.
