@@ -188,8 +188,7 @@ int AttributeNames(int fd, std::vector<String>& names) {
 // folder's default one, which would give users the old file kept out): 0, or the errno of an
 // attribute that could not be read, set or removed.
 int CopyAttributes(const TFolder& folder, const String& baseName, const struct stat& old, int fd) {
-    const int from =
-        sys::OpenAt(folder.Fd, baseName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int from = sys::OpenAt(folder.Fd, baseName.c_str(), O_RDONLY | kOpenFlags);
     if (from < 0) return errno;
     struct stat opened {};
     int error = sys::FStat(from, &opened) != 0 ? errno : 0;
