@@ -90,6 +90,8 @@ struct TSaveRecovery {
     bool Restored = false; // its old bytes were put back
     String LeftAlone;      // where a journal that no longer fits the file was set aside ("" for none)
     String Reason;         // why, in a few words ("the file was written since")
+    bool Read = false;     // Contents holds the file's first bytes (see RecoverInterruptedSave)
+    String Contents;
 };
 
 // Settles the user's journal of a save of the file that was written in place and did not finish
@@ -101,5 +103,8 @@ struct TSaveRecovery {
 // completed is removed. A save of the user's still at work on the file, or another user's (its
 // write lock, waited for a few seconds), leaves the journal to a later open; the open goes on.
 // Raises EFOpenError "Cannot open file "<name>". <reason>" only where old bytes were to go back
-// and could not (the journal then stays).
-TSaveRecovery RecoverInterruptedSave(const String& fileName);
+// and could not (the journal then stays). With `most` above 0 the file's first `most` bytes are
+// then read into Contents (Read) through the descriptor the journal was judged and put back by, so
+// that the open reads the file it judged, not another put at its name meanwhile; where the file
+// cannot be opened or read that way nothing is read, and the open reports why as usual.
+TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most = 0);

@@ -230,7 +230,7 @@ int CopyAttributes(const TFolder& folder, const String& baseName, const struct s
 
 } // namespace
 
-TSaveRecovery RecoverInterruptedSave(const String& fileName) {
+TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
     String target;
     if (const int error = ResolveLinks(fileName, target))
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(error));
@@ -238,7 +238,7 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName) {
     SplitPath(target, directory, baseName);
     const TFolder folder(directory);
     if (folder.Fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(folder.Error));
-    return savejournal::Recover(fileName, folder.Fd, baseName);
+    return savejournal::Recover(fileName, folder.Fd, baseName, most);
 }
 
 void WriteFileSafely(const String& fileName, const String& bytes) {

@@ -509,10 +509,8 @@ String StateFolder() {
     return ExcludeTrailingPathDelimiter(base) + "/kov571/";
 }
 
-TSaveRecovery Recover(const String& fileName, int folder, const String& baseName) {
+TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, std::size_t most) {
     TSaveRecovery result;
-    TState state;
-    if (!state.Open(false)) return result;
     bool writable = true;
     TFd file(sys::OpenAt(folder, baseName.c_str(), O_RDWR | kOpenFlags));
     if (file.Fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
@@ -522,8 +520,9 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
     TKey key;
     // What cannot be opened, or is no file, is for the open itself to report.
     if (file.Fd < 0 || OpenedKey(file.Fd, key) != 0) return result;
+    TState state;
     int locked = -1;
-    for (const String& name : JournalNames(key)) {
+    for (const String& name : state.Open(false) ? JournalNames(key) : std::vector<String>()) {
         struct stat seen {};
         if (sys::StatAt(state.Fd, name.c_str(), &seen) != 0) continue;
         // The file's lock before the journal's, as a save takes them. Another's save holding it:
@@ -541,6 +540,21 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
             result.LeftAlone = settled.SetAside;
             result.Reason = settled.Reason;
         }
+    }
+    // The file judged, read before its lock is let go.
+    if (most > 0) {
+        String bytes(most, '\0');
+        std::size_t done = 0;
+        while (done < most) {
+            const ssize_t n = sys::Read(file.Fd, bytes.data() + done, most - done, off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return result;
+            if (n == 0) break;
+            done += std::size_t(n);
+        }
+        bytes.resize(done);
+        result.Contents = bytes;
+        result.Read = true;
     }
     return result;
 }

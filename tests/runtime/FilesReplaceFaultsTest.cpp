@@ -1172,6 +1172,35 @@ TEST(WriteFileSafelyJournal, TheOldBytesGoBackOnlyOverWhatAKillLeaves) {
     }
 }
 
+// The open reads the file it judged and put the old bytes back into, through the same descriptor:
+// another file renamed to its name meanwhile is not what it reads. Without a journal it reads the
+// file as it is, and where the file cannot be opened that way it reads nothing.
+TEST(WriteFileSafelyJournal, TheOpenReadsTheFileItJudged) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    const String old = String(1500, 'o');
+    folder.Reset(old);
+    KillSave(folder.Path(), kNew, TFileCall::Truncate);
+    const std::string other = folder.Dir().File("other.tmp");
+    WriteFileBytes(other, "another file");
+    TSaveRecovery recovery;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Sync, 1, 0, false, false, false,
+                    [&] { ASSERT_EQ(rename(other.c_str(), folder.Path().c_str()), 0); }});
+        recovery = RecoverInterruptedSave(folder.Path(), 100000);
+    }
+    EXPECT_TRUE(recovery.Restored);
+    EXPECT_TRUE(recovery.Read);
+    EXPECT_EQ(recovery.Contents, old);
+    EXPECT_EQ(ReadFileBytes(folder.Dir().File("other.dat")), old);
+
+    recovery = RecoverInterruptedSave(folder.Path(), 5);
+    EXPECT_TRUE(recovery.Read);
+    EXPECT_EQ(recovery.Contents, "anoth");
+    EXPECT_FALSE(RecoverInterruptedSave(folder.Dir().File("missing.dat"), 5).Read);
+    EXPECT_FALSE(RecoverInterruptedSave(folder.Dir().Path(), 5).Read);
+}
+
 // The journal belongs to the file, not to a name: a save in place killed through one name is put
 // back by the next open through the other, and a save through the other name after the kill is a
 // later save that no open undoes (it settles the journal first).
