@@ -4,12 +4,17 @@
 // it is a folder of the user's own with the mode 0700 and no access list: nobody else can then make,
 // read, change or lock a name in it. Every journal is reached through that descriptor.
 //
-// A file has one journal, named after its inode number and its birth time ("journal-INODE-SECONDS.
-// NANOSECONDS", nine digits of them), or, on a file system that keeps no birth time, its inode number and device
-// ("journal-INODE-devMAJOR.MINOR"), so that any name of the file finds it. A journal records the
-// device too; one whose device is not the file's (a disk mounted again under another number, or
-// another disk with a file of that inode number and birth time) is never dropped or set aside, and
-// a save of the file then keeps its journal under the name with "-devMAJOR.MINOR" added.
+// A file has one journal, named after its inode number and its birth time ("journal-INODE-
+// SECONDS.NANOSECONDS", nine digits of nanoseconds), or, on a file system that keeps no birth time,
+// its inode number and device ("journal-INODE-devMAJOR.MINOR"), so that any name of the file finds
+// it. A journal records the device too; one whose device is not the file's (a disk mounted again
+// under another number, or another disk with a file of that inode number and birth time) is never
+// dropped or set aside (its old bytes go back only over what a kill leaves), and a save of the file
+// then keeps its journal under the name with "-devMAJOR.MINOR" added.
+//
+// A save that replaces the file notes its new file's folder and name in a note of its own ("new-"
+// and a number), held locked while it runs; a note that can be locked is one of a save that was
+// killed, and the next save removes the new file it names, where that is still the user's.
 //
 // A journal: a header of 80 bytes (the mark "KOVSAVE3", the device, the inode number, the birth
 // time's seconds and nanoseconds, whether it is known, the lengths of the path, the old bytes and

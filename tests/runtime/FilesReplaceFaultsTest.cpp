@@ -1418,8 +1418,8 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceIsLeftAsItIs) {
     // A journal of the other disk's file: its old bytes are the file's, its new bytes others.
     char nanoseconds[16];
     std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(info.stx_btime.tv_nsec));
-    const std::string name =
-        "journal-" + std::to_string(info.stx_ino) + "-" + std::to_string(info.stx_btime.tv_sec) + "." + nanoseconds;
+    const std::string name = "journal-" + std::to_string(info.stx_ino) + "-" +
+                             std::to_string(info.stx_btime.tv_sec) + "." + nanoseconds;
     const std::string path = "/kept/elsewhere.dat";
     std::string journal = "KOVSAVE3";
     Put64(journal, makedev(info.stx_dev_major, info.stx_dev_minor) + 1);
