@@ -667,6 +667,27 @@ TEST(WriteFileSafelyFaults, AReplacedFileKeepsItsAccessListAndAttributes) {
     }
 }
 
+// In a folder whose default access list lets another user read and write what is made in it, a
+// replaced file lets in nobody the old one kept out: it has the old file's access list, or none.
+TEST(WriteFileSafelyFaults, AReplacedFileIsNoMoreOpenThanTheOldOne) {
+    const std::string fileList = AccessList({{0x01, 6}, {0x02, 4, 4343}, {0x04, 4}, {0x10, 4}, {0x20, 0}});
+    const std::string folderDefault = AccessList({{0x01, 7}, {0x02, 6, 4444}, {0x04, 5}, {0x10, 7}, {0x20, 0}});
+    for (const std::string& list : {std::string(), fileList}) {
+        SCOPED_TRACE(list.empty() ? "a file without an access list" : "a file with its own access list");
+        TSaveFolder folder(kWays[int(TWayKind::Replaced)]);
+        folder.Reset();
+        if (!list.empty() && setxattr(folder.Path().c_str(), kAccessList, list.data(), list.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+        if (setxattr(folder.Dir().Path().c_str(), "system.posix_acl_default", folderDefault.data(),
+                     folderDefault.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+        const TSaveRun run = Save(folder.Path(), kNew);
+        ASSERT_TRUE(run.Saved) << run.Error;
+        EXPECT_EQ(folder.Bytes(), kNew);
+        EXPECT_EQ(AttributeOf(folder.Path(), kAccessList), list);
+    }
+}
+
 // ---- An ordinary user ---------------------------------------------------------------------------
 
 constexpr uid_t kUser = 4242;
@@ -1224,6 +1245,30 @@ TEST(WriteFileSafelyJournal, EitherNameOfAFileFindsItsJournal) {
     EXPECT_EQ(folder.Bytes(), later);
     EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
     EXPECT_EQ(folder.Bytes(), later);
+    EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+}
+
+// A file put at the name since a save in place of the file there before was killed (another
+// program's save that replaces the file) is another file: the journal, which belongs to the
+// killed save's file, never goes into it, and opening the killed save's file by its other name
+// puts that one back.
+TEST(WriteFileSafelyJournal, AJournalNeverUndoesAFileReplacedSinceItsSave) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    const String old = String(1500, 'o');
+    folder.Reset(old);
+    KillSave(folder.Path(), kNew, TFileCall::Truncate);
+    const std::string replacement = folder.Dir().File("replacement.tmp");
+    WriteFileBytes(replacement, "the file another program saved");
+    ASSERT_EQ(rename(replacement.c_str(), folder.Path().c_str()), 0);
+
+    TSaveRecovery recovery = OpenedWithoutRefusal(folder.Path());
+    EXPECT_FALSE(recovery.Restored);
+    EXPECT_EQ(recovery.LeftAlone, "");
+    EXPECT_EQ(ReadFileBytes(folder.Path()), "the file another program saved");
+    recovery = OpenedWithoutRefusal(folder.Dir().File("other.dat"));
+    EXPECT_TRUE(recovery.Restored);
+    EXPECT_EQ(ReadFileBytes(folder.Dir().File("other.dat")), old);
+    EXPECT_EQ(ReadFileBytes(folder.Path()), "the file another program saved");
     EXPECT_EQ(folder.Journals(), std::vector<std::string>());
 }
 
