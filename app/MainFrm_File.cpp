@@ -1,6 +1,7 @@
 // The data file: its layout, encoding it whole in memory, and the safe replacement of a file.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "app/AllClass.h"
 #include "app/ChInfo.h"
@@ -77,6 +78,16 @@ String ReadBytes(TFileStream& stream, std::size_t count) {
     bytes.resize(std::size_t(done));
     return bytes;
 }
+
+// At most `count` bytes of what the open read already, from `at` on, which moves past them.
+String ReadBytes(const String& contents, std::size_t& at, std::size_t count) {
+    const String bytes = at < contents.size() ? contents.substr(at, count) : String();
+    at += bytes.size();
+    return bytes;
+}
+
+// What the open of a data file reads at most: more than the largest data file.
+constexpr std::size_t kMostDataFileBytes = 1 << 20;
 
 // Record `index` of a file image; false when the file ends before the record does.
 bool RecordAt(const String& image, Integer index, TRecord16& record) {
@@ -167,15 +178,21 @@ bool TfMainFrm::ReadDataFile() {
     };
 
     // A save of the file that was killed half-way is undone first (its old bytes put back), and
-    // the user told so; a file of the journal's name that may not be believed is named.
-    const TSaveRecovery recovery = RecoverInterruptedSave(FileName);
+    // the user told so; a journal of it set aside (damaged, or the file written since) is named.
+    const TSaveRecovery recovery = RecoverInterruptedSave(FileName, kMostDataFileBytes);
     if (recovery.Restored) ShowPrompt(PromptTexts->Confirmation, LabelText(lRestoredFile, FileName), 1);
     if (!recovery.LeftAlone.empty())
         ShowPrompt(PromptTexts->Confirmation, LabelText(lJournalLeftAlone, recovery.LeftAlone), 1);
 
-    // Everything is read and checked before anything changes.
-    TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
-    String image = ReadBytes(stream, kRecordSize);
+    // Everything is read and checked before anything changes: the bytes read from the file the
+    // journal was judged by, or else read from the file now.
+    std::unique_ptr<TFileStream> stream;
+    if (!recovery.Read) stream = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyNone);
+    std::size_t at = 0;
+    auto read = [&](std::size_t count) {
+        return stream ? ReadBytes(*stream, count) : ReadBytes(recovery.Contents, at, count);
+    };
+    String image = read(kRecordSize);
     TRecord16 record;
     if (!RecordAt(image, 0, record)) return refuse(lNotDataFile);
     String dateText, bandEdges, modelText;
@@ -190,7 +207,7 @@ bool TfMainFrm::ReadDataFile() {
     // The bitmap records of a larger model are not read.
     const Integer channels = model->ChannelCount;
     const Integer afterGap = channels + model->GapBlocks;
-    image += ReadBytes(stream, std::size_t(afterGap + kRecordsAfterGap - 1) * kRecordSize);
+    image += read(std::size_t(afterGap + kRecordsAfterGap - 1) * kRecordSize);
     // A file that ends before its model record is damaged: what it lacks is not made up.
     if (image.size() < std::size_t(afterGap + kRecordsAfterGap) * kRecordSize) return refuse(lDamagedFile);
 

@@ -2,14 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -24,7 +21,6 @@ struct TArmed {
 std::mutex faultLock;
 std::vector<TArmed> armed;
 std::vector<TFileCallRecord> calls;
-std::vector<std::pair<uid_t, gid_t>> members; // group members a test added
 bool recording = false; // only while a fault is armed, so the program keeps no list
 
 // What a call is made on, for its record: a descriptor, or a name.
@@ -35,7 +31,7 @@ struct TOn {
 
 // What the faults ask of this call: 0 to make the call, else the errno to
 // fail with; partial tells a write to write part of its bytes instead.
-int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr) {
+int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr, bool* sectors = nullptr) {
     std::function<void()> before;
     int error = 0;
     {
@@ -58,9 +54,10 @@ int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr) {
         ++hit->Fired;
         if (hit->Fault.Kill) raise(SIGKILL);
         before = hit->Fault.Before;
-        if (hit->Fault.Partial && partial != nullptr)
+        if (hit->Fault.Partial && partial != nullptr) {
             *partial = true;
-        else
+            if (sectors != nullptr) *sectors = hit->Fault.Sectors;
+        } else
             error = hit->Fault.Error;
     }
     // Outside the lock: what it does may go through here too.
@@ -96,7 +93,6 @@ void Clear() {
     std::lock_guard<std::mutex> guard(faultLock);
     armed.clear();
     calls.clear();
-    members.clear();
     recording = false;
 }
 
@@ -116,11 +112,6 @@ std::vector<TFileCall> Calls() {
 std::vector<TFileCallRecord> Records() {
     std::lock_guard<std::mutex> guard(faultLock);
     return calls;
-}
-
-void AddGroupMember(uid_t user, gid_t group) {
-    std::lock_guard<std::mutex> guard(faultLock);
-    members.emplace_back(user, group);
 }
 
 const char* Name(TFileCall call) {
@@ -167,6 +158,8 @@ const char* Name(TFileCall call) {
         return "getxattr";
     case TFileCall::SetAttr:
         return "fsetxattr";
+    case TFileCall::MakeDir:
+        return "mkdir";
     }
     return "?";
 }
@@ -191,9 +184,13 @@ ssize_t Read(int fd, void* buffer, std::size_t count, off_t offset) {
 }
 
 ssize_t Write(int fd, const void* buffer, std::size_t count, off_t offset) {
-    bool partial = false;
-    if (const int error = Hit(TFileCall::Write, {fd}, &partial)) return Fail<ssize_t>(error);
-    if (partial && count > 1) count /= 2;
+    bool partial = false, sectors = false;
+    if (const int error = Hit(TFileCall::Write, {fd}, &partial, &sectors)) return Fail<ssize_t>(error);
+    if (partial && count > 1) {
+        const std::size_t half = count / 2;
+        const std::size_t boundary = (std::size_t(offset) + half + 511) / 512 * 512 - std::size_t(offset);
+        count = sectors && boundary < count ? boundary : half;
+    }
     return pwrite(fd, buffer, count, offset);
 }
 
@@ -275,6 +272,19 @@ int Lock(int fd) {
     return flock(fd, LOCK_EX | LOCK_NB);
 }
 
+int LockRange(int fd, short type) {
+    if (const int error = Hit(TFileCall::Lock, {fd})) return Fail<int>(error);
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &range);
+}
+
+int MakeDir(const char* path, mode_t mode) {
+    if (const int error = Hit(TFileCall::MakeDir, {-1, path})) return Fail<int>(error);
+    return mkdir(path, mode);
+}
+
 int SyncFileSystem(int fd) {
     if (const int error = Hit(TFileCall::SyncFs, {fd})) return Fail<int>(error);
     return syncfs(fd);
@@ -329,31 +339,6 @@ int SetAttribute(int fd, const char* name, const void* value, std::size_t size) 
 int RemoveAttribute(int fd, const char* name) {
     if (const int error = Hit(TFileCall::SetAttr, {fd})) return Fail<int>(error);
     return fremovexattr(fd, name);
-}
-
-bool InGroup(uid_t user, gid_t group) {
-    {
-        std::lock_guard<std::mutex> guard(faultLock);
-        if (std::find(members.begin(), members.end(), std::make_pair(user, group)) != members.end()) return true;
-    }
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(std::size_t(size > 0 ? size : 16384));
-    passwd entry {};
-    passwd* found = nullptr;
-    while (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (found == nullptr) return false;
-    if (found->pw_gid == group) return true;
-    std::vector<gid_t> groups(64);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        int count = int(groups.size());
-        if (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
-            groups.resize(std::size_t(count));
-            return std::find(groups.begin(), groups.end(), group) != groups.end();
-        }
-        groups.resize(std::size_t(std::max(count, int(groups.size()) * 2)));
-    }
-    return false;
 }
 
 } // namespace filecalls

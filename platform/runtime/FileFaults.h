@@ -31,12 +31,13 @@ enum class TFileCall {
     Unlink,   // unlinkat
     ReadLink, // readlink
     Access,   // faccessat
-    Lock,     // flock
+    Lock,     // flock, and fcntl's open-file-description locks
     SyncFs,   // syncfs
     ReadDir,  // openat and readdir, a folder's names
     ListAttr, // listxattr, flistxattr
     GetAttr,  // getxattr, fgetxattr
     SetAttr,  // fsetxattr, fremovexattr
+    MakeDir,  // mkdir
 };
 
 struct TFileFault {
@@ -50,6 +51,10 @@ struct TFileFault {
     // Runs when the fault hits, before the call is made (an Error of 0 lets the call go on): what
     // another process does at that moment.
     std::function<void()> Before = nullptr;
+    // With Partial: the write stops at the first 512-byte boundary of the file past half its
+    // bytes, where there is one, as a kill or a power loss leaves a file (a disk writes a sector
+    // whole or not at all).
+    bool Sectors = false;
 };
 
 // A call made while a fault was armed.
@@ -71,9 +76,6 @@ int Fired(int fault);
 std::vector<TFileCall> Calls();
 // The same calls with what they were made on.
 std::vector<TFileCallRecord> Records();
-// Makes the user a member of the group for filecalls::InGroup, besides what the system's group
-// database says, until Clear.
-void AddGroupMember(uid_t user, gid_t group);
 // "open", "write", ...
 const char* Name(TFileCall call);
 
@@ -107,6 +109,11 @@ ssize_t ReadLink(const char* path, char* buffer, std::size_t size);
 int AccessAt(int folder, const char* name, int mode, int flags = 0);
 // flock(fd, LOCK_EX | LOCK_NB): fails with EWOULDBLOCK while another open of the file holds it.
 int Lock(int fd);
+// fcntl(fd, F_OFD_SETLK) of the whole file with the type F_WRLCK, F_RDLCK or F_UNLCK: the lock
+// belongs to the open file description, so closing another descriptor of the file keeps it.
+// Fails with EAGAIN while another open of the file holds a lock that conflicts with it.
+int LockRange(int fd, short type);
+int MakeDir(const char* path, mode_t mode);
 int SyncFileSystem(int fd);
 // The names in the folder open as `folder` but "." and ".."; 0, or -1 with errno set.
 int ListDirectory(int folder, std::vector<std::string>& names);
@@ -116,7 +123,5 @@ ssize_t GetAttribute(const char* path, const char* name, void* value, std::size_
 ssize_t GetAttributeOf(int fd, const char* name, void* value, std::size_t size);
 int SetAttribute(int fd, const char* name, const void* value, std::size_t size);
 int RemoveAttribute(int fd, const char* name);
-// Whether the user is a member of the group (its primary group or one it is listed in).
-bool InGroup(uid_t user, gid_t group);
 
 } // namespace filecalls

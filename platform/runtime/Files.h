@@ -61,48 +61,50 @@ void TreatFileSizeLimitAsWriteError();
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
 // the new one: the bytes go to a new file in the same directory, which is synced and renamed over
 // the old one, and the directory is synced. An existing file keeps its owner, group, permissions
-// and extended attributes (its access list among them), and the new file keeps none the old one
-// lacked (an access list the directory's default one gave it); it is given only the ids it does
-// not have already (often only the group, which a member of it may give). Where it cannot be
-// given them (a user may not give a file away), or where the file has other names (hard links),
-// the bytes are written into the old file itself instead, after its old bytes have gone to a
-// synced journal beside it ("<name>.journal", readable and writable by whoever may read and
-// write the file): without the journal nothing is written, a failure while writing puts the old
-// bytes back, and a kill or crash meanwhile leaves the journal, which the next open
-// (RecoverInterruptedSave) or save of the file under that name puts back. A save first does that,
-// and removes the new files that killed saves of the file left beside it. A file at the journal's
-// name that is not a journal to be believed (see RecoverInterruptedSave), or one the save may not
-// take over, stays as it is, and a save in place then keeps its journal under a name of its own
-// ("<name>.journal-" and six letters or digits), where the folder may be read (else it raises
-// "... "<name>.journal" is in the way."). A file that may
-// not be written (the user may not, or it has no write permission at all, which holds for the
-// superuser too) is refused. A symbolic link keeps pointing where it did, and the file it points
-// to is replaced. A failure leaves the old file as it was (or, where the directory could not be
-// synced after the rename, the new one, which a crash may yet take back) and raises EFCreateError
-// "Cannot create file "<name>". <reason>"; where the old bytes could not be put back, or their
-// journal could not be removed, the journal stays and the message ends "Its old contents are
-// kept in "<journal>" and are put back when it is next opened.".
+// and extended attributes (its access list among them, read from the old file without following a
+// link), and the new file keeps none the old one lacked (an access list the directory's default
+// one gave it); it is given only the ids it does not have already (often only the group, which a
+// member of it may give). The new file's name is noted in the user's state folder before it is
+// made, and a later save removes a new file that a killed save left. Where a new file cannot be
+// given the old one's ids or attributes (a user may not give a file away), or where the file has
+// other names (hard links), the bytes are written into the old file itself instead, after its old
+// and new bytes have gone to a synced journal in the user's own state folder
+// ($XDG_STATE_HOME/kov571, else ~/.local/state/kov571; see SaveJournal.h): where that folder is
+// not the user's own with the mode 0700, or the journal cannot be written there, the save is
+// refused ("... Its journal cannot be kept in "<folder>": <reason>."), the file untouched; a
+// failure while writing puts the old bytes back, and a kill or crash meanwhile leaves the journal,
+// which the next open (RecoverInterruptedSave) or save of the file, under any of its names, settles.
+// A save first does that. Another user's save of the file under way (its write lock) is waited
+// for a few seconds, then the save is refused ("It is being saved by another process."). A file
+// that may not be written (the user may not, or it has no write permission at all, which holds
+// for the superuser too) is refused. A symbolic link keeps pointing where it did, and the file it
+// points to is replaced. A failure leaves the old file as it was (or, where the directory could
+// not be synced after the rename, the new one, which a crash may yet take back) and raises
+// EFCreateError "Cannot create file "<name>". <reason>"; where the old bytes could not be put
+// back the journal stays and the message ends "Its old contents are kept in "<journal>" and are
+// put back when it is next opened.".
 void WriteFileSafely(const String& fileName, const String& bytes);
 
 // What the next open found of a save that did not finish.
 struct TSaveRecovery {
     bool Restored = false; // its old bytes were put back
-    String LeftAlone;      // the first file of a journal's name that was left as it is ("" for none)
-    String Reason;         // why, in a few words ("its owner may not write the file")
+    String LeftAlone;      // where a journal that no longer fits the file was set aside ("" for none)
+    String Reason;         // why, in a few words ("the file was written since")
+    bool Read = false;     // Contents holds the file's first bytes (see RecoverInterruptedSave)
+    String Contents;
 };
 
-// Undoes a save of the file that was written in place and did not finish (its process was
-// killed, or the machine stopped): where a journal beside it ("<name>.journal", or
-// "<name>.journal-" and six letters or digits; all of them are looked at, the second kind only in a
-// folder the user may read) holds the old bytes and its writer is gone, they are put back and the
-// journal marked done and removed (Restored). A journal that was never completed, or is no longer
-// needed, is only removed. A file of those names is believed only where it is a regular file of
-// one name, owned by someone who may write the file (its owner, the user, the superuser, a member
-// of its group where the group may write it, anyone where everyone may), open to changes by
-// nobody else, as long as its header says, made for this very file, and whole; anything else is
-// left as it is and the first such is named in LeftAlone, and the file opens as it is. Raises
-// EFOpenError "Cannot open file "<name>". <reason>" where another process is still saving the
-// file, or the folder cannot be read, or the old bytes could not be put back (the journal then
-// stays), or the user could put them back but neither mark the journal done nor remove it, or
-// more than one journal would put old bytes back (none is put back; the reason names them).
-TSaveRecovery RecoverInterruptedSave(const String& fileName);
+// Settles the user's journal of a save of the file that was written in place and did not finish
+// (its process was killed, or the machine stopped), found by the file's identity whatever name it
+// is opened by: where the file holds what such a save leaves (every 512-byte block the old bytes
+// or the new, its length between theirs) its old bytes are put back (Restored); where it holds
+// the old or the new bytes the journal goes; anything else was written since, and the journal is
+// set aside, not removed, and named in LeftAlone, as is a damaged journal; a journal never
+// completed is removed. A save of the user's still at work on the file, or another user's (its
+// write lock, waited for a few seconds), leaves the journal to a later open; the open goes on.
+// Raises EFOpenError "Cannot open file "<name>". <reason>" only where old bytes were to go back
+// and could not (the journal then stays). With `most` above 0 the file's first `most` bytes are
+// then read into Contents (Read) through the descriptor the journal was judged and put back by, so
+// that the open reads the file it judged, not another put at its name meanwhile; where the file
+// cannot be opened or read that way nothing is read, and the open reports why as usual.
+TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most = 0);

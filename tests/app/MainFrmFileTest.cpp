@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,14 +17,15 @@
 
 #include "app/AllClass.h"
 #include "app/MainFrm.h"
+#include "app/MeMode.h"
+#include "platform/classlib/Dialogs.h"
+#include "platform/classlib/StdCtrls.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Prompts.h"
-#include "platform/classlib/Dialogs.h"
-#include "app/MeMode.h"
-#include "platform/runtime/DateTime.h"
-#include "platform/runtime/Exceptions.h"
-#include "platform/classlib/StdCtrls.h"
+#include "platform/runtime/SaveJournal.h"
 #include "tests/app/MainFrmFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -363,9 +366,10 @@ TEST_F(DialogFolderTest, OpenAndSaveAsStartInTheDataFolderTheLastOneOrHome) {
 
 // ---- A save that did not finish ------------------------------------------------------------------
 
-// A data file with a second name is saved in place, after a journal of its old bytes. Where the
-// write stops half-way and even putting the old bytes back fails, the error names the journal;
-// the next open puts the old bytes back, says so naming the file, and opens the old data.
+// A data file with a second name is saved in place, after a journal of its old bytes in the user's
+// state folder. Where the write stops half-way and even putting the old bytes back fails, the
+// error names the journal; the next open puts the old bytes back, says so naming the file, and
+// opens the old data.
 class InterruptedSaveTest : public mainfrmtest::TMainFrmFixture {};
 
 TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
@@ -392,8 +396,11 @@ TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
         WriteFileBytes(path, oldBytes);
     }
 
+    // Changes at the start of the file and at its end, so that a write stopped half-way leaves a
+    // file of neither the old bytes nor the new.
     Grid->WriteForeText(ccRx, 2, "462.5");
     Grid->WriteForeText(ccRx, 3, "463");
+    MessageLines->LineA = "A line at the end";
     {
         TScopedPromptScript prompts({IDOK});
         filefaults::Arm({TFileCall::Write, fileWrite, 0, false, true});
@@ -401,7 +408,8 @@ TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
         EXPECT_FALSE(Frame->SaveData(3));
         filefaults::Clear();
         ASSERT_EQ(prompts.Prompts().size(), 1u);
-        EXPECT_NE(prompts.Prompts()[0].Text.find("Its old contents are kept in \"" + path + ".journal\""),
+        EXPECT_NE(prompts.Prompts()[0].Text.find("Its old contents are kept in \"" +
+                                                 savejournal::StateFolder() + "journal-"),
                   String::npos)
             << prompts.Prompts()[0].Text;
     }
@@ -419,7 +427,7 @@ TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
               "A save of \"" + path + "\" did not finish. The file was put back as it was before that save.");
     EXPECT_EQ(ReadFileBytes(path), oldBytes);
     EXPECT_EQ(ReadFileBytes(File("second.dat")), oldBytes);
-    EXPECT_NE(access((path + ".journal").c_str(), F_OK), 0);
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>());
     EXPECT_EQ(Frame->FileName, path);
     EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
     EXPECT_EQ(Grid->ReadForeText(ccRx, 3), "");
@@ -432,15 +440,33 @@ TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
     EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
 }
 
-// A file at the journal's name that is no journal of the data file's saves (here a folder; another
-// user's file in a folder anyone may write to alike) is left as it is and named, and the data file
-// opens as it is and saves as usual.
-TEST_F(InterruptedSaveTest, AFileAtTheJournalsNameThatIsNoJournalIsNamedAndTheFileOpensAsItIs) {
+// A journal of a save that did not finish, damaged since, is set aside and named, and the data
+// file opens as it is and saves as usual, in place too; a file an earlier version left beside it
+// (here a folder at "NAME.journal") is never looked at.
+TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsItIs) {
     Start();
     const std::string path = File("radio.dat");
     const String oldBytes = SaveChannelOneAt451(path);
+    ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
     ASSERT_EQ(mkdir((path + ".journal").c_str(), 0755), 0);
     Grid->WriteForeText(ccRx, 2, "462.5");
+    {
+        // The journal's text and mark are the save's first writes, the file's the third.
+        TScopedPromptScript prompts({IDOK});
+        filefaults::Arm({TFileCall::Write, 3, 0, false, true});
+        filefaults::Arm({TFileCall::Write, 4, EIO, true});
+        EXPECT_FALSE(Frame->SaveData(3));
+        filefaults::Clear();
+    }
+    std::vector<std::string> journals = DirectoryEntries(savejournal::StateFolder());
+    ASSERT_EQ(journals.size(), 1u);
+    const std::string journal = savejournal::StateFolder() + journals[0];
+    {
+        const int fd = open(journal.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, "X", 1, 100), 1);
+        close(fd);
+    }
+    const String torn = ReadFileBytes(path);
 
     TScopedDialogScript dialogs;
     // Not saving the changed data; the notice.
@@ -449,35 +475,24 @@ TEST_F(InterruptedSaveTest, AFileAtTheJournalsNameThatIsNoJournalIsNamedAndTheFi
     Frame->OpenData();
     EXPECT_EQ(prompts.Errors(), std::vector<String>());
     ASSERT_EQ(prompts.Prompts().size(), 2u);
-    EXPECT_EQ(prompts.Prompts()[1].Text, "\"" + path +
-                                             ".journal\" was left alone: it is no journal of a save of this file "
-                                             "that the program may trust. The file was opened as it is.");
+    EXPECT_EQ(prompts.Prompts()[1].Text,
+              "\"" + journal +
+                  ".set-aside-1\" was set aside: it is the journal of a save of this file "
+                  "that did not finish, but it is damaged or the file was written since. "
+                  "The file was opened as it is.");
     EXPECT_EQ(Frame->FileName, path);
-    EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
-    EXPECT_EQ(ReadFileBytes(path), oldBytes);
+    EXPECT_EQ(ReadFileBytes(path), torn);
 
     Grid->WriteForeText(ccRx, 2, "453");
     EXPECT_TRUE(Frame->SaveData(3));
     EXPECT_EQ(prompts.Prompts().size(), 2u);
-    EXPECT_NE(ReadFileBytes(path), oldBytes);
-    struct stat journal {};
-    ASSERT_EQ(stat((path + ".journal").c_str(), &journal), 0);
-    EXPECT_TRUE(S_ISDIR(journal.st_mode));
-
-    // With a second name it is saved in place, its journal under a name of its own meanwhile.
-    ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
-    const String saved = ReadFileBytes(path);
-    Grid->WriteForeText(ccRx, 2, "454");
-    EXPECT_TRUE(Frame->SaveData(3));
-    EXPECT_EQ(prompts.Prompts().size(), 2u);
-    EXPECT_NE(ReadFileBytes(path), saved);
+    EXPECT_NE(ReadFileBytes(path), torn);
     EXPECT_EQ(ReadFileBytes(File("second.dat")), ReadFileBytes(path));
-    ASSERT_EQ(stat((path + ".journal").c_str(), &journal), 0);
-    EXPECT_TRUE(S_ISDIR(journal.st_mode));
-    std::vector<std::string> journals;
-    for (const std::string& name : DirectoryEntries(FDir.Path()))
-        if (name.rfind("radio.dat.journal", 0) == 0) journals.push_back(name);
-    EXPECT_EQ(journals, std::vector<std::string>{"radio.dat.journal"});
+    struct stat beside {};
+    ASSERT_EQ(stat((path + ".journal").c_str(), &beside), 0);
+    EXPECT_TRUE(S_ISDIR(beside.st_mode));
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()),
+              std::vector<std::string>{journals[0] + ".set-aside-1"});
 }
 
 // ---- Replacing a file ---------------------------------------------------------------------------
@@ -615,28 +630,39 @@ void SaveKeepsOwnerGroupAndMode(const std::vector<TOwnedFileCase>& cases) {
         ASSERT_EQ(chown(path.c_str(), c.Owner, c.Group), 0);
         ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
         if (c.AsOtherUser) {
-            // For this thread only: the file system sees an ordinary user, without the
-            // superuser's right to give files away.
-            setfsgid(65534);
-            setfsuid(65534);
-            const std::string probe = dir.File("probe");
-            const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (fd < 0) {
-                setfsuid(0);
-                setfsgid(0);
-                GTEST_SKIP() << c.Name << ": the test's folder is out of an ordinary user's reach";
+            // An ordinary user, without the superuser's right to give files away, in a process of
+            // its own, with a state folder of its own reached through a descriptor.
+            const TempDir stateHome;
+            ASSERT_EQ(chown(stateHome.Path().c_str(), 65534, 65534), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const int state = open(stateHome.Path().c_str(), O_PATH | O_DIRECTORY);
+                setenv("XDG_STATE_HOME", ("/proc/self/fd/" + std::to_string(state)).c_str(), 1);
+                if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                    setresuid(65534, 65534, 65534) != 0)
+                    _exit(3);
+                prctl(PR_SET_DUMPABLE, 1);
+                if (access(dir.Path().c_str(), W_OK | X_OK) != 0) _exit(3);
+                try {
+                    WriteFileSafely(path, "the new bytes");
+                } catch (const Exception& e) {
+                    _exit(1);
+                }
+                _exit(0);
             }
-            close(fd);
-            unlink(probe.c_str());
-        }
-        try {
-            WriteFileSafely(path, "the new bytes");
-        } catch (const Exception& e) {
-            ADD_FAILURE() << e.Message;
-        }
-        if (c.AsOtherUser) {
-            setfsuid(0);
-            setfsgid(0);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 3)
+                GTEST_SKIP() << c.Name << ": the test's folder is out of an ordinary user's reach";
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed";
+        } else {
+            try {
+                WriteFileSafely(path, "the new bytes");
+            } catch (const Exception& e) {
+                ADD_FAILURE() << e.Message;
+            }
         }
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);

@@ -2,7 +2,8 @@
 // fills half-way through a write, a save killed at each step, and an ordinary user saving a file
 // of a group that user is in. Afterwards the file holds all its old bytes or all the new ones
 // (where a journal of the old bytes is named, once the next open has put them back), keeps its
-// owner, group, mode and other names, and nothing is left beside it after the next save.
+// owner, group, mode and other names, and nothing is left beside it after the next save, nor in
+// the user's state folder after the next open.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,8 +11,10 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -19,13 +22,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <vector>
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Files.h"
+#include "platform/runtime/SaveJournal.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -102,8 +109,8 @@ int LastCall(const std::vector<TFileCall>& calls, TFileCall kind) {
 // The three ways of a save: a new file renamed over the old one, and the old file written where
 // it is, with a journal of its old bytes, where the new file may not be given the old one's
 // owner or group, or where the file has a second name that a new file would leave behind; and
-// the last with the journal's name taken by what no save may use (a pipe), so that the journal
-// has a name of its own.
+// the last with a pipe beside the file at the name an earlier version kept its journal under,
+// which changes nothing: the journal is in the user's state folder.
 enum class TWayKind { Replaced, OwnerRefused, TwoNames };
 struct TWay {
     const char* Name;
@@ -115,19 +122,11 @@ const TWay kWays[] = {{"Replaced", TWayKind::Replaced},
                       {"InPlaceTwoNames", TWayKind::TwoNames},
                       {"InPlaceTwoNamesJournalNameTaken", TWayKind::TwoNames, true}};
 
-// Whether `name` is one the journal of "radio.dat" is given where "radio.dat.journal" is taken.
-bool IsAlternateJournal(const std::string& name) {
-    const std::string prefix = "radio.dat.journal-";
-    return name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0 &&
-           std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-// The journals of "radio.dat" in the folder, of either name.
-std::vector<std::string> JournalsIn(const std::string& dir) {
+// The journals in the user's state folder (every file there but the notes of new files).
+std::vector<std::string> StateJournals() {
     std::vector<std::string> journals;
-    for (const std::string& name : DirectoryEntries(dir))
-        if (name == "radio.dat.journal" || IsAlternateJournal(name)) journals.push_back(name);
+    for (const std::string& name : DirectoryEntries(savejournal::StateFolder()))
+        if (name.rfind("new-", 0) != 0) journals.push_back(name);
     return journals;
 }
 
@@ -173,22 +172,19 @@ public:
         if (FWay.JournalNameTaken) names.push_back("radio.dat.journal");
         return names;
     }
-    // The journals beside the file, the pipe at the journal's name left out (which stays a pipe).
+    // The journals in the state folder; the pipe beside the file stays a pipe.
     std::vector<std::string> Journals() const {
-        std::vector<std::string> journals = JournalsIn(FDir.Path());
         if (FWay.JournalNameTaken) {
             struct stat taken {};
             EXPECT_EQ(lstat(Taken().c_str(), &taken), 0);
-            EXPECT_TRUE(S_ISFIFO(taken.st_mode)) << "the pipe at the journal's name was not left alone";
-            journals.erase(std::remove(journals.begin(), journals.end(), "radio.dat.journal"), journals.end());
+            EXPECT_TRUE(S_ISFIFO(taken.st_mode)) << "the pipe beside the file was not left alone";
         }
-        return journals;
+        return StateJournals();
     }
-    // The name the journal of a save has.
-    bool IsJournal(const String& journal) const {
-        const std::string name = ExtractFileName(journal);
-        return ExtractFilePath(journal) == ExtractFilePath(Path()) &&
-               (FWay.JournalNameTaken ? IsAlternateJournal(name) : name == "radio.dat.journal");
+    // The name the journal of a save has: in the user's state folder.
+    static bool IsJournal(const String& journal) {
+        return ExtractFilePath(journal) == savejournal::StateFolder() &&
+               ExtractFileName(journal).rfind("journal-", 0) == 0;
     }
     // The file's bytes, with its owner, group, mode and second name as they were.
     String Bytes() const {
@@ -349,19 +345,22 @@ TEST_P(WriteFileSafelyWays, ADiskFillingUpPartWayThroughAnyWrite) {
         });
 }
 
-// A save killed before each of its calls in turn, and in the middle of each of its writes (half
-// the bytes written): the next open finds the old file, or the new one where the save had passed
-// its point of no return (the rename of the new file; in place, the journal's mark that it is
-// no longer needed), says so where it put the old bytes back, and leaves no journal; the next
-// save leaves nothing beside the file. With an old file shorter and one longer than the new, and
-// an empty one (whose journal is its header alone).
+// A save killed before each of its calls in turn, and in the middle of each of its writes (about
+// half the bytes written, up to a 512-byte boundary of the file, as a kill or a power loss stops
+// a write): the next open finds the old file, or the new one where the save had passed its point
+// of no return (the rename of the new file; in place, the file holding exactly the new bytes),
+// says so where it put the old bytes back, and leaves no journal; the next save leaves nothing
+// beside the file. With an old file shorter and one longer than the new, and an empty one.
 TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpen) {
     TSaveFolder folder(GetParam());
     if (!folder.Usable()) GTEST_SKIP() << GetParam().Name << ": the machine gives the test no second group";
     const String longOld = String(1500, 'L') + String(500, 'l');
     for (const String& old : {kOld, longOld, String()}) {
         SCOPED_TRACE(old.empty() ? "old file empty" : old.size() < kNew.size() ? "old file shorter" : "old file longer");
-        // The calls of a whole save, and its point of no return.
+        // The calls of a whole save (with the state folder made, as every later save finds it),
+        // and its point of no return.
+        folder.Reset(old);
+        ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
         folder.Reset(old);
         std::vector<TFileCall> calls;
         {
@@ -371,9 +370,8 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
             ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
             calls = filefaults::Calls();
         }
-        const int noReturn =
-            LastCall(calls, GetParam().Kind == TWayKind::Replaced ? TFileCall::Rename : TFileCall::Write);
-        ASSERT_GT(noReturn, 0);
+        const int noReturn = LastCall(calls, TFileCall::Rename);
+        ASSERT_TRUE(GetParam().Kind != TWayKind::Replaced || noReturn > 0);
         int writes = 0;
         for (int n = 1; n <= int(calls.size()); ++n) {
             const bool write = calls[std::size_t(n) - 1] == TFileCall::Write;
@@ -388,7 +386,11 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
                 if (child == 0) {
                     filefaults::Clear();
                     folder.ArmWay();
-                    if (half) filefaults::Arm({TFileCall::Write, writes, 0, false, true});
+                    if (half) {
+                        TFileFault partial{TFileCall::Write, writes, 0, false, true};
+                        partial.Sectors = true;
+                        filefaults::Arm(partial);
+                    }
                     filefaults::Arm({TFileCall::Any, half ? n + 1 : n, 0, false, false, true});
                     try {
                         WriteFileSafely(folder.Path(), kNew);
@@ -408,7 +410,10 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
                 } catch (const EFOpenError& e) {
                     ADD_FAILURE() << "the next open: " << e.Message;
                 }
-                const String expected = n > noReturn ? kNew : old;
+                // In place, a file of exactly the new bytes is a save that finished; anything
+                // else goes back to the old bytes.
+                const bool replaced = GetParam().Kind == TWayKind::Replaced;
+                const String expected = (replaced ? n > noReturn : left == kNew) ? kNew : old;
                 EXPECT_EQ(folder.Bytes(), expected);
                 if (left != expected) {
                     EXPECT_TRUE(restored) << "the next open did not say it put the old bytes back";
@@ -425,8 +430,8 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
 
 // Where the rename of the new file is made to last: syncing the folder after it decides whether
 // the save is done. A folder the user may not open is synced with its whole file system. In
-// place, the save is done once the journal is marked as no longer needed, whether or not its
-// removal fails; the leftover goes at the next save.
+// place, the save is done once the file is synced, whether or not the journal's removal fails:
+// a journal of a file that holds its new bytes goes at the next open or save.
 TEST(WriteFileSafelyFaults, TheStepThatMakesASaveLastDecidesWhetherItIsDone) {
     struct Case {
         const char* Name;
@@ -475,15 +480,6 @@ TEST(WriteFileSafelyFaults, TheStepThatMakesASaveLastDecidesWhetherItIsDone) {
         {"in place, the journal cannot be removed", TWayKind::TwoNames,
          [&](const std::vector<TFileCall>& calls) { failAt(calls, LastCall(calls, TFileCall::Unlink), EIO); },
          true, "", true},
-        {"in place, the journal cannot be marked but is removed", TWayKind::TwoNames,
-         [&](const std::vector<TFileCall>& calls) { failAt(calls, LastCall(calls, TFileCall::Write), EIO); },
-         true, "", false},
-        {"in place, the journal can be neither marked nor removed", TWayKind::TwoNames,
-         [&](const std::vector<TFileCall>& calls) {
-             failAt(calls, LastCall(calls, TFileCall::Write), EIO);
-             failAt(calls, LastCall(calls, TFileCall::Unlink), EPERM);
-         },
-         false, "Operation not permitted. Its old contents are kept in \"", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -509,8 +505,7 @@ TEST(WriteFileSafelyFaults, TheStepThatMakesASaveLastDecidesWhetherItIsDone) {
         }
         // The new bytes are in the file in every case: only whether they last is in question.
         EXPECT_EQ(folder.Bytes(), kNew);
-        const std::vector<std::string> names = DirectoryEntries(folder.Dir().Path());
-        EXPECT_EQ(std::count(names.begin(), names.end(), "radio.dat.journal"), c.JournalLeft ? 1 : 0);
+        EXPECT_EQ(folder.Journals().size(), c.JournalLeft ? 1u : 0u);
         // A journal left after a done save is no longer needed: the next open keeps the new bytes.
         if (c.Saved) {
             EXPECT_FALSE(RecoverInterruptedSave(folder.Path()).Restored);
@@ -520,54 +515,58 @@ TEST(WriteFileSafelyFaults, TheStepThatMakesASaveLastDecidesWhetherItIsDone) {
     }
 }
 
-// What the next open takes for a journal, and what it does with it: a file of its name that is no
-// journal, and a journal whose old bytes are damaged, stay and are named, and the file opens as it
-// is; a journal whose writer still holds it stays, and the open is refused with the reason.
+// What the next open does with the journal of a save in place that stopped half-way and could not
+// put the old bytes back: a complete journal whose checksum fails is set aside under a name of its
+// own and named, and the file opens as it is; one that another save of the user's still holds
+// stays for a later open, which the open does not wait for; one whose writer is gone puts the old
+// bytes back. A journal never completed is removed. No case refuses the open or a later save.
 TEST(WriteFileSafelyFaults, TheNextOpenPutsBackOnlyWhatAJournalWhoseWriterIsGoneHolds) {
     TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
-    const std::string journal = folder.Path() + ".journal";
-    // A save whose write stops half-way and whose old bytes cannot be put back leaves its journal.
+    String journal;
+    // A save whose write of the file stops half-way and whose old bytes cannot be put back leaves
+    // its journal: the journal's text and mark are the first writes, the file's the third.
     auto interrupted = [&] {
         folder.Reset();
         ScopedFaults faults;
         faults.Arm({TFileCall::Allocate, 1, EOPNOTSUPP});
-        faults.Arm({TFileCall::Write, 4, 0, false, true});
-        faults.Arm({TFileCall::Write, 5, ENOSPC, true});
+        faults.Arm({TFileCall::Write, 3, 0, false, true});
+        faults.Arm({TFileCall::Write, 4, ENOSPC, true});
         const TSaveRun run = Save(folder.Path(), kNew);
-        ASSERT_EQ(KeptJournal(run.Error), journal) << run.Error;
+        journal = KeptJournal(run.Error);
+        ASSERT_TRUE(TSaveFolder::IsJournal(journal)) << run.Error;
         ASSERT_NE(ReadFileBytes(folder.Path()), kOld);
     };
     struct Case {
         const char* Name;
         std::function<void()> Make;
-        const char* Refusal; // "" where the open goes on
         bool Restored;
-        const char* LeftAlone; // why the journal was left as it is and named, "" where it was not
+        const char* SetAside; // why the journal was set aside, "" where it was not
+        bool Stays;           // the journal stays where it is
     };
     int holder = -1;
     const Case cases[] = {
-        {"a file of that name that is no journal",
-         [&] {
-             folder.Reset();
-             WriteFileBytes(journal, "notes on the radio's channels");
-         },
-         "", false, "it is not a journal of this program"},
-        {"a journal whose old bytes are damaged",
+        {"a journal whose bytes are damaged",
          [&] {
              interrupted();
              const int fd = open(journal.c_str(), O_WRONLY);
-             ASSERT_EQ(pwrite(fd, "X", 1, 100), 1);
+             ASSERT_EQ(pwrite(fd, "X", 1, 200), 1);
              close(fd);
          },
-         "", false, "it is damaged"},
-        {"a journal whose writer still holds it",
+         false, "it is damaged", false},
+        {"a journal never completed",
+         [&] {
+             interrupted();
+             ASSERT_EQ(truncate(journal.c_str(), 100), 0);
+         },
+         false, "", false},
+        {"a journal another save of the user's holds",
          [&] {
              interrupted();
              holder = open(journal.c_str(), O_RDONLY);
              ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
          },
-         "It is being saved by another process.", false, ""},
-        {"a journal whose writer is gone", [&] { interrupted(); }, "", true, ""},
+         false, "", true},
+        {"a journal whose writer is gone", [&] { interrupted(); }, true, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -583,22 +582,22 @@ TEST(WriteFileSafelyFaults, TheNextOpenPutsBackOnlyWhatAJournalWhoseWriterIsGone
         }
         if (holder >= 0) close(holder);
         holder = -1;
+        EXPECT_EQ(refusal, "");
         EXPECT_EQ(recovery.Restored, c.Restored);
-        EXPECT_EQ(recovery.Reason, c.LeftAlone);
-        EXPECT_EQ(recovery.LeftAlone, *c.LeftAlone == '\0' ? String() : String(journal));
-        if (*c.Refusal == '\0') {
-            EXPECT_EQ(refusal, "");
-        } else {
-            EXPECT_EQ(refusal.rfind("Cannot open file \"" + folder.Path() + "\". " + c.Refusal, 0), 0u)
-                << refusal;
-        }
+        EXPECT_EQ(recovery.Reason, c.SetAside);
         EXPECT_EQ(folder.Bytes(), c.Restored ? kOld : file);
-        if (c.Restored) {
-            EXPECT_EQ(DirectoryEntries(folder.Dir().Path()), folder.Names());
+        if (*c.SetAside != '\0') {
+            EXPECT_EQ(recovery.LeftAlone, journal + ".set-aside-1");
+            EXPECT_EQ(ReadFileBytes(recovery.LeftAlone), kept);
+            EXPECT_EQ(folder.Journals(), std::vector<std::string>{ExtractFileName(journal) + ".set-aside-1"});
         } else {
-            EXPECT_EQ(ReadFileBytes(journal), kept);
+            EXPECT_EQ(recovery.LeftAlone, "");
+            EXPECT_EQ(folder.Journals().size(), c.Stays ? 1u : 0u);
         }
-        unlink(journal.c_str());
+        // Nothing stops the next save.
+        const TSaveRun run = Save(folder.Path(), kNew);
+        EXPECT_TRUE(run.Saved) << run.Error;
+        std::filesystem::remove_all(savejournal::StateFolder());
     }
 }
 
@@ -668,6 +667,27 @@ TEST(WriteFileSafelyFaults, AReplacedFileKeepsItsAccessListAndAttributes) {
     }
 }
 
+// In a folder whose default access list lets another user read and write what is made in it, a
+// replaced file lets in nobody the old one kept out: it has the old file's access list, or none.
+TEST(WriteFileSafelyFaults, AReplacedFileIsNoMoreOpenThanTheOldOne) {
+    const std::string fileList = AccessList({{0x01, 6}, {0x02, 4, 4343}, {0x04, 4}, {0x10, 4}, {0x20, 0}});
+    const std::string folderDefault = AccessList({{0x01, 7}, {0x02, 6, 4444}, {0x04, 5}, {0x10, 7}, {0x20, 0}});
+    for (const std::string& list : {std::string(), fileList}) {
+        SCOPED_TRACE(list.empty() ? "a file without an access list" : "a file with its own access list");
+        TSaveFolder folder(kWays[int(TWayKind::Replaced)]);
+        folder.Reset();
+        if (!list.empty() && setxattr(folder.Path().c_str(), kAccessList, list.data(), list.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+        if (setxattr(folder.Dir().Path().c_str(), "system.posix_acl_default", folderDefault.data(),
+                     folderDefault.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+        const TSaveRun run = Save(folder.Path(), kNew);
+        ASSERT_TRUE(run.Saved) << run.Error;
+        EXPECT_EQ(folder.Bytes(), kNew);
+        EXPECT_EQ(AttributeOf(folder.Path(), kAccessList), list);
+    }
+}
+
 // ---- An ordinary user ---------------------------------------------------------------------------
 
 constexpr uid_t kUser = 4242;
@@ -695,6 +715,11 @@ const TAccount kTheUser{kUser, {kUserGroup, kSharedGroup}};
 // be open to the user): as the superuser's test, as `account`; otherwise as the test's own user.
 // body returns "S" and what it saw, or "E" and the message of the error it met.
 TChildRun RunInChild(const std::string& dir, const TAccount& account, const std::function<String()>& body) {
+    const TempDir stateHome;
+    const std::string state = stateHome.File("state");
+    if (geteuid() == 0 &&
+        (mkdir(state.c_str(), 0700) != 0 || chown(state.c_str(), account.User, gid_t(-1)) != 0))
+        return {false, false, "no state folder for the user"};
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {false, false, "no pipe"};
     const pid_t child = fork();
@@ -714,10 +739,16 @@ TChildRun RunInChild(const std::string& dir, const TAccount& account, const std:
         };
         if (chdir(dir.c_str()) != 0) report("Xcannot enter the folder");
         if (geteuid() == 0) {
+            // The user's own state folder, reached through a descriptor, as the folders above it
+            // need not be open to the user.
+            const int stateHome = open(state.c_str(), O_PATH | O_DIRECTORY);
+            setenv("XDG_STATE_HOME", ("/proc/self/fd/" + std::to_string(stateHome)).c_str(), 1);
             const gid_t group = account.Groups.front();
             if (setgroups(account.Groups.size(), account.Groups.data()) != 0 ||
                 setresgid(group, group, group) != 0 || setresuid(account.User, account.User, account.User) != 0)
                 report("Xthe superuser may not become another user here");
+            // A process whose ids changed may not look at its own descriptors otherwise.
+            prctl(PR_SET_DUMPABLE, 1);
         }
         report(body());
     }
@@ -763,7 +794,8 @@ void LimitFileSize(rlim_t bytes) {
 
 // A user saves a data file in a folder shared by a group the user is in: a file of the user's
 // own that belongs to that group is replaced and keeps the group; one of another user that the
-// group may write is written where it is, and a write that stops half-way leaves its old bytes.
+// group may write is written where it is, and a journal that cannot be written leaves its old
+// bytes.
 // The cases of one owner or the other.
 void SaveFilesOfTheGroup(bool otherOwner) {
     const bool root = geteuid() == 0;
@@ -783,16 +815,10 @@ void SaveFilesOfTheGroup(bool otherOwner) {
     const Case cases[] = {
         {"the user's own file of the group", false, 0640, [] {}, true, ""},
         {"another user's file the group may write", true, 0664, [] {}, true, ""},
-        // The room for the new bytes cannot be had: refused before a byte is written.
+        // Its journal, which holds the new bytes too, cannot be written in the user's state folder:
+        // refused before a byte of the file is written, naming the folder.
         {"another user's file, past a size limit", true, 0664, [] { LimitFileSize(500); }, false,
-         "File too large"},
-        // The room cannot be reserved first, so the write itself stops half-way.
-        {"another user's file, past a size limit where no room is reserved", true, 0664,
-         [] {
-             LimitFileSize(500);
-             filefaults::Arm({TFileCall::Allocate, 1, EOPNOTSUPP, true});
-         },
-         false, "File too large"},
+         "kov571/\": File too large."},
     };
     for (const Case& c : cases) {
         if (c.OtherOwner != otherOwner) continue;
@@ -813,7 +839,11 @@ void SaveFilesOfTheGroup(bool otherOwner) {
         if (!run.Ran) GTEST_SKIP() << run.Error;
         EXPECT_EQ(run.Saved, c.Saved) << run.Error;
         if (!c.Saved) {
-            EXPECT_EQ(run.Error, "Cannot create file \"radio.dat\". " + c.Reason);
+            EXPECT_EQ(
+                run.Error.rfind("Cannot create file \"radio.dat\". Its journal cannot be kept in \"", 0), 0u)
+                << run.Error;
+            EXPECT_EQ(run.Error.substr(run.Error.size() - std::min(run.Error.size(), c.Reason.size())),
+                      c.Reason);
         }
         EXPECT_EQ(ReadFileBytes(path), c.Saved ? kNew : kOld);
         struct stat after {};
@@ -861,20 +891,18 @@ TEST(WriteFileSafelyFaults, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
 }
 
-// ---- What the next open believes of a journal ---------------------------------------------------
+// ---- The journal in the user's state folder ---------------------------------------------------
 
-constexpr uid_t kStranger = 4545;                            // a user who may not write the file
-const String kPlanted = String(496, 'p') + String(496, 'P'); // bytes of that user's choosing
+constexpr uid_t kStranger = 4545; // a user who may not write the file
 
 void Put64(std::string& bytes, std::uint64_t value) {
     testsupport::Put32(bytes, unsigned(value & 0xFFFFFFFF));
     testsupport::Put32(bytes, unsigned(value >> 32));
 }
 
-// A journal as a save in place writes it for the file at `path` as it is now, holding `old`, its
-// header saying `length` bytes where that is given: anyone can make one (its checksum is public
-// arithmetic).
-String JournalFor(const std::string& path, const String& old, std::optional<std::uint64_t> length = std::nullopt) {
+// A journal an earlier version left beside the file at `path`, holding `old`: a header made for
+// this very file, with a valid checksum (anyone can make one: the checksum is public arithmetic).
+String OldJournalFor(const std::string& path, const String& old) {
     struct statx info {};
     EXPECT_EQ(statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info), 0) << path;
     const bool born = (info.stx_mask & STATX_BTIME) != 0;
@@ -884,7 +912,7 @@ String JournalFor(const std::string& path, const String& old, std::optional<std:
         sum *= 0x100000001b3ULL;
     }
     std::string journal = "JOURNAL2";
-    Put64(journal, length.value_or(old.size()));
+    Put64(journal, old.size());
     Put64(journal, sum);
     Put64(journal, info.stx_ino);
     Put64(journal, born ? std::uint64_t(info.stx_btime.tv_sec) : 0);
@@ -892,21 +920,13 @@ String JournalFor(const std::string& path, const String& old, std::optional<std:
     return journal + std::string(8, '\0') + old;
 }
 
-// Writes a file of that owner (its own group, or the test's for the test's user) and mode.
-void Plant(const std::string& path, const String& bytes, uid_t owner, mode_t mode) {
-    WriteFileBytes(path, bytes);
-    ASSERT_EQ(chown(path.c_str(), owner, owner == geteuid() ? getegid() : gid_t(owner)), 0);
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-}
-
-// Kills a save of the file at `path` in place once the file holds all the new bytes, before it
-// is cut to their length.
-void KillSaveInPlace(const std::string& path, const String& bytes) {
+// Kills a save of the file at `path` at the nth call of a kind (before it is made).
+void KillSave(const std::string& path, const String& bytes, TFileCall call, int nth = 1) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         filefaults::Clear();
-        filefaults::Arm({TFileCall::Truncate, 1, 0, false, false, true});
+        filefaults::Arm({call, nth, 0, false, false, true});
         try {
             WriteFileSafely(path, bytes);
         } catch (...) {
@@ -918,7 +938,7 @@ void KillSaveInPlace(const std::string& path, const String& bytes) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
 }
 
-// What the next open of "radio.dat" found: left alone (with why), put back or refused.
+// What the next open of the file found; a refusal is a failure.
 TSaveRecovery OpenedWithoutRefusal(const std::string& path) {
     try {
         return RecoverInterruptedSave(path);
@@ -928,481 +948,568 @@ TSaveRecovery OpenedWithoutRefusal(const std::string& path) {
     }
 }
 
-// In a folder where anyone may make files (as the system's temporary folder), beside the user's
-// "radio.dat", whatever was put at "radio.dat.journal", or at a name a journal is given where that
-// one is taken: the next open puts its bytes back only where it is the user's own whole journal
-// made for this very file; anything else stays as it is, is named with the reason, and is read no
-// further than needed to tell (a pipe not opened at all, so it cannot hold the open up). The file
-// opens as it is, and saves as usual, in place too (its journal then under a name of its own).
-TEST(WriteFileSafelyJournal, AFileAtTheJournalsNameIsBelievedOnlyWhereItIsAJournalOfThisFile) {
-    const bool root = geteuid() == 0;
+// The runtime's clock stands still and a wait makes its own time pass, so that waiting for a lock
+// takes no time.
+class ScopedManualClock {
+public:
+    ScopedManualClock() {
+        ClockSetMode(TClockMode::Manual);
+        ClockSetSleepAdvances(true);
+    }
+    ~ScopedManualClock() {
+        ClockSetSleepAdvances(false);
+        ClockSetMode(TClockMode::Real);
+    }
+};
+
+// Takes a lock of its own open file description on the whole file: 0 or the errno.
+int HoldLock(int fd, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &range) == 0 ? 0 : errno;
+}
+
+const String kBusy = "It is being saved by another process.";
+
+// Whatever another user, or an earlier version, left beside the file (a journal of that version
+// with bytes of that user's choosing and a valid sum, a pipe, a folder, a link, a sparse file, a
+// file held locked, 10,000 names of journals) changes nothing: a killed save in place is put back
+// from the user's own journal, the file saves as usual, everything beside it stays as it was, and
+// the calls the seam recorded show that the open and the save looked at nothing in the folder but
+// the file and the save's new file.
+TEST(WriteFileSafelyJournal, WhatOthersLeaveBesideTheFileChangesNothing) {
+    const String old = String(1000, 'o') + String(500, 'O');
+    const String planted = String(496, 'p') + String(496, 'P');
     int holder = -1;
     struct Case {
         const char* Name;
-        bool NeedsRoot; // the file at the journal's name is another user's
-        std::function<void(const std::string& path, const std::string& journal)> Make;
-        const char* Reason; // why it is left as it is; "" where its bytes go back
-        int MostReads;      // the reads of it the open may make; -1 for any
+        std::function<void(const std::string& path)> Plant;
     };
-    const uid_t me = geteuid();
     const Case cases[] = {
-        {"a whole journal of the user's own", false,
-         [&](auto& path, auto& journal) { Plant(journal, JournalFor(path, kPlanted), me, 0600); }, "", -1},
-        {"another user's whole journal", true,
-         [&](auto& path, auto& journal) { Plant(journal, JournalFor(path, kPlanted), kStranger, 0644); },
-         "its owner may not write the file", 0},
-        {"another user's whole journal that anyone may change", true,
-         [&](auto& path, auto& journal) { Plant(journal, JournalFor(path, kPlanted), kStranger, 0666); },
-         "its owner may not write the file", 0},
-        {"another user's whole journal, held locked by that user", true,
-         [&](auto& path, auto& journal) {
-             Plant(journal, JournalFor(path, kPlanted), kStranger, 0644);
-             holder = open(journal.c_str(), O_RDONLY);
+        {"another user's journal of an earlier version",
+         [&](const std::string& path) {
+             WriteFileBytes(path + ".journal", OldJournalFor(path, planted));
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown((path + ".journal").c_str(), kStranger, kStranger), 0);
+             }
+         }},
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo((path + ".journal").c_str(), 0666), 0); }},
+        {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir((path + ".journal").c_str(), 0777), 0); }},
+        {"a link to the file",
+         [](const std::string& path) { ASSERT_EQ(symlink("radio.dat", (path + ".journal").c_str()), 0); }},
+        {"a sparse file",
+         [](const std::string& path) {
+             WriteFileBytes(path + ".journal-backup", "");
+             ASSERT_EQ(truncate((path + ".journal-backup").c_str(), off_t(1) << 30), 0);
+         }},
+        {"a file held locked",
+         [&](const std::string& path) {
+             WriteFileBytes(path + ".journal", OldJournalFor(path, planted));
+             holder = open((path + ".journal").c_str(), O_RDWR);
              ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-         },
-         "its owner may not write the file", 0},
-        {"another user's sparse journal of 2 GB, as long as its header says", true,
-         [&](auto& path, auto& journal) {
-             const std::uint64_t length = std::uint64_t(1) << 31;
-             Plant(journal, JournalFor(path, "", length), kStranger, 0644);
-             ASSERT_EQ(truncate(journal.c_str(), off_t(56 + length)), 0);
-         },
-         "its owner may not write the file", 0},
-        {"another user's empty file", true, [&](auto&, auto& journal) { Plant(journal, "", kStranger, 0644); },
-         "its owner may not write the file", 0},
-        {"another user's file of zeros", true,
-         [&](auto&, auto& journal) { Plant(journal, String(300, '\0'), kStranger, 0644); },
-         "its owner may not write the file", 0},
-        {"a journal of the user's own that anyone may change", false,
-         [&](auto& path, auto& journal) { Plant(journal, JournalFor(path, kPlanted), me, 0666); },
-         "users who may not write the file may change it", 0},
-        {"a damaged journal", false,
-         [&](auto& path, auto& journal) {
-             String bytes = JournalFor(path, kPlanted);
-             bytes[100] ^= 1;
-             Plant(journal, bytes, me, 0600);
-         },
-         "it is damaged", -1},
-        {"a journal of 1 GB whose header says less", false,
-         [&](auto& path, auto& journal) {
-             Plant(journal, JournalFor(path, kPlanted), me, 0600);
-             ASSERT_EQ(truncate(journal.c_str(), off_t(1) << 30), 0);
-         },
-         "it is damaged", 1},
-        {"a journal made for another file", false,
-         [&](auto& path, auto& journal) {
-             const std::string other = path + ".other";
-             WriteFileBytes(other, kOld);
-             Plant(journal, JournalFor(other, kPlanted), me, 0600);
-         },
-         "it was made for another file of that name", 1},
-        {"a pipe the user may only read", false,
-         [&](auto&, auto& journal) { ASSERT_EQ(mkfifo(journal.c_str(), 0444), 0); }, "it is not a regular file", 0},
-        {"a folder", false, [&](auto&, auto& journal) { ASSERT_EQ(mkdir(journal.c_str(), 0755), 0); },
-         "it is not a regular file", 0},
-        {"a symbolic link to a whole journal", false,
-         [&](auto& path, auto& journal) {
-             Plant(path + ".kept", JournalFor(path, kPlanted), me, 0600);
-             ASSERT_EQ(symlink("radio.dat.kept", journal.c_str()), 0);
-         },
-         "it is not a regular file", 0},
-        {"a second name of a whole journal", false,
-         [&](auto& path, auto& journal) {
-             Plant(path + ".kept", JournalFor(path, kPlanted), me, 0600);
-             ASSERT_EQ(link((path + ".kept").c_str(), journal.c_str()), 0);
-         },
-         "it has other names", 0},
-        {"a file of the user's that is no journal", false,
-         [&](auto&, auto& journal) { Plant(journal, "notes on the radio's channels", me, 0600); },
-         "it is not a journal of this program", 1},
-        {"a journal of another version of the program", false,
-         [&](auto&, auto& journal) { Plant(journal, "JOURNAL1" + String(300, 'o'), me, 0600); },
-         "it is a journal of another version of this program", 1},
+             ASSERT_EQ(HoldLock(holder, F_WRLCK), 0);
+         }},
+        {"10,000 names of journals",
+         [](const std::string& path) {
+             for (int i = 0; i < 10000; ++i) {
+                 char name[16];
+                 std::snprintf(name, sizeof name, "-%06d", i);
+                 const int fd = open((path + ".journal" + name).c_str(), O_CREAT | O_WRONLY, 0600);
+                 ASSERT_GE(fd, 0);
+                 close(fd);
+             }
+         }},
     };
-    int skipped = 0;
-    for (const char* journalName : {"radio.dat.journal", "radio.dat.journal-Ab3xYz"})
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.Name) + " at " + journalName);
-        if (c.NeedsRoot && !root) {
-            ++skipped;
-            continue;
+        SCOPED_TRACE(c.Name);
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        folder.Reset(old);
+        c.Plant(folder.Path());
+        struct stat dir {};
+        ASSERT_EQ(stat(folder.Dir().Path().c_str(), &dir), 0);
+        std::vector<std::pair<std::string, std::string>> beside;
+        std::vector<ino_t> besideInodes;
+        for (const std::string& name : DirectoryEntries(folder.Dir().Path())) {
+            if (name == "radio.dat" || name == "other.dat") continue;
+            struct stat info {};
+            ASSERT_EQ(lstat(folder.Dir().File(name).c_str(), &info), 0);
+            besideInodes.push_back(info.st_ino);
+            beside.emplace_back(name, S_ISREG(info.st_mode) && info.st_size < 100000
+                                          ? ReadFileBytes(folder.Dir().File(name))
+                                          : std::string());
         }
-        TempDir dir;
-        ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
-        const std::string path = dir.File("radio.dat");
-        const std::string journal = dir.File(journalName);
-        WriteFileBytes(path, kOld);
-        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-        c.Make(path, journal);
-        struct stat planted {};
-        ASSERT_EQ(lstat(journal.c_str(), &planted), 0);
-        const bool readable = S_ISREG(planted.st_mode) && planted.st_size < (1 << 20);
-        const String kept = readable ? ReadFileBytes(journal) : String();
-        // It stays as it was: the same file, with the same bytes.
-        auto expectKept = [&](const char* when) {
-            SCOPED_TRACE(when);
-            struct stat now {};
-            ASSERT_EQ(lstat(journal.c_str(), &now), 0);
-            EXPECT_EQ(now.st_ino, planted.st_ino);
-            EXPECT_EQ(now.st_size, planted.st_size);
-            EXPECT_EQ(now.st_mode, planted.st_mode);
-            if (readable) {
-                EXPECT_EQ(ReadFileBytes(journal), kept);
+        // Killed once the file holds the new bytes, before it is cut to their length.
+        KillSave(folder.Path(), kNew, TFileCall::Truncate);
+        ASSERT_NE(ReadFileBytes(folder.Path()), old);
+
+        auto lookedAtNothingElse = [&](const char* what) {
+            SCOPED_TRACE(what);
+            for (const TFileCallRecord& call : filefaults::Records()) {
+                EXPECT_NE(call.Name.rfind("radio.dat.", 0), 0u)
+                    << filefaults::Name(call.Call) << " " << call.Name;
+                EXPECT_EQ(std::count(besideInodes.begin(), besideInodes.end(), call.Inode), 0)
+                    << filefaults::Name(call.Call) << " of a file beside it";
+                EXPECT_FALSE(call.Call == TFileCall::ReadDir && call.Inode == dir.st_ino)
+                    << "the folder was listed";
             }
         };
-        const bool restores = *c.Reason == '\0';
-
-        TSaveRecovery recovery;
-        int reads = 0;
         {
             ScopedFaults faults;
-            faults.Arm({TFileCall::Any, 1000000, EIO});
-            recovery = OpenedWithoutRefusal(path);
-            for (const TFileCallRecord& call : filefaults::Records())
-                reads += call.Call == TFileCall::Read && call.Inode == planted.st_ino ? 1 : 0;
+            faults.Arm({TFileCall::Any, 100000000, EIO});
+            const TSaveRecovery recovery = OpenedWithoutRefusal(folder.Path());
+            EXPECT_TRUE(recovery.Restored);
+            EXPECT_EQ(recovery.LeftAlone, "");
+            lookedAtNothingElse("the open");
         }
+        EXPECT_EQ(folder.Bytes(), old);
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 100000000, EIO});
+            const TSaveRun run = Save(folder.Path(), kNew);
+            EXPECT_TRUE(run.Saved) << run.Error;
+            lookedAtNothingElse("the save");
+        }
+        EXPECT_EQ(folder.Bytes(), kNew);
+        EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+        for (const auto& [name, bytes] : beside)
+            if (!bytes.empty()) {
+                EXPECT_EQ(ReadFileBytes(folder.Dir().File(name)), bytes) << name;
+            }
+        std::vector<std::string> names;
+        for (const auto& entry : beside)
+            names.push_back(entry.first);
+        names.push_back("other.dat");
+        names.push_back("radio.dat");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(DirectoryEntries(folder.Dir().Path()), names);
         if (holder >= 0) close(holder);
         holder = -1;
-        EXPECT_EQ(recovery.Restored, restores);
-        EXPECT_EQ(recovery.Reason, c.Reason);
-        EXPECT_EQ(recovery.LeftAlone, restores ? String() : String(journal));
-        if (c.MostReads >= 0) {
-            EXPECT_LE(reads, c.MostReads);
-        }
-        EXPECT_EQ(ReadFileBytes(path), restores ? kPlanted : kOld);
-        if (restores) {
-            EXPECT_NE(access(journal.c_str(), F_OK), 0);
-            continue;
-        }
-        expectKept("after the open");
-
-        TSaveRun run = Save(path, kNew);
-        EXPECT_TRUE(run.Saved) << run.Error;
-        EXPECT_EQ(ReadFileBytes(path), kNew);
-        expectKept("after a save");
-
-        // A file of two names is saved in place, with a journal beside it that is gone after.
-        ASSERT_EQ(link(path.c_str(), dir.File("second.dat").c_str()), 0);
-        struct stat before {};
-        ASSERT_EQ(stat(path.c_str(), &before), 0);
-        bool journaled = false;
-        {
-            ScopedFaults faults;
-            faults.Arm({TFileCall::Allocate, 1, 0, false, false, false,
-                        [&] { journaled = JournalsIn(dir.Path()).size() == 2; }});
-            run = Save(path, kOld);
-        }
-        EXPECT_TRUE(run.Saved) << run.Error;
-        EXPECT_TRUE(journaled) << "no journal beside the file while it was written";
-        EXPECT_EQ(ReadFileBytes(path), kOld);
-        EXPECT_EQ(ReadFileBytes(dir.File("second.dat")), kOld);
-        struct stat after {};
-        ASSERT_EQ(stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        expectKept("after a save in place");
-        EXPECT_EQ(JournalsIn(dir.Path()), std::vector<std::string>{journalName});
-        recovery = OpenedWithoutRefusal(path);
-        EXPECT_FALSE(recovery.Restored);
-        EXPECT_EQ(ReadFileBytes(path), kOld);
     }
-    if (skipped > 0) GTEST_SKIP() << skipped << " cases need another user, which only the superuser can make";
 }
 
-// Journals are looked for only under the names a save gives them ("radio.dat.journal", and
-// "radio.dat.journal-" and six letters or digits): a whole journal of the user's own under any
-// other name is not looked at. Where two journals would each put old bytes back, which of them
-// holds the file's last whole contents is not known: neither is put back, the open and every save
-// are refused naming both, and once one is removed the other is put back.
-TEST(WriteFileSafelyJournal, OnlyJournalNamesAreLookedAtAndOfTwoPendingJournalsNeitherIsPutBack) {
-    TempDir dir;
-    const std::string path = dir.File("radio.dat");
-    WriteFileBytes(path, kOld);
-    const uid_t me = geteuid();
-    const String whole = JournalFor(path, kPlanted);
-    for (const char* name : {"radio.dat.journal-Ab3xY", "radio.dat.journal-Ab3xYz7", "radio.dat.journal-Ab3x_z",
-                             "radio.dat.journal-", "radio.dat.journalAb3xYz", "radio.dat.journal-Ab3xYz.bak",
-                             "other.dat.journal-Ab3xYz"})
-        Plant(dir.File(name), whole, me, 0600);
-    const std::vector<std::string> planted = DirectoryEntries(dir.Path());
-    TSaveRecovery recovery = OpenedWithoutRefusal(path);
-    EXPECT_FALSE(recovery.Restored);
-    EXPECT_EQ(recovery.LeftAlone, "");
-    EXPECT_EQ(ReadFileBytes(path), kOld);
-    EXPECT_EQ(DirectoryEntries(dir.Path()), planted);
-
-    const String other = String(992, 'q');
-    Plant(path + ".journal", whole, me, 0600);
-    Plant(path + ".journal-Zz9Zz9", JournalFor(path, other), me, 0600);
-    const String why = "A save of it did not finish, and more than one journal holds old contents of it: \"" + path +
-                       ".journal\", \"" + path +
-                       ".journal-Zz9Zz9\". None was put back: remove all but the one to put back, or all of them to "
-                       "keep the file as it is.";
-    String refusal;
-    try {
-        RecoverInterruptedSave(path);
-    } catch (const EFOpenError& e) {
-        refusal = e.Message;
-    }
-    EXPECT_EQ(refusal, "Cannot open file \"" + path + "\". " + why);
-    const TSaveRun run = Save(path, kNew);
-    EXPECT_FALSE(run.Saved);
-    EXPECT_EQ(run.Error, "Cannot create file \"" + path + "\". " + why);
-    EXPECT_EQ(ReadFileBytes(path), kOld);
-    EXPECT_EQ(ReadFileBytes(path + ".journal"), whole);
-
-    ASSERT_EQ(unlink((path + ".journal").c_str()), 0);
-    recovery = OpenedWithoutRefusal(path);
-    EXPECT_TRUE(recovery.Restored);
-    EXPECT_EQ(ReadFileBytes(path), other);
-    EXPECT_EQ(DirectoryEntries(dir.Path()), planted);
-}
-
-// A pipe at the journal's name, which the user may only read (the user's own, so that only what
-// it is tells it from a journal): the open is not held up (a pipe opened for reading waits for a
-// writer). The child is ended by an alarm instead of hanging the run where it would be.
-TEST(WriteFileSafelyJournal, APipeAtTheJournalsNameDoesNotHoldTheOpenUp) {
-    TempDir dir;
-    ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
-    const std::string path = dir.File("radio.dat");
-    const uid_t user = geteuid() == 0 ? kUser : geteuid();
-    Plant(path, kOld, user, 0644);
-    ASSERT_EQ(mkfifo((path + ".journal").c_str(), 0444), 0);
-    ASSERT_EQ(chown((path + ".journal").c_str(), user, gid_t(-1)), 0);
-    const TChildRun run = RunInChild(dir.Path(), kTheUser, []() -> String {
-        alarm(10);
-        try {
-            const TSaveRecovery recovery = RecoverInterruptedSave("radio.dat");
-            return "S" + recovery.LeftAlone + "|" + recovery.Reason;
-        } catch (const Exception& e) {
-            return "E" + e.Message;
-        }
-    });
-    ASSERT_TRUE(run.Ran) << run.Error;
-    EXPECT_TRUE(run.Saved) << run.Error;
-    EXPECT_EQ(run.Error, "radio.dat.journal|it is not a regular file");
-    EXPECT_EQ(ReadFileBytes(path), kOld);
-}
-
-// A colleague's save in place of the owner's file of their group, in the group's folder where
-// only owners remove names, killed once the file held the new bytes. The owner's next open puts
-// the old bytes back and marks the journal, which the owner may not remove, as done: later opens
-// leave the file as it is (an edit made with another program too), the owner saves and opens it
-// as usual, and another colleague saves in place through the same journal. Where the
-// colleague's journal could not be given the group, the owner may not read it; where the group
-// may read it but not change it (as an earlier version made it), the owner may neither mark it
-// nor remove it: the open is refused rather than put the old bytes back at every open.
-TEST(WriteFileSafelyJournal, AColleaguesKilledSaveInAStickyGroupFolderIsPutBackOnce) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs users of its own, which only the superuser can make";
-    constexpr uid_t kSecondColleague = 4646;
-    const TAccount owner{kUser, {kUserGroup, kSharedGroup}};
-    const TAccount colleague{kOtherUser, {gid_t(kOtherUser), kSharedGroup}};
-    // Opens the file as the owner, to whom the colleague is a member of the group.
-    auto openAsOwner = [](const std::string& folder) {
-        return RunInChild(folder, {kUser, {kUserGroup, kSharedGroup}}, []() -> String {
-            filefaults::Clear();
-            filefaults::AddGroupMember(kOtherUser, kSharedGroup);
-            try {
-                const TSaveRecovery recovery = RecoverInterruptedSave("radio.dat");
-                return String("S") + (recovery.Restored ? "put back" : "as it is") + recovery.LeftAlone;
-            } catch (const Exception& e) {
-                return "E" + e.Message;
-            }
-        });
+// Files as a crash, a kill or a killed put-back leave them, made by hand over the journal of a
+// save killed before the file's first byte, and files written since: the next open puts the old
+// bytes back only where the file's length lies between the old and new lengths and every
+// 512-byte block holds, at its place, the old bytes (zeros beyond the old length) or the new
+// ones. A file of the new or the old bytes drops the journal; anything else sets it aside and
+// names it, and the file is left as it is.
+TEST(WriteFileSafelyJournal, TheOldBytesGoBackOnlyOverWhatAKillLeaves) {
+    std::string longer, shorter;
+    for (int i = 0; i < 2000; ++i)
+        longer.push_back(char('A' + i % 23));
+    for (int i = 0; i < 1500; ++i)
+        shorter.push_back(char('a' + i % 19));
+    enum class TOutcome { Restored, Dropped, SetAside };
+    struct Case {
+        const char* Name;
+        bool NewLonger;
+        std::function<String(const String& old, const String& bytes)> File;
+        TOutcome Outcome;
     };
-    enum TJournalGroup { Grouped, NotGrouped, ReadOnlyForTheGroup };
-    for (const TJournalGroup kind : {Grouped, NotGrouped, ReadOnlyForTheGroup}) {
-        SCOPED_TRACE(kind == Grouped      ? "the journal has the file's group"
-                     : kind == NotGrouped ? "the journal could not be given the group"
-                                          : "the group may only read the journal");
-        const bool grouped = kind != NotGrouped;
-        TempDir dir;
-        ASSERT_EQ(chown(dir.Path().c_str(), 0, kSharedGroup), 0);
-        ASSERT_EQ(chmod(dir.Path().c_str(), 01770), 0);
-        const std::string path = dir.File("radio.dat");
-        WriteFileBytes(path, kOld);
-        ASSERT_EQ(chown(path.c_str(), kUser, kSharedGroup), 0);
-        ASSERT_EQ(chmod(path.c_str(), 0660), 0);
-
-        TChildRun run = SaveInChild(
-            dir.Path(), "radio.dat", kNew,
-            [&] {
-                filefaults::Clear();
-                if (!grouped) filefaults::Arm({TFileCall::Chown, 1, EPERM, true});
-                filefaults::Arm({TFileCall::Truncate, 1, 0, false, false, true});
-            },
-            colleague);
-        ASSERT_TRUE(run.Killed) << run.Error;
-        ASSERT_EQ(ReadFileBytes(path), kNew);
-        struct stat journal {};
-        ASSERT_EQ(stat((path + ".journal").c_str(), &journal), 0);
-        EXPECT_EQ(journal.st_uid, kOtherUser);
-        EXPECT_EQ(journal.st_mode & 07777, grouped ? 0660u : 0600u);
-        if (kind == ReadOnlyForTheGroup) {
-            ASSERT_EQ(chmod((path + ".journal").c_str(), 0640), 0);
+    auto blocks = [](std::initializer_list<std::pair<const String*, int>> parts, std::size_t size) {
+        String file(size, '\0');
+        for (const auto& [from, block] : parts) {
+            const std::size_t at = std::size_t(block) * 512;
+            if (at < from->size())
+                file.replace(at, std::min<std::size_t>(512, std::min(from->size(), size) - at), *from, at,
+                             512);
         }
+        return file;
+    };
+    const Case cases[] = {
+        {"blocks old and new in any order, the last old one with zeros after it", true,
+         [&](const String& old, const String& bytes) {
+             return blocks({{&bytes, 0}, {&old, 1}, {&old, 2}, {&bytes, 3}}, bytes.size());
+         },
+         TOutcome::Restored},
+        {"the old bytes with a tail of zeros", true,
+         [](const String& old, const String& bytes) { return old + String(bytes.size() - old.size(), '\0'); },
+         TOutcome::Restored},
+        {"the new bytes with the old one's tail", false,
+         [](const String& old, const String& bytes) { return bytes + old.substr(bytes.size()); },
+         TOutcome::Restored},
+        {"the old bytes cut to the new length", false,
+         [](const String& old, const String& bytes) { return old.substr(0, bytes.size()); },
+         TOutcome::Restored},
+        {"a put-back killed half-way", true,
+         [](const String& old, const String& bytes) { return old.substr(0, 1024) + bytes.substr(1024); },
+         TOutcome::Restored},
+        {"the new bytes", true, [](const String&, const String& bytes) { return bytes; }, TOutcome::Dropped},
+        {"the old bytes", false, [](const String& old, const String&) { return old; }, TOutcome::Dropped},
+        {"the new bytes with one byte changed", true,
+         [](const String&, const String& bytes) {
+             String file = bytes;
+             file[700] = '!';
+             return file;
+         },
+         TOutcome::SetAside},
+        {"a block of neither", true,
+         [&](const String& old, const String& bytes) {
+             String file = blocks({{&bytes, 0}, {&old, 2}, {&bytes, 3}}, bytes.size());
+             file.replace(512, 512, String(512, 'x'));
+             return file;
+         },
+         TOutcome::SetAside},
+        {"zeros within the old length", true,
+         [](const String& old, const String& bytes) {
+             return old.substr(0, 512) + String(bytes.size() - 512, '\0');
+         },
+         TOutcome::SetAside},
+        {"longer than both", true,
+         [](const String&, const String& bytes) { return bytes + bytes.substr(0, 512); }, TOutcome::SetAside},
+        {"shorter than both", true, [](const String& old, const String&) { return old.substr(0, 1000); },
+         TOutcome::SetAside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const String old = c.NewLonger ? shorter : longer;
+        const String bytes = c.NewLonger ? longer : shorter;
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        folder.Reset(old);
+        KillSave(folder.Path(), bytes, TFileCall::Allocate);
+        ASSERT_EQ(ReadFileBytes(folder.Path()), old) << "the save was killed after it wrote the file";
+        const std::vector<std::string> journals = folder.Journals();
+        ASSERT_EQ(journals.size(), 1u);
+        const String file = c.File(old, bytes);
+        const int fd = open(folder.Path().c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_EQ(write(fd, file.data(), file.size()), ssize_t(file.size()));
+        close(fd);
 
-        TChildRun opened = openAsOwner(dir.Path());
-        ASSERT_TRUE(opened.Ran) << opened.Error;
-        if (kind != Grouped) {
-            EXPECT_FALSE(opened.Saved);
-            EXPECT_EQ(opened.Error,
-                      kind == NotGrouped
-                          ? "Cannot open file \"radio.dat\". A save of it may not have finished, and its journal "
-                            "\"radio.dat.journal\" cannot be read: Permission denied."
-                          : "Cannot open file \"radio.dat\". A save of it did not finish. Its old contents are kept "
-                            "in \"radio.dat.journal\", which you may neither change nor remove, so only its owner "
-                            "can put them back.");
-            EXPECT_EQ(ReadFileBytes(path), kNew);
-            continue;
+        const TSaveRecovery recovery = OpenedWithoutRefusal(folder.Path());
+        EXPECT_EQ(recovery.Restored, c.Outcome == TOutcome::Restored);
+        EXPECT_EQ(folder.Bytes(), c.Outcome == TOutcome::Restored ? old : file);
+        if (c.Outcome == TOutcome::SetAside) {
+            EXPECT_EQ(recovery.LeftAlone, savejournal::StateFolder() + journals[0] + ".set-aside-1");
+            EXPECT_EQ(recovery.Reason, "the file was written since");
+            EXPECT_EQ(folder.Journals(), std::vector<std::string>{journals[0] + ".set-aside-1"});
+        } else {
+            EXPECT_EQ(recovery.LeftAlone, "");
+            EXPECT_EQ(folder.Journals(), std::vector<std::string>());
         }
-        EXPECT_TRUE(opened.Saved) << opened.Error;
-        EXPECT_EQ(opened.Error, "put back");
-        EXPECT_EQ(ReadFileBytes(path), kOld);
-        // The colleague's journal stays: only its owner may remove it from the folder.
-        EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"radio.dat", "radio.dat.journal"}));
-
-        const String edit = "edited with another program";
-        WriteFileBytes(path, edit);
-        opened = openAsOwner(dir.Path());
-        EXPECT_EQ(opened.Error, "as it is");
-        EXPECT_EQ(ReadFileBytes(path), edit);
-
-        const String ownersSave = String(992, 'a');
-        run = SaveInChild(dir.Path(), "radio.dat", ownersSave, [] {}, owner);
-        EXPECT_TRUE(run.Saved) << run.Error;
-        opened = openAsOwner(dir.Path());
-        EXPECT_EQ(opened.Error, "as it is");
-        EXPECT_EQ(ReadFileBytes(path), ownersSave);
-
-        // Another colleague's save, in place, takes over the journal that stays.
-        const String colleaguesSave = String(992, 'c');
-        run = SaveInChild(
-            dir.Path(), "radio.dat", colleaguesSave,
-            [] {
-                filefaults::Clear();
-                filefaults::AddGroupMember(kOtherUser, kSharedGroup);
-            },
-            {kSecondColleague, {gid_t(kSecondColleague), kSharedGroup}});
-        EXPECT_TRUE(run.Saved) << run.Error;
-        EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"radio.dat", "radio.dat.journal"}));
-        opened = openAsOwner(dir.Path());
-        EXPECT_EQ(opened.Error, "as it is");
-        EXPECT_EQ(ReadFileBytes(path), colleaguesSave);
-        struct stat after {};
-        ASSERT_EQ(stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_uid, kUser);
-        EXPECT_EQ(after.st_gid, kSharedGroup);
-        EXPECT_EQ(after.st_mode & 07777, 0660u);
+        // What the next open does not put back stays as it is.
+        EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
+        std::filesystem::remove_all(savejournal::StateFolder());
     }
 }
 
-// A save in place killed while it wrote the file, and then the file replaced whole (by another
-// program, or another user's save): the journal was made for the file that was there before, so
-// the next open leaves the new file as it is and names the journal.
+// The open reads the file it judged and put the old bytes back into, through the same descriptor:
+// another file renamed to its name meanwhile is not what it reads. Without a journal it reads the
+// file as it is, and where the file cannot be opened that way it reads nothing.
+TEST(WriteFileSafelyJournal, TheOpenReadsTheFileItJudged) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    const String old = String(1500, 'o');
+    folder.Reset(old);
+    KillSave(folder.Path(), kNew, TFileCall::Truncate);
+    const std::string other = folder.Dir().File("other.tmp");
+    WriteFileBytes(other, "another file");
+    TSaveRecovery recovery;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Sync, 1, 0, false, false, false,
+                    [&] { ASSERT_EQ(rename(other.c_str(), folder.Path().c_str()), 0); }});
+        recovery = RecoverInterruptedSave(folder.Path(), 100000);
+    }
+    EXPECT_TRUE(recovery.Restored);
+    EXPECT_TRUE(recovery.Read);
+    EXPECT_EQ(recovery.Contents, old);
+    EXPECT_EQ(ReadFileBytes(folder.Dir().File("other.dat")), old);
+
+    recovery = RecoverInterruptedSave(folder.Path(), 5);
+    EXPECT_TRUE(recovery.Read);
+    EXPECT_EQ(recovery.Contents, "anoth");
+    EXPECT_FALSE(RecoverInterruptedSave(folder.Dir().File("missing.dat"), 5).Read);
+    EXPECT_FALSE(RecoverInterruptedSave(folder.Dir().Path(), 5).Read);
+}
+
+// The journal belongs to the file, not to a name: a save in place killed through one name is put
+// back by the next open through the other, and a save through the other name after the kill is a
+// later save that no open undoes (it settles the journal first).
+TEST(WriteFileSafelyJournal, EitherNameOfAFileFindsItsJournal) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    const std::string other = folder.Dir().File("other.dat");
+    const String old = String(1500, 'o');
+    const String later = String(700, 'l');
+
+    folder.Reset(old);
+    KillSave(folder.Path(), kNew, TFileCall::Truncate);
+    const TSaveRecovery recovery = OpenedWithoutRefusal(other);
+    EXPECT_TRUE(recovery.Restored);
+    EXPECT_EQ(folder.Bytes(), old);
+    EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+
+    folder.Reset(old);
+    KillSave(folder.Path(), kNew, TFileCall::Truncate);
+    const TSaveRun run = Save(other, later);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    EXPECT_EQ(folder.Bytes(), later);
+    EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
+    EXPECT_EQ(folder.Bytes(), later);
+    EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+}
+
+// A file put at the name since a save in place of the file there before was killed (another
+// program's save that replaces the file) is another file: the journal, which belongs to the
+// killed save's file, never goes into it, and opening the killed save's file by its other name
+// puts that one back.
 TEST(WriteFileSafelyJournal, AJournalNeverUndoesAFileReplacedSinceItsSave) {
     TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
-    folder.Reset();
-    KillSaveInPlace(folder.Path(), kNew);
-    ASSERT_EQ(ReadFileBytes(folder.Path()), kNew);
+    const String old = String(1500, 'o');
+    folder.Reset(old);
+    KillSave(folder.Path(), kNew, TFileCall::Truncate);
     const std::string replacement = folder.Dir().File("replacement.tmp");
     WriteFileBytes(replacement, "the file another program saved");
     ASSERT_EQ(rename(replacement.c_str(), folder.Path().c_str()), 0);
 
-    const TSaveRecovery recovery = OpenedWithoutRefusal(folder.Path());
+    TSaveRecovery recovery = OpenedWithoutRefusal(folder.Path());
     EXPECT_FALSE(recovery.Restored);
-    EXPECT_EQ(recovery.LeftAlone, folder.Path() + ".journal");
-    EXPECT_EQ(recovery.Reason, "it was made for another file of that name");
+    EXPECT_EQ(recovery.LeftAlone, "");
     EXPECT_EQ(ReadFileBytes(folder.Path()), "the file another program saved");
-    // Its second name is the file of the killed save, which that name does not recover.
-    EXPECT_EQ(ReadFileBytes(folder.Dir().File("other.dat")), kNew);
+    recovery = OpenedWithoutRefusal(folder.Dir().File("other.dat"));
+    EXPECT_TRUE(recovery.Restored);
+    EXPECT_EQ(ReadFileBytes(folder.Dir().File("other.dat")), old);
+    EXPECT_EQ(ReadFileBytes(folder.Path()), "the file another program saved");
+    EXPECT_EQ(folder.Journals(), std::vector<std::string>());
 }
 
-// The file swapped for a link to another file of the user's while the next open looks at the
-// journal: nothing is written through the link.
-TEST(WriteFileSafelyJournal, TheOldBytesGoOnlyIntoTheFileTheJournalWasMadeFor) {
-    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
-    folder.Reset();
-    KillSaveInPlace(folder.Path(), kNew);
-    const std::string victim = folder.Dir().File("victim.dat");
-    WriteFileBytes(victim, "the user's other file");
-    String refusal;
-    {
-        ScopedFaults faults;
-        faults.Arm({TFileCall::Read, 1, 0, false, false, false, [&] {
-                        ASSERT_EQ(rename(folder.Path().c_str(), folder.Dir().File("moved.dat").c_str()), 0);
-                        ASSERT_EQ(symlink("victim.dat", folder.Path().c_str()), 0);
-                    }});
-        try {
-            RecoverInterruptedSave(folder.Path());
-        } catch (const EFOpenError& e) {
-            refusal = e.Message;
-        }
-    }
-    EXPECT_EQ(ReadFileBytes(victim), "the user's other file") << refusal;
-    EXPECT_EQ(ReadFileBytes(folder.Dir().File("moved.dat")), kNew);
-    EXPECT_EQ(access((folder.Path() + ".journal").c_str(), F_OK), 0);
-}
-
-// In a folder whose default access list lets another user read and write what is made in it: a
-// replaced file lets in nobody the old one kept out, and the journal of a save in place is no
-// more open than the file: it has the file's access list, or none; and no group permissions
-// where it could not be given the file's group. Looked at while the file is being written.
-TEST(WriteFileSafelyJournal, NeitherASavedFileNorItsJournalIsMoreOpenThanTheFile) {
+// A state folder that is a link, another user's, open to others (0777, or through an access
+// list) refuses a save in place with a message naming it, the file untouched; a save that
+// replaces the file does not need it.
+TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
+    const std::string state = savejournal::StateFolder();
+    const std::string stateDir = state.substr(0, state.size() - 1);
+    const std::string elsewhere = ExtractFileDir(stateDir) + "/elsewhere";
     struct Case {
         const char* Name;
-        TWayKind Way;
-        std::string FileList; // the file's own access list, "" for none
-        mode_t JournalMode;
+        std::function<bool()> Make; // false where the machine cannot make it
+        const char* Why;
     };
-    const std::string fileList = AccessList({{0x01, 6}, {0x02, 4, 4343}, {0x04, 4}, {0x10, 4}, {0x20, 0}});
     const Case cases[] = {
-        {"replaced", TWayKind::Replaced, "", 0},
-        {"in place, a file without an access list", TWayKind::TwoNames, "", 0640},
-        {"in place, a file with its own access list", TWayKind::TwoNames, fileList, 0640},
-        {"in place, the journal refused the file's group", TWayKind::OwnerRefused, "", 0600},
+        {"a link to a folder of the user's",
+         [&] { return mkdir(elsewhere.c_str(), 0700) == 0 && symlink("elsewhere", stateDir.c_str()) == 0; },
+         "Not a directory"},
+        {"a folder anyone may open",
+         [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 0777) == 0; },
+         "it is not a folder of your own that only you may open"},
+        {"another user's folder",
+         [&] {
+             return geteuid() == 0 && mkdir(stateDir.c_str(), 0700) == 0 &&
+                    chown(stateDir.c_str(), kStranger, kStranger) == 0;
+         },
+         "it is not a folder of your own that only you may open"},
+        {"a folder whose access list lets another user in",
+         [&] {
+             const std::string list =
+                 AccessList({{0x01, 7}, {0x02, 7, kStranger}, {0x04, 0}, {0x10, 7}, {0x20, 0}});
+             return mkdir(stateDir.c_str(), 0700) == 0 &&
+                    setxattr(stateDir.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) == 0;
+         },
+         "it has an access list that lets others open it"},
     };
-    const std::string folderDefault = AccessList({{0x01, 7}, {0x02, 6, 4444}, {0x04, 5}, {0x10, 7}, {0x20, 0}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TSaveFolder folder(kWays[int(c.Way)]);
-        if (!folder.Usable()) continue;
-        folder.Reset();
-        if (!c.FileList.empty() &&
-            setxattr(folder.Path().c_str(), kAccessList, c.FileList.data(), c.FileList.size(), 0) != 0)
-            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
-        if (setxattr(folder.Dir().Path().c_str(), "system.posix_acl_default", folderDefault.data(),
-                     folderDefault.size(), 0) != 0)
-            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
-        const std::string journal = folder.Path() + ".journal";
-        struct stat seen {};
-        std::string journalList = "not looked at";
-        {
-            ScopedFaults faults;
-            folder.ArmWay();
-            faults.Arm({TFileCall::Allocate, 1, 0, false, false, false, [&] {
-                            ASSERT_EQ(stat(journal.c_str(), &seen), 0);
-                            journalList = AttributeOf(journal, kAccessList);
-                        }});
+        std::filesystem::create_directories(ExtractFileDir(stateDir));
+        if (!c.Make()) {
+            std::cout << "skipped: " << c.Name << " cannot be made here\n";
+        } else {
+            TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+            folder.Reset();
             const TSaveRun run = Save(folder.Path(), kNew);
-            ASSERT_TRUE(run.Saved) << run.Error;
+            EXPECT_FALSE(run.Saved);
+            EXPECT_EQ(run.Error, "Cannot create file \"" + folder.Path() +
+                                     "\". Its journal cannot be kept in \"" + state + "\": " + c.Why + ".");
+            EXPECT_EQ(folder.Bytes(), kOld);
+            TSaveFolder replaced(kWays[int(TWayKind::Replaced)]);
+            replaced.Reset();
+            const TSaveRun replacing = Save(replaced.Path(), kNew);
+            EXPECT_TRUE(replacing.Saved) << replacing.Error;
+            EXPECT_EQ(replaced.Bytes(), kNew);
         }
-        EXPECT_EQ(folder.Bytes(), kNew);
-        EXPECT_EQ(AttributeOf(folder.Path(), kAccessList), c.FileList);
-        if (c.Way == TWayKind::Replaced) {
-            EXPECT_EQ(journalList, "not looked at");
-            continue;
-        }
-        EXPECT_EQ(journalList, c.FileList);
-        EXPECT_EQ(seen.st_mode & 07777, c.JournalMode);
-        if (c.JournalMode & 0070) {
-            EXPECT_EQ(seen.st_gid, folder.Ids().Group);
-        }
+        unlink(stateDir.c_str());
+        std::filesystem::remove_all(stateDir);
+        std::filesystem::remove_all(elsewhere);
     }
 }
 
-// A save in place syncs the journal, then its folder, before the first byte of the file is
-// written, so that no crash finds the file changed without its journal.
-TEST(WriteFileSafelyJournal, TheJournalAndItsFolderAreSyncedBeforeTheFileIsWritten) {
+// A state folder the program makes where the folder above it has a default access list (one
+// that would let another user in) does not keep the list it was given: the save in place goes on.
+TEST(WriteFileSafelyJournal, AStateFolderMadeUnderADefaultAccessListKeepsNone) {
+    const std::string state = savejournal::StateFolder();
+    const std::string above = ExtractFileDir(state.substr(0, state.size() - 1));
+    std::filesystem::create_directories(above);
+    const std::string list = AccessList({{0x01, 7}, {0x02, 7, kStranger}, {0x04, 0}, {0x10, 7}, {0x20, 0}});
+    if (setxattr(above.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    const TSaveRun run = Save(folder.Path(), kNew);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    EXPECT_EQ(folder.Bytes(), kNew);
+    EXPECT_EQ(AttributeOf(state, "system.posix_acl_access"), "");
+    EXPECT_EQ(AttributeOf(state, "system.posix_acl_default"), "");
+}
+
+// Locks others may take: a read lock on the file (anyone who may read it may take one) stops
+// neither a save nor an open; a write lock (another user's save under way) is waited for, then
+// the save is refused and the put-back is left to a later open, which the open does not refuse.
+TEST(WriteFileSafelyJournal, AReadLockStopsNothingAndAnotherSavesWriteLockIsWaitedFor) {
+    ScopedManualClock clock;
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    const String old = String(1500, 'o');
+    folder.Reset(old);
+    {
+        const int reader = open(folder.Path().c_str(), O_RDONLY);
+        ASSERT_EQ(HoldLock(reader, F_RDLCK), 0);
+        KillSave(folder.Path(), kNew, TFileCall::Truncate);
+        EXPECT_TRUE(OpenedWithoutRefusal(folder.Path()).Restored);
+        EXPECT_EQ(folder.Bytes(), old);
+        const TSaveRun run = Save(folder.Path(), kNew);
+        EXPECT_TRUE(run.Saved) << run.Error;
+        EXPECT_EQ(folder.Bytes(), kNew);
+        close(reader);
+    }
+    folder.Reset(old);
+    KillSave(folder.Path(), kNew, TFileCall::Truncate);
+    const String torn = ReadFileBytes(folder.Path());
+    const int writer = open(folder.Path().c_str(), O_RDWR);
+    ASSERT_EQ(HoldLock(writer, F_WRLCK), 0);
+    const Int64 start = ClockMonotonicMicros();
+    EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
+    EXPECT_GE(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 1000)
+        << "the open did not wait";
+    EXPECT_EQ(ReadFileBytes(folder.Path()), torn);
+    const TSaveRun run = Save(folder.Path(), kNew);
+    EXPECT_EQ(run.Error, "Cannot create file \"" + folder.Path() + "\". " + kBusy);
+    EXPECT_EQ(ReadFileBytes(folder.Path()), torn);
+    EXPECT_EQ(folder.Journals().size(), 1u);
+    close(writer);
+    EXPECT_TRUE(OpenedWithoutRefusal(folder.Path()).Restored);
+    EXPECT_EQ(folder.Bytes(), old);
+}
+
+// The save's lock on the file belongs to the descriptor it writes through: opening and closing
+// another descriptor of the file meanwhile (as a process's other code may) does not drop it.
+TEST(WriteFileSafelyJournal, TheSavesLockOutlivesTheCloseOfAnotherDescriptorOfTheFile) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    short seen = -1;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Allocate, 1, 0, false, false, false, [&] {
+                        close(open(folder.Path().c_str(), O_RDONLY));
+                        const int other = open(folder.Path().c_str(), O_RDWR);
+                        struct flock range {};
+                        range.l_type = F_WRLCK;
+                        range.l_whence = SEEK_SET;
+                        ASSERT_EQ(fcntl(other, F_OFD_GETLK, &range), 0);
+                        seen = range.l_type;
+                        close(other);
+                    }});
+        const TSaveRun run = Save(folder.Path(), kNew);
+        EXPECT_TRUE(run.Saved) << run.Error;
+    }
+    EXPECT_EQ(seen, F_WRLCK) << "no lock held the file while it was written";
+}
+
+// Two saves in place of one file by one user, in one process and in two, exclude each other: the
+// one that comes second while the first writes the file waits, then is refused; the first saves.
+TEST(WriteFileSafelyJournal, TwoSavesOfOneUserExcludeEachOther) {
+    ScopedManualClock clock;
+    for (const bool twoProcesses : {false, true}) {
+        SCOPED_TRACE(twoProcesses ? "two processes" : "one process");
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        folder.Reset();
+        TSaveRun second;
+        int childStatus = -1;
+        TSaveRun first;
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Allocate, 1, 0, false, false, false, [&] {
+                            if (!twoProcesses) {
+                                second = Save(folder.Dir().File("other.dat"), "the second save");
+                                return;
+                            }
+                            const pid_t child = fork();
+                            if (child == 0) {
+                                filefaults::Clear();
+                                const TSaveRun run = Save(folder.Dir().File("other.dat"), "the second save");
+                                _exit(!run.Saved && run.Error.find(kBusy) != String::npos ? 3 : 4);
+                            }
+                            waitpid(child, &childStatus, 0);
+                        }});
+            first = Save(folder.Path(), kNew);
+        }
+        EXPECT_TRUE(first.Saved) << first.Error;
+        if (twoProcesses) {
+            EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 3);
+        } else {
+            EXPECT_EQ(second.Error,
+                      "Cannot create file \"" + folder.Dir().File("other.dat") + "\". " + kBusy);
+        }
+        EXPECT_EQ(folder.Bytes(), kNew);
+        EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+    }
+}
+
+// One inode number on two file systems: a journal at the file's name made for a file of another
+// device (another disk with a file of that inode number and birth time) is never dropped or set
+// aside, whatever the file holds; a save in place of the file keeps its own journal beside it.
+TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceIsLeftAsItIs) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    struct statx info {};
+    ASSERT_EQ(statx(AT_FDCWD, folder.Path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info), 0);
+    if ((info.stx_mask & STATX_BTIME) == 0) GTEST_SKIP() << "the file system keeps no birth times";
+    // A journal of the other disk's file: its old bytes are the file's, its new bytes others.
+    char nanoseconds[16];
+    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(info.stx_btime.tv_nsec));
+    const std::string name = "journal-" + std::to_string(info.stx_ino) + "-" +
+                             std::to_string(info.stx_btime.tv_sec) + "." + nanoseconds;
+    const std::string path = "/kept/elsewhere.dat";
+    std::string journal = "KOVSAVE3";
+    Put64(journal, makedev(info.stx_dev_major, info.stx_dev_minor) + 1);
+    Put64(journal, info.stx_ino);
+    Put64(journal, std::uint64_t(info.stx_btime.tv_sec));
+    Put64(journal, info.stx_btime.tv_nsec);
+    Put64(journal, 1);
+    Put64(journal, path.size());
+    Put64(journal, kOld.size());
+    Put64(journal, 5);
+    const std::string rest = path + kOld + "other";
+    std::uint64_t sum = 0xcbf29ce484222325ULL;
+    for (const char ch : journal + rest) {
+        sum ^= static_cast<unsigned char>(ch);
+        sum *= 0x100000001b3ULL;
+    }
+    Put64(journal, sum);
+    journal += rest + "COMPLETE";
+    std::filesystem::create_directories(savejournal::StateFolder());
+    ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0700), 0);
+    const std::string kept = savejournal::StateFolder() + name;
+    WriteFileBytes(kept, journal);
+
+    for (const String& file : {kOld, String("written by another program")}) {
+        folder.Reset(file);
+        const TSaveRecovery recovery = OpenedWithoutRefusal(folder.Path());
+        EXPECT_FALSE(recovery.Restored);
+        EXPECT_EQ(recovery.LeftAlone, "");
+        EXPECT_EQ(ReadFileBytes(kept), journal);
+    }
+    folder.Reset();
+    KillSave(folder.Path(), kNew, TFileCall::Truncate);
+    EXPECT_EQ(folder.Journals().size(), 2u);
+    EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
+    const TSaveRun run = Save(folder.Path(), kNew);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    EXPECT_EQ(folder.Bytes(), kNew);
+    EXPECT_EQ(folder.Journals(), std::vector<std::string>{name});
+    EXPECT_EQ(ReadFileBytes(kept), journal);
+}
+
+// A save in place syncs the journal (its text, then its completion mark), then the state folder,
+// before the first byte of the file is written, and drops the journal only after the file is
+// synced, so that no crash finds the file changed without its journal.
+TEST(WriteFileSafelyJournal, TheJournalIsSyncedBeforeTheFileIsWrittenAndDroppedAfterItIsSynced) {
     TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
     folder.Reset();
     std::vector<TFileCallRecord> calls;
@@ -1412,14 +1519,18 @@ TEST(WriteFileSafelyJournal, TheJournalAndItsFolderAreSyncedBeforeTheFileIsWritt
         ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
         calls = filefaults::Records();
     }
-    struct stat file {}, dir {};
+    struct stat file {
+    }, state{};
     ASSERT_EQ(stat(folder.Path().c_str(), &file), 0);
-    ASSERT_EQ(stat(folder.Dir().Path().c_str(), &dir), 0);
+    ASSERT_EQ(stat(savejournal::StateFolder().c_str(), &state), 0);
     ino_t journal = 0;
+    std::string journalName;
     for (const TFileCallRecord& call : calls)
-        if (call.Call == TFileCall::Open && call.Name == "radio.dat.journal" && call.Inode != 0) journal = call.Inode;
+        if (call.Call == TFileCall::Open && call.Name.rfind("journal-", 0) == 0 && call.Inode != 0) {
+            journal = call.Inode;
+            journalName = call.Name;
+        }
     ASSERT_NE(journal, 0u);
-    // The first call of a kind on a file from `from` on, and the last before `before`; -1 for none.
     auto first = [&](TFileCall kind, ino_t inode, int from) {
         for (int i = std::max(from, 0); i < int(calls.size()); ++i)
             if (calls[std::size_t(i)].Call == kind && calls[std::size_t(i)].Inode == inode) return i;
@@ -1431,56 +1542,101 @@ TEST(WriteFileSafelyJournal, TheJournalAndItsFolderAreSyncedBeforeTheFileIsWritt
         return -1;
     };
     const int fileWritten = first(TFileCall::Write, file.st_ino, 0);
-    const int journalWritten = last(TFileCall::Write, journal, fileWritten);
-    const int journalSynced = first(TFileCall::Sync, journal, journalWritten);
-    const int folderSynced = first(TFileCall::Sync, dir.st_ino, journalSynced);
+    const int marked = last(TFileCall::Write, journal, fileWritten);
+    const int text = last(TFileCall::Write, journal, marked);
     ASSERT_GT(fileWritten, 0);
-    EXPECT_GT(journalWritten, 0);
-    EXPECT_GT(journalSynced, journalWritten);
-    EXPECT_GT(folderSynced, journalSynced);
+    EXPECT_GT(text, 0);
+    EXPECT_GT(first(TFileCall::Sync, journal, text), text);
+    EXPECT_LT(first(TFileCall::Sync, journal, text), marked);
+    const int markSynced = first(TFileCall::Sync, journal, marked);
+    const int folderSynced = first(TFileCall::Sync, state.st_ino, markSynced);
+    EXPECT_GT(markSynced, marked);
+    EXPECT_GT(folderSynced, markSynced);
     EXPECT_LT(folderSynced, fileWritten);
-    EXPECT_EQ(last(TFileCall::Truncate, file.st_ino, fileWritten), -1);
+    const int fileSynced = last(TFileCall::Sync, file.st_ino, int(calls.size()));
+    int dropped = -1;
+    for (int i = 0; i < int(calls.size()); ++i)
+        if (calls[std::size_t(i)].Call == TFileCall::Unlink && calls[std::size_t(i)].Name == journalName)
+            dropped = i;
+    EXPECT_GT(fileSynced, fileWritten);
+    EXPECT_GT(dropped, fileSynced);
 }
 
-// A save removes what killed saves of the file left (".NAME.saving-PID-N", of one name, that
-// nobody holds), never a file whose name only begins like one, one with another name, or one
-// another save holds.
-TEST(WriteFileSafelyJournal, ASaveRemovesOnlyTheNewFilesKilledSavesLeft) {
-    TempDir dir;
-    const std::string path = dir.File("radio.dat");
-    WriteFileBytes(path, kOld);
-    for (const char* name : {".radio.dat.saving-12-3", ".radio.dat.saving-notes", ".radio.dat.saving-12-3.bak",
-                             ".radio.dat.saving-7-1", ".radio.dat.saving-8-2", ".radio.dat.saving--"})
-        WriteFileBytes(dir.File(name), "left");
-    ASSERT_EQ(link(dir.File(".radio.dat.saving-7-1").c_str(), dir.File("kept.lnk").c_str()), 0);
-    const int holder = open(dir.File(".radio.dat.saving-8-2").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-    const TSaveRun run = Save(path, kNew);
-    close(holder);
-    EXPECT_TRUE(run.Saved) << run.Error;
-    EXPECT_EQ(DirectoryEntries(dir.Path()),
-              (std::vector<std::string>{".radio.dat.saving--", ".radio.dat.saving-12-3.bak", ".radio.dat.saving-7-1",
-                                        ".radio.dat.saving-8-2", ".radio.dat.saving-notes", "kept.lnk", "radio.dat"}));
+// Whatever the umask, the state folder is the user's alone (0700) and a journal, which holds the
+// file's bytes, is readable by the user alone (0600) while the file is written.
+TEST(WriteFileSafelyJournal, TheStateFolderAndTheJournalAreTheUsersAlone) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    const mode_t mask = umask(0);
+    std::vector<mode_t> journals;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Allocate, 1, 0, false, false, false, [&] {
+                        for (const std::string& name : StateJournals()) {
+                            struct stat info {};
+                            EXPECT_EQ(lstat((savejournal::StateFolder() + name).c_str(), &info), 0);
+                            journals.push_back(info.st_mode & 07777);
+                        }
+                    }});
+        const TSaveRun run = Save(folder.Path(), kNew);
+        EXPECT_TRUE(run.Saved) << run.Error;
+    }
+    umask(mask);
+    EXPECT_EQ(journals, std::vector<mode_t>{0600});
+    struct stat state {};
+    ASSERT_EQ(lstat(savejournal::StateFolder().c_str(), &state), 0);
+    EXPECT_EQ(state.st_mode & 07777, 0700u);
 }
 
-// Another save takes the new file for a leftover and removes it before this save has locked it:
-// the save makes another and goes on.
-TEST(WriteFileSafelyJournal, ANewFileTakenForALeftoverBeforeItIsLockedIsMadeAgain) {
+// The new file of a save that replaces the file, killed before its rename, is removed by the next
+// save, found through the note the save made in the state folder; a file beside it whose name only
+// looks like one stays, and the folder is never listed.
+TEST(WriteFileSafelyJournal, ASaveRemovesTheNewFileAKilledSaveLeft) {
+    TSaveFolder folder(kWays[int(TWayKind::Replaced)]);
+    folder.Reset();
+    WriteFileBytes(folder.Dir().File(".radio.dat.saving-12-3"), "someone's notes");
+    KillSave(folder.Path(), kNew, TFileCall::Rename);
+    EXPECT_EQ(DirectoryEntries(folder.Dir().Path()).size(), 3u);
+    struct stat dir {};
+    ASSERT_EQ(stat(folder.Dir().Path().c_str(), &dir), 0);
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Any, 100000000, EIO});
+        const TSaveRun run = Save(folder.Path(), kNew);
+        EXPECT_TRUE(run.Saved) << run.Error;
+        for (const TFileCallRecord& call : filefaults::Records())
+            EXPECT_FALSE(call.Call == TFileCall::ReadDir && call.Inode == dir.st_ino)
+                << "the folder was listed";
+    }
+    EXPECT_EQ(folder.Bytes(), kNew);
+    EXPECT_EQ(DirectoryEntries(folder.Dir().Path()),
+              (std::vector<std::string>{".radio.dat.saving-12-3", "radio.dat"}));
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>());
+}
+
+// The attributes a replaced file keeps are read from the file looked at, through a descriptor
+// opened without following a link: a link swapped in for it meanwhile lends none of its target's.
+TEST(WriteFileSafelyJournal, AttributesAreReadFromTheFileNotThroughALinkSwappedIn) {
     TempDir dir;
     const std::string path = dir.File("radio.dat");
+    const std::string secret = dir.File("secret.dat");
     WriteFileBytes(path, kOld);
+    WriteFileBytes(secret, "another file");
+    const std::string attribute = "not the file's";
+    if (setxattr(secret.c_str(), "user.comment", attribute.data(), attribute.size(), 0) != 0)
+        GTEST_SKIP() << "the file system keeps no attributes of users: " << strerror(errno);
     TSaveRun run;
     {
         ScopedFaults faults;
-        faults.Arm({TFileCall::Lock, 1, 0, false, false, false, [&] {
-                        for (const std::string& name : DirectoryEntries(dir.Path()))
-                            if (name.rfind(".radio.dat.saving-", 0) == 0) unlink(dir.File(name).c_str());
+        // The second open: the old file's, for its attributes, after the new file's.
+        faults.Arm({TFileCall::ListAttr, 1, 0, false, false, false, [&] {
+                        ASSERT_EQ(rename(path.c_str(), dir.File("moved.dat").c_str()), 0);
+                        ASSERT_EQ(symlink("secret.dat", path.c_str()), 0);
                     }});
         run = Save(path, kNew);
     }
-    EXPECT_TRUE(run.Saved) << run.Error;
-    EXPECT_EQ(ReadFileBytes(path), kNew);
-    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
+    EXPECT_NE(AttributeOf(path, "user.comment"), attribute) << run.Error;
+    EXPECT_EQ(ReadFileBytes(secret), "another file");
 }
 
 } // namespace

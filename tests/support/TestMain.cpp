@@ -114,11 +114,14 @@ public:
         FHome = std::make_unique<testsupport::ScopedEnv>("HOME", home.c_str());
         // The user's settings folder follows, whatever the machine's environment names.
         FConfig = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", (home + "/.config").c_str());
+        // The user's state folder (the save journal's) too.
+        FState = std::make_unique<testsupport::ScopedEnv>("XDG_STATE_HOME", (home + "/.local/state").c_str());
         FTmp = std::make_unique<testsupport::ScopedEnv>("TMPDIR", tmp.c_str());
     }
 
     void OnTestEnd(const ::testing::TestInfo&) override {
         FTmp.reset();
+        FState.reset();
         FConfig.reset();
         FHome.reset();
         FDir.reset();
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<testsupport::TempDir> FDir;
     std::unique_ptr<testsupport::ScopedEnv> FHome;
     std::unique_ptr<testsupport::ScopedEnv> FConfig;
+    std::unique_ptr<testsupport::ScopedEnv> FState;
     std::unique_ptr<testsupport::ScopedEnv> FTmp;
 };
 

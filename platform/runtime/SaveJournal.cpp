@@ -1,0 +1,738 @@
+// The journal of a save written in place, in the user's own state folder.
+//
+// The state folder is opened once per save or open, without following a link, and used only where
+// it is a folder of the user's own with the mode 0700 and no access list: nobody else can then make,
+// read, change or lock a name in it. Every journal is reached through that descriptor.
+//
+// A file has one journal, named after its inode number and its birth time ("journal-INODE-
+// SECONDS.NANOSECONDS", nine digits of nanoseconds), or, on a file system that keeps no birth time,
+// its inode number and device ("journal-INODE-devMAJOR.MINOR"), so that any name of the file finds
+// it. A journal records the device too; one whose device is not the file's (a disk mounted again
+// under another number, or another disk with a file of that inode number and birth time) is never
+// dropped or set aside (its old bytes go back only over what a kill leaves), and a save of the file
+// then keeps its journal under the name with "-devMAJOR.MINOR" added.
+//
+// A save that replaces the file notes its new file's folder and name in a note of its own ("new-"
+// and a number), held locked while it runs; a note that can be locked is one of a save that was
+// killed, and the next save removes the new file it names, where that is still the user's.
+//
+// A journal: a header of 80 bytes (the mark "KOVSAVE3", the device, the inode number, the birth
+// time's seconds and nanoseconds, whether it is known, the lengths of the path, the old bytes and
+// the new bytes, and a checksum of everything else but the last mark), the file's path, its old
+// bytes, its new bytes, and the mark "COMPLETE", all numbers 64-bit little-endian. The mark is
+// written after everything else is synced, and the journal and its folder are synced before the
+// file's first byte is written: a journal without it was never needed. The journal is dropped
+// once the file is synced.
+//
+// Locks: the user's own saves and put-backs of a file exclude each other by a lock (flock) on its
+// journal, which only the user can open. Between users a save and a put-back hold a write lock of
+// their open file description (F_OFD_SETLK) on the descriptor they read and write the file
+// through; another's write lock (a save under way) makes them wait kLockWaitMs, then a save is
+// refused and a put-back left to a later open; read locks, which anyone who may read the file can
+// take, are never a reason to stop: they go on with a read lock of their own.
+//
+// What the next open or save of the file does with a journal whose writer is gone, by what the
+// file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
+// goes. A length between the old and new lengths with every 512-byte block holding, at its place,
+// the old bytes (zeros beyond the old length) or the new bytes, which is all that a kill, a power
+// loss or a killed put-back leaves: the old bytes go back, then the journal. Anything else was
+// written since (another program, another user, a later save): nothing is written, and the
+// journal is set aside under a name of its own and named in a message, as is a complete journal
+// whose checksum fails.
+#include "platform/runtime/SaveJournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FileFaults.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/Strings.h"
+
+namespace savejournal {
+
+namespace {
+
+namespace sys = filecalls;
+
+String SystemReason(int error) {
+    char buffer[256];
+    return String(strerror_r(error, buffer, sizeof buffer));
+}
+
+// The flags with which a file is opened: never through a link, never waiting.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// A descriptor closed at the end of its scope.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : Fd(fd) {}
+    ~TFd() { Reset(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    void Reset(int fd = -1) {
+        if (Fd >= 0) sys::Close(Fd);
+        Fd = fd;
+    }
+    int Fd;
+};
+
+bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = sys::Write(fd, data + done, size - done, offset + off_t(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// Reads the whole file from its start; false with errno set on failure.
+bool ReadAll(int fd, String& bytes) {
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = sys::Read(fd, buffer, sizeof buffer, off_t(bytes.size()));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.append(buffer, std::size_t(n));
+    }
+}
+
+std::uint64_t Checksum(std::uint64_t sum, const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        sum ^= static_cast<unsigned char>(data[i]);
+        sum *= 0x100000001b3ULL;
+    }
+    return sum;
+}
+constexpr std::uint64_t kChecksumStart = 0xcbf29ce484222325ULL;
+
+void PutNumber(String& to, std::size_t at, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        to[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+}
+
+std::uint64_t GetNumber(const String& from, std::size_t at) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(from[at + std::size_t(i)]);
+    return value;
+}
+
+// ---- The state folder ---------------------------------------------------------------------------
+
+constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr const char* kDefaultList = "system.posix_acl_default";
+
+class TState {
+public:
+    TState() = default;
+    ~TState() {
+        if (Fd >= 0) sys::Close(Fd);
+    }
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+
+    // Opens the folder (making it and the folders above it, 0700, where `make`) and checks it on
+    // its descriptor; false with Why set where it may not be used.
+    bool Open(bool make) {
+        Path = StateFolder();
+        const String path = Path.substr(0, Path.size() - 1);
+        bool made = false;
+        if (make) {
+            for (std::size_t slash = path.find('/', 1); slash != String::npos;
+                 slash = path.find('/', slash + 1))
+                sys::MakeDir(path.substr(0, slash).c_str(), 0700);
+            made = sys::MakeDir(path.c_str(), 0700) == 0;
+        }
+        Fd = sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (Fd < 0) {
+            Why = SystemReason(errno);
+            return false;
+        }
+        struct stat info {};
+        if (sys::FStat(Fd, &info) != 0) {
+            Why = SystemReason(errno);
+            return false;
+        }
+        // The umask may have taken bits a folder of the user's own needs, and the folder above may
+        // have given it an access list of its default one.
+        if (made && info.st_uid == geteuid()) {
+            if ((info.st_mode & 07777) != 0700 && sys::Chmod(Fd, 0700) == 0)
+                info.st_mode = (info.st_mode & ~mode_t(07777)) | 0700;
+            for (const char* list : {kAccessList, kDefaultList})
+                sys::RemoveAttribute(Fd, list);
+        }
+        if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
+            Why = "it is not a folder of your own that only you may open";
+            return false;
+        }
+        for (const char* list : {kAccessList, kDefaultList}) {
+            if (sys::GetAttributeOf(Fd, list, nullptr, 0) >= 0) {
+                Why = "it has an access list that lets others open it";
+                return false;
+            }
+            if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
+                Why = SystemReason(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Makes the names in the folder last: 0 or the errno.
+    int Sync() const { return sys::Sync(Fd) == 0 ? 0 : errno; }
+
+    String Path; // with its trailing '/'
+    int Fd = -1;
+    String Why; // why it may not be used
+};
+
+[[noreturn]] void RaiseCannotKeep(const String& fileName, const String& state, const String& why) {
+    throw EFCreateError("Cannot create file \"" + fileName + "\". Its journal cannot be kept in \"" + state +
+                        "\": " + why + ".");
+}
+
+[[noreturn]] void RaiseCannotCreate(const String& fileName, int error) {
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error));
+}
+
+[[noreturn]] void RaiseBusy(const String& fileName) {
+    throw EFCreateError("Cannot create file \"" + fileName + "\". It is being saved by another process.");
+}
+
+// ---- The file and its journal's names ---------------------------------------------------------
+
+// What finds a file's journal: its device, inode number and birth time.
+struct TKey {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t BornSeconds = 0;
+    std::uint32_t BornNanoseconds = 0;
+    bool Born = false; // the file system keeps a birth time
+    bool Regular = false;
+};
+
+int KeyOf(int fd, TKey& key) {
+    struct statx info {};
+    if (sys::StatX(fd, "", STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0) return errno;
+    key.Device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    key.Inode = info.stx_ino;
+    key.Regular = S_ISREG(info.stx_mode);
+    key.Born = (info.stx_mask & STATX_BTIME) != 0;
+    if (key.Born) {
+        key.BornSeconds = info.stx_btime.tv_sec;
+        key.BornNanoseconds = info.stx_btime.tv_nsec;
+    }
+    return 0;
+}
+
+String DeviceText(std::uint64_t device) {
+    return "dev" + IntToStr(Int64(major(device))) + "." + IntToStr(Int64(minor(device)));
+}
+
+// The names the file's journal may have: by its identity, then, where a journal of another
+// device holds that name, with its device added (for a file system without birth times the first
+// names the device already).
+std::vector<String> JournalNames(const TKey& key) {
+    String name = "journal-" + IntToStr(Int64(key.Inode)) + "-";
+    if (!key.Born) return {name + DeviceText(key.Device)};
+    char nanoseconds[16];
+    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(key.BornNanoseconds));
+    name += IntToStr(key.BornSeconds) + "." + nanoseconds;
+    return {name, name + "-" + DeviceText(key.Device)};
+}
+
+// ---- The journal ------------------------------------------------------------------------------
+
+constexpr std::size_t kHeaderSize = 80;
+constexpr char kMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '3'};
+constexpr char kComplete[8] = {'C', 'O', 'M', 'P', 'L', 'E', 'T', 'E'};
+constexpr std::size_t kDeviceAt = 8, kInodeAt = 16, kBornAt = 24, kBornNanosecondsAt = 32, kBornKnownAt = 40,
+                      kPathLengthAt = 48, kOldLengthAt = 56, kNewLengthAt = 64, kSumAt = 72;
+constexpr std::size_t kBlock = 512;
+
+std::uint64_t JournalSum(const String& journal, std::size_t end) {
+    const std::uint64_t sum = Checksum(kChecksumStart, journal.data(), kSumAt);
+    return Checksum(sum, journal.data() + kHeaderSize, end - kHeaderSize);
+}
+
+// The journal's text, less its completion mark.
+String JournalBody(const TKey& key, const String& path, const String& old, const String& bytes) {
+    String journal(kHeaderSize, '\0');
+    std::memcpy(journal.data(), kMark, sizeof kMark);
+    PutNumber(journal, kDeviceAt, key.Device);
+    PutNumber(journal, kInodeAt, key.Inode);
+    PutNumber(journal, kBornAt, std::uint64_t(key.BornSeconds));
+    PutNumber(journal, kBornNanosecondsAt, key.BornNanoseconds);
+    PutNumber(journal, kBornKnownAt, key.Born ? 1 : 0);
+    PutNumber(journal, kPathLengthAt, path.size());
+    PutNumber(journal, kOldLengthAt, old.size());
+    PutNumber(journal, kNewLengthAt, bytes.size());
+    journal += path + old + bytes;
+    PutNumber(journal, kSumAt, JournalSum(journal, journal.size()));
+    return journal;
+}
+
+struct TRecord {
+    bool Complete = false;
+    bool Damaged = false;
+    TKey Key;
+    String Old, New;
+};
+
+TRecord ParseJournal(const String& journal) {
+    TRecord record;
+    const std::size_t size = journal.size();
+    record.Complete = size >= kHeaderSize + sizeof kComplete &&
+                      std::memcmp(journal.data() + size - sizeof kComplete, kComplete, sizeof kComplete) == 0;
+    if (!record.Complete) return record;
+    const std::size_t end = size - sizeof kComplete;
+    const std::uint64_t path = GetNumber(journal, kPathLengthAt), old = GetNumber(journal, kOldLengthAt),
+                        bytes = GetNumber(journal, kNewLengthAt);
+    record.Damaged = std::memcmp(journal.data(), kMark, sizeof kMark) != 0 || path > end || old > end ||
+                     bytes > end || kHeaderSize + path + old + bytes != end ||
+                     GetNumber(journal, kSumAt) != JournalSum(journal, end);
+    if (record.Damaged) return record;
+    record.Key.Device = GetNumber(journal, kDeviceAt);
+    record.Key.Inode = GetNumber(journal, kInodeAt);
+    record.Key.BornSeconds = std::int64_t(GetNumber(journal, kBornAt));
+    record.Key.BornNanoseconds = std::uint32_t(GetNumber(journal, kBornNanosecondsAt));
+    record.Key.Born = GetNumber(journal, kBornKnownAt) != 0;
+    record.Old = journal.substr(kHeaderSize + path, old);
+    record.New = journal.substr(kHeaderSize + path + old, bytes);
+    return record;
+}
+
+// Whether the file holds what a killed save or put-back leaves: a length between the old and the
+// new ones, and every 512-byte block, at its place, the old bytes or the new bytes. Beyond the
+// old length the old bytes are zeros (room reserved for the new ones) or the new bytes a killed
+// put-back did not cut off; beyond the new length the new bytes are what was there before them.
+bool LeftByAKill(const String& file, const String& old, const String& bytes) {
+    const std::size_t size = file.size();
+    if (size < std::min(old.size(), bytes.size()) || size > std::max(old.size(), bytes.size())) return false;
+    auto oldAt = [&](std::size_t i) {
+        if (i < old.size()) return file[i] == old[i];
+        return file[i] == '\0' || (i < bytes.size() && file[i] == bytes[i]);
+    };
+    auto newAt = [&](std::size_t i) {
+        if (i < bytes.size()) return file[i] == bytes[i];
+        return file[i] == (i < old.size() ? old[i] : '\0');
+    };
+    for (std::size_t at = 0; at < size; at += kBlock) {
+        const std::size_t end = std::min(at + kBlock, size);
+        bool isOld = true, isNew = true;
+        for (std::size_t i = at; (isOld || isNew) && i < end; ++i) {
+            isOld = isOld && oldAt(i);
+            isNew = isNew && newAt(i);
+        }
+        if (!isOld && !isNew) return false;
+    }
+    return true;
+}
+
+// Opens and locks the journal `name` (making it, empty, where `make`): a regular file of one name
+// or more. Waits for another save of the user's (its lock) where `wait`. -1 with errno set.
+int OpenJournal(const TState& state, const String& name, bool make, bool wait) {
+    const Int64 deadline = ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000;
+    for (;;) {
+        TFd fd(sys::OpenAt(state.Fd, name.c_str(), O_RDWR | kOpenFlags | (make ? O_CREAT : 0), 0600));
+        if (fd.Fd < 0) return -1;
+        if (sys::Lock(fd.Fd) != 0) {
+            if (errno != EWOULDBLOCK || !wait || ClockMonotonicMicros() >= deadline) return -1;
+            fd.Reset();
+            Sleep(50);
+            continue;
+        }
+        struct stat info {};
+        if (sys::FStat(fd.Fd, &info) != 0) return -1;
+        if (!S_ISREG(info.st_mode)) {
+            errno = EINVAL;
+            return -1;
+        }
+        // Dropped by the save that held it meanwhile.
+        if (info.st_nlink == 0) {
+            if (!make) {
+                errno = ENOENT;
+                return -1;
+            }
+            continue;
+        }
+        const int open = fd.Fd;
+        fd.Fd = -1;
+        return open;
+    }
+}
+
+// Takes the write lock of the file's open file description; where only read locks stand in its
+// way, a read lock, which keeps other saves out as well; where another's write lock does, waits
+// for it kLockWaitMs. False where it is still held then. A file system that keeps no locks (or a
+// descriptor that may not take one) excludes nothing, and the save goes on.
+bool LockFile(int fd) {
+    const Int64 deadline = ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000;
+    for (;;) {
+        if (sys::LockRange(fd, F_WRLCK) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
+        if (sys::LockRange(fd, F_RDLCK) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
+        if (ClockMonotonicMicros() >= deadline) return false;
+        Sleep(50);
+    }
+}
+
+// What settling a journal came to.
+struct TSettled {
+    bool Restored = false; // the old bytes went back
+    bool Left = false;     // another device's journal: it stays where it is
+    String SetAside;       // where a journal that no longer fits the file went, as shown
+    String Reason;
+    String Problem; // why the old bytes could not go back
+};
+
+// Sets the journal aside under a name of its own in the state folder: its shown name, or "" where
+// it could not be moved.
+String SetAside(const TState& state, const String& name) {
+    for (int n = 1; n < 1000; ++n) {
+        const String aside = name + ".set-aside-" + IntToStr(n);
+        struct stat info {};
+        if (sys::StatAt(state.Fd, aside.c_str(), &info) == 0) continue;
+        if (errno != ENOENT) break;
+        if (sys::RenameAt(state.Fd, name.c_str(), aside.c_str()) != 0) break;
+        state.Sync();
+        return state.Path + aside;
+    }
+    return state.Path + name;
+}
+
+// Settles the journal `name` (open and locked as `journal`) of the file open as `file`, of `key`,
+// by what it holds and what the file holds, with the file's lock taken. `writable`: the file was
+// opened for writing.
+TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key,
+                bool writable) {
+    TSettled settled;
+    String text;
+    if (!ReadAll(journal, text)) {
+        settled.Problem = "A save of it may not have finished, and its journal \"" + state.Path + name +
+                          "\" cannot be read: " + SystemReason(errno) + ".";
+        return settled;
+    }
+    const TRecord record = ParseJournal(text);
+    // Never completed, and its writer gone: the file was not touched.
+    if (!record.Complete) {
+        sys::UnlinkAt(state.Fd, name.c_str());
+        return settled;
+    }
+    const bool sameDevice = !record.Damaged && record.Key.Device == key.Device;
+    if (!record.Damaged && (record.Key.Inode != key.Inode || record.Key.Born != key.Born ||
+                            (key.Born && (record.Key.BornSeconds != key.BornSeconds ||
+                                          record.Key.BornNanoseconds != key.BornNanoseconds)) ||
+                            (!key.Born && !sameDevice))) {
+        settled.Left = true;
+        return settled;
+    }
+    if (record.Damaged) {
+        settled.SetAside = SetAside(state, name);
+        settled.Reason = "it is damaged";
+        return settled;
+    }
+    String bytes;
+    if (!ReadAll(file, bytes)) {
+        settled.Problem =
+            "A save of it did not finish, and the file cannot be read: " + SystemReason(errno) + ".";
+        return settled;
+    }
+    if (bytes == record.New || bytes == record.Old) {
+        if (sameDevice) sys::UnlinkAt(state.Fd, name.c_str());
+        settled.Left = !sameDevice;
+        return settled;
+    }
+    if (!LeftByAKill(bytes, record.Old, record.New)) {
+        if (!sameDevice) {
+            settled.Left = true;
+            return settled;
+        }
+        settled.SetAside = SetAside(state, name);
+        settled.Reason = "the file was written since";
+        return settled;
+    }
+    const bool back = writable && WriteAt(file, record.Old.data(), record.Old.size(), 0) &&
+                      sys::Truncate(file, off_t(record.Old.size())) == 0 && sys::Sync(file) == 0;
+    if (!back) {
+        settled.Problem = "A save of it did not finish, and its old contents could not be put back: " +
+                          SystemReason(writable ? errno : EACCES) + ". They are kept in \"" + state.Path +
+                          name + "\".";
+        return settled;
+    }
+    settled.Restored = true;
+    sys::UnlinkAt(state.Fd, name.c_str());
+    return settled;
+}
+
+// Reads the identity of the file open as `fd`, which must be a regular file.
+int OpenedKey(int fd, TKey& key) {
+    if (const int error = KeyOf(fd, key)) return error;
+    return key.Regular ? 0 : EINVAL;
+}
+
+// The absolute path of a descriptor's file or folder, as the system names it.
+String PathOf(int fd) {
+    String path(4096, '\0');
+    const String link = "/proc/self/fd/" + IntToStr(fd);
+    const ssize_t length = sys::ReadLink(link.c_str(), path.data(), path.size());
+    if (length <= 0 || std::size_t(length) >= path.size()) return String();
+    path.resize(std::size_t(length));
+    return path;
+}
+
+} // namespace
+
+String StateFolder() {
+    const char* stateHome = getenv("XDG_STATE_HOME");
+    // Only an absolute directory counts; a relative one is to be ignored.
+    const String base =
+        stateHome != nullptr && stateHome[0] == '/' ? String(stateHome) : GetHomeDir() + "/.local/state";
+    return ExcludeTrailingPathDelimiter(base) + "/kov571/";
+}
+
+TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, std::size_t most) {
+    TSaveRecovery result;
+    bool writable = true;
+    TFd file(sys::OpenAt(folder, baseName.c_str(), O_RDWR | kOpenFlags));
+    if (file.Fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        writable = false;
+        file.Reset(sys::OpenAt(folder, baseName.c_str(), O_RDONLY | kOpenFlags));
+    }
+    TKey key;
+    // What cannot be opened, or is no file, is for the open itself to report.
+    if (file.Fd < 0 || OpenedKey(file.Fd, key) != 0) return result;
+    TState state;
+    int locked = -1;
+    for (const String& name : state.Open(false) ? JournalNames(key) : std::vector<String>()) {
+        struct stat seen {};
+        if (sys::StatAt(state.Fd, name.c_str(), &seen) != 0) continue;
+        // The file's lock before the journal's, as a save takes them. Another's save holding it:
+        // the put-back waits for a later open.
+        if (locked < 0) locked = LockFile(file.Fd) ? 1 : 0;
+        if (locked == 0) break;
+        // A save of the user's still at work on it holds it.
+        TFd journal(OpenJournal(state, name, false, false));
+        if (journal.Fd < 0) continue;
+        const TSettled settled = Settle(state, name, journal.Fd, file.Fd, key, writable);
+        if (!settled.Problem.empty())
+            throw EFOpenError("Cannot open file \"" + fileName + "\". " + settled.Problem);
+        result.Restored = result.Restored || settled.Restored;
+        if (!settled.SetAside.empty() && result.LeftAlone.empty()) {
+            result.LeftAlone = settled.SetAside;
+            result.Reason = settled.Reason;
+        }
+    }
+    // The file judged, read before its lock is let go.
+    if (most > 0) {
+        String bytes(most, '\0');
+        std::size_t done = 0;
+        while (done < most) {
+            const ssize_t n = sys::Read(file.Fd, bytes.data() + done, most - done, off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return result;
+            if (n == 0) break;
+            done += std::size_t(n);
+        }
+        bytes.resize(done);
+        result.Contents = bytes;
+        result.Read = true;
+    }
+    return result;
+}
+
+void WriteInPlace(const String& fileName, int folder, const String& baseName, const struct stat& old,
+                  const String& bytes) {
+    TState state;
+    if (!state.Open(true)) RaiseCannotKeep(fileName, state.Path, state.Why);
+    TFd file(sys::OpenAt(folder, baseName.c_str(), O_RDWR | kOpenFlags));
+    if (file.Fd < 0) RaiseCannotCreate(fileName, errno);
+    TKey key;
+    if (const int error = OpenedKey(file.Fd, key)) RaiseCannotCreate(fileName, error);
+    // The file looked at, not another put in its place since.
+    if (key.Inode != old.st_ino || key.Device != old.st_dev) RaiseCannotCreate(fileName, EBUSY);
+    if (!LockFile(file.Fd)) RaiseBusy(fileName);
+
+    // The journal's name, free or holding a journal this save settles first.
+    TFd journal;
+    String name;
+    for (const String& candidate : JournalNames(key)) {
+        for (int attempt = 0; attempt < 8 && journal.Fd < 0; ++attempt) {
+            TFd found(OpenJournal(state, candidate, true, true));
+            if (found.Fd < 0) {
+                if (errno == EWOULDBLOCK) RaiseBusy(fileName);
+                RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
+            }
+            struct stat info {};
+            if (sys::FStat(found.Fd, &info) != 0) RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
+            if (info.st_size == 0) {
+                journal.Reset(found.Fd);
+                found.Fd = -1;
+                name = candidate;
+                break;
+            }
+            const TSettled settled = Settle(state, candidate, found.Fd, file.Fd, key, true);
+            if (!settled.Problem.empty())
+                throw EFCreateError("Cannot create file \"" + fileName + "\". " + settled.Problem);
+            if (settled.Left) break;
+        }
+        if (journal.Fd >= 0) break;
+    }
+    if (journal.Fd < 0) RaiseCannotKeep(fileName, state.Path, SystemReason(EEXIST));
+
+    auto drop = [&] { sys::UnlinkAt(state.Fd, name.c_str()); };
+    // The old bytes and the new, synced with the folder before the file's first byte is written,
+    // the completion mark after the rest.
+    String oldBytes;
+    if (!ReadAll(file.Fd, oldBytes)) {
+        const int error = errno;
+        drop();
+        RaiseCannotCreate(fileName, error);
+    }
+    const String body = JournalBody(key, fileName, oldBytes, bytes);
+    int error = 0;
+    if (!WriteAt(journal.Fd, body.data(), body.size(), 0) || sys::Sync(journal.Fd) != 0 ||
+        !WriteAt(journal.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(journal.Fd) != 0)
+        error = errno;
+    if (error == 0) error = state.Sync();
+    if (error != 0) {
+        drop();
+        RaiseCannotKeep(fileName, state.Path, SystemReason(error));
+    }
+
+    // The room for the new bytes is reserved first, so a full disk mostly fails before any old
+    // byte is overwritten; every byte is written before the file is cut to their length.
+    const off_t size = off_t(bytes.size());
+    if (const int reserved = bytes.empty() ? 0 : sys::Allocate(file.Fd, 0, size);
+        reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
+        error = reserved;
+    if (error == 0 && !(WriteAt(file.Fd, bytes.data(), bytes.size(), 0) &&
+                        sys::Truncate(file.Fd, size) == 0 && sys::Sync(file.Fd) == 0))
+        error = errno;
+    if (error != 0) {
+        const bool back = WriteAt(file.Fd, oldBytes.data(), oldBytes.size(), 0) &&
+                          sys::Truncate(file.Fd, off_t(oldBytes.size())) == 0 && sys::Sync(file.Fd) == 0;
+        if (!back)
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error) +
+                                ". Its old contents are kept in \"" + state.Path + name +
+                                "\" and are put back when it is next opened.");
+        drop();
+        RaiseCannotCreate(fileName, error);
+    }
+    // The file is synced: a journal that stays is one of a save that finished, which the next
+    // open or save drops.
+    drop();
+}
+
+TNewFileNote::TNewFileNote(int folder) {
+    TState state;
+    if (!state.Open(true)) return;
+    struct stat info {};
+    const String path = PathOf(folder);
+    if (sys::FStat(folder, &info) != 0 || path.empty()) return;
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100 && FNote < 0; ++attempt) {
+        FName = "new-" + IntToStr(Integer(getpid())) + "-" + IntToStr(Integer(counter++));
+        FNote = sys::OpenAt(state.Fd, FName.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
+        if (FNote < 0 && errno != EEXIST) return;
+    }
+    if (FNote < 0) return;
+    // Held while the save runs: a note that can be locked is one of a save that is gone.
+    if (sys::Lock(FNote) != 0) {
+        sys::UnlinkAt(state.Fd, FName.c_str());
+        sys::Close(FNote);
+        FNote = -1;
+        return;
+    }
+    FFolder = IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) + "\n" + path + "\n";
+    FState = state.Fd;
+    state.Fd = -1;
+}
+
+bool TNewFileNote::Note(const String& name) {
+    if (FNote < 0) return false;
+    FText = FFolder + name + "\n";
+    return sys::Truncate(FNote, 0) == 0 && WriteAt(FNote, FText.data(), FText.size(), 0) &&
+           sys::Sync(FNote) == 0 && sys::Sync(FState) == 0;
+}
+
+void TNewFileNote::Keep() {
+    if (FNote < 0) return;
+    sys::Close(FNote);
+    sys::Close(FState);
+    FNote = -1;
+}
+
+void TNewFileNote::Made(const struct stat& made) {
+    if (FNote < 0) return;
+    const String inode = IntToStr(Int64(made.st_ino)) + "\n";
+    WriteAt(FNote, inode.data(), inode.size(), off_t(FText.size()));
+}
+
+TNewFileNote::~TNewFileNote() {
+    if (FNote < 0) return;
+    sys::UnlinkAt(FState, FName.c_str());
+    sys::Close(FNote);
+    sys::Close(FState);
+}
+
+void RemoveKilledNewFiles() {
+    TState state;
+    if (!state.Open(false)) return;
+    std::vector<std::string> names;
+    if (sys::ListDirectory(state.Fd, names) != 0) return;
+    for (const std::string& name : names) {
+        if (name.rfind("new-", 0) != 0) continue;
+        TFd note(sys::OpenAt(state.Fd, name.c_str(), O_RDONLY | kOpenFlags));
+        // A save still at work holds its note.
+        if (note.Fd < 0 || sys::Lock(note.Fd) != 0) continue;
+        String text;
+        if (!ReadAll(note.Fd, text)) continue;
+        // The folder's device and inode number, its path, the new file's name, and its inode
+        // number where it was made.
+        std::vector<String> lines;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != String::npos; at = end + 1)
+            lines.push_back(text.substr(at, end - at));
+        if (lines.size() >= 3 && !lines[1].empty() && lines[1][0] == '/' && !lines[2].empty() &&
+            lines[2].find('/') == String::npos) {
+            std::swap(lines[1], lines[2]);
+            const std::size_t space = lines[0].find(' ');
+            TFd folder(sys::Open(lines[2].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat dir {
+            }, made{};
+            if (space != String::npos && folder.Fd >= 0 && sys::FStat(folder.Fd, &dir) == 0 &&
+                IntToStr(Int64(dir.st_dev)) == lines[0].substr(0, space) &&
+                IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) &&
+                sys::StatAt(folder.Fd, lines[1].c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
+                made.st_nlink == 1 && made.st_uid == geteuid() &&
+                (lines.size() < 4 || lines[3] == IntToStr(Int64(made.st_ino))))
+                sys::UnlinkAt(folder.Fd, lines[1].c_str());
+        }
+        sys::UnlinkAt(state.Fd, name.c_str());
+    }
+}
+
+} // namespace savejournal

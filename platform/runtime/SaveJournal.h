@@ -1,0 +1,68 @@
+// The journal of a save written into the file itself, kept in the user's own state folder
+// ($XDG_STATE_HOME/kov571, else ~/.local/state/kov571, 0700), never beside the file: nothing in the
+// data file's folder but the file itself is read, locked or believed. Used by WriteFileSafely and
+// RecoverInterruptedSave (Files.h); the replace path needs no journal and notes there only the
+// name of its new file, so that a killed save's new file goes at the next save.
+#pragma once
+
+#include <sys/stat.h>
+
+#include "platform/runtime/Files.h"
+#include "platform/runtime/RtlTypes.h"
+
+namespace savejournal {
+
+// The user's state folder of the program, with its trailing '/': "kov571" in $XDG_STATE_HOME
+// where that is an absolute path, else in ~/.local/state. Nothing is created.
+String StateFolder();
+
+// How long a save or a put-back waits for another user's save of the file (its write lock) to
+// end, in milliseconds of the runtime's clock.
+constexpr int kLockWaitMs = 3000;
+
+// Writes `bytes` into the file `baseName` of the folder open as `folder` (looked at as `old`),
+// for `fileName`: the old and the new bytes go first to a synced journal in the state folder, and
+// the journal goes once the file is synced. A journal left by an earlier save of the file is
+// settled first. Raises EFCreateError "Cannot create file "<fileName>". <reason>".
+void WriteInPlace(const String& fileName, int folder, const String& baseName, const struct stat& old,
+                  const String& bytes);
+
+// Settles the journal of the file `baseName` of the folder open as `folder`, if the user has one:
+// its old bytes go back where the file is as a killed save of it leaves a file. Raises EFOpenError
+// "Cannot open file "<fileName>". <reason>" only where they were to go back and could not. With
+// `most` above 0, reads the file's first `most` bytes through the same descriptor afterwards (see
+// RecoverInterruptedSave).
+TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, std::size_t most = 0);
+
+// The new file of a save that replaces the file: its name is noted in the state folder before it
+// is made, and the note goes when the save ends; a note whose save was killed makes the next save
+// remove that new file (RemoveKilledNewFiles). Where the state folder cannot be used nothing is
+// noted, and the save goes on.
+class TNewFileNote {
+public:
+    // Opens a note for a save of a file in the folder open as `folder`.
+    explicit TNewFileNote(int folder);
+    ~TNewFileNote();
+    TNewFileNote(const TNewFileNote&) = delete;
+    TNewFileNote& operator=(const TNewFileNote&) = delete;
+    // Notes, synced, that the new file is to be made under `name`: false where it could not be
+    // (a save goes on all the same).
+    bool Note(const String& name);
+    // The new file was made, as `made`.
+    void Made(const struct stat& made);
+    // The new file could not be removed: the note stays, for the next save.
+    void Keep();
+
+private:
+    int FState = -1;
+    int FNote = -1;
+    String FName;
+    String FFolder; // the folder's device, inode number and path, for the note
+    String FText;
+};
+
+// Removes the new files that killed saves of this user left, as their notes name them: only one
+// still in the folder noted, of one name, the user's, and the file noted where that was known.
+void RemoveKilledNewFiles();
+
+} // namespace savejournal
