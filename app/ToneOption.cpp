@@ -161,12 +161,33 @@ void TfToneOption::FormKeyDown(TObject*, Word& key, TShiftState shift) {
         Close();
         return;
     }
-    if ((key != VK_RETURN && key != VK_SPACE) || shift.Contains(ssAlt) || shift.Contains(ssCtrl)) return;
-    // On a grid, Enter and Space choose its current cell as a double click does.
+    if (shift.Contains(ssAlt) || shift.Contains(ssCtrl)) return;
+    const bool choose = key == VK_RETURN || key == VK_SPACE;
+    const bool across = key == VK_LEFT || key == VK_RIGHT || key == VK_HOME || key == VK_END;
+    if (!choose && !across) return;
     for (TTambor* grid : {gvCtcss, gvDcsN, gvDcsI}) {
         if (!grid->Focused()) continue;
+        if (choose)
+            ChooseFrom(grid);
+        else
+            MoveAcross(grid, key);
         key = 0;
-        ChooseFrom(grid);
+        return;
+    }
+}
+
+void TfToneOption::MoveAcross(TTambor* grid, Word key) {
+    // Left and Right step from tone to tone (or code to code) of the row, over the columns of
+    // indexes and designations and the row's empty cells; Home and End go to its first and last.
+    const Integer row = grid->GetRow();
+    auto choice = [&](Integer col) {
+        return grid->ReadBackText(col, 1) == kChoiceColumn && !grid->ReadForeText(col, row).empty();
+    };
+    const bool forward = key == VK_RIGHT || key == VK_HOME;
+    Integer col = key == VK_HOME ? 0 : key == VK_END ? grid->GetColCount() : grid->GetCol();
+    for (col += forward ? 1 : -1; col >= 1 && col < grid->GetColCount(); col += forward ? 1 : -1) {
+        if (!choice(col)) continue;
+        grid->SetCurrentCell(col, row, true, true);
         return;
     }
 }

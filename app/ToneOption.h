@@ -57,6 +57,8 @@ public:
 
 private:
     void ChooseFrom(TTambor* grid);
+    // Moves the grid's current cell along its row by a key (Left, Right, Home, End).
+    void MoveAcross(TTambor* grid, Word key);
 };
 
 // ---- Tone editors ----

@@ -331,8 +331,9 @@ TEST_F(ToneOptionTest, EscapeChoosesNothing) {
 }
 
 // By keys alone: shown, the picker gives the CTCSS grid the focus on its first tone; the arrows
-// move the current cell, and Enter and Space choose it as a double click does (nothing on a
-// column of indexes or designations). Tab from a radio button reaches the grid it shows.
+// move the current cell (Left, Right, Home and End from tone to tone of the row, over indexes,
+// designations and empty cells), and Enter and Space choose it as a double click does. Tab from a radio
+// button reaches the grid it shows.
 TEST_F(ToneOptionTest, KeysMoveTheCurrentCellAndEnterOrSpaceChooseIt) {
     struct Case {
         const char* What;
@@ -342,13 +343,20 @@ TEST_F(ToneOptionTest, KeysMoveTheCurrentCellAndEnterOrSpaceChooseIt) {
     } cases[] = {
         {"Enter at once", {VK_RETURN}, true, "67.0"},
         {"Space at once", {VK_SPACE}, true, "67.0"},
-        {"arrows, then Space", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_SPACE}, true, "97.4"},
-        {"arrows back, then Enter",
-         {VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT, VK_LEFT, VK_RETURN},
+        {"arrows, then Space", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_SPACE}, true, "97.4"},
+        {"Right thrice", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RETURN}, true, "179.9"},
+        {"arrows back, then Enter", {VK_DOWN, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT, VK_RETURN}, true, "69.3"},
+        {"Left at the first tone", {VK_LEFT, VK_SPACE}, true, "67.0"},
+        {"End", {VK_END, VK_RETURN}, true, "225.7"},
+        {"End of a shorter row",
+         {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_END, VK_RETURN},
          true,
-         "69.3"},
-        {"Enter on a designation", {VK_RIGHT, VK_RETURN}, false, ""},
-        {"Space on an index", {VK_LEFT, VK_SPACE}, false, ""},
+         "206.5"},
+        {"Right at the row's last tone",
+         {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_END, VK_RIGHT, VK_RETURN},
+         true,
+         "206.5"},
+        {"Home", {VK_RIGHT, VK_RIGHT, VK_HOME, VK_RETURN}, true, "67.0"},
     };
     auto press = [](UINT key) {
         WinInputKey(key, false, true);
