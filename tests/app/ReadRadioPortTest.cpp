@@ -642,10 +642,9 @@ TEST_F(AnswerDueInTest, TheDispatchThreadRunningBetweenTheTimersLooksLosesNoAnsw
         port.WriteBlock("R", 1);
         ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "R");
         ASSERT_TRUE(PumpUntil([&] { return port.OutputHandedMicros() >= commandAt; }));
-        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "ab"));
-        ASSERT_TRUE(ptytest::AwaitTerminalInput(pty.Slave(), 2));
         // Taken in as it came.
-        EXPECT_EQ(port.PendingInputCount(), 2);
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "ab"));
+        ASSERT_TRUE(PumpUntil([&] { return port.PendingInputCount() >= 2; }));
         ClockAdvanceMicros(commandAt + 115000 - ClockMonotonicMicros());
 
         int looks = 0;

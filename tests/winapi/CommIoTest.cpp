@@ -366,6 +366,7 @@ public:
             }
             const int ready = poll(records, nfds_t(count), 0);
             if (ready != 0) return ready;
+            FWakeFd = records[0].fd;
             FIdleSince = ++FSeq;
             const int woken = poll(records, nfds_t(count), -1);
             FIdleSince = 0;
@@ -378,17 +379,18 @@ public:
     TAdapterDevice(const TAdapterDevice&) = delete;
     TAdapterDevice& operator=(const TAdapterDevice&) = delete;
 
-    // A moment in the order of the calls and waits.
-    long Mark() { return ++FSeq; }
-    // True once the I/O thread waits idle since a moment after `mark`; false when the guard time
-    // runs out first.
-    bool AwaitIdleAfter(long mark) const {
+    // True once the I/O thread waits idle with no wake-up pending, so that nothing but the
+    // device can end its wait; false when the guard time runs out first.
+    bool AwaitIdle() const {
         const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(Bounded);
-        while (FIdleSince <= mark) {
+        for (;;) {
+            const long since = FIdleSince;
+            pollfd wake{FWakeFd, POLLIN, 0};
+            // A wake-up given after the wait began ends it: the same wait, with none pending.
+            if (since != 0 && poll(&wake, 1, 0) == 0 && FIdleSince == since) return true;
             if (std::chrono::steady_clock::now() > guard) return false;
             std::this_thread::yield();
         }
-        return true;
     }
     long IdleSince() const { return FIdleSince; }
     long Calls() const { return FCalls; }
@@ -402,6 +404,7 @@ private:
     std::atomic<long> FTimedWaits{0};
     std::atomic<long> FIdleWakes{0};
     std::atomic<long> FIdleSince{0};
+    std::atomic<int> FWakeFd{-1};
     std::atomic<int> FLines{TIOCM_CTS | TIOCM_DSR | TIOCM_DTR | TIOCM_RTS};
 };
 
@@ -429,7 +432,7 @@ TEST_F(CommIo, AnIdlePortOnAnAdapterMakesNoDeviceCall) {
     ASSERT_FALSE(WaitCommEvent(FPort, &events, &wait));
     ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
 
-    ASSERT_TRUE(adapter.AwaitIdleAfter(adapter.Mark())) << "the I/O thread waits with a time-out";
+    ASSERT_TRUE(adapter.AwaitIdle()) << "the I/O thread waits with a time-out";
     const long idleSince = adapter.IdleSince();
     const long calls = adapter.Calls();
     const long timedWaits = adapter.TimedWaits();
@@ -461,7 +464,7 @@ TEST_F(CommIo, AnIdlePortOnAnAdapterMakesNoDeviceCall) {
     ClockAdvanceMs(1100);
     ASSERT_FALSE(WaitCommEvent(FPort, &events, &wait));
     ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
-    ASSERT_TRUE(adapter.AwaitIdleAfter(adapter.Mark())) << "the I/O thread waits with a time-out";
+    ASSERT_TRUE(adapter.AwaitIdle()) << "the I/O thread waits with a time-out";
 }
 
 TEST_F(CommIo, TransmitEmptyFollowsTheLastWrite) {
