@@ -2,9 +2,9 @@
 // moves received bytes from the descriptor into the port's receive queue (so that it knows
 // when new bytes arrived), writes the bytes of pending writes, completes reads by their
 // time-outs and, while an answer may come, watches the modem lines and error counters when the
-// event mask asks for them. Every use of the descriptor happens under the port's lock and the descriptor is closed
-// only after the thread has ended, so no late call can reach a descriptor number the process
-// has meanwhile given to another file.
+// event mask asks for them. Every use of the descriptor happens under the port's lock and the
+// descriptor is closed only after the thread has ended, so no late call can reach a descriptor
+// number the process has meanwhile given to another file.
 #include "platform/winapi/Comm.h"
 
 // The kernel's own termios interface (termios2, free baud rates); the C library's termios.h
@@ -897,7 +897,8 @@ BOOL TCommPort::Purge(DWORD flags) {
         // what was written to it is with its other side already, and a flush would take it back
         // from there before that side has read it.
         int queued = 0;
-        if (FCalls.Ioctl(FFd, TIOCOUTQ, &queued) == 0 && queued > 0) FCalls.Ioctl(FFd, TCFLSH, long(TCOFLUSH));
+        if (FCalls.Ioctl(FFd, TIOCOUTQ, &queued) == 0 && queued > 0)
+            FCalls.Ioctl(FFd, TCFLSH, long(TCOFLUSH));
     }
     if (flags & PURGE_RXCLEAR) {
         FInput.clear();
