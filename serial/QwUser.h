@@ -222,7 +222,8 @@ public:
     // Takes whatever the device holds into the ring and answers InputEarliestArrival, in one
     // step under the input lock: no thread of the port's moves bytes between the look and the
     // answer. For a judge of time-outs that must not count bytes missing because the dispatch
-    // thread had not yet got to them. Called on any thread but the dispatch thread's handlers.
+    // thread had not yet got to them. Any thread may call it, inside a notice too: the bytes it
+    // adds are announced by the dispatch thread's next notice.
     Int64 TakeInEarliestArrival(Integer n);
     // The bytes the device has received that the ring has not taken in yet (the dispatch thread
     // reads them next).
