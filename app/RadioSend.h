@@ -74,13 +74,14 @@ inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
 // the last byte the port was given (the command, of commandBytes bytes), and a line of 9600 baud
 // carries them to the radio one byte time each after that (a device that sends faster only gives
 // the radio more time). While the command is still on its way the time has not started; commandAt,
-// when the command was written, bounds that wait. An answer whose missing bytes had all come from
-// the device within the time came in time, however late this is looked at: the receive handler
-// takes them in next, and the timer looks again after the whole time should it not. So did an
-// answer that may have come within the time: bytes the port found after it had stalled (its
-// thread not run when due) may have come at any moment since it last looked, and only what the
-// port saw come late is late. Bytes the device has and the port has not taken in yet are judged a
-// moment later, once it has them.
+// when the command was written, bounds that wait. Once the time is up, whatever the device holds
+// is taken in, in one step with the look at when it came, so no thread of the port's (its I/O
+// thread, its dispatch thread, the receive handler) that has not yet got to the bytes makes them
+// missing. An answer whose missing bytes had all come from the device within the time came in
+// time, however late this is looked at: the receive handler takes them in next, and the timer
+// looks again after the whole time should it not. So did an answer that may have come within the
+// time: bytes the port found may have come at any moment since it last looked at the device and
+// found it without them, and only what came after a look once the time was up is late.
 // Every wait past the time is bounded: as long as the end of a transfer waits for its output to
 // leave, counted from the command (its hand-over) or from the end of the time (an answer not
 // taken in), and a port whose device is gone, or that is closed, gives up at once. So a timer
@@ -89,7 +90,6 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
                          Integer commandBytes = 1) {
     // As long as the end of a transfer waits for its output to leave.
     constexpr Int64 HandOverGiveUpMicros = 101 * 50 * 1000;
-    constexpr Int64 LookAgainMicros = 1000;
     // Nothing more comes, nor goes.
     if (!port.DeviceIntact()) return 0;
     const Int64 limit = Int64(limitMs) * 1000;
@@ -102,11 +102,12 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     if (missing <= 0) return 0;
     const Int64 giveUpAt = deadline + HandOverGiveUpMicros;
     if (now >= giveUpAt) return 0;
-    const Int64 completedAt = port.InputEarliestArrivalMicros(missing);
-    // In time, yet not taken in (a notice lost, a receive handler that failed): looked at again
-    // after the whole time, until the bound.
-    if (completedAt >= 0) return completedAt <= deadline ? std::min(limit, giveUpAt - now) : 0;
-    return port.PendingInputCount() > 0 ? LookAgainMicros : 0;
+    const Int64 completedAt = port.TakeInEarliestArrivalMicros(missing);
+    // Not come: the device has no more.
+    if (completedAt < 0) return 0;
+    // In time, yet not taken in (a notice not yet handled or lost, a receive handler that
+    // failed): looked at again after the whole time, until the bound.
+    return completedAt <= deadline ? std::min(limit, giveUpAt - now) : 0;
 }
 
 // Starts a timer that waits for the radio with its whole time, `limitMs`.

@@ -234,6 +234,7 @@ void TQelCustomComPort::WriteBlock(const void* block, Integer length) {
 
 template <class R, class F> R TQelCustomComPort::RunIfOpen(F operation, R idle) {
     if (FState != psOpen) return idle;
+    if (ComPortLookHook) ComPortLookHook(*this);
     if (GetCurrentThreadId() == FOwnerThread) return FDispatcher ? operation(*FDispatcher) : idle;
     std::shared_lock<std::shared_mutex> lock(FGuard);
     if (FState != psOpen || !FDispatcher) return idle;
@@ -254,6 +255,10 @@ Int64 TQelCustomComPort::InputArrivalMicros(Integer n) {
 
 Int64 TQelCustomComPort::InputEarliestArrivalMicros(Integer n) {
     return RunIfOpen([n](TQelBaseDispatcher& d) { return d.InputEarliestArrival(n); }, Int64(-1));
+}
+
+Int64 TQelCustomComPort::TakeInEarliestArrivalMicros(Integer n) {
+    return RunIfOpen([n](TQelBaseDispatcher& d) { return d.TakeInEarliestArrival(n); }, Int64(-1));
 }
 
 Int64 TQelCustomComPort::OutputHandedMicros() {

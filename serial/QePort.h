@@ -38,6 +38,12 @@ using TTriggerLineErrorEvent = TClosure<void(TObject* CP, Word Error, bool LineB
 using TSelectComPortHook = std::function<bool(Word& port)>;
 TSelectComPortHook SetSelectComPortHook(TSelectComPortHook hook);
 
+class TQelCustomComPort;
+// Called before each look of an open port at its line (the time stamps, the counts, the device's
+// state), on the caller's thread, with no lock of the port's held. Tests run another thread of
+// the port's there; none otherwise.
+inline std::function<void(TQelCustomComPort&)> ComPortLookHook;
+
 class TQelBaseComponent : public TComponent {
     KOV_CLASS(TQelBaseComponent, TComponent)
 public:
@@ -72,9 +78,12 @@ public:
     // When the n-th byte waiting to be read (from 1; inside a data-available handler, counted
     // past the bytes it has read) was taken from the device; -1 when fewer are waiting. It came
     // no later than that; InputEarliestArrivalMicros is the earliest moment it may have come:
-    // the same, unless the port could not look at its device for a while (the process stalled).
+    // the port's last look at its device before it that found none of the bytes read with it.
     Int64 InputArrivalMicros(Integer n);
     Int64 InputEarliestArrivalMicros(Integer n);
+    // Takes in whatever the device holds, then InputEarliestArrivalMicros, in one step: no
+    // thread of the port's moves the bytes meanwhile.
+    Int64 TakeInEarliestArrivalMicros(Integer n);
     // The bytes the device has received that the port has not taken in yet; 0 on a closed port.
     Integer PendingInputCount();
     // When the device last took bytes the port was given, provided it has taken them all; -1

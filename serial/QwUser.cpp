@@ -504,6 +504,13 @@ Int64 TQelBaseDispatcher::InputEarliestArrival(Integer n) {
     return piece ? piece->Earliest : -1;
 }
 
+Int64 TQelBaseDispatcher::TakeInEarliestArrival(Integer n) {
+    TLock in(FInputLock);
+    if (FOpen) ReadIntoRing();
+    const TInArrival* piece = UnreadPiece(n);
+    return piece ? piece->Earliest : -1;
+}
+
 Integer TQelBaseDispatcher::DeviceInputCount() { return FOpen ? Integer(RefreshStatus().cbInQue) : 0; }
 
 Integer TQelBaseDispatcher::DiscardInput() {
@@ -994,6 +1001,7 @@ void TQelBaseDispatcher::DispThreadBody(TQelDispatcherThread*) {
     DWORD wait = DispatchPollMs;
     while (!FStopRequested && !FCloseRequested) {
         WaitForSingleObject(FComEvent, wait);
+        WaitWhileHeld();
         if (FStopRequested) break;
         const DWORD events = FLastEventMask.exchange(0);
         if (events & ModemEvents) RefreshModemLines();
@@ -1018,6 +1026,32 @@ void TQelBaseDispatcher::DispThreadBody(TQelDispatcherThread*) {
         }
         wait = owed ? DispatchPollMs : INFINITE;
     }
+}
+
+void TQelBaseDispatcher::WaitWhileHeld() {
+    std::unique_lock<std::mutex> lock(FHoldLock);
+    if (!FHoldRequested) return;
+    // Stopped as if it got no processor time.
+    const Int64 release = FReleases;
+    FDispatchHeld = true;
+    FHeldAfter = release;
+    FHoldChanged.notify_all();
+    FHoldChanged.wait(lock, [this, release] { return FReleases != release || FStopRequested; });
+    FDispatchHeld = false;
+}
+
+void TQelBaseDispatcher::HoldDispatch(bool held) {
+    std::unique_lock<std::mutex> lock(FHoldLock);
+    FHoldRequested = held;
+    if (!held) {
+        ++FReleases;
+        FHoldChanged.notify_all();
+        return;
+    }
+    if (!FDispThread) return;
+    // The thread stops once it wakes: it is woken now.
+    if (FComEvent != nullptr) SetEvent(FComEvent);
+    FHoldChanged.wait(lock, [this] { return (FDispatchHeld && FHeldAfter == FReleases) || FStopRequested; });
 }
 
 void TQelBaseDispatcher::OutThreadBody(TQelDispatcherThread*) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -214,10 +215,16 @@ public:
     Integer DiscardInput();
     // When the n-th unread byte (from 1, counted as PeekInput counts) was taken from the device,
     // on the runtime's monotonic clock; -1 when fewer bytes are waiting. It came no later than
-    // that; InputEarliestArrival is the earliest moment it may have come: the same, unless the
-    // device layer could not look at the device for a while (the process stalled).
+    // that; InputEarliestArrival is the earliest moment it may have come: the device layer's last
+    // look at the device before it that found none of the bytes read with it.
     Int64 InputArrival(Integer n);
     Int64 InputEarliestArrival(Integer n);
+    // Takes whatever the device holds into the ring and answers InputEarliestArrival, in one
+    // step under the input lock: no thread of the port's moves bytes between the look and the
+    // answer. For a judge of time-outs that must not count bytes missing because the dispatch
+    // thread had not yet got to them. Any thread may call it, inside a notice too: the bytes it
+    // adds are announced by the dispatch thread's next notice.
+    Int64 TakeInEarliestArrival(Integer n);
     // The bytes the device has received that the ring has not taken in yet (the dispatch thread
     // reads them next).
     Integer DeviceInputCount();
@@ -291,6 +298,11 @@ public:
     void AbortLogging();
     TQelRecordState GetLogState() const;
     Integer DumpLog(const String& fileName, bool inHex, bool allHex, bool append);
+
+    // For tests: true stops the dispatch thread once it wakes, before its pass, as if it got no
+    // processor time (returns once it has stopped); false lets it go on, and it makes at least
+    // one pass before a new hold stops it.
+    void HoldDispatch(bool held);
 
     bool GetDispatching() const { return FDispatching; }
     bool GetCloseRequested() const { return FCloseRequested; }
@@ -493,4 +505,13 @@ protected:
     std::atomic<bool> FStopRequested{false};
     volatile Integer FRunningThreads = 0;
     Integer FThreadBoost = 0;
+    // Tests: the dispatch thread is asked to stop before its next pass; it has stopped (after the
+    // release of that number); releases so far.
+    void WaitWhileHeld();
+    std::mutex FHoldLock;
+    std::condition_variable FHoldChanged;
+    bool FHoldRequested = false;
+    bool FDispatchHeld = false;
+    Int64 FHeldAfter = -1;
+    Int64 FReleases = 0;
 };

@@ -155,6 +155,8 @@ void TQelWin32Dispatcher::StartThreads() {
 void TQelWin32Dispatcher::StopThreads() {
     if (!FComThread && !FDispThread && !FOutThread) return;
     FStopRequested = true;
+    // A dispatch thread a test holds goes on, and ends.
+    HoldDispatch(false);
     if (FOutThread) {
         SetEvent(FOutputFlush);
         EndThread(FOutThread);
@@ -190,8 +192,6 @@ Integer TQelWin32Dispatcher::CloseDeviceHandle() {
         FStopRequested = true;
         SetCommMask(FComHandle, 0);
         SetEvent(FDispatchDone);
-        // The dispatch thread may wait for a device event without a time-out.
-        SetEvent(FComEvent);
         ResetEvent(FAck);
     }
     Integer result = ecOK;

@@ -1,10 +1,10 @@
 // Serial ports over termios. Each open port is a kernel object with one I/O thread: the thread
 // moves received bytes from the descriptor into the port's receive queue (so that it knows
-// exactly when new bytes arrived), writes the bytes of pending writes, completes reads by
-// their time-outs and watches the modem lines and error counters when the event mask asks for
-// them. Every use of the descriptor happens under the port's lock and the descriptor is closed
-// only after the thread has ended, so no late call can reach a descriptor number the process
-// has meanwhile given to another file.
+// when new bytes arrived), writes the bytes of pending writes, completes reads by their
+// time-outs and, while an answer may come, watches the modem lines and error counters when the
+// event mask asks for them. Every use of the descriptor happens under the port's lock and the
+// descriptor is closed only after the thread has ended, so no late call can reach a descriptor
+// number the process has meanwhile given to another file.
 #include "platform/winapi/Comm.h"
 
 // The kernel's own termios interface (termios2, free baud rates); the C library's termios.h
@@ -40,7 +40,9 @@ constexpr DWORD DefaultInQueue = 4096;
 constexpr DWORD KnownEvents = 0x1FFF;
 constexpr DWORD LineEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_BREAK | EV_ERR;
 // How often the I/O thread looks at the modem lines and error counters while the mask asks for
-// their events (the terminal interface only reports them on request).
+// their events and an answer may come (the terminal interface only reports them on request).
+// With nothing awaited it does not look: a change meanwhile is reported at the next look (the
+// next exchange, or ClearCommError), and an idle port takes no processor time.
 constexpr Int64 LinePollMicros = 20000;
 // How often it asks whether the device has sent its last byte while EV_TXEMPTY is owed.
 constexpr Int64 TxEmptyPollMicros = 5000;
@@ -48,16 +50,13 @@ constexpr Int64 TxEmptyPollMicros = 5000;
 constexpr Int64 ManualClockPollMicros = 10000;
 // While an answer may be on its way (a read waits for bytes, a write waits to be handed to the
 // device, or the device has been sent bytes it may still be answering), the I/O thread looks at
-// its device at least this often, and a thread that was not run when it was due to look shows
-// that the process stalled: bytes found after that may have come any time after its last look,
-// and the port cannot tell when. Otherwise the thread waits for its device and its wake-up
+// its device at least this often: bytes it finds may have come any time since its last look,
+// and so the span is kept short. Otherwise the thread waits for its device and its wake-up
 // without a time-out: an idle port takes no processor time.
 constexpr Int64 InputLookMicros = 5000;
 // How long after the device has sent the last bytes written to it an answer may still come: more
 // than any device on the other side is given to answer (a radio: half a second).
 constexpr Int64 AnswerWindowMicros = 1000000;
-// How late the thread may look after it was due before the port counts it as stalled.
-constexpr Int64 StallSlackMicros = 2000;
 
 using TEventPtr = std::shared_ptr<TEventObject>;
 
@@ -128,6 +127,37 @@ bool Unsupported(int error) { return error == ENOTTY || error == EINVAL; }
 
 Int64 Now() { return ClockMonotonicMicros(); }
 
+// The device calls ports opened from now on make; empty members make the real calls.
+std::mutex gDeviceCallsLock;
+TCommDeviceCalls gDeviceCalls;
+
+// The calls of one port: the fake ones it opened with, or the real ones.
+class TDeviceCalls {
+public:
+    TDeviceCalls() {
+        std::lock_guard<std::mutex> guard(gDeviceCallsLock);
+        FCalls = gDeviceCalls;
+    }
+    int Ioctl(int fd, unsigned long request, void* argument) const {
+        return FCalls.Ioctl ? FCalls.Ioctl(fd, request, argument) : ioctl(fd, request, argument);
+    }
+    int Ioctl(int fd, unsigned long request, long value) const {
+        return Ioctl(fd, request, reinterpret_cast<void*>(value));
+    }
+    ssize_t Read(int fd, void* buffer, std::size_t size) const {
+        return FCalls.Read ? ssize_t(FCalls.Read(fd, buffer, size)) : read(fd, buffer, size);
+    }
+    ssize_t Write(int fd, const void* buffer, std::size_t size) const {
+        return FCalls.Write ? ssize_t(FCalls.Write(fd, buffer, size)) : write(fd, buffer, size);
+    }
+    int Poll(pollfd* fds, unsigned count, int timeoutMs) const {
+        return FCalls.Poll ? FCalls.Poll(fds, count, timeoutMs) : poll(fds, nfds_t(count), timeoutMs);
+    }
+
+private:
+    TCommDeviceCalls FCalls;
+};
+
 BOOL Fail(DWORD error) {
     SetLastError(error);
     return FALSE;
@@ -135,7 +165,7 @@ BOOL Fail(DWORD error) {
 
 class TCommPort : public TKernelObject {
 public:
-    TCommPort(int fd, int wakeFd, bool overlapped, const termios2& settings);
+    TCommPort(int fd, int wakeFd, bool overlapped, const termios2& settings, const TDeviceCalls& calls);
     ~TCommPort() override;
 
     bool IsSignaled() const override { return FSignaled; }
@@ -173,8 +203,9 @@ private:
     void RaiseEvents(DWORD events);
     // Takes in what the device has received; true when it took bytes.
     bool PullInput(Int64 now);
-    // The earliest moment bytes the device has now, and the port has not seen, may have come.
-    Int64 EarliestArrival(Int64 now) const;
+    // While an answer may come: a read waits, a write waits, or the device sent the last bytes
+    // written less than a second ago.
+    bool Listening(Int64 now) const;
     // The device went away: reads and writes stop, an error event is raised once, and the
     // errors report CE_IOE from now on.
     void HangUp();
@@ -192,6 +223,7 @@ private:
     bool WantsLinePolling() const { return (FMask & LineEvents) != 0 && (FHasModemLines || FHasCounters); }
 
     const bool FOverlapped;
+    const TDeviceCalls FCalls;
     std::mutex FLock;
     int FFd;
     int FWakeFd;
@@ -207,8 +239,8 @@ private:
     std::deque<char> FInput;
     Int64 FLastArrival = 0;
     // A piece taken from the device: the count of bytes taken just past it, when it was taken
-    // (it came no later), and the earliest moment it may have come (the same, unless the port
-    // had stopped looking at its device for a while).
+    // (it came no later), and the earliest moment it may have come (the look before, that found
+    // the device without it).
     struct TArrival {
         Int64 End;
         Int64 At;
@@ -222,10 +254,9 @@ private:
     std::deque<TArrival> FArrivals;
     Int64 FLastReadArrival = -1;
     Int64 FLastReadEarliest = -1;
-    // When the device was last found with nothing more to give (-1 before), and when the I/O
-    // thread is due to look at it again (-1 while it waits for the device alone).
+    // When the device was last found with nothing more to give (-1 before): bytes found later
+    // came after that.
     Int64 FLastLook = -1;
-    Int64 FLookDue = -1;
     // Until when an answer to the bytes last written may come (-1 before the first write).
     Int64 FAnswerWindowEnd = -1;
     // Tests: the I/O thread is asked to stop before its next wait; it has stopped (after the
@@ -338,16 +369,16 @@ void ApplyDcb(termios2& t, const DCB& dcb) {
     t.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
 }
 
-TCommPort::TCommPort(int fd, int wakeFd, bool overlapped, const termios2& settings)
-    : FOverlapped(overlapped), FFd(fd), FWakeFd(wakeFd), FDcb(DcbFromSettings(settings)) {
+TCommPort::TCommPort(int fd, int wakeFd, bool overlapped, const termios2& settings, const TDeviceCalls& calls)
+    : FOverlapped(overlapped), FCalls(calls), FFd(fd), FWakeFd(wakeFd), FDcb(DcbFromSettings(settings)) {
     FShadowLines = TIOCM_DTR | TIOCM_RTS;
     int lines = 0;
-    if (ioctl(FFd, TIOCMGET, &lines) == 0)
+    if (FCalls.Ioctl(FFd, TIOCMGET, &lines) == 0)
         FShadowLines = lines & (TIOCM_DTR | TIOCM_RTS);
     else
         FHasModemLines = false;
     serial_icounter_struct counters{};
-    if (ioctl(FFd, TIOCGICOUNT, &counters) != 0) FHasCounters = false;
+    if (FCalls.Ioctl(FFd, TIOCGICOUNT, &counters) != 0) FHasCounters = false;
     TakeLineBaseline();
 }
 
@@ -374,7 +405,7 @@ void TCommPort::Shutdown() {
     }
     if (FThread.joinable()) FThread.join();
     std::lock_guard<std::mutex> guard(FLock);
-    ioctl(FFd, TIOCNXCL);
+    FCalls.Ioctl(FFd, TIOCNXCL, nullptr);
     close(FFd);
     close(FWakeFd);
     FFd = -1;
@@ -429,7 +460,10 @@ void TCommPort::Run() {
         PullInput(now);
         ServiceWrites(now);
         ServiceReads(now);
-        if (WantsLinePolling() && now >= FNextLinePoll) {
+        // The lines are looked at only while an answer may come.
+        const bool listening = Listening(now);
+        const bool lineLooks = listening && WantsLinePolling();
+        if (lineLooks && now >= FNextLinePoll) {
             PollLineStatus();
             FNextLinePoll = now + LinePollMicros;
         }
@@ -446,10 +480,8 @@ void TCommPort::Run() {
             if (read.Interval > 0 && !FInput.empty()) consider(FLastArrival + read.Interval);
         }
         if (!FWrites.empty()) consider(FWrites.front()->Deadline);
-        const bool listening = !FHangup && FInput.size() < FInCapacity &&
-                               (!FReads.empty() || !FWrites.empty() || now < FAnswerWindowEnd);
         if (listening) consider(now + InputLookMicros);
-        if (WantsLinePolling()) consider(FNextLinePoll);
+        if (lineLooks) consider(FNextLinePoll);
         if (FTxEmptyOwed) consider(now + TxEmptyPollMicros);
         if (deadline >= 0 && ClockGetMode() == TClockMode::Manual)
             deadline = std::min(deadline, now + ManualClockPollMicros);
@@ -462,9 +494,8 @@ void TCommPort::Run() {
         if (fds[1].events == 0) fds[1].fd = -1;
         int timeout = -1;
         if (deadline >= 0) timeout = int(std::clamp<Int64>((deadline - now + 999) / 1000, 0, 1000000));
-        FLookDue = listening ? deadline : -1;
         if (FHoldRequested) {
-            // Stopped as if it got no processor time: its promise to look again stands.
+            // Stopped as if it got no processor time.
             const Int64 release = FReleases;
             FThreadHeld = true;
             FHeldAfter = release;
@@ -475,7 +506,7 @@ void TCommPort::Run() {
         }
 
         lock.unlock();
-        const int ready = poll(fds, 2, timeout);
+        const int ready = FCalls.Poll(fds, 2, timeout);
         lock.lock();
         if (ready > 0 && (fds[0].revents & POLLIN)) {
             uint64_t count;
@@ -484,20 +515,21 @@ void TCommPort::Run() {
     }
 }
 
-Int64 TCommPort::EarliestArrival(Int64 now) const {
-    // On time, the thread takes bytes in as they come; one that looks later than it was due to
-    // was not run meanwhile, and what it finds may have come at any moment since its last look.
-    const bool stalled = FLookDue >= 0 && now > FLookDue + StallSlackMicros;
-    return stalled && FLastLook >= 0 ? std::min(FLastLook, now) : now;
+bool TCommPort::Listening(Int64 now) const {
+    return !FHangup && FInput.size() < FInCapacity &&
+           (!FReads.empty() || !FWrites.empty() || now < FAnswerWindowEnd);
 }
 
 bool TCommPort::PullInput(Int64 now) {
-    const Int64 earliest = EarliestArrival(now);
+    // Bytes found now came after the last look that found the device without them, and may have
+    // come at any moment since: whoever looks (the I/O thread woken by them, or a ClearCommError)
+    // may get to run late, and nothing tells by how much.
+    const Int64 earliest = FLastLook >= 0 ? std::min(FLastLook, now) : now;
     bool took = false;
     char chunk[4096];
     while (!FHangup && FInput.size() < FInCapacity) {
         const std::size_t room = std::min<std::size_t>(FInCapacity - FInput.size(), sizeof chunk);
-        const ssize_t got = read(FFd, chunk, room);
+        const ssize_t got = FCalls.Read(FFd, chunk, room);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             FLastLook = Now();
@@ -550,7 +582,7 @@ void TCommPort::HangUp() {
 DWORD TCommPort::PushOutput(TWriteRequest& request) {
     while (request.Sent < request.Data.size()) {
         const ssize_t put =
-            write(FFd, request.Data.data() + request.Sent, request.Data.size() - request.Sent);
+            FCalls.Write(FFd, request.Data.data() + request.Sent, request.Data.size() - request.Sent);
         if (put > 0) {
             request.Sent += std::size_t(put);
             continue;
@@ -592,8 +624,10 @@ bool TCommPort::TryCompleteRead(TReadRequest& request, Int64 now) {
         const auto last = std::find_if(FArrivals.begin(), FArrivals.end(),
                                        [this](const TArrival& piece) { return piece.End >= FReadTotal; });
         if (last != FArrivals.end()) {
+            // The read's last byte came no later than its piece was taken in, and its first byte
+            // (of the first piece not read before, the earliest) no earlier than its piece's look.
             FLastReadArrival = last->At;
-            FLastReadEarliest = last->Earliest;
+            FLastReadEarliest = FArrivals.front().Earliest;
         }
         while (!FArrivals.empty() && FArrivals.front().End <= FReadTotal)
             FArrivals.pop_front();
@@ -609,14 +643,14 @@ void TCommPort::ServiceReads(Int64 now) {
 }
 
 void TCommPort::TakeLineBaseline() {
-    if (FHasModemLines) ioctl(FFd, TIOCMGET, &FLastLines);
-    if (FHasCounters) ioctl(FFd, TIOCGICOUNT, &FLastCounters);
+    if (FHasModemLines) FCalls.Ioctl(FFd, TIOCMGET, &FLastLines);
+    if (FHasCounters) FCalls.Ioctl(FFd, TIOCGICOUNT, &FLastCounters);
 }
 
 void TCommPort::PollLineStatus() {
     DWORD events = 0;
     int lines = 0;
-    if (FHasModemLines && ioctl(FFd, TIOCMGET, &lines) == 0) {
+    if (FHasModemLines && FCalls.Ioctl(FFd, TIOCMGET, &lines) == 0) {
         const int changed = lines ^ FLastLines;
         if (changed & TIOCM_CTS) events |= EV_CTS;
         if (changed & TIOCM_DSR) events |= EV_DSR;
@@ -625,7 +659,7 @@ void TCommPort::PollLineStatus() {
         FLastLines = lines;
     }
     serial_icounter_struct counters{};
-    if (FHasCounters && ioctl(FFd, TIOCGICOUNT, &counters) == 0) {
+    if (FHasCounters && FCalls.Ioctl(FFd, TIOCGICOUNT, &counters) == 0) {
         DWORD errors = 0;
         if (counters.frame != FLastCounters.frame) errors |= CE_FRAME;
         if (counters.overrun != FLastCounters.overrun) errors |= CE_OVERRUN;
@@ -644,7 +678,7 @@ void TCommPort::PollLineStatus() {
 
 void TCommPort::CheckTxEmpty() {
     int queued = 0;
-    if (ioctl(FFd, TIOCOUTQ, &queued) != 0 || queued <= 0) {
+    if (FCalls.Ioctl(FFd, TIOCOUTQ, &queued) != 0 || queued <= 0) {
         FTxEmptyOwed = false;
         RaiseEvents(EV_TXEMPTY);
     }
@@ -759,9 +793,9 @@ BOOL TCommPort::SetState(const DCB& dcb) {
     std::lock_guard<std::mutex> guard(FLock);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     termios2 settings{};
-    if (ioctl(FFd, TCGETS2, &settings) != 0) return Fail(ErrorFromErrno(errno));
+    if (FCalls.Ioctl(FFd, TCGETS2, &settings) != 0) return Fail(ErrorFromErrno(errno));
     ApplyDcb(settings, dcb);
-    if (ioctl(FFd, TCSETS2, &settings) != 0) return Fail(ErrorFromErrno(errno));
+    if (FCalls.Ioctl(FFd, TCSETS2, &settings) != 0) return Fail(ErrorFromErrno(errno));
     FDcb = dcb;
     // The lines follow their control modes; under handshake the driver moves RTS itself.
     BOOL ok = SetLine(TIOCM_DTR, dcb.fDtrControl != DTR_CONTROL_DISABLE);
@@ -774,7 +808,7 @@ BOOL TCommPort::SetState(const DCB& dcb) {
 BOOL TCommPort::SetLine(int bit, bool on) {
     FShadowLines = on ? (FShadowLines | bit) : (FShadowLines & ~bit);
     if (!FHasModemLines) return TRUE;
-    if (ioctl(FFd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0) return TRUE;
+    if (FCalls.Ioctl(FFd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0) return TRUE;
     if (Unsupported(errno)) {
         FHasModemLines = false;
         return TRUE;
@@ -837,7 +871,7 @@ BOOL TCommPort::ClearError(DWORD* errors, COMSTAT* stat) {
         for (const auto& write : FWrites)
             pending += write->Data.size() - write->Sent;
         int queued = 0;
-        if (ioctl(FFd, TIOCOUTQ, &queued) == 0 && queued > 0) pending += std::size_t(queued);
+        if (FCalls.Ioctl(FFd, TIOCOUTQ, &queued) == 0 && queued > 0) pending += std::size_t(queued);
         stat->cbOutQue = DWORD(pending);
     }
     return TRUE;
@@ -863,13 +897,14 @@ BOOL TCommPort::Purge(DWORD flags) {
         // what was written to it is with its other side already, and a flush would take it back
         // from there before that side has read it.
         int queued = 0;
-        if (ioctl(FFd, TIOCOUTQ, &queued) == 0 && queued > 0) ioctl(FFd, TCFLSH, TCOFLUSH);
+        if (FCalls.Ioctl(FFd, TIOCOUTQ, &queued) == 0 && queued > 0)
+            FCalls.Ioctl(FFd, TCFLSH, long(TCOFLUSH));
     }
     if (flags & PURGE_RXCLEAR) {
         FInput.clear();
         FReadTotal = FInputTotal;
         FArrivals.clear();
-        ioctl(FFd, TCFLSH, TCIFLUSH);
+        FCalls.Ioctl(FFd, TCFLSH, long(TCIFLUSH));
     }
     Wake();
     return TRUE;
@@ -890,7 +925,7 @@ BOOL TCommPort::Escape(DWORD function) {
     case SETBREAK:
     case CLRBREAK:
         FBreak = function == SETBREAK;
-        if (ioctl(FFd, FBreak ? TIOCSBRK : TIOCCBRK) != 0 && !Unsupported(errno))
+        if (FCalls.Ioctl(FFd, FBreak ? TIOCSBRK : TIOCCBRK, nullptr) != 0 && !Unsupported(errno))
             return Fail(ErrorFromErrno(errno));
         return TRUE;
     default:
@@ -903,7 +938,7 @@ BOOL TCommPort::ModemStatus(DWORD* status) {
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     DWORD result = 0;
     int lines = 0;
-    if (FHasModemLines && ioctl(FFd, TIOCMGET, &lines) == 0) {
+    if (FHasModemLines && FCalls.Ioctl(FFd, TIOCMGET, &lines) == 0) {
         if (lines & TIOCM_CTS) result |= MS_CTS_ON;
         if (lines & TIOCM_DSR) result |= MS_DSR_ON;
         if (lines & TIOCM_RI) result |= MS_RING_ON;
@@ -997,21 +1032,22 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* 
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     };
+    const TDeviceCalls calls;
     termios2 settings{};
-    if (ioctl(fd, TCGETS2, &settings) != 0) return fail(ERROR_FILE_NOT_FOUND); // not a terminal
+    if (calls.Ioctl(fd, TCGETS2, &settings) != 0) return fail(ERROR_FILE_NOT_FOUND); // not a terminal
     // One handle per port: the lock keeps out other opens of ours, the exclusive mode other
     // programs (the super-user is not held back by the latter).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(ERROR_ACCESS_DENIED);
     MakeRaw(settings);
-    if (ioctl(fd, TCSETS2, &settings) != 0) return fail(ErrorFromErrno(errno));
-    ioctl(fd, TCGETS2, &settings);
+    if (calls.Ioctl(fd, TCSETS2, &settings) != 0) return fail(ErrorFromErrno(errno));
+    calls.Ioctl(fd, TCGETS2, &settings);
     const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) return fail(ERROR_NOT_ENOUGH_MEMORY);
-    ioctl(fd, TIOCEXCL);
+    calls.Ioctl(fd, TIOCEXCL, nullptr);
     std::shared_ptr<TCommPort> port;
     try {
         port = std::make_shared<TCommPort>(fd, wakeFd, (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0,
-                                           settings);
+                                           settings, calls);
         port->Start();
     } catch (...) {
         // The port closes both descriptors when it was made; otherwise they are still ours.
@@ -1122,6 +1158,11 @@ BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros, Int64* earliestMicros
     auto port = FindPort(file);
     if (!port) return Fail(ERROR_INVALID_HANDLE);
     return arrivalMicros ? port->ReadArrival(arrivalMicros, earliestMicros) : Fail(ERROR_INVALID_PARAMETER);
+}
+
+void SetCommDeviceCalls(const TCommDeviceCalls& calls) {
+    std::lock_guard<std::mutex> guard(gDeviceCallsLock);
+    gDeviceCalls = calls;
 }
 
 BOOL HoldCommInput(HANDLE file, BOOL held) {

@@ -6,7 +6,9 @@
 // a port: every pending operation ends with ERROR_OPERATION_ABORTED.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/runtime/RtlTypes.h"
 #include "platform/runtime/SyncObjs.h"
@@ -196,6 +198,10 @@ BOOL GetCommMask(HANDLE file, DWORD* eventMask);
 BOOL SetCommMask(HANDLE file, DWORD eventMask);
 // Reports the events of the mask that happened since the last report, at once when there are
 // any; one wait at a time (a second gives ERROR_INVALID_PARAMETER, as does an empty mask).
+// The modem lines and error counters (EV_CTS, EV_DSR, EV_RLSD, EV_RING, EV_BREAK, EV_ERR) are
+// looked at when a wait starts, by ClearCommError, and every 20 ms while an answer may come (a
+// read waits, a write waits, or the device sent the last bytes written less than a second ago);
+// a change while nothing is awaited is reported at the next look.
 BOOL WaitCommEvent(HANDLE file, DWORD* eventMask, LPOVERLAPPED overlapped);
 // The CE_* errors since the last call (then cleared) and the queue counts; either pointer may
 // be null. Once the device has gone away (its other side closed, the adapter pulled out), CE_IOE
@@ -214,14 +220,31 @@ BOOL GetCommModemStatus(HANDLE file, DWORD* modemStat);
 // queue keeps the time of each piece it took from the device, so a reader that comes round
 // late still learns when its bytes came. The port stamps bytes when it takes them from the
 // device, so they came no later than `arrivalMicros`; `earliestMicros` (when not null) is the
-// earliest moment they may have come: the same, unless the port's I/O thread was not run when
-// it was due to look at the device (the process stalled), and the bytes may then have come at
-// any moment after its last look. ClearCommError looks at the device too: its cbInQue counts
+// earliest moment any byte of that read may have come: the last time the port had looked at the
+// device and found it without them. Nothing tells when a thread woken by arriving bytes gets to
+// run, so bytes are never taken to have come later than that look; while an answer may come
+// (a read waits, a write waits, or the device sent the last bytes written less than a second
+// ago) the I/O thread looks at least every 5 ms, and a thread of the process that was not run
+// meanwhile only widens the span. ClearCommError looks at the device too: its cbInQue counts
 // what the device has received.
 BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros, Int64* earliestMicros = nullptr);
 // For tests: TRUE stops the port's I/O thread before its next wait, as if it got no processor
 // time (it returns once the thread has stopped); FALSE lets it go on.
 BOOL HoldCommInput(HANDLE file, BOOL held);
+
+// For tests: the calls a port makes on its device's descriptor (its terminal requests, reads and
+// writes) and the I/O thread's wait for the device and its wake-up. A fake device stands in
+// there (one that answers the modem-line requests as a USB adapter does, or counts the calls);
+// an empty member makes the real call. Ports opened afterwards keep the calls set when they
+// opened; SetCommDeviceCalls({}) gives the real calls back.
+struct TCommDeviceCalls {
+    std::function<int(int fd, unsigned long request, void* argument)> Ioctl;
+    std::function<long(int fd, void* buffer, std::size_t size)> Read;
+    std::function<long(int fd, const void* buffer, std::size_t size)> Write;
+    // As poll(2) with `count` records of `fds` (struct pollfd).
+    std::function<int(void* fds, unsigned count, int timeoutMs)> Poll;
+};
+void SetCommDeviceCalls(const TCommDeviceCalls& calls);
 
 // The device a port name stands for in the port directory, or "" when the name is not a port
 // name or the port has no device.

@@ -475,7 +475,7 @@ protected:
 };
 
 // An answer's bytes that the device has and the port has not taken in yet (its dispatch thread is
-// late) do not make a time-out: they are judged once the port has them, by when they came. The
+// late) do not make a time-out: the timer takes them in and judges them by when they came. The
 // time is 100 ms from the moment the radio has the command: its hand-over, and a byte time (1.15
 // ms at 9600 baud) for each of its bytes. The second of two bytes comes at 60, 105 or 110 ms
 // after the hand-over, and the timer looks at 115 ms.
@@ -514,7 +514,7 @@ TEST_F(AnswerDueInTest, BytesTheDeviceHasAreJudgedOnceThePortHasThem) {
         };
         ptytest::WriteAll(pty.Master(), "a");
         ASSERT_TRUE(PumpUntil([&] { return port.InputArrivalMicros(2) >= 0; }));
-        EXPECT_GT(whileHeld, 0) << "the second byte was still in the device";
+        EXPECT_EQ(whileHeld > 0, c.InTime) << "taken in from the device and judged at once";
         EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100, Integer(c.Command.size())) > 0, c.InTime);
     }
 }
@@ -577,6 +577,87 @@ TEST_F(AnswerDueInTest, AnAnswerFoundAfterTheProcessStalledMayHaveComeInTime) {
         EXPECT_GE(port.InputArrivalMicros(2) - commandAt, c.ArriveMs * 1000)
             << "found no earlier than they came";
         EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100) > 0, c.InTime);
+    }
+}
+
+// The port's I/O thread late while the answer came at once, or 2 ms before its time ran out:
+// idle before the command (nothing written for a second) and not run since it was written; or
+// woken by the answer, and run 4 ms later, 2 ms after its time to look at the device again. Found
+// late, the answer may still have come any time since the thread's last look: it came in time.
+TEST_F(AnswerDueInTest, AnAnswerIsNotLateBecauseThePortsThreadRanLate) {
+    struct Case {
+        const char* Name;
+        Int64 LastLookMs; // -1: the thread did not run after the command was written
+        Int64 ArriveMs;
+        Int64 FoundMs;
+    };
+    for (const Case& c : {Case{"idle before the command", -1, 0, 115}, Case{"woken late", 97, 99, 103}}) {
+        SCOPED_TRACE(c.Name);
+        ptytest::TPty pty;
+        const auto opened = OpenOn(pty);
+        TQelComPort& port = *opened;
+        TQelBaseDispatcher& dispatcher = *port.GetDispatcher();
+        const HANDLE device = dispatcher.GetComHandle();
+        // Nothing but the test looks at the device until the answer is found.
+        dispatcher.HoldDispatch(true);
+        ASSERT_TRUE(HoldCommInput(device, TRUE));
+        const Int64 commandAt = ClockMonotonicMicros();
+        port.WriteBlock("R", 1);
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "R");
+        ASSERT_TRUE(PumpUntil([&] { return port.OutputHandedMicros() >= commandAt; }));
+        if (c.LastLookMs >= 0) {
+            ClockAdvanceMicros(commandAt + c.LastLookMs * 1000 - ClockMonotonicMicros());
+            ASSERT_TRUE(HoldCommInput(device, FALSE));
+            ASSERT_TRUE(HoldCommInput(device, TRUE));
+        }
+        ClockAdvanceMicros(commandAt + c.ArriveMs * 1000 - ClockMonotonicMicros());
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "ab"));
+        ASSERT_TRUE(ptytest::AwaitTerminalInput(pty.Slave(), 2));
+        ClockAdvanceMicros(commandAt + c.FoundMs * 1000 - ClockMonotonicMicros());
+        // The thread runs, or a look finds the answer first.
+        ASSERT_TRUE(HoldCommInput(device, FALSE));
+        EXPECT_EQ(port.PendingInputCount(), 2);
+        dispatcher.HoldDispatch(false);
+        ASSERT_TRUE(PumpUntil([&] { return port.InputArrivalMicros(2) >= 0; }));
+        EXPECT_EQ(port.InputArrivalMicros(2) - commandAt, c.FoundMs * 1000);
+        ClockAdvanceMicros(commandAt + 115000 - ClockMonotonicMicros());
+        EXPECT_GT(AnswerDueIn(port, commandAt, 2, 100), 0);
+    }
+}
+
+// The answer came at once and the port's I/O thread took it in; its dispatch thread did not run
+// until the reply timer looked, 115 ms after the command, and runs before one of the timer's looks
+// at the port (the first to the fourth, or none): wherever it moves the bytes meanwhile, the
+// timer finds them.
+TEST_F(AnswerDueInTest, TheDispatchThreadRunningBetweenTheTimersLooksLosesNoAnswer) {
+    const DWORD interfaceThread = GetCurrentThreadId();
+    for (int runsBefore = 1; runsBefore <= 5; ++runsBefore) {
+        SCOPED_TRACE("the dispatch thread runs before look " + std::to_string(runsBefore));
+        ptytest::TPty pty;
+        const auto opened = OpenOn(pty);
+        TQelComPort& port = *opened;
+        TQelBaseDispatcher& dispatcher = *port.GetDispatcher();
+        dispatcher.HoldDispatch(true);
+        const Int64 commandAt = ClockMonotonicMicros();
+        port.WriteBlock("R", 1);
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "R");
+        ASSERT_TRUE(PumpUntil([&] { return port.OutputHandedMicros() >= commandAt; }));
+        // Taken in as it came.
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "ab"));
+        ASSERT_TRUE(PumpUntil([&] { return port.PendingInputCount() >= 2; }));
+        ClockAdvanceMicros(commandAt + 115000 - ClockMonotonicMicros());
+
+        int looks = 0;
+        ComPortLookHook = [&](TQelCustomComPort& looked) {
+            if (&looked != &port || GetCurrentThreadId() != interfaceThread || ++looks != runsBefore) return;
+            // One pass of the dispatch thread.
+            dispatcher.HoldDispatch(false);
+            dispatcher.HoldDispatch(true);
+        };
+        const Int64 due = AnswerDueIn(port, commandAt, 2, 100);
+        ComPortLookHook = nullptr;
+        EXPECT_GT(due, 0);
+        dispatcher.HoldDispatch(false);
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -242,33 +244,32 @@ TEST_F(CommIo, ReadsTellWhenTheirLastByteCame) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-// A port whose I/O thread was not run when it was due to look at its device (the process
-// stalled) cannot tell when the bytes it then finds came: no later than it found them, and
-// perhaps as early as its last look at the device. A look (ClearCommError) takes in and counts
-// what the device has, as the thread would, and a look that finds nothing counts as a look. The
-// thread, while an answer to what was written may come, is due to look again within 5 ms (2 ms
-// more are let pass). Once no answer can come any more (a second after the device sent the last
-// bytes written), it waits for the device alone and looks at it only when it has bytes: it made
-// no promise to look, and what it finds came when it found it.
-TEST_F(CommIo, BytesFoundAfterAStallMayHaveComeAnyTimeSinceTheLastLook) {
+// Nothing tells when a thread woken by arriving bytes gets to run (a busy machine, a stalled
+// process), so a port cannot tell when the bytes it finds came: no later than it found them, and
+// perhaps as early as its last look at the device that found it without them. A look
+// (ClearCommError) takes in and counts what the device has, as the thread would, and a look that
+// finds nothing counts as a look. So it is whoever finds the bytes, however soon after they came,
+// and whether an answer is awaited or not (a command written just before, or a second and more
+// before).
+TEST_F(CommIo, BytesFoundMayHaveComeAnyTimeSinceTheLastLookFoundNone) {
     const TManualClock manual;
     SetTimeouts(MAXDWORD, 0, 0);
     struct Case {
         const char* Name;
-        Int64 EmptyLookMs; // -1: none
+        Int64 EmptyLookMs;
         Int64 ArriveMs;
         Int64 FoundMs;
         bool ThreadFindsThem; // else a look does, while the thread is still held
         Int64 EarliestMs;
         bool Awaited = true; // a command was written just before
     };
-    for (const Case& c : {Case{"found by a look", -1, 60, 115, false, 0},
-                          Case{"found by the thread once it runs", -1, 60, 115, true, 0},
+    for (const Case& c : {Case{"found by a look", 0, 60, 115, false, 0},
+                          Case{"found by the thread once it runs", 0, 60, 115, true, 0},
                           Case{"a look found nothing at 40 ms", 40, 60, 115, false, 40},
-                          Case{"found within the thread's time", -1, 3, 6, false, 6},
-                          Case{"found by the thread within its time", -1, 3, 6, true, 6},
-                          Case{"nothing awaited, found by a look", -1, 60, 115, false, 115, false},
-                          Case{"nothing awaited, found by the thread", -1, 60, 115, true, 115, false}}) {
+                          Case{"found by a look soon after they came", 0, 3, 6, false, 0},
+                          Case{"found by the thread soon after they came", 0, 3, 6, true, 0},
+                          Case{"nothing awaited, found by a look", 0, 60, 115, false, 0, false},
+                          Case{"nothing awaited, found by the thread", 0, 60, 115, true, 0, false}}) {
         SCOPED_TRACE(c.Name);
         // No receive event of an earlier case is left to end the wait below at once.
         ASSERT_TRUE(SetCommMask(FPort, EV_RXCHAR));
@@ -281,12 +282,10 @@ TEST_F(CommIo, BytesFoundAfterAStallMayHaveComeAnyTimeSinceTheLastLook) {
         if (!c.Awaited) ClockAdvanceMs(1002);
         const Int64 start = ClockMonotonicMicros();
         ASSERT_TRUE(HoldCommInput(FPort, TRUE));
+        ClockAdvanceMs(c.EmptyLookMs);
         COMSTAT stat{};
-        if (c.EmptyLookMs >= 0) {
-            ClockAdvanceMs(c.EmptyLookMs);
-            ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
-            EXPECT_EQ(stat.cbInQue, 0u);
-        }
+        ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
+        EXPECT_EQ(stat.cbInQue, 0u);
         ClockAdvanceMicros(start + c.ArriveMs * 1000 - ClockMonotonicMicros());
         ASSERT_TRUE(WriteAll(FPty.Master(), "ab"));
         ASSERT_TRUE(ptytest::AwaitTerminalInput(FPty.Slave(), 2));
@@ -318,6 +317,154 @@ TEST_F(CommIo, BytesFoundAfterAStallMayHaveComeAnyTimeSinceTheLastLook) {
     SetLastError(0);
     EXPECT_FALSE(HoldCommInput(INVALID_HANDLE_VALUE, TRUE));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A terminal that answers the modem-line requests and the error counters as a USB serial adapter
+// does (a pseudo-terminal has neither), with CTS and DSR on. It notes every call a port opened
+// while it is installed makes on its device, and every wait of that port's I/O thread: a wait
+// without a time-out that begins with nothing to do (no bytes, no wake-up pending) is an idle
+// wait, which only the device or a wake-up can end.
+class TAdapterDevice {
+public:
+    TAdapterDevice() {
+        TCommDeviceCalls calls;
+        calls.Ioctl = [this](int fd, unsigned long request, void* argument) {
+            ++FSeq;
+            ++FCalls;
+            switch (request) {
+            case TIOCMGET:
+                *static_cast<int*>(argument) = FLines;
+                return 0;
+            case TIOCMBIS:
+                FLines |= *static_cast<int*>(argument);
+                return 0;
+            case TIOCMBIC:
+                FLines &= ~*static_cast<int*>(argument);
+                return 0;
+            case TIOCGICOUNT:
+                *static_cast<serial_icounter_struct*>(argument) = serial_icounter_struct{};
+                return 0;
+            default:
+                return ioctl(fd, request, argument);
+            }
+        };
+        calls.Read = [this](int fd, void* buffer, std::size_t size) {
+            ++FSeq;
+            ++FCalls;
+            return long(read(fd, buffer, size));
+        };
+        calls.Write = [this](int fd, const void* buffer, std::size_t size) {
+            ++FSeq;
+            ++FCalls;
+            return long(write(fd, buffer, size));
+        };
+        calls.Poll = [this](void* fds, unsigned count, int timeoutMs) {
+            auto* records = static_cast<pollfd*>(fds);
+            if (timeoutMs >= 0) {
+                ++FTimedWaits;
+                return poll(records, nfds_t(count), timeoutMs);
+            }
+            const int ready = poll(records, nfds_t(count), 0);
+            if (ready != 0) return ready;
+            FWakeFd = records[0].fd;
+            FIdleSince = ++FSeq;
+            const int woken = poll(records, nfds_t(count), -1);
+            FIdleSince = 0;
+            ++FIdleWakes;
+            return woken;
+        };
+        SetCommDeviceCalls(calls);
+    }
+    ~TAdapterDevice() { SetCommDeviceCalls({}); }
+    TAdapterDevice(const TAdapterDevice&) = delete;
+    TAdapterDevice& operator=(const TAdapterDevice&) = delete;
+
+    // True once the I/O thread waits idle with no wake-up pending, so that nothing but the
+    // device can end its wait; false when the guard time runs out first.
+    bool AwaitIdle() const {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(Bounded);
+        for (;;) {
+            const long since = FIdleSince;
+            pollfd wake{FWakeFd, POLLIN, 0};
+            // A wake-up given after the wait began ends it: the same wait, with none pending.
+            if (since != 0 && poll(&wake, 1, 0) == 0 && FIdleSince == since) return true;
+            if (std::chrono::steady_clock::now() > guard) return false;
+            std::this_thread::yield();
+        }
+    }
+    long IdleSince() const { return FIdleSince; }
+    long Calls() const { return FCalls; }
+    long TimedWaits() const { return FTimedWaits; }
+    long IdleWakes() const { return FIdleWakes; }
+    void SetLines(int lines) { FLines = lines; }
+
+private:
+    std::atomic<long> FSeq{0};
+    std::atomic<long> FCalls{0};
+    std::atomic<long> FTimedWaits{0};
+    std::atomic<long> FIdleWakes{0};
+    std::atomic<long> FIdleSince{0};
+    std::atomic<int> FWakeFd{-1};
+    std::atomic<int> FLines{TIOCM_CTS | TIOCM_DSR | TIOCM_DTR | TIOCM_RTS};
+};
+
+// A port on an adapter, its mask asking for every line event and a wait for them pending (as the
+// serial port library keeps it), looks at nothing while nothing is awaited: its I/O thread waits
+// without a time-out, and a minute of the clock passes without a call on the device. While an
+// answer may come it looks at the lines again, and a change of CTS is reported.
+TEST_F(CommIo, AnIdlePortOnAnAdapterMakesNoDeviceCall) {
+    CloseHandle(FPort);
+    FPort = INVALID_HANDLE_VALUE;
+    const TManualClock manual;
+    TAdapterDevice adapter;
+    FPort = OpenPort("COM2");
+    ASSERT_NE(FPort, INVALID_HANDLE_VALUE) << GetLastError();
+    ASSERT_TRUE(SetCommMask(FPort, EV_RXCHAR | EV_CTS | EV_DSR | EV_RLSD | EV_BREAK | EV_ERR | EV_RING));
+    SetTimeouts(MAXDWORD, 0, 0);
+    TOverlapped wait;
+    DWORD events = 0;
+    TOverlapped written;
+    // The port closes before the records of its pending operations go.
+    const std::unique_ptr<HANDLE, void (*)(HANDLE*)> closeFirst(&FPort, [](HANDLE* port) {
+        CloseHandle(*port);
+        *port = INVALID_HANDLE_VALUE;
+    });
+    ASSERT_FALSE(WaitCommEvent(FPort, &events, &wait));
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+
+    ASSERT_TRUE(adapter.AwaitIdle()) << "the I/O thread waits with a time-out";
+    const long idleSince = adapter.IdleSince();
+    const long calls = adapter.Calls();
+    const long timedWaits = adapter.TimedWaits();
+    const long wakes = adapter.IdleWakes();
+    for (int step = 0; step < 3000; ++step)
+        ClockAdvanceMs(20);
+    // Still the same wait, and nothing asked of the device.
+    EXPECT_EQ(adapter.IdleSince(), idleSince);
+    EXPECT_EQ(adapter.IdleWakes(), wakes);
+    EXPECT_EQ(adapter.TimedWaits(), timedWaits);
+    EXPECT_EQ(adapter.Calls(), calls);
+    EXPECT_FALSE(wait.Signaled());
+
+    // A command written: its answer may come, and the lines are watched.
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(FPort, "?", 1, &count, &written));
+    ASSERT_EQ(ReadExactly(FPty.Master(), 1), "?");
+    adapter.SetLines(TIOCM_DSR | TIOCM_DTR | TIOCM_RTS);
+    ClockAdvanceMs(25);
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(Bounded);
+    while (!wait.Signaled() && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
+    ASSERT_TRUE(wait.Signaled());
+    DWORD unused = 0;
+    ASSERT_TRUE(GetOverlappedResult(FPort, &wait, &unused, FALSE));
+    EXPECT_EQ(events, DWORD(EV_CTS));
+
+    // A second after the line carried the command, the port is idle again.
+    ClockAdvanceMs(1100);
+    ASSERT_FALSE(WaitCommEvent(FPort, &events, &wait));
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+    ASSERT_TRUE(adapter.AwaitIdle()) << "the I/O thread waits with a time-out";
 }
 
 TEST_F(CommIo, TransmitEmptyFollowsTheLastWrite) {
