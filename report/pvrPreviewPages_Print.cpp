@@ -88,7 +88,8 @@ bool AnyPageChosen(const String& numbers, TpvrPrintPages parity, Integer count) 
 }
 
 // The pages the dialog chooses: their numbers (none for all) and parity.
-void ChosenPages(TpvrPrintDialog& dialog, TpvrCustomPreviewPages* pages, String& numbers, TpvrPrintPages& parity) {
+void ChosenPages(TpvrPrintDialog& dialog, TpvrCustomPreviewPages* pages, String& numbers,
+                 TpvrPrintPages& parity) {
     if (dialog.AllRB->GetChecked())
         numbers = "";
     else if (dialog.CurPageRB->GetChecked())

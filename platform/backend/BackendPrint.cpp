@@ -426,8 +426,10 @@ bool CreateDocumentFile(const String& title, const QString& extension, QFile& fi
     if (name.isEmpty()) name = QStringLiteral("Document");
     const QDir home = QDir::home();
     for (int n = 1; n <= 9999; ++n) {
-        path = home.filePath(n == 1 ? name + extension : QStringLiteral("%1 (%2)%3").arg(name).arg(n).arg(extension));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        path = home.filePath(n == 1 ? name + extension
+                                    : QStringLiteral("%1 (%2)%3").arg(name).arg(n).arg(extension));
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
             ::close(fd);
@@ -504,7 +506,8 @@ std::unique_ptr<TPrintJob> TQtPrintBackend::StartJob(const TPrinterInfo& printer
         auto file = std::make_unique<QFile>();
         QString path = Q(output);
         const bool chosen = output.empty();
-        if (!(chosen ? CreateDocumentFile(title, QStringLiteral(".pdf"), *file, path) : OpenOutputFile(path, *file)))
+        if (!(chosen ? CreateDocumentFile(title, QStringLiteral(".pdf"), *file, path)
+                     : OpenOutputFile(path, *file)))
             return nullptr;
         return std::make_unique<PdfJob>(std::move(file), path, Q(title), chosen);
     }

@@ -1051,7 +1051,8 @@ static bool IsMenuKey(TWinControl* control, TWMKey& message) {
 static bool IsEditKey(TWinControl* control, TWMKey& message) {
     if (GetKeyState(VK_CONTROL) >= 0 || !control->HandleAllocated()) return false;
     HWND focus = GetFocus();
-    if (focus == nullptr || (focus != control->GetHandle() && !IsChild(control->GetHandle(), focus))) return false;
+    if (focus == nullptr || (focus != control->GetHandle() && !IsChild(control->GetHandle(), focus)))
+        return false;
     return SendMessageA(focus, WM_EDITKEY, message.CharCode, message.KeyData) != 0;
 }
 

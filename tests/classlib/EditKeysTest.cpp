@@ -140,7 +140,8 @@ TEST_F(EditKeysTest, OutsideTextBoxesTheMenusShortcutsRun) {
     auto* fixed = Add<TComboBox>(40);
     fixed->SetStyle(csDropDownList);
     auto* list = Add<TListBox>(70);
-    for (TCustomComboBox* combo : {static_cast<TCustomComboBox*>(typed), static_cast<TCustomComboBox*>(fixed)}) {
+    for (TCustomComboBox* combo :
+         {static_cast<TCustomComboBox*>(typed), static_cast<TCustomComboBox*>(fixed)}) {
         combo->GetItems()->Add("450 - 470MHz");
         combo->SetItemIndex(0);
     }

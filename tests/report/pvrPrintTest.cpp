@@ -289,7 +289,8 @@ TEST_F(pvrPrintTest, PrintToFileSaysThereIsNothingToPrintBeforeAskingForAFile) {
         bool Prints;
     };
     const Case cases[] = {
-        {"9", ppAll, false}, {"6-8", ppAll, false}, {"4-2", ppAll, false}, {"1", ppEven, false}, {"9, 3", ppAll, true},
+        {"9", ppAll, false},  {"6-8", ppAll, false}, {"4-2", ppAll, false},
+        {"1", ppEven, false}, {"9, 3", ppAll, true},
     };
     int n = 0;
     for (const Case& c : cases) {
