@@ -125,7 +125,15 @@ void TfBBatchEdit::btnCancelClick(TObject*) { Close(); }
 
 bool TfBBatchEdit::CheckBatchInput() {
     double rx = 0, tx = 0;
-    if (!ReadFrequency(eReceive, rx) || !ReadFrequency(eSend, tx)) return false;
+    if (!ReadFrequency(eReceive, rx) || !ReadFrequency(eSend, tx)) {
+        // An empty start is no entry yet; a text that is no number is refused with the prompt.
+        double f = 0;
+        auto noNumber = [&f](TqzCurrencyEdit* box) {
+            return !IsFrequencyEmpty(box) && !ReadFrequency(box, f);
+        };
+        if (noNumber(eReceive) || noNumber(eSend)) ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
+        return false;
+    }
     if (!rOne->GetChecked()) return true;
     if (seFrom->GetValue().AsInteger() > seTo->GetValue().AsInteger()) {
         ShowPrompt(PromptTexts->Confirmation, PromptTexts->FChBigT, 1);

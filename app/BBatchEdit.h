@@ -51,9 +51,9 @@ public:
     void btnCancelClick(TObject* sender);
 
     // ---- The run ----
-    // Whether the entries make a run: both frequencies numbers; for a range of channels also
-    // From not above To (prompt FChBigT) and both frequencies in the model's range (prompt
-    // ErrRange).
+    // Whether the entries make a run: both frequencies numbers (an empty box says nothing, a
+    // text that is no number gives the ErrRange prompt); for a range of channels also From not
+    // above To (prompt FChBigT) and both frequencies in the model's range (prompt ErrRange).
     bool CheckBatchInput();
     // Writes the run into the grid: every channel, or From to To, each with the running RX and
     // TX (held in the model's range, written snapped) and the tones and options.

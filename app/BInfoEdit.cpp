@@ -203,7 +203,7 @@ void TfBInfoEdit::eReceivePropertiesEditValueChanged(TObject*) {
     }
     double f = 0;
     if (!ReadFrequency(eReceive, f)) {
-        Prompt(PromptTexts->ErrRange);
+        RefuseFrequency(eReceive, kRxCol);
         return;
     }
     f = CheckFrequency(f);
@@ -223,18 +223,30 @@ void TfBInfoEdit::eSendPropertiesEditValueChanged(TObject*) {
         cbDQT->SetItemIndex(0);
     } else {
         double f = 0;
-        if (ReadFrequency(eSend, f)) {
-            f = CheckFrequency(f);
-            {
-                TSettingScope setting(this);
-                eSend->SetValue(SnapFrequency(f));
-            }
-            if (cbQT->CanFocus()) cbQT->SetFocus();
-        } else {
-            Prompt(PromptTexts->ErrRange);
+        if (!ReadFrequency(eSend, f)) {
+            // Written, the box's value would make the TX 0.
+            RefuseFrequency(eSend, kTxCol);
+            return;
         }
+        f = CheckFrequency(f);
+        {
+            TSettingScope setting(this);
+            eSend->SetValue(SnapFrequency(f));
+        }
+        if (cbQT->CanFocus()) cbQT->SetFocus();
     }
     WriteChannel();
+}
+
+void TfBInfoEdit::RefuseFrequency(TqzCurrencyEdit* box, Integer col) {
+    Prompt(PromptTexts->ErrRange);
+    const String stored = Trim(fChInfo->gvData->ReadForeText(col, sexd->GetValue().AsInteger() + 1));
+    Extended value = 0;
+    TSettingScope setting(this);
+    if (TryChannelTextToFloat(stored, value))
+        box->SetValue(double(value));
+    else
+        box->SetEditValue(Null());
 }
 
 void TfBInfoEdit::btnCloseClick(TObject*) { Close(); }

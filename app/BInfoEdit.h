@@ -60,9 +60,11 @@ public:
     void cbDQTDblClick(TObject* sender);
     // RX entered: emptied, it empties the channel; otherwise it is checked against the model's
     // and the band's limits (with a prompt), snapped to the channel raster, copied into an empty
-    // TX, and the channel is written.
+    // TX, and the channel is written. A text that is no number is refused with the ErrRange
+    // prompt: the box shows the channel's frequency again and the channel stays as it was.
     void eReceivePropertiesEditValueChanged(TObject* sender);
-    // TX entered: emptied, the encode tone becomes "None"; otherwise checked and snapped as RX.
+    // TX entered: emptied, the encode tone becomes "None"; otherwise checked and snapped as RX,
+    // and a text that is no number refused as there.
     void eSendPropertiesEditValueChanged(TObject* sender);
     void btnCloseClick(TObject* sender);
 
@@ -102,6 +104,9 @@ private:
     void OptionClicked(TqzCheckBox* box, TListBox* list);
     // The tone the channel in sexd holds in column col: empty for "None".
     String StoredTone(Integer col) const;
+    // A text that is no number refused: the prompt, and the box shows the frequency the channel
+    // in sexd holds in column col again.
+    void RefuseFrequency(TqzCurrencyEdit* box, Integer col);
     // Whether the handlers run: not while loading nor while the dialog sets an editor itself.
     bool Handling() const { return !Loading && FSetting == 0; }
 

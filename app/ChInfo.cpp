@@ -1,5 +1,7 @@
 #include "app/ChInfo.h"
 
+#include <cmath>
+
 #include "app/AllClass.h"
 #include "app/ToneOption.h"
 #include "grid/Tambor.h"
@@ -111,6 +113,7 @@ bool TfChInfo::HoldsCell(Integer col, Integer row) const {
 }
 
 void TfChInfo::gvDataSetForeText(TObject*, Integer col, Integer row, String& text) {
+    const bool modified = AppState->Modified;
     AppState->Modified = true;
     if (col != kRxCol && col != kTxCol) return;
     if (Trim(text).empty()) {
@@ -118,20 +121,22 @@ void TfChInfo::gvDataSetForeText(TObject*, Integer col, Integer row, String& tex
         if (col == kRxCol) ClearChannelRow(row);
         return;
     }
-    double f = 0;
+    Extended value = 0;
+    if (!TryChannelTextToFloat(text, value) || !std::isfinite(double(value))) {
+        // A text that is no number ("458.00000.5", two frequencies run together) is refused: the
+        // cell keeps the frequency it had, which no band edge may replace.
+        text = gvData->ForeTextBeforeWrite();
+        AppState->Modified = modified;
+        ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
+        return;
+    }
+    double f = double(value);
     bool prompted = false;
     auto prompt = [&](const String& message) {
         if (prompted) return;
         prompted = true;
         ShowPrompt(PromptTexts->Caution, message, 1);
     };
-    Extended value = 0;
-    if (TryChannelTextToFloat(text, value)) {
-        f = double(value);
-    } else {
-        f = AppState->BandHigh;
-        prompt(PromptTexts->OutRange);
-    }
     if (f > AppState->ModelMax) {
         f = AppState->BandHigh;
         prompt(PromptTexts->ErrRange);
@@ -288,21 +293,28 @@ void TfChInfo::ShowInlineEditor() {
     if (TqzComboBox* editor = ListEditorFor(EditCol, EditRow)) PlaceListEditor(editor);
 }
 
+void TfChInfo::FillListEditor(TqzComboBox* editor, const String& foreText, const String& backText) {
+    // Filling the editor is no edit: its value notices must not reach the cell.
+    const TFlagScope placing(FPlacingEditor);
+    if (editor == cbQT || editor == cbDQT) {
+        // The list starts at the cell's tone, not where the last cell left it.
+        SetToneText(editor, foreText);
+    } else {
+        if (editor == cbHave) editor->SetText(foreText);
+        editor->SetItemIndex(backText.empty() ? 0 : StrToIntDef(backText, 0));
+    }
+}
+
 void TfChInfo::PlaceListEditor(TqzComboBox* editor) {
     const RECT cell = gvData->CellRect(EditCol, EditRow);
     editor->SetBounds(cell.left + 2, cell.top + 2, gvData->ColumnWidthAt(EditCol), editor->GetHeight());
     const TCellInfo& info = gvData->CellAt(EditCol, EditRow);
-    {
-        // Filling the editor is no edit: its value notices must not reach the cell.
-        const TFlagScope placing(FPlacingEditor);
-        if (editor == cbQT || editor == cbDQT) {
-            // The list starts at the cell's tone, not where the last cell left it.
-            SetToneText(editor, info.ForeText);
-        } else {
-            if (editor == cbHave) editor->SetText(info.ForeText);
-            editor->SetItemIndex(info.BackText.empty() ? 0 : StrToIntDef(info.BackText, 0));
-        }
-    }
+    // What the cell holds as the editor opens over it is what Escape puts back; placed again
+    // over the cell it is open on, the editor keeps that.
+    if (!(editor->GetVisible() && FOpened.Editor == editor && FOpened.Col == EditCol &&
+          FOpened.Row == EditRow))
+        FOpened = TOpenedCell{editor, EditCol, EditRow, info.ForeText, info.BackText};
+    FillListEditor(editor, info.ForeText, info.BackText);
     editor->BringToFront();
     editor->Show();
     if (editor->CanFocus()) editor->SetFocus();
@@ -347,7 +359,33 @@ void TfChInfo::ComBoxKeyPress(TObject* sender, char32_t& key) {
 
 void TfChInfo::ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift) {
     auto* editor = dynamic_cast<TqzComboBox*>(sender);
-    if (editor != nullptr && editor->GetTag() == kToneTag) FTones.KeyDown(editor, key, shift);
+    if (editor == nullptr) return;
+    if (key == VK_ESCAPE) {
+        // With the list open, Escape closes the list only.
+        if (editor->HasOpenPopup()) return;
+        key = 0;
+        CancelListEditor(editor);
+        return;
+    }
+    if (editor->GetTag() == kToneTag) FTones.KeyDown(editor, key, shift);
+}
+
+void TfChInfo::CancelListEditor(TqzComboBox* editor) {
+    const TFlagScope placing(FPlacingEditor);
+    if (FOpened.Editor == editor && HoldsCell(FOpened.Col, FOpened.Row)) {
+        // Every step and entry went into the cell as it was made; the cell takes back what it
+        // held, so that this is what is saved and written to the radio.
+        TCellInfo& cell = gvData->CellAt(FOpened.Col, FOpened.Row);
+        if (cell.ForeText != FOpened.ForeText || cell.BackText != FOpened.BackText) {
+            cell.ForeText = FOpened.ForeText;
+            cell.BackText = FOpened.BackText;
+            gvData->InvalidateCells(TGridRect{FOpened.Col, FOpened.Row, FOpened.Col, FOpened.Row});
+        }
+        // Nothing the editor still shows may reach the cell as it is left.
+        FillListEditor(editor, FOpened.ForeText, FOpened.BackText);
+    }
+    editor->Hide();
+    if (gvData->CanFocus()) gvData->SetFocus();
 }
 
 void TfChInfo::ComBoxDblClick(TObject* sender) {

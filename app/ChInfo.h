@@ -30,7 +30,8 @@ public:
     // Every checked write into the grid: marks the data modified; an RX or TX text is checked
     // against the model's and the band's limits, snapped to the channel raster and formatted
     // "0.00000"; an RX written into an empty row makes it a channel, an emptied RX clears the
-    // row.
+    // row. A text that is no number is refused with the ErrRange prompt: the cell keeps the
+    // text it held before the write.
     void gvDataSetForeText(TObject* sender, Integer col, Integer row, String& text);
     void gvDataSelectCell(TObject* sender, Integer col, Integer row, bool& canSelect);
     // Opens the grid's editor on an RX cell (and on the TX cell of a channel), or places the
@@ -45,7 +46,9 @@ public:
     void ComBoxExit(TObject* sender);
     void ComBoxKeyPress(TObject* sender, char32_t& key);
     // Up and Down in a tone editor step through the tone list from the tone shown (from the
-    // cell's when the text shown is no tone), and the cell takes the tone stepped to.
+    // cell's when the text shown is no tone), and the cell takes the tone stepped to. Escape in
+    // any list editor (its list closed) puts back what the cell held when the editor was placed
+    // over it, and leaves the editor for the grid.
     void ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift);
     // Opens the tone picker for the cell of a tone editor; a chosen tone goes into the cell and
     // the editor.
@@ -92,6 +95,10 @@ private:
     // The list editor that edits a column of the current row; nullptr for none.
     TqzComboBox* ListEditorFor(Integer col, Integer row) const;
     void PlaceListEditor(TqzComboBox* editor);
+    // The editor shows the cell texts given; no notice of it reaches a cell.
+    void FillListEditor(TqzComboBox* editor, const String& foreText, const String& backText);
+    // Escape: the cell of the editor takes back FOpened's texts, the grid the focus.
+    void CancelListEditor(TqzComboBox* editor);
     // The list write-back: `text` (a tone by the tone text rule; nothing for a text that is no
     // tone) into the cell of (EditCol, EditRow), with the editor's item index as back text for
     // the option lists; marks the data modified.
@@ -100,6 +107,15 @@ private:
 
     // Set while a list editor is filled from its cell: its value notices are not edits.
     bool FPlacingEditor = false;
+    // The list editor placed last, its cell and the texts that cell held when it was placed.
+    struct TOpenedCell {
+        TqzComboBox* Editor = nullptr;
+        Integer Col = 0;
+        Integer Row = 0;
+        String ForeText;
+        String BackText;
+    };
+    TOpenedCell FOpened;
     // The tone editors' entry.
     TToneEntry FTones;
 };

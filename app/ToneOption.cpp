@@ -34,6 +34,10 @@ constexpr TColor kCtcssIndexColor = TColor(249 | (141 << 8) | (227 << 16));
 constexpr TColor kCtcssDesignationColor = TColor(225 | (249 << 8) | (112 << 16));
 constexpr TColor kDcsNumberColor = TColor(47 | (231 << 8) | (220 << 16));
 
+// The focus frame lies this far outside the rectangle the grid hands a cell's drawing handler
+// (the cell less 4 pixels a side): 2 pixels inside the cell's lines.
+constexpr Integer kFocusFrameGap = 2;
+
 // The back text marking a column of tones or codes, in row 1.
 const String kChoiceColumn = "1";
 
@@ -48,6 +52,8 @@ void FinishGrid(TTambor* grid) {
     grid->SetAllCellProperty(kAlignCode, Integer(TAlignMode::taCenter));
     for (Integer code = kTopLineCode; code <= kBottomLineCode; ++code)
         grid->SetAllCellProperty(code, 1);
+    // The current cell starts on the first tone or code.
+    grid->SetCurrentCell(2, 1, true, false);
     grid->SetAutoUpdate(true);
 }
 
@@ -145,12 +151,24 @@ void TfToneOption::FormShow(TObject*) {
     ChosenTone.clear();
     if (WindowsNeedTranslation()) TranslateForm(this, AppState->LanguageName, false);
     rCTCSSClick(this);
+    // The keys start on the first tone (the dialog gives the focus as it is activated).
+    SetActiveControl(gvCtcss);
 }
 
-void TfToneOption::FormKeyDown(TObject*, Word& key, TShiftState) {
-    if (key != VK_ESCAPE) return;
-    key = 0;
-    Close();
+void TfToneOption::FormKeyDown(TObject*, Word& key, TShiftState shift) {
+    if (key == VK_ESCAPE) {
+        key = 0;
+        Close();
+        return;
+    }
+    if ((key != VK_RETURN && key != VK_SPACE) || shift.Contains(ssAlt) || shift.Contains(ssCtrl)) return;
+    // On a grid, Enter and Space choose its current cell as a double click does.
+    for (TTambor* grid : {gvCtcss, gvDcsN, gvDcsI}) {
+        if (!grid->Focused()) continue;
+        key = 0;
+        ChooseFrom(grid);
+        return;
+    }
 }
 
 void TfToneOption::rCTCSSClick(TObject* sender) {
@@ -170,6 +188,25 @@ void TfToneOption::ChooseFrom(TTambor* grid) {
     if (grid->ReadBackText(col, 1) != kChoiceColumn) return;
     ChosenTone = grid->ReadForeText(col, row);
     Close();
+}
+
+void TfToneOption::gvDrawCell(TObject* sender, Integer, Integer, TRect rect, TTamborDrawState state) {
+    auto* grid = dynamic_cast<TTambor*>(sender);
+    if (grid == nullptr || !state.Contains(gdFocused)) return;
+    // The cell the keys work on, framed inside its lines (the grid's own focus frame would lie
+    // on them and not be seen); the grid paints it only while it has the focus.
+    TCanvas* canvas = grid->GetCanvas();
+    TBrush* brush = canvas->GetBrush();
+    const TColor oldColor = brush->GetColor();
+    const TBrushStyle oldStyle = brush->GetStyle();
+    brush->SetStyle(bsSolid);
+    brush->SetColor(clHighlight);
+    const TRect frame{rect.left - kFocusFrameGap, rect.top - kFocusFrameGap, rect.right + kFocusFrameGap,
+                      rect.bottom + kFocusFrameGap};
+    canvas->FrameRect(frame);
+    canvas->FrameRect(TRect{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1});
+    brush->SetStyle(oldStyle);
+    brush->SetColor(oldColor);
 }
 
 void TfToneOption::gvCtcssDblClick(TObject*) { ChooseFrom(gvCtcss); }
@@ -369,6 +406,7 @@ KOV_PUBLISHED(TfToneOption) {
     Method("FormShow", &TfToneOption::FormShow);
     Method("FormKeyDown", &TfToneOption::FormKeyDown);
     Method("rCTCSSClick", &TfToneOption::rCTCSSClick);
+    Method("gvDrawCell", &TfToneOption::gvDrawCell);
     Method("gvCtcssDblClick", &TfToneOption::gvCtcssDblClick);
     Method("gvDcsNDblClick", &TfToneOption::gvDcsNDblClick);
     Method("gvDcsIDblClick", &TfToneOption::gvDcsIDblClick);

@@ -18,9 +18,12 @@ public:
     explicit TfToneOption(TComponent* owner);
 
     // Builds the grids, empties ChosenTone, translates the dialog (without its combo-box items)
-    // when the selected language is not the design one, and shows the CTCSS grid.
+    // when the selected language is not the design one, and shows the CTCSS grid with the focus,
+    // its first tone the current cell.
     void FormShow(TObject* sender);
     // Escape closes the dialog as its close box does (it has no Cancel button): nothing chosen.
+    // Enter and Space on a grid choose its current cell as a double click does; the arrows move
+    // the current cell, which the grid with the focus frames.
     void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
     // Any of the three radio buttons: shows the grid of the checked one and titles the code
     // group with the item of lbSel at the sender's Tag.
@@ -28,6 +31,8 @@ public:
     // A double click on a tone or code column takes the current cell's text and closes the
     // dialog; on any other column it does nothing.
     void gvCtcssDblClick(TObject* sender);
+    // The focused current cell of a grid gets a frame in the highlight colour.
+    void gvDrawCell(TObject* sender, Integer col, Integer row, TRect rect, TTamborDrawState state);
     void gvDcsNDblClick(TObject* sender);
     void gvDcsIDblClick(TObject* sender);
 

@@ -249,6 +249,9 @@ public:
     // and changes nothing), stores, repaints, then raises OnSetForeText even when nothing
     // changed.
     void WriteForeText(Integer col, Integer row, const String& text);
+    // While OnSetForeText runs: the fore text the cell held before the write it tells of (a
+    // handler that refuses the text may put it back). Empty at any other time.
+    const String& ForeTextBeforeWrite() const;
     void WriteBackText(Integer col, Integer row, const String& text);
 
     // Selector codes 0..25; other codes change nothing. A value of the wrong kind for its code
@@ -594,6 +597,8 @@ protected:
     Integer FFirstVisibleRow = 1;
     Integer FHorzOffset = 0;
     bool FEditorMode = false;
+    // The text a cell held before the write OnSetForeText tells of, while it runs.
+    const String* FForeTextBefore = nullptr;
     TInplaceEdit* FInplaceEdit = nullptr;
     TGridCoord FEditorCell{-1, -1};
     bool FCanEditModify = true;

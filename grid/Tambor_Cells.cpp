@@ -115,6 +115,7 @@ String TCustomTambor::ReadBackText(Integer col, Integer row) const { return Cell
 
 void TCustomTambor::WriteForeText(Integer col, Integer row, const String& text) {
     TCellInfo& cell = CellAt(col, row);
+    const String before = cell.ForeText;
     if (text != cell.ForeText) {
         String converted = text;
         try {
@@ -141,7 +142,24 @@ void TCustomTambor::WriteForeText(Integer col, Integer row, const String& text) 
         cell.ForeText = converted;
         if (cell.ShowForeText) InvalidateCells(cell.Area);
     }
-    if (OnSetForeText) OnSetForeText(this, col, row, cell.ForeText);
+    if (!OnSetForeText) return;
+    // A handler may write other cells: each notice sees the text its own cell held. It may also
+    // free the grid.
+    const TLivenessToken alive = LivenessToken();
+    const String* const outer = FForeTextBefore;
+    FForeTextBefore = &before;
+    try {
+        OnSetForeText(this, col, row, cell.ForeText);
+    } catch (...) {
+        if (alive) FForeTextBefore = outer;
+        throw;
+    }
+    if (alive) FForeTextBefore = outer;
+}
+
+const String& TCustomTambor::ForeTextBeforeWrite() const {
+    static const String kNone;
+    return FForeTextBefore != nullptr ? *FForeTextBefore : kNone;
 }
 
 void TCustomTambor::WriteBackText(Integer col, Integer row, const String& text) {

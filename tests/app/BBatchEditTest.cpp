@@ -16,6 +16,7 @@
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/runtime/Prompts.h"
+#include "platform/winapi/Clipboard.h"
 #include "suite/controls/qzButtons.h"
 #include "suite/controls/qzCheckBox.h"
 #include "suite/controls/qzCurrencyEdit.h"
@@ -280,6 +281,44 @@ TEST_F(BBatchEditTest, CtrlPageKeysGoToTheToneListsEnds) {
             EXPECT_EQ(d.cbQT->GetText(), shown);
         }
     });
+}
+
+// A start that is no number (pasted: the boxes take no second point by key, and empty such a
+// text as they are left) starts no run; "&Ok"'s handler run while the box still shows it says so
+// with the ErrRange prompt.
+TEST_F(BBatchEditTest, AStartThatIsNoNumberIsRefusedWithThePrompt) {
+    TMemoryClipboardStore clip;
+    TClipboardStore* const oldStore = SetClipboardStore(&clip);
+    TClipboardContents contents;
+    contents.HasText = true;
+    contents.Text = u"451.500452.500";
+    clip.Replace(contents);
+    const TButtonPress handler = PressesWithoutLeaving('O')[1];
+    struct Case {
+        const char* What;
+        bool Rx;               // pasted into RX, else into TX
+        const char32_t* Other; // the other box's start
+    } cases[] = {{"RX", true, U"446.00625"}, {"TX", false, U"446.00625"}, {"RX, TX empty", true, U""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        AppState->Modified = false;
+        TScopedPromptScript prompts({IDOK});
+        Run([&](TfBBatchEdit& d) {
+            TypeStart(d, c.Rx ? U"446.00625" : c.Other, c.Rx ? c.Other : U"446.00625", 0);
+            TqzCurrencyEdit* box = c.Rx ? d.eReceive : d.eSend;
+            Focus(box);
+            box->SelectAll();
+            box->PasteFromClipboard();
+            Pump();
+            handler.Press(d.btnOk);
+        });
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ErrRange);
+        EXPECT_EQ(prompts.Prompts()[0].Caption, PromptTexts->Caution);
+        EXPECT_EQ(RxColumn(), std::vector<String>(16));
+        EXPECT_FALSE(AppState->Modified);
+    }
+    SetClipboardStore(oldStore);
 }
 
 TEST_F(BBatchEditTest, AFailureOnTheWayIsReportedAndTheRowsWrittenStay) {

@@ -177,6 +177,45 @@ TEST_F(BInfoEditTest, TheBoxesKeepTheEditingKeysOfATextBox) {
     EXPECT_EQ(Fore(2, 3), "450.00000");
 }
 
+// A text that is no number pasted into RX or TX (the boxes take no second point by key) is
+// refused with the ErrRange prompt, as in the channel window: the channel keeps the frequencies
+// it had.
+TEST_F(BInfoEditTest, ATextThatIsNoNumberLeavesTheChannelItsFrequencies) {
+    TMemoryClipboardStore clip;
+    TClipboardStore* const oldStore = SetClipboardStore(&clip);
+    for (const char16_t* pasted : {u"458.00000.5", u"451.500452.500", u"4..5"}) {
+        for (bool rx : {true, false}) {
+            SCOPED_TRACE(rx ? "RX" : "TX");
+            TClipboardContents contents;
+            contents.HasText = true;
+            contents.Text = pasted;
+            clip.Replace(contents);
+            fChInfo->ResetRows();
+            Program(4, "446.00625");
+            Grid->WriteForeText(3, 5, "447.00000");
+            TScopedPromptScript prompts({IDOK, IDOK});
+            Run(4, [&](TfBInfoEdit& d) {
+                TqzCurrencyEdit* box = rx ? d.eReceive : d.eSend;
+                Focus(box);
+                box->SelectAll();
+                box->PasteFromClipboard();
+                Pump();
+                Key(VK_TAB);
+                // The box shows the channel's frequency again: nothing written later brings
+                // the text back.
+                EXPECT_DOUBLE_EQ(box->GetValue(), rx ? 446.00625 : 447.0);
+                EXPECT_EQ(box->GetText(), Shown(rx ? "446.00625" : "447.00000"));
+                Click(d.chfm);
+            });
+            EXPECT_EQ(Texts(prompts), std::vector<String>{PromptTexts->ErrRange});
+            EXPECT_EQ(Fore(2, 5), "446.00625");
+            EXPECT_EQ(Fore(3, 5), "447.00000");
+            EXPECT_EQ(Back(1, 5), "1");
+        }
+    }
+    SetClipboardStore(oldStore);
+}
+
 TEST_F(BInfoEditTest, AnotherChannelNumberLoadsItsRowAndATypedNumberIsHeldToTheChannelCount) {
     Program(2, "450.00000");
     Grid->CellAt(4, 3).ForeText = "67.0";

@@ -249,13 +249,12 @@ struct FrequencyCase {
 
 // The model covers 400-470 MHz, the band 430-440 MHz.
 const FrequencyCase kFrequencyCases[] = {
-    {"435", "435.00000", ""},          {"435.00625", "435.00625", ""},
+    {"435", "435.00000", ""},         {"435.00625", "435.00625", ""},
     {"435.0063", "435.00625", ""}, // 50 Hz above a 6.25 kHz step
     {"435.0031", "435.00000", ""}, // 3.1 kHz on the 5 kHz raster
-    {"500", "440.00000", "ErrRange"},  {"300", "430.00000", "ErrRange"},
-    {"0", "430.00000", "ErrRange"},    {"450", "450.00000", "OutRange"},
-    {"4..5", "440.00000", "OutRange"}, {"430", "430.00000", ""},
-    {"440", "440.00000", ""},
+    {"500", "440.00000", "ErrRange"}, {"300", "430.00000", "ErrRange"},
+    {"0", "430.00000", "ErrRange"},   {"450", "450.00000", "OutRange"},
+    {"430", "430.00000", ""},         {"440", "440.00000", ""},
 };
 
 String PromptOf(const char* name) {
@@ -401,6 +400,38 @@ TEST_F(ChInfoTypingTest, TypedFrequenciesPassTheCheckOnceWhicheverWayTheyAreComm
             Grid->SwitchEditor(false);
         }
     }
+}
+
+// A text that is no number (a second point typed into the number, two frequencies run together)
+// is refused with the ErrRange prompt, however it is committed: the cell keeps the frequency it
+// had, never a band edge, and the data stays unchanged. In an empty row no channel is made.
+TEST_F(ChInfoTypingTest, ATextThatIsNoNumberLeavesTheCellItsFrequency) {
+    const char* const texts[] = {"458.00000.5", "451.500452.500", "4..5", "."};
+    for (TCommit how : {CommitByEnter, CommitByClickElsewhere, CommitByCommand}) {
+        for (const char* typed : texts) {
+            SCOPED_TRACE(String(typed) + " committed by " + IntToStr(Integer(how)));
+            Win->ResetRows();
+            Write(RX, 6, "435.5");
+            Write(TX, 6, "436");
+            AppState->Modified = false;
+            const auto script = Answers();
+            TypeAndCommit(typed, how, false);
+            EXPECT_EQ(Fore(RX, 6), "435.50000");
+            EXPECT_EQ(Fore(TX, 6), "436.00000");
+            EXPECT_EQ(Back(1, 6), "1");
+            EXPECT_EQ(Texts(*script), std::vector<String>{PromptTexts->ErrRange});
+            EXPECT_FALSE(AppState->Modified);
+            Grid->SwitchEditor(false);
+        }
+    }
+    // Written by the checked write: a TX keeps its frequency, an empty row stays empty.
+    const auto script = Answers();
+    Write(TX, 6, "436.0125.5");
+    EXPECT_EQ(Fore(TX, 6), "436.00000");
+    Write(RX, 7, "abc");
+    EXPECT_EQ(Fore(RX, 7) + Fore(TX, 7) + Fore(DEC, 7) + Back(1, 7), "");
+    EXPECT_TRUE(ReadOnly(TX, 7));
+    EXPECT_EQ(Texts(*script), (std::vector<String>{PromptTexts->ErrRange, PromptTexts->ErrRange}));
 }
 
 // The prompt is a real message box here: it takes the focus from the grid's editor in the
@@ -573,6 +604,87 @@ TEST_F(ChInfoTest, ListEditorsWriteTheirValueIntoTheCell) {
     Pump();
     EXPECT_EQ(Fore(DEC, 3), "67.0");
     AppState->Refreshing = false;
+}
+
+// Escape in a cell's editor puts back what the cell held when the editor opened over it, and
+// leaves the editor for the grid: tones stepped to by Up and Down (each one went into the cell)
+// or typed, options stepped to, a frequency typed. With a list dropped down, Escape first closes
+// the list.
+TEST_F(ChInfoTest, EscapeInACellsEditorPutsBackWhatTheCellHeld) {
+    const auto script = Answers();
+    for (Integer row = 2; row <= 6; ++row)
+        Write(RX, row, "431");
+    Grid->WriteForeText(DEC, 5, "250.3");
+    Grid->WriteForeText(ENC, 3, "D023N");
+    Win->SetFocus();
+    Pump();
+    struct Case {
+        const char* what;
+        Integer col;
+        Integer row;
+        std::vector<UINT> keys; // before Escape
+        const char* typed;      // then typed (nullptr: nothing)
+        const char* walked;     // the cell's text before Escape
+    };
+    const Case cases[] = {
+        {"a decode tone walked by Up", DEC, 5, {VK_UP, VK_UP}, nullptr, "233.6"},
+        {"an encode tone walked by Down", ENC, 3, {VK_DOWN, VK_DOWN, VK_DOWN}, nullptr, "D031N"},
+        {"a tone typed", DEC, 4, {}, "D245I", "D245I"},
+        {"a tone stepped, then a text that is no tone", ENC, 2, {VK_DOWN}, "D", "67.0"},
+        {"TX power stepped", POWER, 6, {VK_UP}, nullptr, "Low"},
+        {"W/N stepped", WN, 2, {VK_DOWN}, nullptr, "Narrow"},
+        {"Scan Add stepped", SCAN, 3, {VK_UP}, nullptr, "Yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const String fore = Fore(c.col, c.row), back = Back(c.col, c.row);
+        Click(c.col == POWER ? DEC : POWER, c.row); // away, so that the click below places the editor anew
+        Click(c.col, c.row);
+        TqzComboBox* editor = c.col == DEC     ? Win->cbQT
+                              : c.col == ENC   ? Win->cbDQT
+                              : c.col == POWER ? Win->cbfsgl
+                              : c.col == WN    ? Win->cbkz
+                                               : Win->cbHave;
+        ASSERT_TRUE(editor->Focused());
+        for (UINT key : c.keys)
+            Key(key);
+        if (c.typed) {
+            const String typed = c.typed;
+            Type(std::u32string(typed.begin(), typed.end()));
+        }
+        ASSERT_EQ(Fore(c.col, c.row), c.walked);
+        Key(VK_ESCAPE);
+        EXPECT_EQ(Fore(c.col, c.row), fore);
+        EXPECT_EQ(Back(c.col, c.row), back);
+        EXPECT_FALSE(editor->GetVisible());
+        EXPECT_TRUE(Grid->Focused());
+        EXPECT_EQ(Grid->GetCol(), c.col);
+        EXPECT_EQ(Grid->GetRow(), c.row);
+        EXPECT_EQ(Fore(c.col, c.row), fore) << "nothing reaches the cell as the editor is left";
+    }
+
+    // The list dropped down: the first Escape closes it, the second puts the tone back.
+    Click(DEC, 5);
+    Key(VK_DOWN);
+    ASSERT_EQ(Fore(DEC, 5), "D023N");
+    Win->cbQT->SetDroppedDown(true);
+    Pump();
+    ASSERT_TRUE(Win->cbQT->HasOpenPopup());
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(Win->cbQT->HasOpenPopup());
+    EXPECT_TRUE(Win->cbQT->GetVisible());
+    Key(VK_ESCAPE);
+    EXPECT_EQ(Fore(DEC, 5), "250.3");
+    EXPECT_FALSE(Win->cbQT->GetVisible());
+
+    // A frequency typed into the grid's editor.
+    Click(RX, 4);
+    ASSERT_TRUE(Grid->InplaceEditorShown());
+    Type(U"439");
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(Grid->InplaceEditorShown());
+    EXPECT_EQ(Fore(RX, 4), "431.00000");
+    EXPECT_TRUE(script->Prompts().empty());
 }
 
 // Keys typed into a tone cell of the grid: the editor over the cell takes the text as typed (no

@@ -92,6 +92,23 @@ protected:
         return TColor(GdiPixelToColor(surface.Row(p.y - window.top)[p.x - window.left]));
     }
 
+    // Whether any pixel of a cell has the colour.
+    static bool CellHolds(TForm& form, TTambor* grid, Integer col, Integer row, TColor color) {
+        const RECT r = grid->CellRect(col, row);
+        RECT window{};
+        GetWindowRect(form.GetHandle(), &window);
+        GdiSurface surface;
+        if (!WinGetSurface(form.GetHandle(), surface)) return false;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x) {
+                POINT p{x, y};
+                ClientToScreen(grid->GetHandle(), &p);
+                if (TColor(GdiPixelToColor(surface.Row(p.y - window.top)[p.x - window.left])) == color)
+                    return true;
+            }
+        return false;
+    }
+
     static void SavePicture(TForm& form, const std::string& name) {
         UpdateWindow(form.GetHandle());
         Pump();
@@ -311,6 +328,75 @@ TEST_F(ToneOptionTest, EscapeChoosesNothing) {
         });
         EXPECT_EQ("", chosen);
     }
+}
+
+// By keys alone: shown, the picker gives the CTCSS grid the focus on its first tone; the arrows
+// move the current cell, and Enter and Space choose it as a double click does (nothing on a
+// column of indexes or designations). Tab from a radio button reaches the grid it shows.
+TEST_F(ToneOptionTest, KeysMoveTheCurrentCellAndEnterOrSpaceChooseIt) {
+    struct Case {
+        const char* What;
+        std::vector<UINT> Keys;
+        bool Closes;
+        const char* Chosen;
+    } cases[] = {
+        {"Enter at once", {VK_RETURN}, true, "67.0"},
+        {"Space at once", {VK_SPACE}, true, "67.0"},
+        {"arrows, then Space", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_SPACE}, true, "97.4"},
+        {"arrows back, then Enter",
+         {VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT, VK_LEFT, VK_RETURN},
+         true,
+         "69.3"},
+        {"Enter on a designation", {VK_RIGHT, VK_RETURN}, false, ""},
+        {"Space on an index", {VK_LEFT, VK_SPACE}, false, ""},
+    };
+    auto press = [](UINT key) {
+        WinInputKey(key, false, true);
+        WinInputKey(key, false, false);
+        Pump();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        bool closed = false;
+        const String chosen = Pick([&](TfToneOption& picker) {
+            ASSERT_TRUE(picker.gvCtcss->Focused());
+            EXPECT_EQ(2, picker.gvCtcss->GetCol());
+            EXPECT_EQ(1, picker.gvCtcss->GetRow());
+            for (UINT key : c.Keys)
+                press(key);
+            closed = picker.GetModalResult() != mrNone;
+        });
+        EXPECT_EQ(c.Closes, closed);
+        EXPECT_EQ(c.Chosen, chosen);
+    }
+    // The cell the keys are on is framed in the highlight colour while its grid has the focus.
+    Pick([&](TfToneOption& picker) {
+        const TColor frame = TColor(ColorToRGB(clHighlight));
+        auto framed = [&](Integer col, Integer row) {
+            UpdateWindow(picker.GetHandle());
+            Pump();
+            return CellHolds(picker, picker.gvCtcss, col, row, frame);
+        };
+        EXPECT_TRUE(framed(2, 1));
+        EXPECT_FALSE(framed(2, 2));
+        press(VK_DOWN);
+        EXPECT_FALSE(framed(2, 1));
+        EXPECT_TRUE(framed(2, 2));
+        SavePicture(picker, "ToneOptionKeys.png");
+        press(VK_TAB);
+        ASSERT_FALSE(picker.gvCtcss->Focused());
+        EXPECT_FALSE(framed(2, 2));
+    });
+    // The DCS-I grid by its radio button, Tab, Down and Enter.
+    const String chosen = Pick([&](TfToneOption& picker) {
+        Click(picker.rDCSI);
+        ASSERT_TRUE(picker.rDCSI->Focused());
+        press(VK_TAB);
+        ASSERT_TRUE(picker.gvDcsI->Focused());
+        press(VK_DOWN);
+        press(VK_RETURN);
+    });
+    EXPECT_EQ("D025I", chosen);
 }
 
 TEST_F(ToneOptionTest, TranslatesItselfUnderAnotherLanguage) {

@@ -220,6 +220,30 @@ TEST_F(TamborCellsTest, HandlerReplacementIsKept) {
     EXPECT_EQ(Grid->ReadBackText(1, 2), "7");
 }
 
+// A handler sees the text its cell held before the write, also while it writes another cell, and
+// may put it back; outside a notice there is none.
+TEST_F(TamborCellsTest, AHandlerSeesTheTextTheCellHeldBeforeTheWrite) {
+    struct TRefuser {
+        TRecordingTambor* Grid = nullptr;
+        std::vector<String> Seen;
+        void Handler(TObject*, Integer col, Integer row, String& value) {
+            Seen.push_back(Grid->ForeTextBeforeWrite());
+            if (col == 1) Grid->WriteForeText(2, row, "other");
+            Seen.push_back(Grid->ForeTextBeforeWrite());
+            if (value == "refused") value = Grid->ForeTextBeforeWrite();
+        }
+    } refuser;
+    refuser.Grid = Grid.get();
+    Grid->OnSetForeText = MakeEvent(&refuser, &TRefuser::Handler);
+    Grid->CellAt(1, 3).ForeText = "kept";
+    Grid->CellAt(2, 3).ForeText = "was";
+    Grid->WriteForeText(1, 3, "refused");
+    EXPECT_EQ(Grid->ReadForeText(1, 3), "kept");
+    EXPECT_EQ(Grid->ReadForeText(2, 3), "other");
+    EXPECT_EQ(refuser.Seen, (std::vector<String>{"kept", "was", "was", "kept"}));
+    EXPECT_EQ(Grid->ForeTextBeforeWrite(), "");
+}
+
 TEST_F(TamborCellsTest, FailedConversionShowsItsBoxAndRaisesNothing) {
     struct Case {
         const char* name;
