@@ -72,6 +72,33 @@ bool Selected(const TStringList* selection, Integer index) {
     return selection->GetCount() == 0 || selection->IndexOf(IntToStr(index + 1)) >= 0;
 }
 
+bool OfParity(TpvrPrintPages parity, Integer index) {
+    return parity == ppAll || (parity == ppOdd) == ((index + 1) % 2 == 1);
+}
+
+// Whether the page numbers and parity name any of the report's pages (a text that is no page
+// range raises the conversion error).
+bool AnyPageChosen(const String& numbers, TpvrPrintPages parity, Integer count) {
+    TStringList selection;
+    ParsePageRange(numbers, &selection, count);
+    if (selection.GetCount() == 0 && NamesPages(numbers)) return false;
+    for (Integer i = 0; i < count; ++i)
+        if (Selected(&selection, i) && OfParity(parity, i)) return true;
+    return false;
+}
+
+// The pages the dialog chooses: their numbers (none for all) and parity.
+void ChosenPages(TpvrPrintDialog& dialog, TpvrCustomPreviewPages* pages, String& numbers,
+                 TpvrPrintPages& parity) {
+    if (dialog.AllRB->GetChecked())
+        numbers = "";
+    else if (dialog.CurPageRB->GetChecked())
+        numbers = CurrentPageNumber(pages);
+    else
+        numbers = dialog.PageNumbersE->GetText();
+    parity = TpvrPrintPages(std::max(0, dialog.PrintPagesCB->GetItemIndex()));
+}
+
 } // namespace
 
 void TpvrReport::SelectPrinter() {
@@ -107,17 +134,23 @@ bool TpvrPreviewPages::Print() {
         if (!job.PageNumbers.empty() && dialog->PageNumbersRB) dialog->PageNumbersRB->SetChecked(true);
         if (dialog->PrintPagesCB) dialog->PrintPagesCB->SetItemIndex(Integer(job.PrintPages));
         if (dialog->ReverseCB) dialog->ReverseCB->SetChecked(job.Reverse);
+        // Pages the report does not have are said to print nothing (below) before any file is
+        // asked for; a text that is no page range is refused as it is below, after the file.
+        dialog->HasPagesToPrint = [this, &dialog] {
+            String numbers;
+            TpvrPrintPages parity = ppAll;
+            try {
+                ChosenPages(*dialog, this, numbers, parity);
+                return AnyPageChosen(numbers, parity, GetCount());
+            } catch (const Exception&) {
+                return true;
+            }
+        };
         // A cancelled file choice turns the result to Cancel while the dialog hides.
         if (dialog->ShowModal() != mrOk || dialog->GetModalResult() != mrOk) return false;
         job.Copies = StrToInt(dialog->CopiesE->GetText());
         job.Collate = dialog->CollateCB->GetChecked();
-        if (dialog->AllRB->GetChecked())
-            job.PageNumbers = "";
-        else if (dialog->CurPageRB->GetChecked())
-            job.PageNumbers = CurrentPageNumber(this);
-        else
-            job.PageNumbers = dialog->PageNumbersE->GetText();
-        job.PrintPages = TpvrPrintPages(std::max(0, dialog->PrintPagesCB->GetItemIndex()));
+        ChosenPages(*dialog, this, job.PageNumbers, job.PrintPages);
         job.Reverse = dialog->ReverseCB->GetChecked();
     }
 
@@ -186,9 +219,7 @@ void TpvrPreviewPages::PrintAllPages(void* state) {
 bool TpvrPreviewPages::PrintOnePage(void* state, Integer index) {
     auto& job = *static_cast<TPrintJobState*>(state);
     if (index >= GetCount()) return true;
-    if (!Selected(job.Selection.get(), index)) return true;
-    if (job.PrintPages == ppOdd && (index + 1) % 2 == 0) return true;
-    if (job.PrintPages == ppEven && (index + 1) % 2 == 1) return true;
+    if (!Selected(job.Selection.get(), index) || !OfParity(job.PrintPages, index)) return true;
     TpvrCustomPrinter* printer = GetReportPrinters()->CurrentPrinter();
     if (Report->Terminated) {
         if (printer->GetPrinting()) printer->Abort();

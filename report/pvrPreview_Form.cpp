@@ -580,6 +580,18 @@ void TpvrPreviewForm::FormKeyDown(TObject*, Word& key, TShiftState) {
         key = 0;
         GetResources()->Help(this);
         break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        // In the page box they step a page from the page typed, as the navigator's buttons do.
+        if (PageE && GetActiveControl() == PageE) {
+            const bool prior = key == VK_PRIOR;
+            key = 0;
+            if (prior)
+                PriorBClick(this);
+            else
+                NextBClick(this);
+        }
+        break;
     default:
         break;
     }

@@ -190,7 +190,7 @@ void TpvrPrintDialog::FormHide(TObject*) {
     if (GetModalResult() == mrOk) {
         TpvrCustomPrinter* printer = printers->CurrentPrinter();
         if (printer) printer->SetFileName("");
-        if (FileCB && FileCB->GetChecked()) {
+        if (FileCB && FileCB->GetChecked() && (!HasPagesToPrint || HasPagesToPrint())) {
             // A printer that writes PDF files prints into a ".pdf" file, every other one into ".prn".
             const bool pdf = printer && WritesPdf(printer->GetName());
             const String filter = FileDlg ? FileDlg->GetFilter() : String();

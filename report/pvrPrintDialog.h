@@ -2,6 +2,7 @@
 // pages, the copies and their collation, and an optional file to print into.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/classlib/CommonCtrls.h"
@@ -31,6 +32,10 @@ public:
 
     // The printer current when the window was shown; a cancelled window makes it current again.
     Integer OldIndex = -1;
+    // Asked when the window closes with Ok and "Print to file" checked, before a file is asked
+    // for: false when the pages chosen are none the report has, so that nothing will print and
+    // no file is asked for. Unset: pages will print.
+    std::function<bool()> HasPagesToPrint;
 
     TGroupBox* Label12 = nullptr;
     TComboBox* PrintersCB = nullptr;

@@ -17,7 +17,11 @@
 #include <QPrinterInfo>
 #include <QRegion>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 
@@ -219,7 +223,9 @@ double Pixels(long long tenths, int dpi) { return std::llround(tenths * dpi / 25
 
 class PdfJob : public TPrintJob {
 public:
-    PdfJob(const QString& path, const QString& title) : FPath(path), FWriter(path) {
+    // file: open for writing at path; chosen: the printer chose the path itself.
+    PdfJob(std::unique_ptr<QFile> file, const QString& path, const QString& title, bool chosen)
+        : FFile(std::move(file)), FPath(path), FChosen(chosen), FWriter(FFile.get()) {
         FWriter.setTitle(title);
         FWriter.setCreator(QStringLiteral("KOV-571 Programmer"));
     }
@@ -252,16 +258,28 @@ public:
     bool EndPage() override { return true; }
     bool Finish() override {
         // A document without pages leaves no file behind.
-        if (FPages == 0) return QFile::remove(FPath) || !QFile::exists(FPath);
-        return FPainter.end();
+        if (FPages == 0) {
+            FFile->close();
+            return QFile::remove(FPath) || !QFile::exists(FPath);
+        }
+        const bool ended = FPainter.end();
+        const bool written = FFile->flush() && FFile->error() == QFileDevice::NoError;
+        FFile->close();
+        FDone = ended && written;
+        return FDone;
     }
     void Abort() override {
         if (FPainter.isActive()) FPainter.end();
+        FFile->close();
         QFile::remove(FPath);
     }
+    String ChosenFile() const override { return FChosen && FDone ? S(FPath) : String(); }
 
 private:
+    std::unique_ptr<QFile> FFile; // before the writer, which writes into it
     QString FPath;
+    bool FChosen;
+    bool FDone = false;
     QPdfWriter FWriter;
     QPainter FPainter;
     QtCanvas FCanvas;
@@ -396,36 +414,62 @@ TPrinterInfo MachinePrinter(const QPrinterInfo& q) {
     return p;
 }
 
-// The default place of a document without an output file: "<title><extension>" at home.
-QString DefaultDocumentPath(const String& title, const QString& extension) {
+// A new file for a document without an output file, at home: "<title><extension>", or when a
+// file of that name is there, "<title> (2)<extension>", "(3)", ...; "Document" without a title,
+// "_" for the characters a file name cannot hold. Each name is taken only if no file has it
+// (O_EXCL), so nothing there is ever replaced, not even by a file made meanwhile. The file is
+// open for writing; false when none could be made.
+bool CreateDocumentFile(const String& title, const QString& extension, QFile& file, QString& path) {
     QString name = Q(title).trimmed();
     for (QChar& c : name)
         if (c == QLatin1Char('/') || c.unicode() < 0x20) c = QLatin1Char('_');
     if (name.isEmpty()) name = QStringLiteral("Document");
-    return QDir::home().filePath(name + extension);
+    const QDir home = QDir::home();
+    for (int n = 1; n <= 9999; ++n) {
+        path = home.filePath(n == 1 ? name + extension
+                                    : QStringLiteral("%1 (%2)%3").arg(name).arg(n).arg(extension));
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
+            ::close(fd);
+            QFile::remove(path);
+            return false;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
-QString DefaultPdfPath(const String& title) { return DefaultDocumentPath(title, QStringLiteral(".pdf")); }
+// The named file, emptied and open for writing.
+bool OpenOutputFile(const QString& path, QFile& file) {
+    file.setFileName(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
 
 class RawFileJob : public TRawPrintJob {
 public:
-    explicit RawFileJob(const QString& path) : FFile(path) {}
-    bool Open() { return FFile.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    bool Open(const String& title) { return CreateDocumentFile(title, QStringLiteral(".prn"), FFile, FPath); }
     bool Write(const void* data, std::size_t count) override {
         return FFile.write(static_cast<const char*>(data), qint64(count)) == qint64(count);
     }
     bool Finish() override {
         bool ok = FFile.flush();
+        ok = ok && FFile.error() == QFileDevice::NoError;
         FFile.close();
-        return ok && FFile.error() == QFileDevice::NoError;
+        FDone = ok;
+        return ok;
     }
     void Abort() override {
         FFile.close();
-        FFile.remove();
+        QFile::remove(FPath);
     }
+    String ChosenFile() const override { return FDone ? S(FPath) : String(); }
 
 private:
     QFile FFile;
+    QString FPath;
+    bool FDone = false;
 };
 
 } // namespace
@@ -458,12 +502,14 @@ std::vector<TPrinterInfo> TQtPrintBackend::Printers() {
 std::unique_ptr<TPrintJob> TQtPrintBackend::StartJob(const TPrinterInfo& printer, const String& title,
                                                      const String& output, const TPrintSettings& settings) {
     if (printer.Name == BackendPdfPrinterName) {
-        QString path = output.empty() ? DefaultPdfPath(title) : Q(output);
-        // The file must be writable now, so that StartDoc can say so.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
-        probe.close();
-        return std::make_unique<PdfJob>(path, Q(title));
+        // The file is made now, so that StartDoc can say when it cannot be.
+        auto file = std::make_unique<QFile>();
+        QString path = Q(output);
+        const bool chosen = output.empty();
+        if (!(chosen ? CreateDocumentFile(title, QStringLiteral(".pdf"), *file, path)
+                     : OpenOutputFile(path, *file)))
+            return nullptr;
+        return std::make_unique<PdfJob>(std::move(file), path, Q(title), chosen);
     }
     QPrinterInfo info = QPrinterInfo::printerInfo(Q(printer.Name));
     if (info.isNull()) return nullptr;
@@ -472,8 +518,8 @@ std::unique_ptr<TPrintJob> TQtPrintBackend::StartJob(const TPrinterInfo& printer
 
 std::unique_ptr<TRawPrintJob> TQtPrintBackend::StartRawJob(const TPrinterInfo& printer, const String& title) {
     if (printer.Name != BackendPdfPrinterName) return nullptr;
-    auto job = std::make_unique<RawFileJob>(DefaultDocumentPath(title, QStringLiteral(".prn")));
-    if (!job->Open()) return nullptr;
+    auto job = std::make_unique<RawFileJob>();
+    if (!job->Open(title)) return nullptr;
     return job;
 }
 

@@ -21,12 +21,15 @@ public:
     // The machine's printers (a machine printer named like ours is left out), then the PDF
     // printer. The machine's default printer is the default, else the PDF printer.
     std::vector<TPrinterInfo> Printers() override;
-    // The PDF printer writes into output, or without one into "<title>.pdf" in the home
-    // directory ("_" for the characters a file name cannot hold; "Document" without a title).
+    // The PDF printer writes into output, or without one into a new file in the home directory,
+    // "<title>.pdf" or, when that name is taken, "<title> (2).pdf", "(3)", ... ("_" for the
+    // characters a file name cannot hold; "Document" without a title): a file that is there is
+    // never replaced, and the user is told where the document went.
     std::unique_ptr<TPrintJob> StartJob(const TPrinterInfo& printer, const String& title,
                                         const String& output, const TPrintSettings& settings) override;
-    // The PDF printer takes raw documents into "<title>.prn" in the home directory; the
-    // machine's printers are driven through their page drivers only and take none.
+    // The PDF printer takes raw documents into a new file in the home directory, named as a
+    // PDF document without an output ("<title>.prn", "<title> (2).prn", ...); the machine's
+    // printers are driven through their page drivers only and take none.
     std::unique_ptr<TRawPrintJob> StartRawJob(const TPrinterInfo& printer, const String& title) override;
 
 private:

@@ -1045,10 +1045,22 @@ static bool IsMenuKey(TWinControl* control, TWMKey& message) {
            main->IsShortCut(message);
 }
 
+// A key pressed with Ctrl goes first to the window with the focus (the control's own or one
+// inside it): a text box takes its editing keys (Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A, Ctrl+Z) there
+// and does their command, ahead of any menu's shortcut (WM_EDITKEY).
+static bool IsEditKey(TWinControl* control, TWMKey& message) {
+    if (GetKeyState(VK_CONTROL) >= 0 || !control->HandleAllocated()) return false;
+    HWND focus = GetFocus();
+    if (focus == nullptr || (focus != control->GetHandle() && !IsChild(control->GetHandle(), focus)))
+        return false;
+    return SendMessageA(focus, WM_EDITKEY, message.CharCode, message.KeyData) != 0;
+}
+
 void TWinControl::CNKeyDown(TWMKey& message) {
     message.Result = 1;
     if (!GetComponentState().Contains(csDesigning)) {
         const TLivenessToken alive = LivenessToken();
+        if (IsEditKey(this, message) || !alive) return;
         if (IsMenuKey(this, message)) return;
         if (!alive) return;
         if (Perform(CM_CHILDKEY, message.CharCode, LPARAM(this)) != 0) return;

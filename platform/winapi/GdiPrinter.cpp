@@ -234,7 +234,9 @@ int GdiPrinterDevice::EndDoc() {
         FJob->EndPage();
     }
     bool ok = FJob->Finish();
+    const String chosen = ok ? FJob->ChosenFile() : String();
     FJob.reset();
+    if (!chosen.empty()) PrintTellChosenFile(FPrinter.Name, chosen);
     return ok ? 1 : SP_ERROR;
 }
 

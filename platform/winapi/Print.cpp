@@ -10,7 +10,9 @@
 #include <mutex>
 #include <set>
 
+#include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/SysInfo.h"
 #include "platform/winapi/GdiPrinter.h"
 #include "platform/winapi/PrintBackend.h"
 #include "platform/winapi/WinError.h"
@@ -279,6 +281,12 @@ TPrintBackend* PrintSetBackend(TPrintBackend* backend) { return InstalledBackend
 TPrintBackend* PrintGetBackend() { return InstalledBackend.load(); }
 
 const std::vector<TPrintPaper>& PrintStandardPapers() { return StandardPapers(); }
+
+void PrintTellChosenFile(const String& printer, const String& file) {
+    const String text = PlatformTextsChinese() ? "文档已打印到文件“" + file + "”。"
+                                               : "The document was printed into the file \"" + file + "\".";
+    PlatformMessageBox(text, printer, MB_ICONINFORMATION | MB_OK);
+}
 
 const TPrintPaper* PrintFindPaper(SHORT number) {
     for (const TPrintPaper& paper : StandardPapers())
@@ -671,7 +679,8 @@ BOOL EndPagePrinter(HANDLE printer) {
 }
 
 BOOL EndDocPrinter(HANDLE printer) {
-    return WithPrinterHandle(printer, [&](PrinterHandle& handle) -> BOOL {
+    String chosen, name;
+    const BOOL done = WithPrinterHandle(printer, [&](PrinterHandle& handle) -> BOOL {
         if (!handle.Raw) {
             SetLastError(ERROR_SPL_NO_STARTDOC);
             return FALSE;
@@ -683,8 +692,13 @@ BOOL EndDocPrinter(HANDLE printer) {
             SetLastError(ERROR_GEN_FAILURE);
             return FALSE;
         }
+        chosen = job->ChosenFile();
+        name = handle.Name;
         return TRUE;
     });
+    // Told with the handle set unlocked: the box runs a message loop.
+    if (done && !chosen.empty()) PrintTellChosenFile(name, chosen);
+    return done;
 }
 
 BOOL AbortPrinter(HANDLE printer) {

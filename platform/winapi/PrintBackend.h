@@ -126,6 +126,10 @@ public:
     virtual bool Finish() = 0;
     // Nothing of the document is printed; a file it was writing is removed.
     virtual void Abort() = 0;
+    // The file the printer put the document into of its own choice (no output was named), which
+    // the user is told of once the document is complete; empty when the caller named the file or
+    // the document goes to paper.
+    virtual String ChosenFile() const { return String(); }
 };
 
 // One document of raw bytes.
@@ -137,6 +141,8 @@ public:
     virtual bool Finish() = 0;
     // Nothing of the document is printed; a file it was writing is removed.
     virtual void Abort() = 0;
+    // As TPrintJob::ChosenFile.
+    virtual String ChosenFile() const { return String(); }
 };
 
 class TPrintBackend {
@@ -156,6 +162,10 @@ public:
 // Installs the printers (null: none). Returns the backend installed before.
 TPrintBackend* PrintSetBackend(TPrintBackend* backend);
 TPrintBackend* PrintGetBackend();
+
+// Tells the user, in a message box, the file a printer chose for a complete document (the
+// printer's name as its caption). The platform's own text: in the user's locale's language.
+void PrintTellChosenFile(const String& printer, const String& file);
 
 // The paper sizes every printer of this system knows by number.
 const std::vector<TPrintPaper>& PrintStandardPapers();

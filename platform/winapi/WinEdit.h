@@ -1,7 +1,9 @@
 // The edit window class "EDIT": one class for single-line and multi-line text editing, with the
 // classic styles, messages and notifications. Offsets and lengths count characters (Unicode code
 // points); a CR LF line break counts two. WM_GETTEXT and WM_GETTEXTLENGTH deal in UTF-8 bytes.
-// The class is registered when the program starts.
+// The class is registered when the program starts. Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A and Ctrl+Z
+// are its own (WM_EDITKEY): cut, copy, paste, select all and undo, ahead of any menu's shortcut;
+// a read-only edit keeps Ctrl+C and Ctrl+A only.
 #pragma once
 
 #include <functional>

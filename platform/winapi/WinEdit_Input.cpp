@@ -210,6 +210,35 @@ void OnKeyDown(TEdit& e, WPARAM key) {
     SelectionChanged(e);
 }
 
+bool OnEditKey(TEdit& e, WPARAM key) {
+    if (!Down(VK_CONTROL) || Down(VK_SHIFT) || Down(VK_MENU)) return false;
+    UINT command = 0;
+    switch (int(key)) {
+    case 'X':
+        command = WM_CUT;
+        break;
+    case 'C':
+        command = WM_COPY;
+        break;
+    case 'V':
+        command = WM_PASTE;
+        break;
+    case 'Z':
+        command = WM_UNDO;
+        break;
+    case 'A':
+        SendMessageA(e.Handle, EM_SETSEL, 0, -1);
+        return true;
+    default:
+        return false;
+    }
+    // A read-only edit copies; the other keys are left to whom they may concern.
+    if (e.ReadOnly() && command != WM_COPY) return false;
+    // Through the window, so that a subclass does the command its own way.
+    SendMessageA(e.Handle, command, 0, 0);
+    return true;
+}
+
 void OnChar(TEdit& e, char32_t ch) {
     switch (ch) {
     case 3: // Ctrl+C

@@ -737,6 +737,9 @@ protected:
     void WMClear(TMessage& message);
     void WMPaste(TMessage& message);
     void WMEraseBkgnd(TMessage& message);
+    // A text editor's edit keeps the editing keys of a text box; a fixed list's, which shows its
+    // item and takes no text, leaves them to the menus.
+    void WMEditKey(TMessage& message);
     void WMGetDlgCode(TMessage& message);
     void WMImeChar(TMessage& message);
     void WMKeyDown(TWMKey& message);

@@ -683,6 +683,16 @@ void TqzCustomInnerTextEdit::WMEraseBkgnd(TMessage& message) { message.Result = 
 
 void TqzCustomInnerTextEdit::WMNCPaint(TMessage& message) { message.Result = 0; }
 
+void TqzCustomInnerTextEdit::WMEditKey(TMessage& message) {
+    TqzCustomTextEdit* edit = GetTextEdit();
+    const TqzTextEditingStyle style = edit ? edit->GetActiveProperties()->GetEditingStyle() : FreeText;
+    if (style == FixedList || style == NoEdit) {
+        message.Result = 0;
+        return;
+    }
+    KOV_INHERITED(message);
+}
+
 void TqzCustomInnerTextEdit::WMGetDlgCode(TMessage& message) {
     KOV_INHERITED(message);
     message.Result |= DLGC_WANTCHARS;
@@ -727,6 +737,7 @@ KOV_MESSAGE_MAP(TqzCustomInnerTextEdit) {
     map.Message(WM_CLEAR, &TqzCustomInnerTextEdit::WMClear);
     map.Message(WM_PASTE, &TqzCustomInnerTextEdit::WMPaste);
     map.Message(WM_ERASEBKGND, &TqzCustomInnerTextEdit::WMEraseBkgnd);
+    map.Message(WM_EDITKEY, &TqzCustomInnerTextEdit::WMEditKey);
     map.Message(WM_GETDLGCODE, &TqzCustomInnerTextEdit::WMGetDlgCode);
     map.Message(WM_IME_CHAR, &TqzCustomInnerTextEdit::WMImeChar);
     map.Message(WM_KEYDOWN, &TqzCustomInnerTextEdit::WMKeyDown);

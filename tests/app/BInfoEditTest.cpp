@@ -137,6 +137,46 @@ TEST_F(BInfoEditTest, RxIsCheckedAgainstTheModelAndTheBandWithOnePrompt) {
     }
 }
 
+// The dialog's boxes are text boxes: Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V select, copy, cut and
+// paste there, though their key filters take digits and "." only.
+TEST_F(BInfoEditTest, TheBoxesKeepTheEditingKeysOfATextBox) {
+    Program(2, "450.00000");
+    TMemoryClipboardStore clip;
+    TClipboardStore* old = SetClipboardStore(&clip);
+    auto clipboard = [] {
+        String text;
+        if (OpenClipboard(nullptr)) {
+            if (HANDLE data = GetClipboardData(CF_TEXT)) {
+                text = static_cast<const char*>(GlobalLock(data));
+                GlobalUnlock(data);
+            }
+            CloseClipboard();
+        }
+        return text;
+    };
+    TScopedPromptScript prompts;
+    Run(2, [&](TfBInfoEdit& d) {
+        Focus(d.eReceive);
+        const String shown = d.eReceive->GetText();
+        ASSERT_FALSE(shown.empty());
+        CtrlKey('A');
+        CtrlKey('C');
+        EXPECT_EQ(clipboard(), shown);
+        CtrlKey('X');
+        EXPECT_EQ(d.eReceive->GetText(), "");
+        CtrlKey('V');
+        EXPECT_EQ(d.eReceive->GetText(), shown);
+        d.cbQT->SetText("88.5");
+        Focus(d.cbQT);
+        CtrlKey('A');
+        CtrlKey('C');
+        EXPECT_EQ(clipboard(), "88.5");
+    });
+    SetClipboardStore(old);
+    EXPECT_TRUE(prompts.Prompts().empty());
+    EXPECT_EQ(Fore(2, 3), "450.00000");
+}
+
 // A text that is no number pasted into RX or TX (the boxes take no second point by key) is
 // refused with the ErrRange prompt, as in the channel window: the channel keeps the frequencies
 // it had.

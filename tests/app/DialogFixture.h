@@ -94,6 +94,14 @@ protected:
         WinInputKey(VK_MENU, false, false);
         Pump();
     }
+    // A letter pressed with Ctrl held.
+    void CtrlKey(UINT letter) {
+        WinInputKey(VK_CONTROL, false, true);
+        Pump();
+        Key(letter);
+        WinInputKey(VK_CONTROL, false, false);
+        Pump();
+    }
     // The presses of a button that leave the entry being typed to the button itself: its
     // mnemonic (Alt and `letter`), and its handler run alone, where what the handler raises goes
     // to the user as from a click.

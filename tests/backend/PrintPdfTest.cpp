@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "platform/backend/BackendPrint.h"
+#include "platform/runtime/Prompts.h"
+#include "platform/runtime/SysInfo.h"
 #include "platform/winapi/Gdi.h"
 #include "platform/winapi/GdiMetafile.h"
 #include "platform/winapi/Print.h"
@@ -415,6 +417,7 @@ TEST_F(PrintPdfTest, DeviceModePaperAndOrientationReachThePdf) {
 
 TEST_F(PrintPdfTest, DocumentsWithoutAFileGoHomeAndAbortedOnesLeaveNothing) {
     testsupport::ScopedEnv home("HOME", FDir.Path().c_str());
+    TScopedPromptScript prompts({IDOK});
     HDC dc = CreateDCA(nullptr, BackendPdfPrinterName, nullptr, nullptr);
     DOCINFOA doc;
     doc.lpszDocName = "Radio 1/2";
@@ -427,6 +430,7 @@ TEST_F(PrintPdfTest, DocumentsWithoutAFileGoHomeAndAbortedOnesLeaveNothing) {
     ASSERT_GT(EndDoc(dc), 0);
     EXPECT_EQ(EndDoc(dc), SP_ERROR);
     EXPECT_EQ(testsupport::ReadFileBytes(FDir.File("Radio 1_2.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(prompts.Prompts().size(), 1u);
 
     // Aborted: by the call, and by the abort procedure at the end of a page.
     std::string aborted = FDir.File("aborted.pdf");
@@ -457,6 +461,74 @@ TEST_F(PrintPdfTest, DocumentsWithoutAFileGoHomeAndAbortedOnesLeaveNothing) {
     doc.lpszOutput = nowhere.c_str();
     EXPECT_EQ(StartDocA(other, &doc), SP_ERROR);
     DeleteDC(other);
+    // Nothing was told of the documents that went into the file they named.
+    EXPECT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_TRUE(prompts.Errors().empty());
+}
+
+// Without an output file a document takes a name of its own at home, "Radio.pdf", else
+// "Radio (2).pdf", "(3)", ...: a file there is never replaced, and the user is told where the
+// document went, in the language of the user's locale. A file the caller named is replaced
+// without a word (its file dialog asked).
+TEST_F(PrintPdfTest, ADocumentWithoutAFileReplacesNoneAtHomeAndSaysWhereItWent) {
+    testsupport::ScopedEnv home("HOME", FDir.Path().c_str());
+    testsupport::WriteFileBytes(FDir.File("Radio.pdf"), "mine");
+    testsupport::WriteFileBytes(FDir.File("Radio (2).pdf"), "mine too");
+    testsupport::WriteFileBytes(FDir.File("named.pdf"), "old");
+    auto print = [](const char* output) {
+        HDC dc = CreateDCA(nullptr, BackendPdfPrinterName, nullptr, nullptr);
+        DOCINFOA doc;
+        doc.lpszDocName = "Radio";
+        doc.lpszOutput = output;
+        EXPECT_GT(StartDocA(dc, &doc), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        EXPECT_TRUE(Rectangle(dc, 100, 100, 600, 600));
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+    };
+    TScopedPromptScript prompts({IDOK, IDOK});
+    print(nullptr);
+    {
+        SetUserMessagesLocale("zh_CN.UTF-8");
+        print(nullptr);
+        SetUserMessagesLocale("");
+    }
+    const std::string named = FDir.File("named.pdf");
+    print(named.c_str());
+    EXPECT_EQ(testsupport::ReadFileBytes(FDir.File("Radio.pdf")), "mine");
+    EXPECT_EQ(testsupport::ReadFileBytes(FDir.File("Radio (2).pdf")), "mine too");
+    for (const char* name : {"Radio (3).pdf", "Radio (4).pdf", "named.pdf"})
+        EXPECT_EQ(testsupport::ReadFileBytes(FDir.File(name)).substr(0, 5), "%PDF-") << name;
+    EXPECT_FALSE(std::filesystem::exists(FDir.File("Radio (5).pdf")));
+
+    // A raw document the same, beside the PDF documents of its name.
+    testsupport::WriteFileBytes(FDir.File("Radio.prn"), "mine");
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>(BackendPdfPrinterName), &printer, nullptr));
+    DOC_INFO_1A info;
+    info.pDocName = const_cast<LPSTR>("Radio");
+    info.pOutputFile = nullptr;
+    info.pDatatype = const_cast<LPSTR>("RAW");
+    prompts.AddReply(IDOK);
+    EXPECT_GT(StartDocPrinterA(printer, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(printer, "raw", 3, &written));
+    EXPECT_TRUE(EndDocPrinter(printer));
+    EXPECT_TRUE(ClosePrinter(printer));
+    EXPECT_EQ(testsupport::ReadFileBytes(FDir.File("Radio.prn")), "mine");
+    EXPECT_EQ(testsupport::ReadFileBytes(FDir.File("Radio (2).prn")), "raw");
+
+    const std::vector<TPromptRecord> told = prompts.Prompts();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].Text, "The document was printed into the file \"" + FDir.File("Radio (3).pdf") + "\".");
+    EXPECT_EQ(told[1].Text, "文档已打印到文件“" + FDir.File("Radio (4).pdf") + "”。");
+    EXPECT_EQ(told[2].Text, "The document was printed into the file \"" + FDir.File("Radio (2).prn") + "\".");
+    for (const TPromptRecord& prompt : told) {
+        EXPECT_EQ(prompt.Caption, BackendPdfPrinterName);
+        EXPECT_EQ(prompt.Flags, MB_ICONINFORMATION | MB_OK);
+    }
+    EXPECT_TRUE(prompts.Errors().empty());
 }
 
 } // namespace
@@ -481,6 +553,7 @@ DWORD StartRaw(HANDLE printer, const char* title, const char* output, const char
 
 TEST_F(PrintPdfTest, RawDocumentsGoIntoTheirFileByteForByte) {
     testsupport::ScopedEnv home("HOME", FDir.Path().c_str());
+    TScopedPromptScript prompts({IDOK, IDOK});
     static const char raw[] = "\x1b@ESC/P line\r\n\x0c\x00\xff";
     const std::string bytes(raw, sizeof(raw) - 1);
     struct Case {

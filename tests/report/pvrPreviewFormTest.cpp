@@ -472,6 +472,40 @@ TEST_F(pvrPreviewFormTest, TheNavigatorStepsFromThePageTyped) {
     delete form;
 }
 
+// PageUp and PageDown in the page box step a page from the page typed there, as the navigator's
+// buttons do, and leave the focus in the box.
+TEST_F(pvrPreviewFormTest, PageUpAndPageDownInThePageBoxStepPages) {
+    Define(5);
+    ASSERT_TRUE(Report->PrepareReport());
+    TpvrPreviewForm* form = OpenModeless(AppButtons());
+    ASSERT_NE(nullptr, form);
+    struct Case {
+        const char* Typed; // nullptr: nothing typed
+        Word Key;
+        Integer Expected;
+    };
+    const Case cases[] = {
+        {nullptr, VK_NEXT, 3}, {nullptr, VK_PRIOR, 1}, {"4", VK_NEXT, 5},
+        {"4", VK_PRIOR, 3},    {"5", VK_NEXT, 5},      {"1", VK_PRIOR, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Typed ? c.Typed : "nothing typed") << " key " << c.Key);
+        form->GetPreview()->SetPageNo(2);
+        form->PageE->SetFocus();
+        if (c.Typed) {
+            form->PageE->SelectAll();
+            TypeKey(VK_BACK);
+            for (const char* k = c.Typed; *k; ++k)
+                TypeKey(Word(*k));
+        }
+        TypeKey(c.Key);
+        EXPECT_EQ(c.Expected, form->GetPreview()->GetPageNo());
+        EXPECT_EQ(IntToStr(c.Expected), form->PageE->GetText());
+        EXPECT_EQ(form->PageE->GetHandle(), GetFocus());
+    }
+    delete form;
+}
+
 TEST_F(pvrPreviewFormTest, PrintWithOnlyTheVirtualPrinterSaysSoAndPrintsNothing) {
     Define(2);
     ASSERT_TRUE(Report->PrepareReport());

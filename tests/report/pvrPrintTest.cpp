@@ -275,6 +275,58 @@ TEST_F(pvrPrintTest, PagesTheReportDoesNotHaveAreRefusedWithAMessage) {
     EXPECT_EQ(GetResources()->Get("mbError"), prompts.Prompts()[0].Caption);
 }
 
+// With "Print to file", pages the report does not have are said to print nothing before any
+// file is asked for, and none is; pages it has ask for the file and print into it.
+TEST_F(pvrPrintTest, PrintToFileSaysThereIsNothingToPrintBeforeAskingForAFile) {
+    Prepare(5);
+    Report->GetPrintOptions()->ShowDialog = true;
+    Report->GetEngineOptions()->SetNewSilentMode(simMessageBoxes);
+    const String message = Format(GetResources()->Get("clNoPagesToPrint"), {5});
+    testsupport::TempDir dir;
+    struct Case {
+        const char* Numbers;
+        TpvrPrintPages Parity;
+        bool Prints;
+    };
+    const Case cases[] = {
+        {"9", ppAll, false},  {"6-8", ppAll, false}, {"4-2", ppAll, false},
+        {"1", ppEven, false}, {"9, 3", ppAll, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.Numbers << "' parity " << int(c.Parity));
+        Reset();
+        const std::string file = dir.File("pages" + std::to_string(++n));
+        TScopedDialogScript files;
+        if (c.Prints) files.ChooseFiles({file});
+        TScopedPromptScript prompts;
+        if (!c.Prints) prompts.AddReply(IDOK);
+        testsupport::TScopedModalScript modal;
+        modal.Add<TpvrPrintDialog>("pvrPrintDialog", [&](TpvrPrintDialog& d) {
+            d.PageNumbersRB->SetChecked(true);
+            d.PageNumbersE->SetText(c.Numbers);
+            d.PrintPagesCB->SetItemIndex(Integer(c.Parity));
+            d.FileCB->SetChecked(true);
+            d.OkB->Click();
+        });
+        EXPECT_TRUE(Report->Print());
+        EXPECT_TRUE(files.Errors().empty());
+        EXPECT_TRUE(prompts.Errors().empty());
+        if (c.Prints) {
+            EXPECT_EQ(std::vector<String>{"file"}, files.Shown());
+            EXPECT_TRUE(prompts.Prompts().empty());
+            ASSERT_FALSE(Backend.Events.empty());
+            EXPECT_EQ("start Office 'Pages' '" + file + ".prn'", Backend.Events[0]);
+            EXPECT_EQ("P3", Printed());
+        } else {
+            EXPECT_TRUE(files.Shown().empty());
+            ASSERT_EQ(1u, prompts.Prompts().size());
+            EXPECT_EQ(message, prompts.Prompts()[0].Text);
+            EXPECT_TRUE(Backend.Events.empty());
+        }
+    }
+}
+
 TEST_F(pvrPrintTest, NothingPreparedBeginsNoDocument) {
     EXPECT_TRUE(Report->Print());
     EXPECT_TRUE(Backend.Events.empty());
