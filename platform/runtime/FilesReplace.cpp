@@ -93,24 +93,6 @@ public:
 // The flags with which a file of the folder is opened: never through a link, never waiting.
 constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Writes every byte at offset on, retrying short writes; false with errno set on failure.
-bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = sys::Write(fd, data + done, size - done, offset + off_t(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Makes the names in a folder last; 0 or the errno of the failure. A folder the user may not open
 // (it need not be readable to be written) is made to last with the whole file system, through
 // `onSameFileSystem`, a descriptor of a file in it.
@@ -315,7 +297,7 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
         // After the access list, whose mask the mode's group bits are.
         if (sys::Chmod(fd, old.st_mode & 07777) != 0) fail(errno);
     }
-    if (!WriteAt(fd, bytes.data(), bytes.size(), 0)) fail(errno);
+    if (!savejournal::WriteAt(fd, bytes.data(), bytes.size(), 0)) fail(errno);
     if (sys::Sync(fd) != 0) fail(errno);
     if (sys::RenameAt(folder.Fd, temporary.c_str(), baseName.c_str()) != 0) fail(errno);
     // The rename lasts once the folder is synced. Until then a crash may bring the old file

@@ -88,23 +88,6 @@ public:
     int Fd;
 };
 
-bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = sys::Write(fd, data + done, size - done, offset + off_t(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 // Reads the whole file from its start; false with errno set on failure.
 bool ReadAll(int fd, String& bytes) {
     bytes.clear();
@@ -505,6 +488,23 @@ String PathOf(int fd) {
 }
 
 } // namespace
+
+bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = sys::Write(fd, data + done, size - done, offset + off_t(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
 
 String StateFolder() {
     const char* stateHome = getenv("XDG_STATE_HOME");

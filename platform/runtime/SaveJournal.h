@@ -16,6 +16,10 @@ namespace savejournal {
 // where that is an absolute path, else in ~/.local/state. Nothing is created.
 String StateFolder();
 
+// Writes every byte at `offset` on, retrying short writes, through the save's seam; false with
+// errno set on failure.
+bool WriteAt(int fd, const char* data, std::size_t size, off_t offset);
+
 // How long a save or a put-back waits for another user's save of the file (its write lock) to
 // end, in milliseconds of the runtime's clock.
 constexpr int kLockWaitMs = 3000;

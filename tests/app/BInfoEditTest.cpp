@@ -25,6 +25,7 @@
 #include "suite/editors/qzDropDownEdit.h"
 #include "tests/app/BChannelDialogFixture.h"
 #include "tests/app/ToneBoxCases.h"
+#include "tests/support/ClipboardText.h"
 
 namespace {
 
@@ -143,17 +144,7 @@ TEST_F(BInfoEditTest, TheBoxesKeepTheEditingKeysOfATextBox) {
     Program(2, "450.00000");
     TMemoryClipboardStore clip;
     TClipboardStore* old = SetClipboardStore(&clip);
-    auto clipboard = [] {
-        String text;
-        if (OpenClipboard(nullptr)) {
-            if (HANDLE data = GetClipboardData(CF_TEXT)) {
-                text = static_cast<const char*>(GlobalLock(data));
-                GlobalUnlock(data);
-            }
-            CloseClipboard();
-        }
-        return text;
-    };
+    auto clipboard = [] { return testsupport::ClipboardText(); };
     TScopedPromptScript prompts;
     Run(2, [&](TfBInfoEdit& d) {
         Focus(d.eReceive);

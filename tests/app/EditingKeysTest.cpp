@@ -10,6 +10,7 @@
 #include "platform/winapi/WinBackendInterface.h"
 #include "suite/editors/qzDropDownEdit.h"
 #include "tests/app/MainFrmFixture.h"
+#include "tests/support/ClipboardText.h"
 #include "tests/support/ModalScript.h"
 
 namespace {
@@ -37,17 +38,7 @@ protected:
         WinInputMouseButton(p, TWinMouseButton::Left, false);
         Pump();
     }
-    String Clipboard() const {
-        String text;
-        if (OpenClipboard(nullptr)) {
-            if (HANDLE data = GetClipboardData(CF_TEXT)) {
-                text = static_cast<const char*>(GlobalLock(data));
-                GlobalUnlock(data);
-            }
-            CloseClipboard();
-        }
-        return text;
-    }
+    String Clipboard() const { return testsupport::ClipboardText(); }
 
     TMemoryClipboardStore Clip;
 

@@ -7,14 +7,15 @@
 
 #include "platform/classlib/EditCtrls.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Strings.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/winapi/Clipboard.h"
-#include "platform/runtime/Strings.h"
 #include "platform/winapi/GdiObjects.h"
 #include "platform/winapi/SysColors.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinEdit.h"
 #include "tests/classlib/EditHostFixture.h"
+#include "tests/support/ClipboardText.h"
 #include "tests/support/Png.h"
 #include "tests/support/TestSupport.h"
 
@@ -281,17 +282,7 @@ protected:
         ++Pastes;
         SetSelText("<" + UpperCase(ClipboardText()) + ">");
     }
-    String ClipboardText() {
-        String text;
-        if (OpenClipboard(GetHandle())) {
-            if (HANDLE data = GetClipboardData(CF_TEXT)) {
-                text = static_cast<const char*>(GlobalLock(data));
-                GlobalUnlock(data);
-            }
-            CloseClipboard();
-        }
-        return text;
-    }
+    String ClipboardText() { return testsupport::ClipboardText(GetHandle()); }
 };
 
 KOV_MESSAGE_MAP(TShoutingEdit) { map.Message(WM_PASTE, &TShoutingEdit::WMPaste); }

@@ -11,6 +11,7 @@
 #include "platform/classlib/StdCtrls.h"
 #include "platform/winapi/Clipboard.h"
 #include "platform/winapi/WinBackendInterface.h"
+#include "tests/support/ClipboardText.h"
 #include "tests/support/FormFixture.h"
 
 namespace {
@@ -70,17 +71,7 @@ protected:
         WinInputKey(VK_CONTROL, false, false);
         App->ProcessMessages();
     }
-    String Clipboard() const {
-        String text;
-        if (OpenClipboard(nullptr)) {
-            if (HANDLE data = GetClipboardData(CF_TEXT)) {
-                text = static_cast<const char*>(GlobalLock(data));
-                GlobalUnlock(data);
-            }
-            CloseClipboard();
-        }
-        return text;
-    }
+    String Clipboard() const { return testsupport::ClipboardText(); }
 
     TMemoryClipboardStore Clip;
     TMenuLog Log;

@@ -22,6 +22,7 @@
 #include "suite/controls/qzHyperLinkEdit.h"
 #include "suite/controls/qzMRUEdit.h"
 #include "suite/controls/qzMemo.h"
+#include "tests/support/ClipboardText.h"
 #include "tests/support/FormFixture.h"
 
 namespace {
@@ -263,17 +264,7 @@ TEST_F(MemoTest, AReadOnlyMemoCopiesOnCutAndIgnoresPasteAndClear) {
         SetClipboardData(CF_TEXT, block);
         CloseClipboard();
     };
-    auto clipboardText = [] {
-        String text;
-        if (OpenClipboard(nullptr)) {
-            if (HANDLE data = GetClipboardData(CF_TEXT)) {
-                text = static_cast<const char*>(GlobalLock(HGLOBAL(data)));
-                GlobalUnlock(HGLOBAL(data));
-            }
-            CloseClipboard();
-        }
-        return text;
-    };
+    auto clipboardText = [] { return testsupport::ClipboardText(); };
     memo->GetProperties()->SetReadOnly(true);
     memo->SetSelection(0, 5);
     SendMessageA(Inner(memo), WM_CUT, 0, 0);
