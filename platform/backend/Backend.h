@@ -38,6 +38,9 @@ struct TBackendSurfaceInfo {
     String Title;
     bool CursorHidden = false;  // ShowCursor counted below 0, or no cursor set
     bool CursorPicture = false; // showing the picture of the current cursor
+    // How often the display has handed new pixels of the window to the desktop (one begin, paint,
+    // end and flush of the Qt window's backing store each).
+    int Presents = 0;
 };
 bool BackendSurfaceInfo(HWND window, TBackendSurfaceInfo& info);
 

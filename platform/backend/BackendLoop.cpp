@@ -107,6 +107,8 @@ void TBackendWatcher::Run() {
 
 void TQtBackend::ProcessEvents() {
     if (GetCurrentThreadId() != FThreadId) return;
+    // A pass of our loop begins: what the last one painted is shown in one go.
+    PresentPending();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -172,6 +174,7 @@ void TQtBackend::Pump() {
     bool quit = false;
     BackendGuard([&] { next = WinPumpPending(&quit); });
     FPumping = false;
+    PresentPending();
     if (quit) {
         // Our loop is to end: the loop of Qt's own ends first.
         for (QEventLoop* loop : FNestedLoops)

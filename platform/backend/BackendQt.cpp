@@ -88,6 +88,10 @@ TQtBackend::TQtBackend() : FThreadId(GetCurrentThreadId()) {
     QObject::connect(app, &QGuiApplication::primaryScreenChanged, FContext.get(),
                      [this] { RefreshScreen(); });
     MakePump();
+    // Whichever loop runs (ours, or one of Qt's own in a dialog), what was painted is shown
+    // before it sleeps.
+    QObject::connect(QAbstractEventDispatcher::instance(app->thread()),
+                     &QAbstractEventDispatcher::aboutToBlock, FContext.get(), [this] { PresentPending(); });
     FWatcher = std::make_unique<TBackendWatcher>([this] {
         FWoken = true;
         if (auto* d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) d->wakeUp();
@@ -166,7 +170,20 @@ void TQtBackend::SurfaceDestroyed(HWND window) {
 }
 
 void TQtBackend::SurfacePresent(HWND window, const RECT& rect) {
-    if (TBackendSurface* surface = Surface(window)) surface->Present(rect);
+    TBackendSurface* surface = Surface(window);
+    if (!surface) return;
+    surface->Present(rect);
+    FPresentPending = true;
+}
+
+void TQtBackend::PresentPending() {
+    if (!FPresentPending || GetCurrentThreadId() != FThreadId) return;
+    FPresentPending = false;
+    std::vector<HWND> windows;
+    for (auto& [window, surface] : FSurfaces)
+        windows.push_back(window);
+    for (HWND window : windows)
+        if (TBackendSurface* surface = Surface(window)) surface->PresentPending();
 }
 
 namespace {
@@ -257,6 +274,8 @@ bool SameButTitle(const TWinSurfaceState& a, const TWinSurfaceState& b) {
 } // namespace
 
 void TBackendSurface::Apply(const TWinSurfaceState& state) {
+    // What was painted is shown before the window goes; any other change presents all of it below.
+    if (!state.Visible || state.Minimized) PresentPending();
     FApplying = true;
     const bool wasVisible = isVisible();
     // A new title changes nothing of the image shown, so it is not presented again.
@@ -339,7 +358,7 @@ void TBackendSurface::Apply(const TWinSurfaceState& state) {
         hide();
     }
     FApplying = false;
-    if (isExposed() && !titleOnly) PresentAll();
+    if (isExposed() && !titleOnly && state.Visible && !state.Minimized) PresentAll();
 }
 
 QImage TBackendSurface::ImageView() const {
@@ -355,9 +374,24 @@ QImage TBackendSurface::Shown() const {
     return image.copy(part);
 }
 
-void TBackendSurface::Present(const RECT& rect) {
+void TBackendSurface::Present(const RECT& rect) { FPending += ToQRect(rect); }
+
+void TBackendSurface::PresentPending() {
+    if (FPending.isEmpty()) return;
+    QRegion area = FPending.translated(-FImageOffset);
+    FPending = QRegion();
+    PresentNow(area);
+}
+
+void TBackendSurface::PresentAll() {
+    FPending = QRegion();
+    PresentNow(QRect(QPoint(0, 0), size()));
+}
+
+void TBackendSurface::PresentNow(QRegion area) {
+    // A window not exposed shows nothing; once exposed, it presents all of it.
     if (!isExposed() || !FStore) return;
-    QRect area = ToQRect(rect).translated(-FImageOffset).intersected(QRect(QPoint(0, 0), size()));
+    area &= QRect(QPoint(0, 0), size());
     if (area.isEmpty()) return;
     QImage image = ImageView();
     if (image.isNull()) return;
@@ -365,19 +399,16 @@ void TBackendSurface::Present(const RECT& rect) {
         FStore->resize(size());
         area = QRect(QPoint(0, 0), size());
     }
-    FStore->beginPaint(QRegion(area));
+    FStore->beginPaint(area);
     {
         QPainter painter(FStore->paintDevice());
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(area.topLeft(), image, area.translated(FImageOffset));
+        for (const QRect& part : area)
+            painter.drawImage(part.topLeft(), image, part.translated(FImageOffset));
     }
     FStore->endPaint();
-    FStore->flush(QRegion(area));
-}
-
-void TBackendSurface::PresentAll() {
-    QRect all(FImageOffset, size());
-    Present(ToRect(all));
+    FStore->flush(area);
+    ++FPresents;
 }
 
 void TBackendSurface::exposeEvent(QExposeEvent*) {
@@ -499,12 +530,15 @@ bool BackendSurfaceInfo(HWND window, TBackendSurfaceInfo& info) {
     info.Title = s->title().toStdString();
     info.CursorHidden = s->cursor().shape() == Qt::BlankCursor;
     info.CursorPicture = s->cursor().shape() == Qt::BitmapCursor;
+    info.Presents = s->Presents();
     return true;
 }
 
 bool BackendSurfacePixels(HWND window, int& width, int& height, std::vector<std::uint32_t>& pixels) {
     TBackendSurface* s = gBackend ? gBackend->Surface(window) : nullptr;
     if (!s) return false;
+    // The desktop shows what is read.
+    s->PresentPending();
     QImage image = s->Shown().convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) return false;
     width = image.width();
@@ -521,6 +555,7 @@ bool BackendSurfacePixels(HWND window, int& width, int& height, std::vector<std:
 bool BackendSaveSurfacePng(HWND window, const String& path) {
     TBackendSurface* s = gBackend ? gBackend->Surface(window) : nullptr;
     if (!s) return false;
+    s->PresentPending();
     QImage image = s->Shown();
     if (image.isNull()) return false;
     return image.save(QString::fromUtf8(path.data(), qsizetype(path.size())), "PNG");

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QRegion>
 #include <QWindow>
 
 #include <atomic>
@@ -27,13 +28,18 @@ public:
 
     HWND Window() const { return FWindow; }
     void Apply(const TWinSurfaceState& state);
-    // Copies the part of the image (window coordinates) into the backing store and shows it.
+    // Marks the part of the image (window coordinates) as changed: it is shown with the rest of
+    // what changed at PresentPending, once per pass of the event loop.
     void Present(const RECT& rect);
+    // Copies what changed into the backing store and shows it: one begin, paint, end and flush of
+    // the backing store, which on some desktops waits for the display server.
+    void PresentPending();
     // What the window shows now, in its own coordinates.
     QImage Shown() const;
     // The offset of what the Qt window shows inside the window's image.
     QPoint ImageOffset() const { return FImageOffset; }
     const TWinSurfaceState& State() const { return FState; }
+    int Presents() const { return FPresents; }
 
 protected:
     bool event(QEvent* e) override;
@@ -41,6 +47,8 @@ protected:
 
 private:
     void PresentAll();
+    // area in the Qt window's coordinates.
+    void PresentNow(QRegion area);
     QImage ImageView() const;
     // Our window takes the geometry the Qt window has (always: even when Qt's is the one last seen).
     void ReportGeometry(bool always = false);
@@ -58,6 +66,8 @@ private:
     bool FAnswering = false; // the window answers a change of state the window manager made
     bool FReporting = false; // the window takes the Qt window's geometry
     std::unique_ptr<QBackingStore> FStore;
+    QRegion FPending; // changed and not shown yet, in window coordinates
+    int FPresents = 0;
 };
 
 // Runs one waiting call of the window system at a time on a thread of its own, so that the
@@ -102,6 +112,9 @@ public:
     void SurfaceChanged(const TWinSurfaceState& state) override;
     void SurfaceDestroyed(HWND window) override;
     void SurfacePresent(HWND window, const RECT& rect) override;
+    // Shows what the surfaces have had painted since they last showed it. Every pass of the event
+    // loop calls it, on the user-interface thread (elsewhere it does nothing).
+    void PresentPending();
     void SurfaceActivate(HWND window) override;
     void CursorChanged(HCURSOR cursor) override;
     // The cursor every surface shows (the current one, or none while the show count is below 0).
@@ -155,6 +168,7 @@ private:
     std::unique_ptr<TBackendWatcher> FPumpWatcher;
     std::atomic<int> FForeignDepth{0};
     bool FPumping = false;
+    bool FPresentPending = false; // a surface has something to present
     std::vector<class QEventLoop*> FNestedLoops;
 };
 

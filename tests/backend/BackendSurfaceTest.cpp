@@ -3,7 +3,14 @@
 // to it comes back as messages.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include "platform/backend/Backend.h"
+#include "platform/backend/BackendQt.h"
 #include "platform/winapi/Cursor.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinMenu.h"
@@ -35,6 +42,21 @@ protected:
         FillRect(dc, &r, b);
         DeleteObject(b);
         ReleaseDC(w, dc);
+    }
+    // What the display has been handed of the window: its Qt window's backing store, as the
+    // offscreen platform's screen grab reads it.
+    static QImage Presented(HWND w) {
+        TBackendSurface* surface = BackendInstance()->Surface(w);
+        if (!surface) return QImage();
+        return QGuiApplication::primaryScreen()->grabWindow(surface->winId()).toImage();
+    }
+    static QRgb PresentedAt(HWND w, int x, int y) {
+        QImage image = Presented(w);
+        return image.valid(x, y) ? image.pixel(x, y) & 0xFFFFFF : 0xFF000000u;
+    }
+    static int Presents(HWND w) {
+        TBackendSurfaceInfo info;
+        return BackendSurfaceInfo(w, info) ? info.Presents : -1;
     }
     // What a framed window's surface shows is its client area, where it is on the screen.
     static void ExpectShowsClientArea(HWND w, const TBackendSurfaceInfo& info) {
@@ -112,6 +134,126 @@ TEST_F(BackendSurfaceTest, QtShowsThePaintedImageAndSavesItAsPng) {
     std::string png = testsupport::ReadFileBytes(path);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+}
+
+// Painting hands nothing to the display by itself: whatever a pass of the loop painted, however
+// often and wherever, is presented in one go when the loop comes round again, whether it looks
+// for the next message, peeks or waits.
+TEST_F(BackendSurfaceTest, WhatAPassPaintedIsPresentedOnceWhenTheLoopComesRound) {
+    HWND w = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, 64, 48);
+    HWND bar = Make(WS_CHILD | WS_VISIBLE, 4, 20, 56, 8, w);
+    Settle();
+    int step = 0;
+    Rec.Handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (h != w || m != WM_USER) return false;
+        // A progress bar stepped a hundred times, and the window behind it painted.
+        Fill(w, RGB(0, 0, 100 + step));
+        for (int i = 1; i <= 100; ++i)
+            Fill(bar, RGB(i + step, 0, 0));
+        return true;
+    };
+    const std::pair<const char*, std::function<void()>> passes[] = {
+        {"GetMessage",
+         [] {
+             PostMessageA(nullptr, WM_NULL, 0, 0);
+             MSG m;
+             GetMessageA(&m, nullptr, 0, 0);
+         }},
+        {"PeekMessage",
+         [] {
+             MSG m;
+             PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+         }},
+        {"a wait for messages or an object",
+         [] {
+             HANDLE set = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+             MsgWaitForMultipleObjects(1, &set, FALSE, INFINITE, QS_ALLINPUT);
+             CloseHandle(set);
+         }},
+    };
+    for (const auto& [name, pass] : passes) {
+        SCOPED_TRACE(name);
+        step += 20;
+        const int before = Presents(w);
+        ASSERT_GE(before, 1);
+        PostMessageA(w, WM_USER, 0, 0);
+        MSG m;
+        ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+        DispatchMessageA(&m);
+        EXPECT_EQ(Presents(w), before);
+        pass();
+        EXPECT_EQ(Presents(w), before + 1);
+        EXPECT_EQ(PresentedAt(w, 6, 22), qRgb(100 + step, 0, 0) & 0xFFFFFFu);
+        EXPECT_EQ(PresentedAt(w, 2, 2), qRgb(0, 0, 100 + step) & 0xFFFFFFu);
+        // Nothing more to present: the next passes hand nothing over.
+        Settle();
+        EXPECT_EQ(Presents(w), before + 1);
+    }
+}
+
+// What reads a window's image presents first what was painted, so that the desktop shows what
+// the read saw: pixels read or saved right after a paint, before the loop runs; and a window
+// hidden right after a paint has it presented before it goes.
+TEST_F(BackendSurfaceTest, AWindowsImageReadRightAfterAPaintShowsIt) {
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 10, 10, 40, 30);
+    Settle();
+    const int before = Presents(w);
+    Fill(w, RGB(0, 200, 0));
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(BackendSurfacePixels(w, width, height, pixels));
+    ASSERT_EQ(pixels.size(), size_t(40 * 30));
+    EXPECT_EQ(pixels[size_t(5 * 40 + 5)], 0x00C800u);
+    EXPECT_EQ(PresentedAt(w, 5, 5), 0x00C800u);
+
+    Fill(w, RGB(0, 0, 200));
+    std::string path = testsupport::ArtifactPath("BackendSurfaceTest_ReadAfterPaint.png");
+    ASSERT_TRUE(BackendSaveSurfacePng(w, path));
+    EXPECT_EQ(QImage(QString::fromStdString(path)).pixel(5, 5) & 0xFFFFFF, 0x0000C8u);
+    EXPECT_EQ(PresentedAt(w, 5, 5), 0x0000C8u);
+
+    Fill(w, RGB(200, 0, 0));
+    ShowWindow(w, SW_HIDE);
+    EXPECT_EQ(PresentedAt(w, 5, 5), 0xC80000u);
+    EXPECT_EQ(Presents(w), before + 3);
+}
+
+// Inside a loop of Qt's own (a dialog of the toolkit), what our messages or Qt's events paint is
+// shown before that loop sleeps.
+TEST_F(BackendSurfaceTest, QtsOwnLoopPresentsWhatWasPaintedBeforeItSleeps) {
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 10, 10, 40, 30);
+    Settle();
+    std::vector<QRgb> seen;
+    int stage = 0;
+    QObject context;
+    Rec.Handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (h != w || m != WM_USER) return false;
+        Fill(w, RGB(200, 0, 0)); // painted by our queue's message
+        stage = 1;
+        return true;
+    };
+    // Connected after the display: it looks once the display has done what it does there.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &context,
+                     [&] {
+                         if (stage == 1) {
+                             seen.push_back(PresentedAt(w, 5, 5));
+                             stage = 2;
+                             QMetaObject::invokeMethod(
+                                 &context,
+                                 [&] {
+                                     Fill(w, RGB(0, 0, 200)); // painted by a Qt event
+                                     stage = 3;
+                                 },
+                                 Qt::QueuedConnection);
+                         } else if (stage == 3) {
+                             seen.push_back(PresentedAt(w, 5, 5));
+                             stage = 4;
+                             BackendQuitNestedLoop(1);
+                         }
+                     });
+    PostMessageA(w, WM_USER, 0, 0);
+    EXPECT_EQ(BackendRunNestedLoop(), 1);
+    EXPECT_EQ(seen, (std::vector<QRgb>{0xC80000u, 0x0000C8u}));
 }
 
 TEST_F(BackendSurfaceTest, WindowManagerMovesResizesAndCloses) {
