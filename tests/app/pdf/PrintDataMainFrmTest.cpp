@@ -113,18 +113,24 @@ protected:
         EXPECT_EQ(modal.Shown(), std::vector<String>{"pvrPrintDialog"});
     }
 
+    // The print dialog, when it shows, closed with Ok on the "PDF" printer, "Print to file"
+    // checked as given.
+    static void PrintOnPdf(testsupport::TScopedModalScript& modal, bool toFile) {
+        modal.Add<TpvrPrintDialog>("pvrPrintDialog", [toFile](TpvrPrintDialog& d) {
+            d.PrintersCB->SetItemIndex(GetReportPrinters()->IndexOf("PDF"));
+            d.PrintersCBClick(nullptr);
+            d.FileCB->SetChecked(toFile);
+            d.OkB->Click();
+        });
+    }
+
     // "&Print" with the "PDF" printer printing into a file of the test's own (the print dialog
     // gives it the ".pdf" extension); the text of the document, page by page.
     std::string PrintToPdf(const std::string& name) {
         TScopedDialogScript files;
         files.ChooseFiles({Dir.File(name)});
         testsupport::TScopedModalScript modal;
-        modal.Add<TpvrPrintDialog>("pvrPrintDialog", [&](TpvrPrintDialog& d) {
-            d.PrintersCB->SetItemIndex(GetReportPrinters()->IndexOf("PDF"));
-            d.PrintersCBClick(nullptr);
-            d.FileCB->SetChecked(true);
-            d.OkB->Click();
-        });
+        PrintOnPdf(modal, true);
         Frame->RunCommand(7);
         // The print dialog, and no preview window.
         EXPECT_EQ(modal.Shown(), std::vector<String>{"pvrPrintDialog"});
@@ -225,11 +231,7 @@ TEST_F(PrintDataMainFrmTest, PrintWritesTheDataAsTheyAreNowIntoThePdf) {
 TEST_F(PrintDataMainFrmTest, ThePdfPrinterNamesItsFileAfterTheReportsTitle) {
     testsupport::ScopedEnv home("HOME", Dir.Path().c_str());
     testsupport::TScopedModalScript modal;
-    modal.Add<TpvrPrintDialog>("pvrPrintDialog", [&](TpvrPrintDialog& d) {
-        d.PrintersCB->SetItemIndex(GetReportPrinters()->IndexOf("PDF"));
-        d.PrintersCBClick(nullptr);
-        d.OkB->Click();
-    });
+    PrintOnPdf(modal, false);
     TScopedPromptScript told({IDOK});
     Frame->RunCommand(7);
     const std::string pdf = Dir.File(AppState->Title + ".pdf");
@@ -253,12 +255,7 @@ TEST_F(PrintDataMainFrmTest, PrintToFileAsksBeforeReplacingTheUsersFile) {
         if (reply == IDNO) files.Cancel();
         TScopedPromptScript prompts({reply});
         testsupport::TScopedModalScript modal;
-        modal.Add<TpvrPrintDialog>("pvrPrintDialog", [&](TpvrPrintDialog& d) {
-            d.PrintersCB->SetItemIndex(GetReportPrinters()->IndexOf("PDF"));
-            d.PrintersCBClick(nullptr);
-            d.FileCB->SetChecked(true);
-            d.OkB->Click();
-        });
+        PrintOnPdf(modal, true);
         Frame->RunCommand(7);
         EXPECT_TRUE(prompts.Errors().empty());
         EXPECT_TRUE(files.Errors().empty());
