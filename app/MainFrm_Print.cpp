@@ -39,6 +39,9 @@ void TfMainFrm::PrintData(bool preview) {
 
     data.pvrDataset->SetDataSet(data.myAdo);
     data.pvrMainData->SetDataSet(data.myMain);
+    // The report is titled as its page header: the print job's name, which names the PDF
+    // printer's file and is the PDF's title.
+    data.pvrReport->GetReportOptions()->Name = state.Title;
     if (preview) {
         data.pvrReport->ShowReport(true);
     } else if (data.pvrReport->PrepareReport(true)) {

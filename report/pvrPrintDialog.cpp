@@ -193,12 +193,9 @@ void TpvrPrintDialog::FormHide(TObject*) {
         if (FileCB && FileCB->GetChecked() && (!HasPagesToPrint || HasPagesToPrint())) {
             // A printer that writes PDF files prints into a ".pdf" file, every other one into ".prn".
             const bool pdf = printer && WritesPdf(printer->GetName());
-            const String filter = FileDlg ? FileDlg->GetFilter() : String();
-            if (FileDlg && pdf) FileDlg->SetFilter("PDF files (*.pdf)|*.pdf");
-            const bool chosen = FileDlg && FileDlg->Execute();
-            if (FileDlg) FileDlg->SetFilter(filter);
-            if (chosen) {
-                if (printer) printer->SetFileName(ChangeFileExt(FileDlg->GetFileName(), pdf ? ".pdf" : ".prn"));
+            const String file = ChooseFile(pdf ? ".pdf" : ".prn");
+            if (!file.empty()) {
+                if (printer) printer->SetFileName(file);
             } else {
                 SetModalResult(mrCancel);
             }
@@ -206,6 +203,28 @@ void TpvrPrintDialog::FormHide(TObject*) {
     } else {
         printers->SetCurrentPrinterIndex(OldIndex);
     }
+}
+
+String TpvrPrintDialog::ChooseFile(const String& extension) {
+    if (!FileDlg) return String();
+    const String filter = FileDlg->GetFilter();
+    if (extension == ".pdf") FileDlg->SetFilter("PDF files (*.pdf)|*.pdf");
+    // The file dialog's overwrite prompt asks about the file printed into, which has the
+    // printer's extension whatever the name chosen has: the dialog itself is kept from asking
+    // about the name as chosen.
+    const TOpenOptions options = FileDlg->GetOptions();
+    FileDlg->SetOptions(options - TOpenOptions{ofOverwritePrompt});
+    String file;
+    while (FileDlg->Execute()) {
+        file = ChangeFileExt(FileDlg->GetFileName(), extension);
+        if (!options.Contains(ofOverwritePrompt) || !FileExists(file) || ConfirmReplace(file)) break;
+        // No: the dialog again with that name, as the save dialogs do.
+        FileDlg->SetFileName(file);
+        file.clear();
+    }
+    FileDlg->SetOptions(options);
+    FileDlg->SetFilter(filter);
+    return file;
 }
 
 void TpvrPrintDialog::FormKeyDown(TObject*, Word& key, TShiftState) {

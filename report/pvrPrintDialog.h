@@ -30,6 +30,12 @@ public:
     void CollateCBClick(TObject* sender);
     void CopiesPBPaint(TObject* sender);
 
+    // Asks for the file to print into with the file dialog: the name chosen with its extension
+    // changed to the one given; empty when the dialog was cancelled. With the dialog's overwrite
+    // prompt, a file of that name that exists is replaced only when the user says so, No showing
+    // the dialog again.
+    String ChooseFile(const String& extension);
+
     // The printer current when the window was shown; a cancelled window makes it current again.
     Integer OldIndex = -1;
     // Asked when the window closes with Ok and "Print to file" checked, before a file is asked

@@ -240,7 +240,14 @@ void TpvrPrinter::BeginDoc() {
     info.lpszDocName = FTitle.c_str();
     info.lpszOutput = FFileName.empty() ? nullptr : FFileName.c_str();
     RecreateDC();
-    StartDocA(FDC, &info);
+    if (StartDocA(FDC, &info) > 0) return;
+    // No document, so no page can print: the user learns why (the file that could not be made
+    // and the system's reason) rather than being left with no file and no word.
+    const String reason = PrintStartFailureText();
+    FPrinting = false;
+    FFileName.clear();
+    RecreateDC();
+    throw EPrinter(reason);
 }
 
 void TpvrPrinter::BeginPage() { StartPage(FDC); }

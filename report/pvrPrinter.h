@@ -138,6 +138,8 @@ public:
 
     void Init() override;
     void Abort() override;
+    // Raises EPrinter with the platform's reason (PrintStartFailureText) when the document
+    // cannot be started, the printer idle again and its file forgotten.
     void BeginDoc() override;
     void BeginPage() override;
     void BeginRawDoc() override;

@@ -20,6 +20,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/runtime/FileFaults.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -414,42 +416,66 @@ TPrinterInfo MachinePrinter(const QPrinterInfo& q) {
     return p;
 }
 
-// A new file for a document without an output file, at home: "<title><extension>", or when a
-// file of that name is there, "<title> (2)<extension>", "(3)", ...; "Document" without a title,
-// "_" for the characters a file name cannot hold. Each name is taken only if no file has it
-// (O_EXCL), so nothing there is ever replaced, not even by a file made meanwhile. The file is
-// open for writing; false when none could be made.
-bool CreateDocumentFile(const String& title, const QString& extension, QFile& file, QString& path) {
+// The name of a document's file made from its title: the characters a file name cannot hold,
+// or that other systems' file names cannot ("/", "\", ":", "*", "?", """, "<", ">", "|" and
+// control characters), become "_", as do dots at the start (the file would be hidden); blanks
+// at either end are left out and a long title is cut to a length every file system takes.
+// "Document" without a title.
+QString DocumentFileName(const String& title) {
     QString name = Q(title).trimmed();
     for (QChar& c : name)
-        if (c == QLatin1Char('/') || c.unicode() < 0x20) c = QLatin1Char('_');
-    if (name.isEmpty()) name = QStringLiteral("Document");
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    for (QChar& c : name) {
+        if (c != QLatin1Char('.')) break;
+        c = QLatin1Char('_');
+    }
+    // 200 bytes leave room for " (9999).pdf" within the 255 bytes of a name.
+    while (name.toUtf8().size() > 200) {
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+        name = name.trimmed();
+    }
+    return name.isEmpty() ? QStringLiteral("Document") : name;
+}
+
+// The file opened as a descriptor for writing; 0, or the errno.
+int OpenDescriptor(const QString& path, int flags, QFile& file) {
+    const int fd = filecalls::Open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | flags, 0666);
+    if (fd < 0) return errno;
+    if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return 0;
+    ::close(fd);
+    return EIO;
+}
+
+// A new file for a document without an output file, at home: "<name><extension>", or when a
+// file of that name is there, "<name> (2)<extension>", "(3)", ..., the name made from the title
+// (DocumentFileName). Each name is taken only if no file has it (O_EXCL), so nothing there is
+// ever replaced, not even by a file made meanwhile. The file is open for writing; 0, or the
+// errno with path the name that could not be made.
+int CreateDocumentFile(const String& title, const QString& extension, QFile& file, QString& path) {
+    const QString name = DocumentFileName(title);
     const QDir home = QDir::home();
     for (int n = 1; n <= 9999; ++n) {
         path = home.filePath(n == 1 ? name + extension
                                     : QStringLiteral("%1 (%2)%3").arg(name).arg(n).arg(extension));
-        const int fd =
-            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
-            ::close(fd);
-            QFile::remove(path);
-            return false;
+        const int error = OpenDescriptor(path, O_CREAT | O_EXCL, file);
+        if (error == 0) return 0;
+        if (error != EEXIST) {
+            if (error == EIO) QFile::remove(path);
+            return error;
         }
-        if (errno != EEXIST) return false;
     }
-    return false;
+    return EEXIST;
 }
 
-// The named file, emptied and open for writing.
-bool OpenOutputFile(const QString& path, QFile& file) {
-    file.setFileName(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-}
+// The named file, emptied and open for writing; 0, or the errno.
+int OpenOutputFile(const QString& path, QFile& file) { return OpenDescriptor(path, O_CREAT | O_TRUNC, file); }
 
 class RawFileJob : public TRawPrintJob {
 public:
-    bool Open(const String& title) { return CreateDocumentFile(title, QStringLiteral(".prn"), FFile, FPath); }
+    bool Open(const String& title) {
+        return CreateDocumentFile(title, QStringLiteral(".prn"), FFile, FPath) == 0;
+    }
     bool Write(const void* data, std::size_t count) override {
         return FFile.write(static_cast<const char*>(data), qint64(count)) == qint64(count);
     }
@@ -501,14 +527,18 @@ std::vector<TPrinterInfo> TQtPrintBackend::Printers() {
 
 std::unique_ptr<TPrintJob> TQtPrintBackend::StartJob(const TPrinterInfo& printer, const String& title,
                                                      const String& output, const TPrintSettings& settings) {
+    FLastStartFailure = {};
     if (printer.Name == BackendPdfPrinterName) {
-        // The file is made now, so that StartDoc can say when it cannot be.
+        // The file is made now, so that StartDoc can say when it cannot be, and why.
         auto file = std::make_unique<QFile>();
         QString path = Q(output);
         const bool chosen = output.empty();
-        if (!(chosen ? CreateDocumentFile(title, QStringLiteral(".pdf"), *file, path)
-                     : OpenOutputFile(path, *file)))
+        const int error = chosen ? CreateDocumentFile(title, QStringLiteral(".pdf"), *file, path)
+                                 : OpenOutputFile(path, *file);
+        if (error != 0) {
+            FLastStartFailure = {S(path), error};
             return nullptr;
+        }
         return std::make_unique<PdfJob>(std::move(file), path, Q(title), chosen);
     }
     QPrinterInfo info = QPrinterInfo::printerInfo(Q(printer.Name));

@@ -23,10 +23,13 @@ public:
     std::vector<TPrinterInfo> Printers() override;
     // The PDF printer writes into output, or without one into a new file in the home directory,
     // "<title>.pdf" or, when that name is taken, "<title> (2).pdf", "(3)", ... ("_" for the
-    // characters a file name cannot hold; "Document" without a title): a file that is there is
-    // never replaced, and the user is told where the document went.
+    // characters a file name cannot hold, "Document" without a title; see DocumentFileName): a
+    // file that is there is never replaced, and the user is told where the document went. The
+    // document's title is the PDF's title.
     std::unique_ptr<TPrintJob> StartJob(const TPrinterInfo& printer, const String& title,
                                         const String& output, const TPrintSettings& settings) override;
+    // The file the PDF printer could not make, and why.
+    TPrintStartFailure LastStartFailure() const override { return FLastStartFailure; }
     // The PDF printer takes raw documents into a new file in the home directory, named as a
     // PDF document without an output ("<title>.prn", "<title> (2).prn", ...); the machine's
     // printers are driven through their page drivers only and take none.
@@ -36,6 +39,7 @@ private:
     bool FMachinePrinters;
     std::vector<String> FMachineNames; // the names FMachine was made for
     std::vector<TPrinterInfo> FMachine;
+    TPrintStartFailure FLastStartFailure;
 };
 
 // Installs the Qt printers into the window system (once; Qt must be running). The program's

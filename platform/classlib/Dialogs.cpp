@@ -265,8 +265,8 @@ String ExtensionOf(const String& path) {
     return ext.empty() ? ext : ext.substr(1);
 }
 
-// Asks whether an existing file may be replaced, in the user's language as the rest of the
-// dialog; No is the default.
+} // namespace
+
 bool ConfirmReplace(const String& fileName) {
     const String name = std::filesystem::path(fileName).filename().string();
     const bool chinese = PlatformTextsChinese();
@@ -274,8 +274,6 @@ bool ConfirmReplace(const String& fileName) {
     const String caption = chinese ? "确认另存为" : "Confirm Save As";
     return PlatformMessageBox(text, caption, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
-
-} // namespace
 
 // ---- TCommonDialog -----------------------------------------------------------------------------
 

@@ -215,9 +215,12 @@ private:
     TOpenOptions FOptions{ofHideReadOnly, ofEnableSizing};
 };
 
-// With ofOverwritePrompt, a chosen file that exists already is asked about ("<name> already
-// exists. Do you want to replace it?", in the user's language, No the default); No shows the
-// dialog again with that name.
+// Asks whether the existing file may be replaced: "<name> already exists. Do you want to replace
+// it?" in the user's language as the rest of the file dialogs, No the default; true for Yes.
+bool ConfirmReplace(const String& fileName);
+
+// With ofOverwritePrompt, a chosen file that exists already is asked about (ConfirmReplace); No
+// shows the dialog again with that name.
 class TSaveDialog : public TOpenDialog {
     KOV_CLASS(TSaveDialog, TOpenDialog)
 public:

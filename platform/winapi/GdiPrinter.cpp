@@ -202,9 +202,13 @@ bool GdiPrinterDevice::Reset(const TPrintSettings& settings) {
 int GdiPrinterDevice::StartDoc(const String& title, const String& output) {
     static int jobs = 0;
     TPrintBackend* backend = PrintGetBackend();
+    FStartFailure = {};
     if (FInformation || FJob || !backend) return SP_ERROR;
     FJob = backend->StartJob(FPrinter, title, output, FSettings);
-    if (!FJob) return SP_ERROR;
+    if (!FJob) {
+        FStartFailure = backend->LastStartFailure();
+        return SP_ERROR;
+    }
     return ++jobs;
 }
 

@@ -22,6 +22,8 @@ public:
     // New settings for the pages that follow; false while a page is open.
     bool Reset(const TPrintSettings& settings);
     int StartDoc(const String& title, const String& output);
+    // Why the last StartDoc gave SP_ERROR, as the backend said.
+    const TPrintStartFailure& StartFailure() const { return FStartFailure; }
     int StartPage();
     int EndPage(HDC dc);
     int EndDoc();
@@ -64,6 +66,7 @@ private:
     TPrintSettings FSettings;
     bool FInformation;
     std::unique_ptr<TPrintJob> FJob;
+    TPrintStartFailure FStartFailure;
     bool FPageOpen = false;
     ABORTPROC FAbortProc = nullptr;
     bool FClipKnown = false; // the canvas has the clip of FClip

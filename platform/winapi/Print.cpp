@@ -288,6 +288,45 @@ void PrintTellChosenFile(const String& printer, const String& file) {
     PlatformMessageBox(text, printer, MB_ICONINFORMATION | MB_OK);
 }
 
+namespace {
+
+// The text of PrintStartFailureText, per thread.
+String& StartFailureText() {
+    thread_local String text;
+    return text;
+}
+
+// The last error for a file that could not be made with the errno.
+DWORD FileError(int error) {
+    if (error == 0) return ERROR_GEN_FAILURE;
+    return error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+}
+
+String SystemReason(int error) {
+    char buffer[256];
+    // The GNU strerror_r returns the text, which may or may not be in buffer.
+    return String(strerror_r(error, buffer, sizeof buffer));
+}
+
+// Says why a document was not printed (PrintStartFailureText) and sets the last error.
+void NoteStartFailure(const TPrintStartFailure& failure) {
+    const bool chinese = PlatformTextsChinese();
+    String text = chinese ? "文档未打印。" : "The document was not printed.";
+    if (!failure.File.empty()) {
+        const String reason = failure.Error ? SystemReason(failure.Error) : String();
+        text = chinese ? "文档未打印：无法写入文件“" + failure.File + "”。" + reason +
+                             (reason.empty() ? "" : "。")
+                       : "The document was not printed: the file \"" + failure.File +
+                             "\" could not be written." + (reason.empty() ? "" : " " + reason + ".");
+    }
+    StartFailureText() = text;
+    SetLastError(failure.File.empty() ? ERROR_GEN_FAILURE : FileError(failure.Error));
+}
+
+} // namespace
+
+String PrintStartFailureText() { return StartFailureText(); }
+
 const TPrintPaper* PrintFindPaper(SHORT number) {
     for (const TPrintPaper& paper : StandardPapers())
         if (paper.Number == number) return &paper;
@@ -504,12 +543,18 @@ HDC ResetDCA(HDC handle, const DEVMODEA* devMode) {
 }
 
 int StartDocA(HDC handle, const DOCINFOA* info) {
+    StartFailureText().clear();
     std::shared_ptr<GdiDC> dc;
     GdiPrinterDevice* device = PrinterDevice(handle, dc);
-    if (!device) return SP_ERROR;
+    if (!device) {
+        NoteStartFailure({});
+        return SP_ERROR;
+    }
     String title = info && info->lpszDocName ? info->lpszDocName : "";
     String output = info && info->lpszOutput ? info->lpszOutput : "";
-    return device->StartDoc(title, output);
+    const int job = device->StartDoc(title, output);
+    if (job <= 0) NoteStartFailure(device->StartFailure());
+    return job;
 }
 
 int StartPage(HDC handle) {
@@ -617,7 +662,7 @@ DWORD StartDocPrinterA(HANDLE printer, DWORD level, BYTE* docInfo) {
         if (info->pOutputFile && *info->pOutputFile) {
             std::FILE* file = std::fopen(info->pOutputFile, "wb");
             if (!file) {
-                SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+                SetLastError(FileError(errno));
                 return 0;
             }
             handle.Raw = std::make_unique<FileRawJob>(file, info->pOutputFile);

@@ -274,6 +274,13 @@ HDC ResetDCA(HDC dc, const DEVMODEA* devMode);
 // Begins a document: a positive job number, or SP_ERROR (for an information context, or while
 // a document is open).
 int StartDocA(HDC dc, const DOCINFOA* info);
+// Why the calling thread's last StartDocA gave SP_ERROR, for the user, in the language of the
+// user's locale as the platform's other texts: "The document was not printed: the file "<file>"
+// could not be written. <the system's reason>." when the printer could not make its file (the
+// one named, or the one it chose itself), else "The document was not printed." The last error
+// tells the same (ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ...). Empty after a StartDocA that
+// started its document.
+String PrintStartFailureText();
 int StartPage(HDC dc);
 // Ends the page; a positive value, SP_ERROR, or SP_APPABORT when the abort procedure stopped
 // the document.

@@ -145,6 +145,13 @@ public:
     virtual String ChosenFile() const { return String(); }
 };
 
+// Why a document could not be started: the file the printer could not make (empty when no file
+// failed) and the system's error number (errno) for it.
+struct TPrintStartFailure {
+    String File;
+    int Error = 0;
+};
+
 class TPrintBackend {
 public:
     virtual ~TPrintBackend() = default;
@@ -157,6 +164,8 @@ public:
     // the document cannot be started.
     virtual std::unique_ptr<TPrintJob> StartJob(const TPrinterInfo& printer, const String& title,
                                                 const String& output, const TPrintSettings& settings) = 0;
+    // Why the last StartJob that gave null gave none; empty when the backend does not say.
+    virtual TPrintStartFailure LastStartFailure() const { return {}; }
 };
 
 // Installs the printers (null: none). Returns the backend installed before.

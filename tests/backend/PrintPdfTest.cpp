@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/backend/BackendPrint.h"
+#include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/SysInfo.h"
 #include "platform/winapi/Gdi.h"
@@ -529,6 +531,133 @@ TEST_F(PrintPdfTest, ADocumentWithoutAFileReplacesNoneAtHomeAndSaysWhereItWent) 
         EXPECT_EQ(prompt.Flags, MB_ICONINFORMATION | MB_OK);
     }
     EXPECT_TRUE(prompts.Errors().empty());
+}
+
+// A document without an output file is named after its title, made fit for a file name: the
+// characters no file name (or no other system's) holds become "_", as do dots that would hide
+// the file; blanks at either end go, a long title is cut to fit, and the PDF takes the title as
+// it is.
+TEST_F(PrintPdfTest, ADocumentsFileIsNamedSoundlyAfterItsTitleWhichThePdfHolds) {
+    testsupport::ScopedEnv home("HOME", FDir.Path().c_str());
+    const std::string longTitle(150, 'x'), longChinese = [] {
+        std::string text;
+        for (int i = 0; i < 90; ++i)
+            text += "频"; // 3 bytes each
+        return text;
+    }();
+    struct Case {
+        std::string Title, File;
+    } cases[] = {
+        {"KOV-571", "KOV-571"},
+        {"Radio 1/2", "Radio 1_2"},
+        {"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
+        {"tab\there\x7f", "tab_here_"},
+        {"  ..hidden. ", "__hidden."},
+        {"..", "__"},
+        {"/", "_"},
+        {"   ", "Document"},
+        {"", "Document"},
+        {"信道 列表", "信道 列表"},
+        {longTitle + longTitle, longTitle + std::string(50, 'x')},
+        {longChinese, longChinese.substr(0, 66 * 3)},
+    };
+    TScopedPromptScript prompts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        prompts.AddReply(IDOK);
+        HDC dc = CreateDCA(nullptr, BackendPdfPrinterName, nullptr, nullptr);
+        DOCINFOA doc;
+        doc.lpszDocName = c.Title.c_str();
+        EXPECT_GT(StartDocA(dc, &doc), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        const std::string file = FDir.File(c.File + ".pdf");
+        ASSERT_TRUE(std::filesystem::exists(file));
+        const std::string told = prompts.Prompts().back().Text;
+        EXPECT_EQ("The document was printed into the file \"" + file + "\".", told);
+        std::filesystem::remove(file);
+    }
+    EXPECT_TRUE(prompts.Errors().empty());
+}
+
+// The PDF takes the document's title.
+TEST_F(PrintPdfTest, ThePdfHoldsTheDocumentsTitle) {
+    if (Run("command -v pdfinfo") != 0) GTEST_SKIP() << "poppler-utils are not installed";
+    const std::string file = FDir.File("titled.pdf");
+    HDC dc = CreateDCA(nullptr, BackendPdfPrinterName, nullptr, nullptr);
+    DOCINFOA doc;
+    doc.lpszDocName = "KOV-571 信道";
+    doc.lpszOutput = file.c_str();
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    ASSERT_EQ(Run("pdfinfo '" + file + "' > '" + FDir.File("info.txt") + "'"), 0);
+    const std::string info = testsupport::ReadFileBytes(FDir.File("info.txt"));
+    EXPECT_TRUE(std::regex_search(info, std::regex("Title:\\s+KOV-571 信道\n"))) << info;
+}
+
+// A document whose file cannot be made is not started: the last error and the platform's text
+// say which file and why, in the language of the user's locale; nothing is told by a box.
+TEST_F(PrintPdfTest, ADocumentWhoseFileCannotBeMadeSaysWhichAndWhy) {
+    testsupport::WriteFileBytes(FDir.File("plain"), "a file");
+    struct Case {
+        const char* Name;
+        std::string Home, Output;
+        bool Refused; // the system refuses every file
+        std::string File;
+        int Error;
+        DWORD LastError;
+        const char* Locale;
+    } cases[] = {
+        {"a folder that is not there", FDir.Path(), FDir.File("missing/x.pdf"), false,
+         FDir.File("missing/x.pdf"), ENOENT, ERROR_PATH_NOT_FOUND, "en_US.UTF-8"},
+        {"a folder the user may not write", FDir.Path(), FDir.File("x.pdf"), true, FDir.File("x.pdf"), EACCES,
+         ERROR_ACCESS_DENIED, "en_US.UTF-8"},
+        {"home is no folder", FDir.File("plain"), "", false, FDir.File("plain/Radio.pdf"), ENOTDIR,
+         ERROR_PATH_NOT_FOUND, "en_US.UTF-8"},
+        {"home may not be written", FDir.Path(), "", true, FDir.File("Radio.pdf"), EACCES,
+         ERROR_ACCESS_DENIED, "zh_CN.UTF-8"},
+    };
+    TScopedPromptScript prompts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testsupport::ScopedEnv home("HOME", c.Home.c_str());
+        SetUserMessagesLocale(c.Locale);
+        HDC dc = CreateDCA(nullptr, BackendPdfPrinterName, nullptr, nullptr);
+        DOCINFOA doc;
+        doc.lpszDocName = "Radio";
+        doc.lpszOutput = c.Output.empty() ? nullptr : c.Output.c_str();
+        if (c.Refused) filefaults::Arm({TFileCall::Open, 1, EACCES, true});
+        SetLastError(0);
+        EXPECT_EQ(StartDocA(dc, &doc), SP_ERROR);
+        filefaults::Clear();
+        EXPECT_EQ(GetLastError(), c.LastError);
+        const std::string reason = std::strerror(c.Error);
+        EXPECT_EQ(PrintStartFailureText(), c.Locale[0] == 'z'
+                                               ? "文档未打印：无法写入文件“" + c.File + "”。" + reason + "。"
+                                               : "The document was not printed: the file \"" + c.File +
+                                                     "\" could not be written. " + reason + ".");
+        EXPECT_FALSE(std::filesystem::exists(c.File));
+        // A document that starts leaves no reason behind.
+        const std::string fine = FDir.File("fine.pdf");
+        doc.lpszOutput = fine.c_str();
+        EXPECT_GT(StartDocA(dc, &doc), 0);
+        EXPECT_EQ(PrintStartFailureText(), "");
+        EXPECT_EQ(AbortDoc(dc), 1);
+        // An information context starts none.
+        HDC info = CreateICA(nullptr, BackendPdfPrinterName, nullptr, nullptr);
+        EXPECT_EQ(StartDocA(info, &doc), SP_ERROR);
+        EXPECT_EQ(PrintStartFailureText(),
+                  c.Locale[0] == 'z' ? "文档未打印。" : "The document was not printed.");
+        DeleteDC(info);
+        DeleteDC(dc);
+        SetUserMessagesLocale("");
+    }
+    EXPECT_TRUE(prompts.Prompts().empty());
 }
 
 } // namespace

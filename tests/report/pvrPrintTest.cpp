@@ -553,6 +553,74 @@ TEST_F(pvrPrintTest, PrintToFileAsksForAPrnFile) {
     EXPECT_EQ("start Office 'Pages' ''", Backend.Events[0]);
 }
 
+// Print to file over a file that is there asks first, as the save dialogs do, about the file
+// that would be printed into (the name chosen with the printer's extension): No shows the file
+// dialog again with that name and replaces nothing; only Yes prints into the file.
+TEST_F(pvrPrintTest, PrintToFileAsksBeforeReplacingAFile) {
+    Prepare(2);
+    Report->GetPrintOptions()->ShowDialog = true;
+    testsupport::TempDir dir;
+    const std::string mine = dir.File("mine.prn");
+    testsupport::WriteFileBytes(mine, "the user's own file");
+    testsupport::WriteFileBytes(dir.File("notes.txt"), "notes");
+    const String question = "mine.prn already exists.\nDo you want to replace it?";
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Chosen; // in the file dialog, in turn; "" cancels it
+        std::vector<int> Replies;        // to the question, in turn
+        std::string Printed;             // the file printed into; empty: nothing printed
+    };
+    const Case cases[] = {
+        {"No, then cancelled", {dir.File("mine"), ""}, {IDNO}, ""},
+        {"No, then another name", {dir.File("mine.txt"), dir.File("other")}, {IDNO}, dir.File("other.prn")},
+        {"No, No, then cancelled", {mine, mine, ""}, {IDNO, IDNO}, ""},
+        {"Yes", {dir.File("mine")}, {IDYES}, mine},
+        // Neither asks: the file printed into is not there.
+        {"a name that is there, with another extension", {dir.File("notes.txt")}, {}, dir.File("notes.prn")},
+        {"a new file", {dir.File("new")}, {}, dir.File("new.prn")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        TScopedDialogScript files;
+        for (const std::string& name : c.Chosen) {
+            if (name.empty())
+                files.Cancel();
+            else
+                files.ChooseFiles({name});
+        }
+        TScopedPromptScript prompts;
+        for (int reply : c.Replies)
+            prompts.AddReply(reply);
+        testsupport::TScopedModalScript modal;
+        modal.Add<TpvrPrintDialog>("pvrPrintDialog", [](TpvrPrintDialog& d) {
+            d.FileCB->SetChecked(true);
+            d.OkB->Click();
+        });
+        EXPECT_EQ(!c.Printed.empty(), Report->Print());
+        EXPECT_TRUE(files.Errors().empty());
+        EXPECT_TRUE(prompts.Errors().empty());
+        ASSERT_EQ(c.Replies.size(), prompts.Prompts().size());
+        for (const TPromptRecord& asked : prompts.Prompts()) {
+            EXPECT_EQ(question, asked.Text);
+            EXPECT_EQ("Confirm Save As", asked.Caption);
+            EXPECT_EQ(UINT(MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2), asked.Flags);
+        }
+        // After No the dialog comes again with the name asked about.
+        const std::vector<TFileDialogRequest> requests = files.FileRequests();
+        ASSERT_EQ(c.Chosen.size(), requests.size());
+        for (std::size_t i = 1; i < requests.size(); ++i)
+            EXPECT_EQ(mine, requests[i].FileName) << i;
+        if (c.Printed.empty()) {
+            EXPECT_TRUE(Backend.Events.empty());
+        } else {
+            ASSERT_FALSE(Backend.Events.empty());
+            EXPECT_EQ("start Office 'Pages' '" + c.Printed + "'", Backend.Events[0]);
+        }
+        EXPECT_EQ("the user's own file", testsupport::ReadFileBytes(mine));
+    }
+}
+
 TEST_F(pvrPrintTest, WithoutPrintersNothingPrintsAndTheUserIsTold) {
     Backend.None = true;
     FreeReportPrinters();

@@ -22,6 +22,7 @@
 #include "platform/classlib/Dialogs.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Files.h"
+#include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
 #include "report/pvrClass.h"
 #include "report/pvrClass_Views.h"
@@ -33,6 +34,7 @@
 #include "suite/editors/qzDropDownEdit.h"
 #include "tests/app/DialogFixture.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -111,18 +113,24 @@ protected:
         EXPECT_EQ(modal.Shown(), std::vector<String>{"pvrPrintDialog"});
     }
 
+    // The print dialog, when it shows, closed with Ok on the "PDF" printer, "Print to file"
+    // checked as given.
+    static void PrintOnPdf(testsupport::TScopedModalScript& modal, bool toFile) {
+        modal.Add<TpvrPrintDialog>("pvrPrintDialog", [toFile](TpvrPrintDialog& d) {
+            d.PrintersCB->SetItemIndex(GetReportPrinters()->IndexOf("PDF"));
+            d.PrintersCBClick(nullptr);
+            d.FileCB->SetChecked(toFile);
+            d.OkB->Click();
+        });
+    }
+
     // "&Print" with the "PDF" printer printing into a file of the test's own (the print dialog
     // gives it the ".pdf" extension); the text of the document, page by page.
     std::string PrintToPdf(const std::string& name) {
         TScopedDialogScript files;
         files.ChooseFiles({Dir.File(name)});
         testsupport::TScopedModalScript modal;
-        modal.Add<TpvrPrintDialog>("pvrPrintDialog", [&](TpvrPrintDialog& d) {
-            d.PrintersCB->SetItemIndex(GetReportPrinters()->IndexOf("PDF"));
-            d.PrintersCBClick(nullptr);
-            d.FileCB->SetChecked(true);
-            d.OkB->Click();
-        });
+        PrintOnPdf(modal, true);
         Frame->RunCommand(7);
         // The print dialog, and no preview window.
         EXPECT_EQ(modal.Shown(), std::vector<String>{"pvrPrintDialog"});
@@ -215,6 +223,53 @@ TEST_F(PrintDataMainFrmTest, PrintWritesTheDataAsTheyAreNowIntoThePdf) {
     ExpectInOrder(changed, {"Function Setting", "Battery Save", "\f", "Channel Information", "Channel No.2",
                             "RX Frequency", "451.50000", "TX Frequency", "451.50000", "QT/DQT Dec",
                             "Busy Lockout", "2"});
+}
+
+// "&Print" on the "PDF" printer without "Print to file" writes a new file at home named after
+// the report's title, the title of the printout, which the PDF holds as its title; the user is
+// told where it went.
+TEST_F(PrintDataMainFrmTest, ThePdfPrinterNamesItsFileAfterTheReportsTitle) {
+    testsupport::ScopedEnv home("HOME", Dir.Path().c_str());
+    testsupport::TScopedModalScript modal;
+    PrintOnPdf(modal, false);
+    TScopedPromptScript told({IDOK});
+    Frame->RunCommand(7);
+    const std::string pdf = Dir.File(AppState->Title + ".pdf");
+    ASSERT_EQ(told.Prompts().size(), 1u);
+    EXPECT_EQ(told.Prompts()[0].Text, "The document was printed into the file \"" + pdf + "\".");
+    ASSERT_TRUE(FileExists(pdf));
+    EXPECT_FALSE(FileExists(Dir.File("Document.pdf")));
+    const std::string info = Output("pdfinfo '" + pdf + "' 2>&1");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Title:\\s+KOV-571\n"))) << info;
+}
+
+// "Print to file" over the user's own file asks first: No leaves the file as it was and prints
+// nothing (the file dialog, shown again, is cancelled); Yes prints into it.
+TEST_F(PrintDataMainFrmTest, PrintToFileAsksBeforeReplacingTheUsersFile) {
+    const std::string mine = Dir.File("mine.pdf");
+    testsupport::WriteFileBytes(mine, "19 bytes of my own.");
+    for (const int reply : {IDNO, IDYES}) {
+        SCOPED_TRACE(reply == IDNO ? "No" : "Yes");
+        TScopedDialogScript files;
+        files.ChooseFiles({Dir.File("mine")});
+        if (reply == IDNO) files.Cancel();
+        TScopedPromptScript prompts({reply});
+        testsupport::TScopedModalScript modal;
+        PrintOnPdf(modal, true);
+        Frame->RunCommand(7);
+        EXPECT_TRUE(prompts.Errors().empty());
+        EXPECT_TRUE(files.Errors().empty());
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, "mine.pdf already exists.\nDo you want to replace it?");
+        EXPECT_EQ(prompts.Prompts()[0].Flags, UINT(MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2));
+        const String bytes = testsupport::ReadFileBytes(mine);
+        if (reply == IDNO) {
+            EXPECT_EQ(files.Shown(), (std::vector<String>{"file", "file"}));
+            EXPECT_EQ(bytes, "19 bytes of my own.");
+        } else {
+            EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+        }
+    }
 }
 
 // "Print Pre&view" prepares the pages from the data as they are now and shows them in the report's

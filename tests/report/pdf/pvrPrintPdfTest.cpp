@@ -4,7 +4,9 @@
 // and the current page ask for.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -14,7 +16,10 @@
 #include "platform/classlib/DB.h"
 #include "platform/classlib/Dialogs.h"
 #include "platform/classlib/MemDataSet.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FileFaults.h"
 #include "platform/runtime/ObjectText.h"
+#include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
 #include "report/pvrClass.h"
 #include "report/pvrCustomPreview.h"
@@ -223,4 +228,65 @@ TEST_F(pvrPrintPdfTest, ThePdfHoldsThePagesInTheChosenOrder) {
         EXPECT_EQ(*c.Expected != 0, std::filesystem::exists(file));
         EXPECT_EQ(c.Expected, PageTexts(file));
     }
+}
+
+// A print whose file cannot be made prints nothing and says so, with the file's name and the
+// system's reason: into a folder that is not there or that the user may not write, and, with
+// the PDF printer choosing the file itself, from a home folder that is no folder or may not be
+// written. The "printed into" box never comes then, and the printer prints again afterwards.
+TEST_F(pvrPrintPdfTest, APrintThatCannotMakeItsFileSaysWhyAndPrintsNothing) {
+    if (!PopplerInstalled()) GTEST_SKIP() << "poppler-utils are not installed";
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(dir.File("plain"), "a file, not a folder");
+    struct Case {
+        const char* Name;
+        std::string Chosen; // the file chosen for "Print to file"; empty: the PDF printer chooses
+        const char* Home;   // the home folder, in dir
+        bool Refused;       // the system refuses to make any file (a folder the user may not write)
+        std::string File;   // the file named in the message
+        int Error;
+    };
+    const Case cases[] = {
+        {"into a folder that is not there", dir.File("missing/out"), "", false, dir.File("missing/out.pdf"),
+         ENOENT},
+        {"into a folder the user may not write", dir.File("out"), "", true, dir.File("out.pdf"), EACCES},
+        {"home is no folder", "", "plain", false, dir.File("plain/Order.pdf"), ENOTDIR},
+        {"home may not be written", "", "", true, dir.File("Order.pdf"), EACCES},
+    };
+    std::unique_ptr<TpvrReport> report = pdftest::NumberedPagesReport("Order", 2);
+    ASSERT_TRUE(report->PrepareReport());
+    report->GetPrintOptions()->Printer = "PDF";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testsupport::ScopedEnv home("HOME", (dir.Path() + "/" + c.Home).c_str());
+        report->GetPrintOptions()->ShowDialog = !c.Chosen.empty();
+        TScopedDialogScript files;
+        if (!c.Chosen.empty()) files.ChooseFiles({c.Chosen});
+        testsupport::TScopedModalScript modal;
+        if (!c.Chosen.empty())
+            modal.Add<TpvrPrintDialog>("pvrPrintDialog", [](TpvrPrintDialog& d) {
+                d.FileCB->SetChecked(true);
+                d.OkB->Click();
+            });
+        TScopedPromptScript prompts;
+        if (c.Refused) filefaults::Arm({TFileCall::Open, 1, EACCES, true});
+        String message;
+        try {
+            report->Print();
+        } catch (const EPrinter& e) {
+            message = e.Message;
+        }
+        filefaults::Clear();
+        EXPECT_EQ("The document was not printed: the file \"" + c.File + "\" could not be written. " +
+                      std::strerror(c.Error) + ".",
+                  message);
+        EXPECT_TRUE(prompts.Prompts().empty()); // no "printed into" box
+        EXPECT_FALSE(std::filesystem::exists(c.File));
+        EXPECT_FALSE(GetReportPrinters()->CurrentPrinter()->GetPrinting());
+        EXPECT_EQ("", GetReportPrinters()->CurrentPrinter()->GetFileName());
+    }
+    // The printer prints again.
+    report->GetPrintOptions()->ShowDialog = true;
+    EXPECT_TRUE(pdftest::PrintCurrentPageToFile(dir.File("again"), [&] { return report->Print(); }));
+    EXPECT_EQ("P1", PageTexts(dir.File("again.pdf")));
 }
