@@ -106,7 +106,7 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
 
 // What the next open found of a save that did not finish.
 struct TSaveRecovery {
-    TFileIdentity File;    // the file judged and read (unknown where it could not be opened)
+    TFileIdentity File; // the file judged and read (unknown where it could not be opened)
     // A journal of a save of the user's was found, but the savers' exclusion could not be had
     // (another's save under way, a program holding both kinds of lock): nothing was judged or put
     // back, and HeldJournal, the journal, stays for a later open.

@@ -207,7 +207,8 @@ public:
 }
 
 [[noreturn]] void RaiseBusy(const String& fileName) {
-    throw EFCreateError("Cannot create file \"" + fileName + "\". It is being saved or locked by another program.");
+    throw EFCreateError("Cannot create file \"" + fileName +
+                        "\". It is being saved or locked by another program.");
 }
 
 // ---- The file and its journal's names ---------------------------------------------------------
@@ -414,9 +415,10 @@ bool Holds(int fd, const String& bytes) {
 }
 
 bool NameLeadsTo(int folder, const String& name, int fd) {
-    struct stat at {}, self {};
-    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 && at.st_dev == self.st_dev &&
-           at.st_ino == self.st_ino && self.st_nlink > 0;
+    struct stat at {
+    }, self{};
+    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 &&
+           at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0;
 }
 
 namespace {

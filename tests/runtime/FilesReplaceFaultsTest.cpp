@@ -1629,7 +1629,8 @@ TEST(WriteFileSafelyJournal, AnotherUsersLinkIsNotFollowedWhereNoFileWasOpened) 
             continue;
         }
         EXPECT_EQ(ReadFileBytes(target), kOld);
-        EXPECT_EQ(run.Error.rfind("Cannot create file \"" + path + "\". It leads through \"", 0), 0u) << run.Error;
+        EXPECT_EQ(run.Error.rfind("Cannot create file \"" + path + "\". It leads through \"", 0), 0u)
+            << run.Error;
         EXPECT_NE(run.Error.find(ExtractFileName(link) + "\", a link of 4646's to \"" + linkText +
                                  "\", and another user's link is not followed."),
                   String::npos)
