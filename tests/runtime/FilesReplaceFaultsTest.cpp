@@ -1487,6 +1487,25 @@ const TThirdParty kThirdParties[] = {
      true},
 };
 
+// A file of two names, "radio.dat" and "other.dat", that a third party holds locked.
+struct TLockedFile {
+    explicit TLockedFile(const TThirdParty& party) {
+        WriteFileBytes(Path, kOld);
+        EXPECT_EQ(link(Path.c_str(), Other.c_str()), 0);
+        Reader = open(Path.c_str(), O_RDONLY);
+        party.Hold(Reader);
+    }
+    ~TLockedFile() { Release(); }
+    // The third party lets go.
+    void Release() {
+        if (Reader >= 0) close(Reader);
+        Reader = -1;
+    }
+    TempDir Dir;
+    const std::string Path = Dir.File("radio.dat"), Other = Dir.File("other.dat");
+    int Reader = -1;
+};
+
 // Two users' saves of one file (in one process, each with a state folder of its own: the locks
 // belong to the descriptors) while a third party holds a lock of each kind in turn. A's save in
 // place is held at its cut; meanwhile B's save in place waits a few seconds and is refused, and
@@ -1505,12 +1524,8 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
         SCOPED_TRACE(party.Name);
         for (const bool replace : {false, true}) {
             SCOPED_TRACE(replace ? "B replaces the file" : "B saves in place");
-            TempDir dir;
-            const std::string path = dir.File("radio.dat"), other = dir.File("other.dat");
-            WriteFileBytes(path, kOld);
-            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
-            const int reader = open(path.c_str(), O_RDONLY);
-            party.Hold(reader);
+            TLockedFile file(party);
+            const std::string path = file.Path, other = file.Other;
             TSaveRun runA, runB;
             Int64 waitedB = -1;
             {
@@ -1531,7 +1546,7 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
                     EXPECT_GE(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 1000);
                 }
             }
-            close(reader);
+            file.Release();
             if (party.BothKinds) {
                 EXPECT_EQ(runA.Error, "Cannot create file \"" + path + "\". " + inPlaceBusy);
                 EXPECT_EQ(ReadFileBytes(path), kOld);
@@ -1556,12 +1571,8 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
 
         // A's save killed at its cut leaves its journal; B's save in place holds the file while
         // A opens it.
-        TempDir dir;
-        const std::string path = dir.File("radio.dat"), other = dir.File("other.dat");
-        WriteFileBytes(path, kOld);
-        ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
-        const int reader = open(path.c_str(), O_RDONLY);
-        party.Hold(reader);
+        TLockedFile file(party);
+        const std::string path = file.Path, other = file.Other;
         KillSave(path, kNew, TFileCall::Truncate);
         TSaveRecovery opened;
         TSaveRun runB;
@@ -1576,7 +1587,7 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
             runB = Save(other, bytesB);
             as(stateA);
         }
-        close(reader);
+        file.Release();
         EXPECT_TRUE(runB.Saved) << runB.Error;
         EXPECT_FALSE(opened.Restored);
         EXPECT_TRUE(opened.Held);
