@@ -619,7 +619,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
     TKey key;
     if (const int error = OpenedKey(file.Fd, key)) RaiseCannotCreate(fileName, error);
     // The file looked at, not another put in its place since.
-    if (key.Inode != old.st_ino || key.Device != old.st_dev) RaiseCannotCreate(fileName, EBUSY);
+    if (key.Inode != old.st_ino || key.Device != old.st_dev) RaiseMoved(fileName);
     if (!LockFile(file.Fd, deadline)) RaiseBusy(fileName);
     // Still the file of that name once no other save can change that.
     if (!NameLeadsTo(folder, baseName, file.Fd)) RaiseMoved(fileName);
