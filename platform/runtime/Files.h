@@ -125,8 +125,9 @@ struct TSaveRecovery {
 // or the new, its length between theirs) its old bytes are put back (Restored); where it holds
 // the old or the new bytes the journal goes; anything else was written since, and the journal is
 // set aside, not removed, and named in LeftAlone, as is a damaged journal; a journal never
-// completed is removed. A save of the user's still at work on the file, or another user's (its
-// write lock, waited for a few seconds), leaves the journal to a later open; the open goes on.
+// completed is removed. A save of the user's still at work on the file leaves the journal to a
+// later open, as does the savers' exclusion held by another (a save under way, a program holding
+// both kinds of lock), waited for a few seconds (Held); the open goes on.
 // Raises EFOpenError "Cannot open file "<name>". <reason>" only where old bytes were to go back
 // and could not (the journal then stays). With `most` above 0 the file's first `most` bytes are
 // then read into Contents (Read) through the descriptor the journal was judged and put back by, so
