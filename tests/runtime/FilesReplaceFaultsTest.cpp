@@ -1487,10 +1487,12 @@ const TThirdParty kThirdParties[] = {
      true},
 };
 
-// A file of two names, "radio.dat" and "other.dat", that a third party holds locked.
+// A file of two names, "radio.dat" and "other.dat", that a third party holds locked, longer than
+// kNew, so that a save of kNew killed at its cut leaves it torn.
+const String kLongOld = String(1500, 'o');
 struct TLockedFile {
     explicit TLockedFile(const TThirdParty& party) {
-        WriteFileBytes(Path, kOld);
+        WriteFileBytes(Path, kLongOld);
         EXPECT_EQ(link(Path.c_str(), Other.c_str()), 0);
         Reader = open(Path.c_str(), O_RDONLY);
         party.Hold(Reader);
@@ -1549,7 +1551,7 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
             file.Release();
             if (party.BothKinds) {
                 EXPECT_EQ(runA.Error, "Cannot create file \"" + path + "\". " + inPlaceBusy);
-                EXPECT_EQ(ReadFileBytes(path), kOld);
+                EXPECT_EQ(ReadFileBytes(path), kLongOld);
                 EXPECT_EQ(waitedB, -1) << "A wrote the file";
                 break;
             }
@@ -1567,13 +1569,27 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
             }
             EXPECT_EQ(DirectoryEntries(stateA.Path() + "/kov571"), std::vector<std::string>());
         }
-        if (party.BothKinds) continue;
-
         // A's save killed at its cut leaves its journal; B's save in place holds the file while
         // A opens it.
         TLockedFile file(party);
         const std::string path = file.Path, other = file.Other;
+        if (party.BothKinds) file.Release(); // which would refuse the save
         KillSave(path, kNew, TFileCall::Truncate);
+        if (party.BothKinds) {
+            // The put-back is left, the open goes on, and A's next save waits once in all.
+            file.Reader = open(path.c_str(), O_RDONLY);
+            party.Hold(file.Reader);
+            const String torn = ReadFileBytes(path);
+            EXPECT_TRUE(OpenedWithoutRefusal(path).Held);
+            const Int64 start = ClockMonotonicMicros();
+            EXPECT_EQ(Save(path, bytesA).Error, "Cannot create file \"" + path + "\". " + inPlaceBusy);
+            EXPECT_LT(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 2000) << "A waited twice";
+            EXPECT_EQ(ReadFileBytes(path), torn);
+            file.Release();
+            EXPECT_TRUE(OpenedWithoutRefusal(path).Restored);
+            EXPECT_EQ(ReadFileBytes(path), kLongOld);
+            continue;
+        }
         TSaveRecovery opened;
         TSaveRun runB;
         {
