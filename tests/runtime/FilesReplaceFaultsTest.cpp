@@ -1583,7 +1583,8 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
             EXPECT_TRUE(OpenedWithoutRefusal(path).Held);
             const Int64 start = ClockMonotonicMicros();
             EXPECT_EQ(Save(path, bytesA).Error, "Cannot create file \"" + path + "\". " + inPlaceBusy);
-            EXPECT_LT(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 2000) << "A waited twice";
+            EXPECT_LT(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 2000)
+                << "A waited twice";
             EXPECT_EQ(ReadFileBytes(path), torn);
             file.Release();
             EXPECT_TRUE(OpenedWithoutRefusal(path).Restored);
