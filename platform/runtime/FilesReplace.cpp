@@ -8,13 +8,15 @@
 // is noted in the state folder before it is made, so that the next save removes it where the save
 // was killed.
 // Every name is looked up in the folder held open, and nothing is opened that could lead elsewhere
-// (a symbolic link) or hold the program up (a pipe).
+// (a symbolic link) or hold the program up (a pipe). A name is followed one part at a time, each
+// link judged on itself: a Save goes only to the file that was opened, and otherwise another
+// user's link is not followed. The replace path takes the savers' exclusion on the old file
+// before its rename (SaveJournal.h), so that an in-place save under way sees the file replaced.
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <pwd.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
