@@ -32,10 +32,10 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
                   const String& bytes);
 
 // Settles the journal of the file `baseName` of the folder open as `folder`, if the user has one:
-// its old bytes go back where the file is as a killed save of it leaves a file. Raises EFOpenError
-// "Cannot open file "<fileName>". <reason>" only where they were to go back and could not. With
-// `most` above 0, reads the file's first `most` bytes through the same descriptor afterwards (see
-// RecoverInterruptedSave).
+// its old bytes go back where the file is as a killed save of it leaves a file; where they cannot
+// now, Torn says why. Raises EFOpenError "Cannot open file "<fileName>". <reason>" only where the
+// journal or the file cannot be read. With `most` above 0, reads the file's first `most` bytes
+// through the same descriptor afterwards (see RecoverInterruptedSave).
 TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, std::size_t most = 0);
 
 // The new file of a save that replaces the file: its name is noted in the state folder before it
