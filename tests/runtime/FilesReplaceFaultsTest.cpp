@@ -1926,7 +1926,11 @@ TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothin
             before.emplace_back(name, info);
         }
         KillSave(folder.Path(), kNew, TFileCall::Truncate);
-        ASSERT_NE(ReadFileBytes(folder.Path()), old);
+        if (ReadFileBytes(folder.Path()) == old) {
+            ADD_FAILURE() << "the save was refused before it wrote the file";
+            std::filesystem::remove_all(state);
+            continue;
+        }
         EXPECT_TRUE(OpenedWithoutRefusal(folder.Dir().File("other.dat")).Restored);
         EXPECT_EQ(folder.Bytes(), old);
         const TSaveRun run = Save(folder.Path(), kNew);
