@@ -202,8 +202,20 @@ public:
         }
         return bytes;
     }
-    // The next save of the file (without faults, the same way): done, and nothing left beside it.
+    // The next save of the file (without faults, the same way): done, and nothing left beside it
+    // but the new file of a save that ended between making it and noting its inode number, which
+    // no save removes (its user does, here).
     void ExpectTheNextSaveCleans() const {
+        for (const std::string& name : DirectoryEntries(savejournal::StateFolder())) {
+            if (name.rfind("new-", 0) != 0) continue;
+            // The folder, its path, the new file's name (and, once it is noted, its inode number):
+            // complete lines.
+            const String note = ReadFileBytes(savejournal::StateFolder() + name);
+            std::vector<String> lines;
+            for (std::size_t at = 0, end; (end = note.find('\n', at)) != String::npos; at = end + 1)
+                lines.push_back(note.substr(at, end - at));
+            if (lines.size() == 3) unlink(FDir.File(lines[2]).c_str());
+        }
         ScopedFaults faults;
         ArmWay();
         const TSaveRun run = Save(Path(), kNew);
