@@ -201,8 +201,8 @@ bool TfMainFrm::ReadDataFile() {
         ShowPrompt(PromptTexts->Confirmation, LabelText(lTornFile, FileName) + " " + why, 1);
     }
     if (!recovery.Aside.Journal.empty()) {
-        String text =
-            LabelText(recovery.Aside.Damaged ? lJournalDamaged : lJournalWrittenSince, recovery.Aside.Journal);
+        String text = LabelText(recovery.Aside.Damaged ? lJournalDamaged : lJournalWrittenSince,
+                                recovery.Aside.Journal);
         if (!recovery.Aside.Before.empty()) text += " " + LabelText(lJournalBefore, recovery.Aside.Before);
         if (!recovery.Aside.After.empty()) text += " " + LabelText(lJournalAfter, recovery.Aside.After);
         ShowPrompt(PromptTexts->Confirmation, text, 1);

@@ -79,7 +79,8 @@ int Opened(int fd) {
 // A stat's result with its device number shifted as ShiftDevices asks.
 int Shifted(int result, struct stat* info) {
     std::lock_guard<std::mutex> guard(faultLock);
-    if (result == 0 && deviceShift != 0) info->st_dev = makedev(major(info->st_dev), minor(info->st_dev) + deviceShift);
+    if (result == 0 && deviceShift != 0)
+        info->st_dev = makedev(major(info->st_dev), minor(info->st_dev) + deviceShift);
     return result;
 }
 

@@ -443,13 +443,13 @@ bool LockFile(int fd) {
 
 // What settling a journal came to.
 struct TSettled {
-    bool Restored = false;    // the old bytes went back
-    bool Left = false;        // another file's journal: it stays where it is
-    TJournalAside Aside;      // where a journal that no longer fits the file went
+    bool Restored = false;                  // the old bytes went back
+    bool Left = false;                      // another file's journal: it stays where it is
+    TJournalAside Aside;                    // where a journal that no longer fits the file went
     TPutBackLeft Torn = TPutBackLeft::None; // the old bytes were due to go back and did not
-    String Kept;              // then: the journal that keeps them
-    String Why;               // why they could not be written
-    String Problem;           // why the journal or the file could not be read
+    String Kept;                            // then: the journal that keeps them
+    String Why;                             // why they could not be written
+    String Problem;                         // why the journal or the file could not be read
 };
 
 // Writes `bytes` to the new file `name` of the state folder, synced: false where it could not be
@@ -474,8 +474,10 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
         bool taken = false;
         for (const String& each : {to, before, after}) {
             struct stat info {};
-            if (sys::StatAt(state.Fd, each.c_str(), &info) == 0) taken = true;
-            else if (errno != ENOENT) return aside;
+            if (sys::StatAt(state.Fd, each.c_str(), &info) == 0)
+                taken = true;
+            else if (errno != ENOENT)
+                return aside;
         }
         if (taken) continue;
         if (sys::RenameAt(state.Fd, name.c_str(), to.c_str()) != 0) return aside;
@@ -494,8 +496,9 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
 // the file system keeps no birth time, its device).
 bool OfTheFile(const TKey& recorded, const TKey& key) {
     return recorded.Inode == key.Inode && recorded.Born == key.Born &&
-           (key.Born ? recorded.BornSeconds == key.BornSeconds && recorded.BornNanoseconds == key.BornNanoseconds
-                     : recorded.Device == key.Device);
+           (key.Born
+                ? recorded.BornSeconds == key.BornSeconds && recorded.BornNanoseconds == key.BornNanoseconds
+                : recorded.Device == key.Device);
 }
 
 // Whether the journal's file is the file of `key` here: recorded on its device, or, for a journal
@@ -515,8 +518,8 @@ bool RecordedHere(const TRecord& record, const TKey& key) {
 // by what it holds and what the file holds. `writable`: the file was opened for writing;
 // `locked`: the file's lock is held, without which nothing is written or dropped, and a put-back
 // that is due is only reported.
-TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key, bool writable,
-                bool locked) {
+TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key,
+                bool writable, bool locked) {
     TSettled settled;
     TRecord record;
     if (const int error = LoadJournal(journal, record)) {
@@ -583,9 +586,10 @@ bool PutBackDue(const TState& state, const String& name, int file, const TKey& k
     TRecord record;
     String bytes;
     return journal.Fd >= 0 && sys::FStat(journal.Fd, &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == geteuid() && LoadJournal(journal.Fd, record) == 0 && record.Complete && !record.Damaged &&
-           OfTheFile(record.Key, key) && RecordedHere(record, key) && ReadAll(file, bytes) && bytes != record.Old &&
-           bytes != record.New && LeftByAKill(bytes, record.Old, record.New);
+           info.st_uid == geteuid() && LoadJournal(journal.Fd, record) == 0 && record.Complete &&
+           !record.Damaged && OfTheFile(record.Key, key) && RecordedHere(record, key) &&
+           ReadAll(file, bytes) && bytes != record.Old && bytes != record.New &&
+           LeftByAKill(bytes, record.Old, record.New);
 }
 
 // Reads the identity of the file open as `fd`, which must be a regular file.
@@ -628,7 +632,8 @@ String StateFolder() {
     // Only an absolute directory counts; a relative one is to be ignored, and so is a relative
     // HOME (the user's home folder in the password database stands in for it): the state folder
     // never depends on the working folder.
-    if (stateHome != nullptr && stateHome[0] == '/') return ExcludeTrailingPathDelimiter(stateHome) + "/kov571/";
+    if (stateHome != nullptr && stateHome[0] == '/')
+        return ExcludeTrailingPathDelimiter(stateHome) + "/kov571/";
     String home = GetHomeDir();
     if (home.empty() || home[0] != '/') {
         std::vector<char> buffer(16384);

@@ -516,7 +516,8 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
     const String oldBytes = SaveChannelOneAt451(path);
     ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
     const std::string state = savejournal::StateFolder();
-    const String half = "A save of yours of \"" + path + "\" did not finish, so the file may be half-written. "
+    const String half = "A save of yours of \"" + path +
+                        "\" did not finish, so the file may be half-written. "
                         "It was opened as it is. ";
     const String later = "; a later open puts them back if the file is still as that save left it.";
     int holder = -1;
@@ -527,7 +528,9 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
     };
     const Case cases[] = {
         {"the user may not write the file",
-         [&] { filefaults::Arm({TFileCall::Open, 1, EACCES, false, false, false, nullptr, false, "radio.dat"}); },
+         [&] {
+             filefaults::Arm({TFileCall::Open, 1, EACCES, false, false, false, nullptr, false, "radio.dat"});
+         },
          [] { filefaults::Clear(); },
          [&](const std::string& journal) {
              return half + "Its old contents are kept in \"" + journal +
@@ -543,7 +546,8 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
          },
          [&] { close(holder); },
          [&](const std::string&) {
-             return half + "Its old contents were not put back now because another program holds the file" + later;
+             return half + "Its old contents were not put back now because another program holds the file" +
+                    later;
          }},
         {"the state folder is open to others", [&] { ASSERT_EQ(chmod(state.c_str(), 0755), 0); },
          [&] { ASSERT_EQ(chmod(state.c_str(), 0700), 0); },
@@ -590,7 +594,8 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
         Frame->OpenData();
         ASSERT_EQ(prompts.Prompts().size(), 3u);
         EXPECT_EQ(prompts.Prompts()[2].Text,
-                  "A save of \"" + path + "\" did not finish. The file was put back as it was before that save.");
+                  "A save of \"" + path +
+                      "\" did not finish. The file was put back as it was before that save.");
         EXPECT_EQ(ReadFileBytes(path), oldBytes);
         EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
     }

@@ -1794,8 +1794,12 @@ TEST(WriteFileSafelyJournal, APutBackThatCannotBeDoneNowIsReported) {
          [&] { close(holder); }, TPutBackLeft::Held, ""},
         {"the state folder is open to others",
          [](const std::string&) { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0755), 0); },
-         [] { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0700), 0); }, TPutBackLeft::StateFolder, ""},
-        {"the write fails", [](const std::string&) { filefaults::Arm({TFileCall::Write, 1, EIO, true}); },
+         [] { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0700), 0); }, TPutBackLeft::StateFolder,
+         ""},
+        {"the write fails",
+         [](const std::string&) {
+             filefaults::Arm({TFileCall::Write, 1, EIO, true});
+         },
          [] { filefaults::Clear(); }, TPutBackLeft::Failed, "Input/output error"},
     };
     for (const Case& c : cases) {
@@ -1817,7 +1821,8 @@ TEST(WriteFileSafelyJournal, APutBackThatCannotBeDoneNowIsReported) {
         EXPECT_FALSE(recovery.Restored);
         EXPECT_EQ(recovery.Torn, c.Torn);
         EXPECT_EQ(recovery.Kept, savejournal::StateFolder() + journals[0]);
-        EXPECT_EQ(recovery.Why, c.Torn == TPutBackLeft::StateFolder ? savejournal::StateFolder() : String(c.Why));
+        EXPECT_EQ(recovery.Why,
+                  c.Torn == TPutBackLeft::StateFolder ? savejournal::StateFolder() : String(c.Why));
         EXPECT_EQ(ReadFileBytes(folder.Path()), torn);
         EXPECT_EQ(folder.Journals(), journals);
         recovery = OpenedWithoutRefusal(folder.Path());
@@ -1884,21 +1889,26 @@ TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothin
         std::function<void(const std::string& state, const std::vector<std::string>& names)> Plant;
     };
     const Case cases[] = {
-        {"a folder", [](const std::string& state, const std::vector<std::string>& names) {
+        {"a folder",
+         [](const std::string& state, const std::vector<std::string>& names) {
              ASSERT_EQ(mkdir((state + names[0]).c_str(), 0700), 0);
          }},
-        {"a pipe", [](const std::string& state, const std::vector<std::string>& names) {
+        {"a pipe",
+         [](const std::string& state, const std::vector<std::string>& names) {
              ASSERT_EQ(mkfifo((state + names[0]).c_str(), 0600), 0);
          }},
-        {"a link", [](const std::string& state, const std::vector<std::string>& names) {
+        {"a link",
+         [](const std::string& state, const std::vector<std::string>& names) {
              WriteFileBytes(state + "elsewhere", "");
              ASSERT_EQ(symlink("elsewhere", (state + names[0]).c_str()), 0);
          }},
-        {"a file of two names", [](const std::string& state, const std::vector<std::string>& names) {
+        {"a file of two names",
+         [](const std::string& state, const std::vector<std::string>& names) {
              WriteFileBytes(state + "elsewhere", "");
              ASSERT_EQ(link((state + "elsewhere").c_str(), (state + names[0]).c_str()), 0);
          }},
-        {"another user's file", [](const std::string& state, const std::vector<std::string>& names) {
+        {"another user's file",
+         [](const std::string& state, const std::vector<std::string>& names) {
              WriteFileBytes(state + names[0], "");
              if (geteuid() == 0) {
                  ASSERT_EQ(chown((state + names[0]).c_str(), kStranger, kStranger), 0);
@@ -1909,9 +1919,9 @@ TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothin
              for (const std::string& name : names) {
                  // A complete journal of a file of another inode number.
                  std::string journal = "KOVSAVE3";
-                 for (std::uint64_t value : {std::uint64_t(1), std::uint64_t(2), std::uint64_t(3),
-                                             std::uint64_t(4), std::uint64_t(1), std::uint64_t(0),
-                                             std::uint64_t(0), std::uint64_t(0)})
+                 for (std::uint64_t value :
+                      {std::uint64_t(1), std::uint64_t(2), std::uint64_t(3), std::uint64_t(4),
+                       std::uint64_t(1), std::uint64_t(0), std::uint64_t(0), std::uint64_t(0)})
                      Put64(journal, value);
                  std::uint64_t sum = 0xcbf29ce484222325ULL;
                  for (const char ch : journal) {
@@ -2018,7 +2028,8 @@ TEST(WriteFileSafelyJournal, TheStateFolderNeverDependsOnTheWorkingFolder) {
     const std::string folder = savejournal::StateFolder();
     EXPECT_EQ(folder.rfind('/', 0), 0u) << folder;
     EXPECT_EQ(folder.find("relative"), std::string::npos) << folder;
-    EXPECT_EQ(folder.substr(folder.size() - std::min<std::size_t>(folder.size(), 21)), "/.local/state/kov571/");
+    EXPECT_EQ(folder.substr(folder.size() - std::min<std::size_t>(folder.size(), 21)),
+              "/.local/state/kov571/");
 }
 
 // A note of a killed save's new file that lacks the new file's inode number (the save was killed
