@@ -7,6 +7,7 @@
 #include "platform/classlib/Dialogs.h"
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Files.h"
 
 // ---- The data file ----------------------------------------------------------------------------
 // A data file is an image of the radio memory in 16-byte records with a header record in
@@ -161,6 +162,10 @@ public:
 
     // The current data file, empty while the data have none.
     String FileName;
+    // Which file a name stood for when it was last opened or saved here: a Save (not Save As) of
+    // that name writes only that file.
+    String OpenedName;
+    TFileIdentity OpenedFile;
     // The folder of the file last chosen in the open or save dialog, empty before.
     String LastFolder;
     // The model table holds exactly one model.

@@ -166,7 +166,20 @@ void TfMainFrm::WriteDataFile() {
     TTambor& grid = *fChInfo->gvData;
     const TChannelCells cells(grid);
     const String image = EncodeDataFile(cells, grid.GetRowCount() - 2, fChInfo->lNone->GetCaption(), Now());
-    WriteFileSafely(FileName, image);
+    // A Save writes only the file that was opened or last saved under the name; whatever the
+    // save put at the name is what the next Save writes.
+    TFileIdentity file = OpenedName == FileName ? OpenedFile : TFileIdentity{};
+    try {
+        WriteFileSafely(FileName, image, &file);
+    } catch (...) {
+        if (file.Known()) {
+            OpenedName = FileName;
+            OpenedFile = file;
+        }
+        throw;
+    }
+    OpenedName = FileName;
+    OpenedFile = file;
     AppState->Modified = false;
 }
 
@@ -285,6 +298,8 @@ bool TfMainFrm::ReadDataFile() {
     // band) gives the model's default band, as a radio read does.
     state.UseBand(ModelBandOf(*model, *BandList, bandCode));
 
+    OpenedName = FileName;
+    OpenedFile = recovery.File;
     RefreshStatus();
     state.Modified = false;
     return true;
@@ -314,10 +329,15 @@ bool TfMainFrm::SaveData(Integer tag) {
         target = sdSave->GetFileName();
         LastFolder = ExtractFileDir(target);
     }
-    const String previous = FileName;
+    const String previous = FileName, previousOpened = OpenedName;
     FileName = target;
+    // Save As writes whatever the name now leads to.
+    if (tag == 4) OpenedName.clear();
     const bool saved = SaveFile(0);
-    if (!saved) FileName = previous;
+    if (!saved) {
+        FileName = previous;
+        OpenedName = previousOpened;
+    }
     RefreshStatus();
     return saved;
 }

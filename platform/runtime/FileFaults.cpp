@@ -282,6 +282,12 @@ ssize_t ReadLink(const char* path, char* buffer, std::size_t size) {
     return readlink(path, buffer, size);
 }
 
+ssize_t ReadLinkAt(int folder, const char* name, char* buffer, std::size_t size) {
+    if (const int error = Hit(TFileCall::ReadLink, *name == '\0' ? TOn{folder} : TOn{-1, name}))
+        return Fail<ssize_t>(error);
+    return readlinkat(folder, name, buffer, size);
+}
+
 int AccessAt(int folder, const char* name, int mode, int flags) {
     if (const int error = Hit(TFileCall::Access, {-1, name})) return Fail<int>(error);
     return faccessat(folder, name, mode, flags);

@@ -110,6 +110,9 @@ int Close(int fd);
 int RenameAt(int folder, const char* from, const char* to);
 int UnlinkAt(int folder, const char* name);
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size);
+// readlinkat: the link `name` in the folder open as `folder`, or, for the name "", the link open
+// as `folder` (O_PATH | O_NOFOLLOW).
+ssize_t ReadLinkAt(int folder, const char* name, char* buffer, std::size_t size);
 // faccessat; flags as there (AT_EACCESS).
 int AccessAt(int folder, const char* name, int mode, int flags = 0);
 // flock(fd, LOCK_EX | LOCK_NB): fails with EWOULDBLOCK while another open of the file holds it.

@@ -58,6 +58,14 @@ String GetUserConfigDir();
 // then keeps the old file and says why. The program calls it once at start-up.
 void TreatFileSizeLimitAsWriteError();
 
+// Which file a name stood for when it was opened or saved.
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    bool Known() const { return Inode != 0; }
+    bool operator==(const TFileIdentity&) const = default;
+};
+
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
 // the new one: the bytes go to a new file in the same directory, which is synced and renamed over
 // the old one, and the directory is synced. An existing file keeps its owner, group, permissions
@@ -74,8 +82,12 @@ void TreatFileSizeLimitAsWriteError();
 // refused ("... Its journal cannot be kept in "<folder>": <reason>."), the file untouched; a
 // failure while writing puts the old bytes back, and a kill or crash meanwhile leaves the journal,
 // which the next open (RecoverInterruptedSave) or save of the file, under any of its names, settles.
-// A save first does that. Another user's save of the file under way (its write lock) is waited
-// for a few seconds, then the save is refused ("It is being saved by another process."). A file
+// A save first does that. Saves of a file exclude each other whatever a reader locks (see
+// SaveJournal.h): another's save under way, or a program holding both kinds of lock, is waited for
+// a few seconds in all, then a save in place is refused ("It is being saved or locked by another
+// program.") and a replacing one renames all the same. A save in place is done only where its name
+// still leads to the file it wrote, which holds its bytes whole, once synced ("The file was
+// replaced or moved while it was being saved."). A file
 // that may not be written (the user may not, or it has no write permission at all, which holds
 // for the superuser too) is refused. A symbolic link keeps pointing where it did, and the file it
 // points to is replaced. A failure leaves the old file as it was (or, where the directory could
@@ -83,7 +95,14 @@ void TreatFileSizeLimitAsWriteError();
 // EFCreateError "Cannot create file "<name>". <reason>"; where the old bytes could not be put
 // back the journal stays and the message ends "Its old contents are kept in "<journal>" and are
 // put back when it is next opened.".
-void WriteFileSafely(const String& fileName, const String& bytes);
+// With `file` given and known (a Save of the file that was opened), a name that now leads to
+// another file is refused ("It is no longer the file that was opened (it is now a link of U's to
+// "T" / a file of U's); Save As saves over it."). Otherwise (Save As, a new name, files of
+// reports) a symbolic link, at the name or anywhere on its path, is followed only where it is the
+// user's own or root's ("It leads through "L", a link of U's to "T", and another user's link is
+// not followed."). `file` is then set to the file the name stands for once the save has written
+// or renamed it, even where the save fails after that.
+void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file = nullptr);
 
 // Why the old bytes of a killed save were not put back when they were due.
 enum class TPutBackLeft {
@@ -104,6 +123,12 @@ struct TJournalAside {
 
 // What the next open found of a save that did not finish.
 struct TSaveRecovery {
+    TFileIdentity File;    // the file judged and read (unknown where it could not be opened)
+    // A journal of a save of the user's was found, but the savers' exclusion could not be had
+    // (another's save under way, a program holding both kinds of lock): nothing was put back, and
+    // HeldJournal, the journal, stays for a later open (Torn says where its old bytes were due).
+    bool Held = false;
+    String HeldJournal;
     bool Restored = false; // its old bytes were put back
     String LeftAlone;      // where a journal that no longer fits the file was set aside ("" for none)
     String Reason;         // why, in a few words ("the file was written since")

@@ -13,8 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
+#include <sys/random.h>
+
 #include <algorithm>
-#include <atomic>
+#include <cstdio>
+#include <deque>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -40,54 +44,126 @@ String SystemReason(int error) {
     throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error));
 }
 
-// The file a name finally stands for: symbolic links are followed (a relative link from the
-// directory that holds it), up to a depth that only a loop of links reaches. 0 or the errno.
-int ResolveLinks(const String& fileName, String& path) {
-    path = fileName;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat info {};
-        if (sys::LStat(path.c_str(), &info) != 0) {
-            // A name that is not there is a new file; one that cannot be looked at may be a
-            // link, which a new file would replace.
-            return errno == ENOENT ? 0 : errno;
-        }
-        if (!S_ISLNK(info.st_mode)) return 0;
-        String target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-        const ssize_t length = sys::ReadLink(path.c_str(), target.data(), target.size());
-        if (length < 0) return errno;
-        target.resize(static_cast<std::size_t>(length));
-        if (!target.empty() && target[0] != '/') {
-            const std::size_t slash = path.rfind('/');
-            target = (slash == String::npos ? String() : path.substr(0, slash + 1)) + target;
-        }
-        path = target;
-    }
-    return ELOOP;
+// The name of the user `uid`, or its number where it has none.
+String OwnerName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return String(found->pw_name);
+    return IntToStr(Int64(uid));
 }
 
-// The folder of a resolved name, with its trailing '/' ("." for none), and the name in it.
-void SplitPath(const String& target, String& directory, String& baseName) {
-    const std::size_t slash = target.rfind('/');
-    directory = slash == String::npos ? String(".") : target.substr(0, slash + 1);
-    baseName = slash == String::npos ? target : target.substr(slash + 1);
-}
+// A symbolic link met on the way to a file: its path as it was reached, its owner and what it
+// holds.
+struct TLink {
+    String Path;
+    uid_t Owner = 0;
+    String Target;
+    String Text() const { return "a link of " + OwnerName(Owner) + "'s to \"" + Target + "\""; }
+};
 
-// The folder of a file, held open (without being read) so that every name is looked up in the
-// same folder, whatever becomes of its path meanwhile. Names in it are shown as `Path` + name.
+// Where a name leads: the folder that holds its file, held open (without being read) so that
+// every name is looked up in the same folder whatever becomes of its path meanwhile, and the
+// file's name in it.
 class TFolder {
 public:
-    explicit TFolder(const String& directory)
-        : Path(directory == "." ? String() : directory),
-          Fd(sys::Open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), Error(Fd < 0 ? errno : 0) {}
+    TFolder() = default;
     ~TFolder() {
         if (Fd >= 0) sys::Close(Fd);
     }
     TFolder(const TFolder&) = delete;
     TFolder& operator=(const TFolder&) = delete;
 
-    const String Path;
-    const int Fd;
-    const int Error; // why it could not be opened
+    // Follows `fileName` one part at a time, each opened in the folder held open before it without
+    // following a link (O_PATH | O_NOFOLLOW), so that each link is judged on itself: the first
+    // link that is neither the user's own nor root's goes to Foreign (and is followed all the
+    // same); a link at the name itself to AtName. 0 or the errno.
+    int Follow(const String& fileName) {
+        std::deque<String> parts;
+        auto push = [&](const String& path) {
+            std::vector<String> split;
+            for (std::size_t at = 0;;) {
+                const std::size_t slash = path.find('/', at);
+                split.push_back(path.substr(at, slash == String::npos ? String::npos : slash - at));
+                if (slash == String::npos) break;
+                at = slash + 1;
+            }
+            parts.insert(parts.begin(), split.begin(), split.end());
+        };
+        auto start = [&](const String& path) {
+            const bool root = !path.empty() && path[0] == '/';
+            if (Fd >= 0) sys::Close(Fd);
+            Fd = sys::Open(root ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (root) Shown = "/";
+            return Fd >= 0 ? 0 : errno;
+        };
+        Shown.clear();
+        if (const int error = start(fileName)) return error;
+        push(fileName);
+        for (int links = 0; !parts.empty();) {
+            const String part = parts.front();
+            parts.pop_front();
+            const bool last = parts.empty();
+            if (!last && (part.empty() || part == ".")) continue;
+            if (last && part.empty()) {
+                BaseName = part;
+                return 0;
+            }
+            const int fd = sys::OpenAt(Fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                // A name that is not there is a new file.
+                if (last && errno == ENOENT) BaseName = part;
+                return last && errno == ENOENT ? 0 : errno;
+            }
+            struct stat info {};
+            String target(4096, '\0');
+            ssize_t length = -1;
+            if (sys::FStat(fd, &info) == 0 && S_ISLNK(info.st_mode))
+                length = sys::ReadLinkAt(fd, "", target.data(), target.size());
+            const int error = errno;
+            if (S_ISLNK(info.st_mode) || info.st_mode == 0) {
+                sys::Close(fd);
+                if (length < 0) return error;
+                if (std::size_t(length) >= target.size()) return ENAMETOOLONG;
+                if (++links > 40) return ELOOP;
+                target.resize(std::size_t(length));
+                const TLink link{Shown + part, info.st_uid, target};
+                if (last && !NameIsLink) {
+                    NameIsLink = true;
+                    AtName = link;
+                }
+                if (!HasForeign && info.st_uid != geteuid() && info.st_uid != 0) {
+                    HasForeign = true;
+                    Foreign = link;
+                }
+                push(target);
+                if (target[0] == '/' && start(target) != 0) return errno;
+                continue;
+            }
+            if (last) {
+                sys::Close(fd);
+                BaseName = part;
+                return 0;
+            }
+            if (!S_ISDIR(info.st_mode)) {
+                sys::Close(fd);
+                return ENOTDIR;
+            }
+            sys::Close(Fd);
+            Fd = fd;
+            Shown += part + "/";
+        }
+        return ENOENT;
+    }
+
+    int Fd = -1;
+    String BaseName;
+    String Shown; // the folder's path as it was reached
+    bool NameIsLink = false;
+    TLink AtName;
+    bool HasForeign = false;
+    TLink Foreign;
 };
 
 // The flags with which a file of the folder is opened: never through a link, never waiting.
@@ -115,13 +191,29 @@ int WriteProtected(const TFolder& folder, const String& name, const struct stat&
     return sys::AccessAt(folder.Fd, name.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
-// A new file of our own in the folder, named from `prefix` (its name goes to `name`, what it is to
-// `made`), each name noted before it is made; -1 with errno set on failure.
+// 64 random bits in hexadecimal, which nobody can foresee.
+String RandomName() {
+    std::uint64_t bits = 0;
+    std::size_t got = 0;
+    while (got < sizeof bits) {
+        const ssize_t n = getrandom(reinterpret_cast<char*>(&bits) + got, sizeof bits - got, 0);
+        if (n > 0) got += std::size_t(n);
+        else if (errno != EINTR) break;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return String(text);
+}
+
+// How many names a new file is tried under: a taken one is someone's, not chance.
+constexpr int kNameAttempts = 4;
+
+// A new file of our own in the folder, named from `prefix` and 64 random bits (its name goes to
+// `name`, what it is to `made`), each name noted before it is made; -1 with errno set on failure.
 int CreateBeside(const TFolder& folder, const String& prefix, mode_t mode, savejournal::TNewFileNote& note,
                  String& name, struct stat& made) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = prefix + IntToStr(Integer(getpid())) + "-" + IntToStr(Integer(counter++));
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = prefix + RandomName();
         note.Note(name);
         const int fd = sys::OpenAt(folder.Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0) {
@@ -164,23 +256,28 @@ int AttributeNames(int fd, std::vector<String>& names) {
     return 0;
 }
 
-// Gives the new file `fd` the extended attributes of the old file `baseName` (its access list
-// among them), read from a descriptor of it opened without following a link and checked to be the
-// file looked at (`old`), and takes from it those the old file lacks (an access list from the
-// folder's default one, which would give users the old file kept out): 0, or the errno of an
-// attribute that could not be read, set or removed.
-int CopyAttributes(const TFolder& folder, const String& baseName, const struct stat& old, int fd) {
+// Opens the old file `baseName` read-only, without following a link, and checks it is the file
+// looked at (`old`): its descriptor, or -1 with errno set.
+int OpenOld(const TFolder& folder, const String& baseName, const struct stat& old) {
     const int from = sys::OpenAt(folder.Fd, baseName.c_str(), O_RDONLY | kOpenFlags);
-    if (from < 0) return errno;
+    if (from < 0) return -1;
     struct stat opened {};
     int error = sys::FStat(from, &opened) != 0 ? errno : 0;
     if (error == 0 && (opened.st_ino != old.st_ino || opened.st_dev != old.st_dev)) error = EBUSY;
+    if (error == 0) return from;
+    sys::Close(from);
+    errno = error;
+    return -1;
+}
+
+// Gives the new file `fd` the extended attributes of the old file open as `from` (its access list
+// among them; see OpenOld), and takes from it those the old file lacks (an access list from the
+// folder's default one, which would give users the old file kept out): 0, or the errno of an
+// attribute that could not be read, set or removed.
+int CopyAttributes(int from, int fd) {
     std::vector<String> names;
-    if (error == 0) error = AttributeNames(from, names);
-    if (error == ENOTSUP) {
-        sys::Close(from);
-        return 0;
-    }
+    int error = AttributeNames(from, names);
+    if (error == ENOTSUP) return 0;
     for (const String& name : names) {
         if (error != 0) break;
         String value;
@@ -199,7 +296,6 @@ int CopyAttributes(const TFolder& folder, const String& baseName, const struct s
         }
         if (sys::SetAttribute(fd, name.c_str(), value.data(), std::size_t(size)) != 0) error = errno;
     }
-    sys::Close(from);
     if (error != 0) return error;
     std::vector<String> made;
     if (const int listed = AttributeNames(fd, made)) return listed;
@@ -213,27 +309,42 @@ int CopyAttributes(const TFolder& folder, const String& baseName, const struct s
 } // namespace
 
 TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
-    String target;
-    if (const int error = ResolveLinks(fileName, target))
+    const Int64 deadline = savejournal::LockDeadline();
+    TFolder folder;
+    if (const int error = folder.Follow(fileName))
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(error));
-    String directory, baseName;
-    SplitPath(target, directory, baseName);
-    const TFolder folder(directory);
-    if (folder.Fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(folder.Error));
-    return savejournal::Recover(fileName, folder.Fd, baseName, most);
+    return savejournal::Recover(fileName, folder.Fd, folder.BaseName, deadline, most);
 }
 
-void WriteFileSafely(const String& fileName, const String& bytes) {
-    String target;
-    if (const int error = ResolveLinks(fileName, target)) RaiseCannotCreate(fileName, error);
-    String directory, baseName;
-    SplitPath(target, directory, baseName);
-    const TFolder folder(directory);
-    if (folder.Fd < 0) RaiseCannotCreate(fileName, folder.Error);
+void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file) {
+    const TFileIdentity opened = file != nullptr ? *file : TFileIdentity{};
+    // One wait in all for the savers' exclusion, whatever the save waits for.
+    const Int64 deadline = savejournal::LockDeadline();
+    TFolder folder;
+    if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
+    const String& baseName = folder.BaseName;
+    if (opened.Known()) {
+        // A Save writes only the file that was opened, whatever links lead to it.
+        struct stat now {};
+        const bool there = sys::StatAt(folder.Fd, baseName.c_str(), &now) == 0;
+        if (!there && errno != ENOENT) RaiseCannotCreate(fileName, errno);
+        const TFileIdentity found{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)};
+        if ((there && found != opened) || (!there && folder.HasForeign))
+            throw EFCreateError(
+                "Cannot create file \"" + fileName + "\". It is no longer the file that was opened (it is now " +
+                (folder.NameIsLink ? folder.AtName.Text()
+                 : there           ? "a file of " + OwnerName(now.st_uid) + "'s"
+                                   : folder.Foreign.Text()) +
+                "); Save As saves over it.");
+    } else if (folder.HasForeign) {
+        // Where no file was opened under the name, another user's link is not followed.
+        throw EFCreateError("Cannot create file \"" + fileName + "\". It leads through \"" + folder.Foreign.Path +
+                            "\", " + folder.Foreign.Text() + ", and another user's link is not followed.");
+    }
 
     // A save in place that did not finish is undone first, where the file is as it left it.
     try {
-        savejournal::Recover(fileName, folder.Fd, baseName);
+        savejournal::Recover(fileName, folder.Fd, baseName, deadline);
     } catch (const EFOpenError& e) {
         const String opening = "Cannot open file \"" + fileName + "\". ";
         throw EFCreateError(
@@ -257,9 +368,12 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
     if (const int error = replacing ? WriteProtected(folder, baseName, old) : 0)
         RaiseCannotCreate(fileName, error);
 
+    auto inPlace = [&] {
+        if (file != nullptr) *file = {std::uint64_t(old.st_dev), std::uint64_t(old.st_ino)};
+        savejournal::WriteInPlace(fileName, folder.Fd, baseName, old, bytes, deadline);
+    };
     // A file of several names stays one file: a new one would take only this name.
-    if (replacing && old.st_nlink > 1)
-        return savejournal::WriteInPlace(fileName, folder.Fd, baseName, old, bytes);
+    if (replacing && old.st_nlink > 1) return inPlace();
 
     // A name of our own beside the target. A new file gets the usual permissions (the umask
     // applies); a replacement is the user's alone until it has those of the file it replaces.
@@ -278,6 +392,15 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
         drop();
         RaiseCannotCreate(fileName, error);
     };
+    // The old file, read-only: its attributes are read through it, and it takes the savers'
+    // exclusion before the rename.
+    int oldFd = -1;
+    struct TCloser {
+        int& Fd;
+        ~TCloser() {
+            if (Fd >= 0) sys::Close(Fd);
+        }
+    } closeOld{oldFd};
     if (replacing) {
         // The new file is given only the ids it does not have already: often only the group,
         // which a member of it may give. Giving another owner (or a group the user is not in)
@@ -288,22 +411,35 @@ void WriteFileSafely(const String& fileName, const String& bytes) {
         if ((owner != uid_t(-1) || group != gid_t(-1)) && sys::Chown(fd, owner, group) != 0) {
             if (errno != EPERM && errno != EINVAL) fail(errno);
             drop();
-            return savejournal::WriteInPlace(fileName, folder.Fd, baseName, old, bytes);
+            return inPlace();
         }
-        if (CopyAttributes(folder, baseName, old, fd) != 0) {
+        oldFd = OpenOld(folder, baseName, old);
+        if (oldFd < 0 || CopyAttributes(oldFd, fd) != 0) {
             drop();
-            return savejournal::WriteInPlace(fileName, folder.Fd, baseName, old, bytes);
+            return inPlace();
         }
         // After the access list, whose mask the mode's group bits are.
         if (sys::Chmod(fd, old.st_mode & 07777) != 0) fail(errno);
     }
     if (!savejournal::WriteAt(fd, bytes.data(), bytes.size(), 0)) fail(errno);
     if (sys::Sync(fd) != 0) fail(errno);
+    // An in-place save of the old file under way (another user's) is waited for, so that it can
+    // see that the file was replaced; a rename mixes no bytes, so it goes ahead all the same.
+    if (oldFd >= 0) savejournal::LockFile(oldFd, deadline);
     if (sys::RenameAt(folder.Fd, temporary.c_str(), baseName.c_str()) != 0) fail(errno);
+    if (file != nullptr) *file = {std::uint64_t(made.st_dev), std::uint64_t(made.st_ino)};
     // The rename lasts once the folder is synced. Until then a crash may bring the old file
     // back, so the save is not done: the file holds the new bytes, but the data are not saved.
     const int synced = SyncDirectory(folder, fd);
+    if (synced != 0) {
+        sys::Close(fd);
+        RaiseCannotCreate(fileName, synced);
+    }
+    // Done only where the name leads to the new file and it holds the bytes whole.
+    const bool moved = !savejournal::NameLeadsTo(folder.Fd, baseName, fd);
+    const bool whole = moved || savejournal::Holds(fd, bytes);
     // The bytes were synced: a close can lose none of them any more.
     sys::Close(fd);
-    if (synced != 0) RaiseCannotCreate(fileName, synced);
+    if (moved) savejournal::RaiseMoved(fileName);
+    if (!whole) savejournal::RaiseWrittenMeanwhile(fileName);
 }

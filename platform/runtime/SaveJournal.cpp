@@ -29,11 +29,15 @@
 // lengths add up to its size; otherwise it is damaged and set aside unread.
 //
 // Locks: the user's own saves and put-backs of a file exclude each other by a lock (flock) on its
-// journal, which only the user can open. Between users a save and a put-back hold a write lock of
-// their open file description (F_OFD_SETLK) on the descriptor they read and write the file
-// through; another's write lock (a save under way) makes them wait kLockWaitMs, then a save is
-// refused and a put-back left to a later open; read locks, which anyone who may read the file can
-// take, are never a reason to stop: they go on with a read lock of their own.
+// journal, which only the user can open. Between users every write of the file (a save, the
+// put-back at an open or in a save, a failed save's put-back) and the reading of its old bytes
+// hold the savers' exclusion on the descriptor the file is read and written through (LockFile):
+// the write lock of its open file description (F_OFD_SETLK), or, where read locks stand in its
+// way, a read lock of it and flock(LOCK_EX). Any two holders exclude each other; a reader, who may
+// take either kind of lock, stops only one kind. Where neither can be had before the one deadline
+// of the save or open (kLockWaitMs from its start), a save is refused and a put-back left to a
+// later open. Once the exclusion is held, and again after its sync, a save checks that its name
+// still leads to the file it writes, and after its sync that the file holds its bytes whole.
 //
 // What the next open or save of the file does with a journal whose writer is gone, by what the
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
@@ -212,7 +216,7 @@ public:
 }
 
 [[noreturn]] void RaiseBusy(const String& fileName) {
-    throw EFCreateError("Cannot create file \"" + fileName + "\". It is being saved by another process.");
+    throw EFCreateError("Cannot create file \"" + fileName + "\". It is being saved or locked by another program.");
 }
 
 // ---- The file and its journal's names ---------------------------------------------------------
@@ -393,10 +397,9 @@ bool LeftByAKill(const String& file, const String& old, const String& bytes) {
 }
 
 // Opens and locks the journal `name` (making it, empty, where `make`): a regular file of the user's
-// of one name (else EEXIST). Waits for another save of the user's (its lock) where `wait`. -1 with
-// errno set.
-int OpenJournal(const TState& state, const String& name, bool make, bool wait) {
-    const Int64 deadline = ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000;
+// of one name (else EEXIST). Waits for another save of the user's (its lock) until `deadline`
+// where `wait`. -1 with errno set.
+int OpenJournal(const TState& state, const String& name, bool make, bool wait, Int64 deadline = 0) {
     for (;;) {
         TFd fd(sys::OpenAt(state.Fd, name.c_str(), O_RDWR | kOpenFlags | (make ? O_CREAT : 0), 0600));
         if (fd.Fd < 0) return -1;
@@ -427,19 +430,53 @@ int OpenJournal(const TState& state, const String& name, bool make, bool wait) {
     }
 }
 
-// Takes the write lock of the file's open file description; where only read locks stand in its
-// way, a read lock, which keeps other saves out as well; where another's write lock does, waits
-// for it kLockWaitMs. False where it is still held then. A file system that keeps no locks (or a
-// descriptor that may not take one) excludes nothing, and the save goes on.
-bool LockFile(int fd) {
-    const Int64 deadline = ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000;
+} // namespace
+
+Int64 LockDeadline() { return ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000; }
+
+bool LockFile(int fd, Int64 deadline) {
+    auto contended = [](int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; };
     for (;;) {
-        if (sys::LockRange(fd, F_WRLCK) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
-        if (sys::LockRange(fd, F_RDLCK) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
+        const int write = sys::LockRange(fd, F_WRLCK) == 0 ? 0 : errno;
+        if (write == 0) return true;
+        // Another's write lock (a save under way) stops the second kind too; a flock is tried
+        // only over a read lock of ours, and never held while waiting.
+        const int read = sys::LockRange(fd, F_RDLCK) == 0 ? 0 : errno;
+        if (!contended(read)) {
+            const int exclusive = sys::Lock(fd) == 0 ? 0 : errno;
+            if (exclusive == 0) return true;
+            // Neither kind is kept here (a file system without locks, a descriptor that may not
+            // take the first): nothing can exclude, and nothing waits.
+            if (!contended(exclusive) && !contended(write)) return true;
+            if (read == 0) sys::LockRange(fd, F_UNLCK);
+        }
         if (ClockMonotonicMicros() >= deadline) return false;
         Sleep(50);
     }
 }
+
+void RaiseMoved(const String& fileName) {
+    throw EFCreateError("Cannot create file \"" + fileName +
+                        "\". The file was replaced or moved while it was being saved.");
+}
+
+void RaiseWrittenMeanwhile(const String& fileName) {
+    throw EFCreateError("Cannot create file \"" + fileName +
+                        "\". It was written by another program while it was being saved.");
+}
+
+bool Holds(int fd, const String& bytes) {
+    String held;
+    return ReadAll(fd, held) && held == bytes;
+}
+
+bool NameLeadsTo(int folder, const String& name, int fd) {
+    struct stat at {}, self {};
+    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 && at.st_dev == self.st_dev &&
+           at.st_ino == self.st_ino && self.st_nlink > 0;
+}
+
+namespace {
 
 // What settling a journal came to.
 struct TSettled {
@@ -647,7 +684,8 @@ String StateFolder() {
     return ExcludeTrailingPathDelimiter(home) + "/.local/state/kov571/";
 }
 
-TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, std::size_t most) {
+TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, Int64 deadline,
+                      std::size_t most) {
     TSaveRecovery result;
     bool writable = true;
     TFd file(sys::OpenAt(folder, baseName.c_str(), O_RDWR | kOpenFlags));
@@ -658,6 +696,7 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
     TKey key;
     // What cannot be opened, or is no file, is for the open itself to report.
     if (file.Fd < 0 || OpenedKey(file.Fd, key) != 0) return result;
+    result.File = {key.Device, key.Inode};
     TState state;
     const bool usable = state.Open(false);
     int locked = -1;
@@ -673,9 +712,14 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
             }
             continue;
         }
-        // The file's lock before the journal's, as a save takes them. Another's save holding it:
-        // the journal is only judged, and a put-back left to a later open.
-        if (locked < 0) locked = LockFile(file.Fd) ? 1 : 0;
+        // The file's lock before the journal's, as a save takes them. Another's save holding it,
+        // or another program holding both kinds of lock: the journal is only judged, and a
+        // put-back left to a later open.
+        if (locked < 0) locked = LockFile(file.Fd, deadline) ? 1 : 0;
+        if (locked == 0 && !result.Held) {
+            result.Held = true;
+            result.HeldJournal = state.Path + name;
+        }
         // A save of the user's still at work on it holds it.
         TFd journal(OpenJournal(state, name, false, false));
         if (journal.Fd < 0) continue;
@@ -713,7 +757,7 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
 }
 
 void WriteInPlace(const String& fileName, int folder, const String& baseName, const struct stat& old,
-                  const String& bytes) {
+                  const String& bytes, Int64 deadline) {
     TState state;
     if (!state.Open(true)) RaiseCannotKeep(fileName, state.Path, state.Why);
     TFd file(sys::OpenAt(folder, baseName.c_str(), O_RDWR | kOpenFlags));
@@ -722,7 +766,9 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
     if (const int error = OpenedKey(file.Fd, key)) RaiseCannotCreate(fileName, error);
     // The file looked at, not another put in its place since.
     if (key.Inode != old.st_ino || key.Device != old.st_dev) RaiseCannotCreate(fileName, EBUSY);
-    if (!LockFile(file.Fd)) RaiseBusy(fileName);
+    if (!LockFile(file.Fd, deadline)) RaiseBusy(fileName);
+    // Still the file of that name once no other save can change that.
+    if (!NameLeadsTo(folder, baseName, file.Fd)) RaiseMoved(fileName);
 
     // The journal's name, free or holding a journal this save settles first; a name taken by
     // anything else is passed over.
@@ -734,7 +780,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
                 if (errno == EEXIST) break;
                 RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
             }
-            TFd found(OpenJournal(state, candidate, true, true));
+            TFd found(OpenJournal(state, candidate, true, true, deadline));
             if (found.Fd < 0) {
                 if (errno == EWOULDBLOCK) RaiseBusy(fileName);
                 if (errno == EEXIST) break;
@@ -803,6 +849,23 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
                                 "\" and are put back when it is next opened.");
         drop();
         RaiseCannotCreate(fileName, error);
+    }
+    // Done only where the name still leads to the file written and the file holds the bytes
+    // whole (a program that takes no lock may have written it meanwhile); otherwise the file is
+    // not written again, and its journal, no longer this save's to put back, goes.
+    if (!NameLeadsTo(folder, baseName, file.Fd)) {
+        drop();
+        RaiseMoved(fileName);
+    }
+    String written;
+    if (!ReadAll(file.Fd, written)) {
+        const int failed = errno;
+        drop();
+        RaiseCannotCreate(fileName, failed);
+    }
+    if (written != bytes) {
+        drop();
+        RaiseWrittenMeanwhile(fileName);
     }
     // The file is synced: a journal that stays is one of a save that finished, which the next
     // open or save drops.

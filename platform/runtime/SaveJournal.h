@@ -20,23 +20,52 @@ String StateFolder();
 // errno set on failure.
 bool WriteAt(int fd, const char* data, std::size_t size, off_t offset);
 
-// How long a save or a put-back waits for another user's save of the file (its write lock) to
-// end, in milliseconds of the runtime's clock.
+// How long a save or an open waits, in all, for the savers' exclusion on the file (another's save
+// under way, or a program holding both kinds of lock), in milliseconds of the runtime's clock.
 constexpr int kLockWaitMs = 3000;
+
+// The deadline of a save's or an open's one wait: kLockWaitMs from now, on the runtime's clock.
+Int64 LockDeadline();
+
+// Takes the savers' exclusion on the file open as `fd`: the write lock of its open file
+// description, or, where read locks stand in its way, a read lock of it with flock(LOCK_EX) on the
+// same descriptor. Any two holders exclude each other, and a reader's lock of either kind stops
+// only one of them. Waits until `deadline`: false where neither could be had by then. A kind that
+// cannot be had at all (a read-only descriptor's write lock, a file system without flock) is
+// skipped, and where neither can, nothing is waited for. Held until the descriptor is closed.
+bool LockFile(int fd, Int64 deadline);
+
+// Whether `name` in the folder open as `folder` still leads to the file open as `fd` (the same
+// device and inode, and that file not removed).
+bool NameLeadsTo(int folder, const String& name, int fd);
+
+// Raises EFCreateError "Cannot create file "<fileName>". The file was replaced or moved while it
+// was being saved."
+[[noreturn]] void RaiseMoved(const String& fileName);
+// Raises EFCreateError "Cannot create file "<fileName>". It was written by another program while
+// it was being saved."
+[[noreturn]] void RaiseWrittenMeanwhile(const String& fileName);
+
+// Whether the file open as `fd` holds `bytes`, whole and nothing more.
+bool Holds(int fd, const String& bytes);
 
 // Writes `bytes` into the file `baseName` of the folder open as `folder` (looked at as `old`),
 // for `fileName`: the old and the new bytes go first to a synced journal in the state folder, and
 // the journal goes once the file is synced. A journal left by an earlier save of the file is
-// settled first. Raises EFCreateError "Cannot create file "<fileName>". <reason>".
+// settled first. Waits for the savers' exclusion until `deadline`. Raises EFCreateError "Cannot
+// create file "<fileName>". <reason>".
 void WriteInPlace(const String& fileName, int folder, const String& baseName, const struct stat& old,
-                  const String& bytes);
+                  const String& bytes, Int64 deadline);
 
 // Settles the journal of the file `baseName` of the folder open as `folder`, if the user has one:
 // its old bytes go back where the file is as a killed save of it leaves a file; where they cannot
 // now, Torn says why. Raises EFOpenError "Cannot open file "<fileName>". <reason>" only where the
 // journal or the file cannot be read. With `most` above 0, reads the file's first `most` bytes
-// through the same descriptor afterwards (see RecoverInterruptedSave).
-TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, std::size_t most = 0);
+// through the same descriptor afterwards (see RecoverInterruptedSave). Waits for the savers'
+// exclusion until `deadline`; where it could not be had nothing is written, the journal stays, and
+// Held says so (and Torn, where the old bytes were due to go back).
+TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, Int64 deadline,
+                      std::size_t most = 0);
 
 // The new file of a save that replaces the file: its name is noted in the state folder before it
 // is made, and the note goes when the save ends; a note whose save was killed makes the next save

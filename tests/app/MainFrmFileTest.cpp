@@ -529,7 +529,8 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
     const Case cases[] = {
         {"the user may not write the file",
          [&] {
-             filefaults::Arm({TFileCall::Open, 1, EACCES, false, false, false, nullptr, false, "radio.dat"});
+             // The second open of the name is the one for writing (the first only looks at it).
+             filefaults::Arm({TFileCall::Open, 2, EACCES, false, false, false, nullptr, false, "radio.dat"});
          },
          [] { filefaults::Clear(); },
          [&](const std::string& journal) {

@@ -6,10 +6,12 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "app/ChInfo.h"
 #include "app/MainFrm.h"
 #include "grid/Tambor.h"
+#include "platform/classlib/Dialogs.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Files.h"
@@ -177,6 +180,85 @@ TEST_P(MainFrmSaveFaultsPathTest, ASaveFailingAtEachStepKeepsTheFileAndTheData) 
             EXPECT_EQ(bytes, newBytes);
         else
             EXPECT_TRUE(bytes == oldBytes || bytes == newBytes);
+    }
+}
+
+// The name of a user as a message gives it.
+std::string UserName(uid_t uid) {
+    const passwd* entry = getpwuid(uid);
+    return entry != nullptr ? std::string(entry->pw_name) : std::to_string(uid);
+}
+
+// Between the open of a file of a shared group folder and the next Save, its name is made to lead
+// to another file (a link to another file of the owner's, another user's file put in its place):
+// the Save is refused, says what the name now is, and writes nothing; Save As, which means the
+// name, saves through the user's own link into its target.
+TEST_F(MainFrmSaveFaultsTest, ASaveWritesOnlyTheFileThatWasOpened) {
+    constexpr uid_t kColleague = 4646;
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* Name;
+        bool Link;
+        bool Colleague;
+    };
+    const Case cases[] = {{"a link of the colleague's to another file of the owner's", true, true},
+                          {"a file of the colleague's", false, true},
+                          {"a link of the user's own", true, false},
+                          {"another file of the user's", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Colleague && !root) {
+            std::cout << "only the superuser can make a file of another user's\n";
+            continue;
+        }
+        const std::string folder = File(std::string("group-") + (c.Link ? "l" : "f") + (c.Colleague ? "c" : "u"));
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 02777), 0);
+        const std::string path = folder + "/radio.dat", target = folder + "/spare.dat";
+        const String saved = SaveChannelOneAt451(path);
+        WriteFileBytes(target, "the owner's other file");
+        Grid->WriteForeText(ccRx, 2, "453");
+        AppState->Modified = true;
+        ASSERT_EQ(rename(path.c_str(), (folder + "/moved.dat").c_str()), 0);
+        const uid_t owner = c.Colleague ? kColleague : geteuid();
+        if (c.Link) {
+            ASSERT_EQ(symlink("spare.dat", path.c_str()), 0);
+            ASSERT_EQ(lchown(path.c_str(), owner, owner), 0);
+        } else {
+            WriteFileBytes(path, "another file");
+            ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+        }
+        const String atName = c.Link ? ReadFileBytes(target) : ReadFileBytes(path);
+        {
+            TScopedPromptScript prompts({IDOK});
+            EXPECT_FALSE(Frame->SaveData(3));
+            ASSERT_EQ(prompts.Prompts().size(), 1u);
+            EXPECT_EQ(prompts.Prompts()[0].Text,
+                      "Cannot create file \"" + path + "\". It is no longer the file that was opened (it is now " +
+                          (c.Link ? "a link of " + UserName(owner) + "'s to \"spare.dat\""
+                                  : "a file of " + UserName(owner) + "'s") +
+                          "); Save As saves over it.");
+        }
+        EXPECT_EQ(c.Link ? ReadFileBytes(target) : ReadFileBytes(path), atName);
+        EXPECT_EQ(ReadFileBytes(folder + "/moved.dat"), saved);
+        EXPECT_TRUE(AppState->Modified);
+        if (c.Colleague || !c.Link) continue;
+        // Save As of that name: through the user's own link, into its target.
+        TScopedDialogScript dialogs;
+        dialogs.ChooseFiles({path});
+        TScopedPromptScript prompts({IDYES});
+        EXPECT_TRUE(Frame->SaveData(4));
+        EXPECT_EQ(prompts.Errors(), std::vector<String>());
+        EXPECT_FALSE(AppState->Modified);
+        EXPECT_NE(ReadFileBytes(target), atName);
+        struct stat info {};
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        // And Save again goes on into the file it saved.
+        Grid->WriteForeText(ccRx, 2, "454");
+        TScopedPromptScript again;
+        EXPECT_TRUE(Frame->SaveData(3));
+        EXPECT_EQ(again.Prompts().size(), 0u);
     }
 }
 

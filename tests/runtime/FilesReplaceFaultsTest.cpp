@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -236,7 +237,7 @@ private:
 // the new, its owner, group, mode and names kept. A failure leaves the old bytes, or names the
 // journal that the next open puts them back from, or, where it came after the rename, the new
 // ones; where the old bytes are not there, the next open puts them back and says so.
-// `pastRename`: the failing call came after the new file's rename.
+// `pastRename`: the failing call came after the new file's rename (or the file's sync, written in place).
 void ExpectOldOrNew(const TSaveFolder& folder, const TSaveRun& run, bool pastRename) {
     const std::string path = folder.Path();
     const String journal = KeptJournal(run.Error);
@@ -278,7 +279,8 @@ struct TStep {
     TSaveRun Run;
     bool Fired = false;
     String Call;             // the name of the n-th call
-    bool PastRename = false; // the n-th call came after the rename
+    bool PastRename = false; // the n-th call came after the rename, or, written in place, the
+                             // file's sync, after which a save writes the file no more
 };
 
 // Saves the new bytes over a file of old ones for n = 1, 2, ...: `arm` arms the faults of the
@@ -292,6 +294,8 @@ void FailInTurn(const TWay& way, int most, const std::function<int(ScopedFaults&
     for (int n = 1;; ++n) {
         ASSERT_LT(n, most) << "the save never ends";
         folder.Reset();
+        struct stat old {};
+        ASSERT_EQ(stat(folder.Path().c_str(), &old), 0);
         TStep step;
         {
             ScopedFaults faults;
@@ -302,7 +306,11 @@ void FailInTurn(const TWay& way, int most, const std::function<int(ScopedFaults&
             const std::vector<TFileCall> calls = filefaults::Calls();
             step.Call = CallName(calls, n);
             const int rename = LastCall(calls, TFileCall::Rename);
-            step.PastRename = rename > 0 && n > rename;
+            const std::vector<TFileCallRecord> records = filefaults::Records();
+            int synced = 0;
+            for (std::size_t i = 0; i < records.size(); ++i)
+                if (records[i].Call == TFileCall::Sync && records[i].Inode == old.st_ino) synced = int(i) + 1;
+            step.PastRename = (rename > 0 && n > rename) || (synced > 0 && n > synced);
         }
         SCOPED_TRACE("call " + std::to_string(n) + " (" + step.Call + ")");
         check(n, folder, step);
@@ -991,7 +999,7 @@ int HoldLock(int fd, short type) {
     return fcntl(fd, F_OFD_SETLK, &range) == 0 ? 0 : errno;
 }
 
-const String kBusy = "It is being saved by another process.";
+const String kBusy = "It is being saved or locked by another program.";
 
 // Whatever another user, or an earlier version, left beside the file (a journal of that version
 // with bytes of that user's choosing and a valid sum, a pipe, a folder, a link, a sparse file, a
@@ -1480,6 +1488,243 @@ TEST(WriteFileSafelyJournal, TwoSavesOfOneUserExcludeEachOther) {
         EXPECT_EQ(folder.Bytes(), kNew);
         EXPECT_EQ(folder.Journals(), std::vector<std::string>());
     }
+}
+
+// What a third party may hold on the file while two users save it: any reader may take an fcntl
+// read lock (of its open file description, or of its process) or a flock; a program may hold both
+// kinds at once.
+struct TThirdParty {
+    const char* Name;
+    std::function<void(int fd)> Hold;
+    bool BothKinds = false;
+};
+
+const TThirdParty kThirdParties[] = {
+    {"a read lock of its open file description", [](int fd) { ASSERT_EQ(HoldLock(fd, F_RDLCK), 0); }},
+    {"a read lock of its process",
+     [](int fd) {
+         struct flock range {};
+         range.l_type = F_RDLCK;
+         range.l_whence = SEEK_SET;
+         ASSERT_EQ(fcntl(fd, F_SETLK, &range), 0);
+     }},
+    {"a shared flock", [](int fd) { ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0); }},
+    {"an exclusive flock", [](int fd) { ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0); }},
+    {"both kinds",
+     [](int fd) {
+         ASSERT_EQ(HoldLock(fd, F_RDLCK), 0);
+         ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+     },
+     true},
+};
+
+// Two users' saves of one file (in one process, each with a state folder of its own: the locks
+// belong to the descriptors) while a third party holds a lock of each kind in turn. A's save in
+// place is held at its cut; meanwhile B's save in place waits a few seconds and is refused, and
+// the file ends as A saved it; or B replaces the file, which waits as long, then renames, and A is
+// told that the file was not saved. Where the third party holds both kinds, A itself waits and is
+// refused, the file unchanged. And a put-back of A's that is due while B's save writes the file
+// waits and is left, putting nothing back over it.
+TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
+    ScopedManualClock clock;
+    const TempDir stateA, stateB;
+    const testsupport::ScopedEnv restore("XDG_STATE_HOME", stateA.Path().c_str());
+    auto as = [](const TempDir& state) { setenv("XDG_STATE_HOME", state.Path().c_str(), 1); };
+    const String bytesA = String(700, 'a'), bytesB = String(900, 'b');
+    const String inPlaceBusy = "It is being saved or locked by another program.";
+    for (const TThirdParty& party : kThirdParties) {
+        SCOPED_TRACE(party.Name);
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(replace ? "B replaces the file" : "B saves in place");
+            TempDir dir;
+            const std::string path = dir.File("radio.dat"), other = dir.File("other.dat");
+            WriteFileBytes(path, kOld);
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+            const int reader = open(path.c_str(), O_RDONLY);
+            party.Hold(reader);
+            TSaveRun runA, runB;
+            Int64 waitedB = -1;
+            {
+                ScopedFaults faults;
+                faults.Arm({TFileCall::Truncate, 1, 0, false, false, false, [&] {
+                                as(stateB);
+                                if (replace) {
+                                    ASSERT_EQ(unlink(other.c_str()), 0);
+                                }
+                                const Int64 start = ClockMonotonicMicros();
+                                runB = Save(replace ? path : other, bytesB);
+                                waitedB = ClockMonotonicMicros() - start;
+                                as(stateA);
+                            }});
+                const Int64 start = ClockMonotonicMicros();
+                runA = Save(path, bytesA);
+                if (party.BothKinds) {
+                    EXPECT_GE(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 1000);
+                }
+            }
+            close(reader);
+            if (party.BothKinds) {
+                EXPECT_EQ(runA.Error, "Cannot create file \"" + path + "\". " + inPlaceBusy);
+                EXPECT_EQ(ReadFileBytes(path), kOld);
+                EXPECT_EQ(waitedB, -1) << "A wrote the file";
+                break;
+            }
+            EXPECT_GE(waitedB, Int64(savejournal::kLockWaitMs) * 1000) << "B did not wait";
+            EXPECT_LT(waitedB, Int64(savejournal::kLockWaitMs) * 2000) << "B waited more than once";
+            if (replace) {
+                EXPECT_TRUE(runB.Saved) << runB.Error;
+                EXPECT_EQ(runA.Error, "Cannot create file \"" + path +
+                                          "\". The file was replaced or moved while it was being saved.");
+                EXPECT_EQ(ReadFileBytes(path), bytesB);
+            } else {
+                EXPECT_EQ(runB.Error, "Cannot create file \"" + other + "\". " + inPlaceBusy);
+                EXPECT_TRUE(runA.Saved) << runA.Error;
+                EXPECT_EQ(ReadFileBytes(path), bytesA);
+            }
+            EXPECT_EQ(DirectoryEntries(stateA.Path() + "/kov571"), std::vector<std::string>());
+        }
+        if (party.BothKinds) continue;
+
+        // A's save killed at its cut leaves its journal; B's save in place holds the file while
+        // A opens it.
+        TempDir dir;
+        const std::string path = dir.File("radio.dat"), other = dir.File("other.dat");
+        WriteFileBytes(path, kOld);
+        ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        const int reader = open(path.c_str(), O_RDONLY);
+        party.Hold(reader);
+        KillSave(path, kNew, TFileCall::Truncate);
+        TSaveRecovery opened;
+        TSaveRun runB;
+        {
+            as(stateB);
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Allocate, 1, 0, false, false, false, [&] {
+                            as(stateA);
+                            opened = OpenedWithoutRefusal(path);
+                            as(stateB);
+                        }});
+            runB = Save(other, bytesB);
+            as(stateA);
+        }
+        close(reader);
+        EXPECT_TRUE(runB.Saved) << runB.Error;
+        EXPECT_FALSE(opened.Restored);
+        EXPECT_TRUE(opened.Held);
+        EXPECT_EQ(ReadFileBytes(path), bytesB);
+        EXPECT_EQ(DirectoryEntries(stateA.Path() + "/kov571").size(), 1u) << "A's journal did not stay";
+        for (const std::string& name : DirectoryEntries(stateA.Path() + "/kov571"))
+            unlink((stateA.Path() + "/kov571/" + name).c_str());
+    }
+}
+
+// Where no file was opened under the name (Save As, a new name, a report's file), a save follows a
+// symbolic link, at the name or on its path, only where it is the user's own or root's: another
+// user's is refused, naming the link, its owner and where it leads, and what it leads to stays as
+// it was; the user's own links lead the save into their target and stay links.
+TEST(WriteFileSafelyJournal, AnotherUsersLinkIsNotFollowedWhereNoFileWasOpened) {
+    constexpr uid_t kColleague = 4646;
+    struct Case {
+        const char* Name;
+        bool Colleague;
+        bool OnThePath; // a link to the folder, not to the file
+    };
+    const Case cases[] = {{"the user's own link at the name", false, false},
+                          {"the user's own link on the path", false, true},
+                          {"a colleague's link at the name", true, false},
+                          {"a colleague's link on the path", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Colleague && geteuid() != 0) {
+            std::cout << "only the superuser can make a link of another user's\n";
+            continue;
+        }
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.File("real").c_str(), 0777), 0);
+        const std::string target = dir.File("real/radio.dat");
+        WriteFileBytes(target, kOld);
+        const std::string link = c.OnThePath ? dir.File("folder") : dir.File("radio.dat");
+        const std::string linkText = c.OnThePath ? "real" : "real/radio.dat";
+        ASSERT_EQ(symlink(linkText.c_str(), link.c_str()), 0);
+        if (c.Colleague) {
+            ASSERT_EQ(lchown(link.c_str(), kColleague, kColleague), 0);
+        }
+        const std::string path = c.OnThePath ? dir.File("folder/radio.dat") : link;
+        const TSaveRun run = Save(path, kNew);
+        struct stat info {};
+        ASSERT_EQ(lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        if (!c.Colleague) {
+            EXPECT_TRUE(run.Saved) << run.Error;
+            EXPECT_EQ(ReadFileBytes(target), kNew);
+            continue;
+        }
+        EXPECT_EQ(ReadFileBytes(target), kOld);
+        EXPECT_EQ(run.Error.rfind("Cannot create file \"" + path + "\". It leads through \"", 0), 0u) << run.Error;
+        EXPECT_NE(run.Error.find(ExtractFileName(link) + "\", a link of 4646's to \"" + linkText +
+                                 "\", and another user's link is not followed."),
+                  String::npos)
+            << run.Error;
+        EXPECT_EQ(DirectoryEntries(dir.File("real")), std::vector<std::string>{"radio.dat"});
+    }
+}
+
+// The new file of a save that replaces the file is named with 64 random bits nobody can foresee,
+// each name noted in the state folder (and the note synced) before the file is made; a name that
+// is taken is passed over for another.
+TEST(WriteFileSafelyJournal, ATakenNameOfTheNewFileIsPassedOver) {
+    TempDir dir;
+    const std::string path = dir.File("radio.dat");
+    WriteFileBytes(path, kOld);
+    auto creations = [](const std::vector<TFileCallRecord>& calls) {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].Call == TFileCall::Open && calls[i].Name.rfind(".radio.dat.saving-", 0) == 0)
+                at.push_back(i);
+        return at;
+    };
+    // Which open makes the new file.
+    int first = 0;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Any, 100000000, EIO});
+        ASSERT_TRUE(Save(path, kNew).Saved);
+        const std::vector<TFileCallRecord> calls = filefaults::Records();
+        const std::vector<std::size_t> made = creations(calls);
+        ASSERT_EQ(made.size(), 1u);
+        first = int(std::count_if(calls.begin(), calls.begin() + std::ptrdiff_t(made[0]) + 1,
+                                  [](const TFileCallRecord& call) { return call.Call == TFileCall::Open; }));
+    }
+    WriteFileBytes(path, kOld);
+    ScopedFaults faults;
+    faults.Arm({TFileCall::Open, first, EEXIST});
+    faults.Arm({TFileCall::Open, first + 1, EEXIST});
+    const TSaveRun run = Save(path, kNew);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    EXPECT_EQ(ReadFileBytes(path), kNew);
+    const std::vector<TFileCallRecord> calls = filefaults::Records();
+    const std::vector<std::size_t> made = creations(calls);
+    ASSERT_EQ(made.size(), 3u);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const std::string name = calls[made[i]].Name;
+        names.push_back(name);
+        const std::string bits = name.substr(std::strlen(".radio.dat.saving-"));
+        EXPECT_EQ(bits.size(), 16u) << name;
+        EXPECT_TRUE(std::all_of(bits.begin(), bits.end(), [](char ch) { return std::isxdigit(ch) != 0; }))
+            << name;
+        // The note of the name written and synced since the previous creation.
+        const std::size_t from = i == 0 ? 0 : made[i - 1] + 1;
+        bool noted = false, synced = false;
+        for (std::size_t k = from; k < made[i]; ++k) {
+            noted = noted || calls[k].Call == TFileCall::Write;
+            synced = synced || (noted && calls[k].Call == TFileCall::Sync);
+        }
+        EXPECT_TRUE(synced) << name << " was not noted first";
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "a name was drawn twice";
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
 }
 
 // One inode number on two file systems: a journal at the file's name made for a file of another
