@@ -123,7 +123,7 @@ struct TJournalAside {
 
 // What the next open found of a save that did not finish.
 struct TSaveRecovery {
-    TFileIdentity File;    // the file judged and read (unknown where it could not be opened)
+    TFileIdentity File; // the file judged and read (unknown where it could not be opened)
     // A journal of a save of the user's was found, but the savers' exclusion could not be had
     // (another's save under way, a program holding both kinds of lock): nothing was put back, and
     // HeldJournal, the journal, stays for a later open (Torn says where its old bytes were due).
@@ -149,12 +149,14 @@ struct TSaveRecovery {
 // the old or the new bytes the journal goes; anything else was written since, and the journal is
 // set aside, not removed, and named in LeftAlone (Aside, with the file's bytes before and after
 // that save written beside it as data files), as is a damaged journal; a journal never completed
-// is removed. A save of the user's still at work on the file leaves the journal to a later open.
-// Where the old bytes are due but cannot go back now (the user may not write the file, another
-// user's save holds it, waited for a few seconds, the state folder is no longer the user's alone,
-// a write fails) the open goes on with the file as it is, and Torn says why and Kept names the
-// journal, which stays. Raises EFOpenError "Cannot open file "<name>". <reason>" only where the
-// journal or the file cannot be read. With `most` above 0 the file's first `most` bytes are
+// is removed. A save of the user's still at work on the file leaves the journal to a later open,
+// as does the savers' exclusion held by another (a save under way, a program holding both kinds
+// of lock), waited for a few seconds (Held). Where the old bytes are due but cannot go back now
+// (the user may not write the file, the exclusion is held by another, the state folder is no
+// longer the user's alone, a write fails) the open goes on with the file as it is, and Torn says
+// why and Kept names the journal, which stays. Raises EFOpenError "Cannot open file "<name>".
+// <reason>" only where the journal or the file cannot be read. With `most` above 0 the file's
+// first `most` bytes are
 // then read into Contents (Read) through the descriptor the journal was judged and put back by, so
 // that the open reads the file it judged, not another put at its name meanwhile; where the file
 // cannot be opened or read that way nothing is read, and the open reports why as usual.

@@ -17,10 +17,10 @@
 #include <sys/random.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <deque>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/runtime/Exceptions.h"
@@ -197,8 +197,10 @@ String RandomName() {
     std::size_t got = 0;
     while (got < sizeof bits) {
         const ssize_t n = getrandom(reinterpret_cast<char*>(&bits) + got, sizeof bits - got, 0);
-        if (n > 0) got += std::size_t(n);
-        else if (errno != EINTR) break;
+        if (n > 0)
+            got += std::size_t(n);
+        else if (errno != EINTR)
+            break;
     }
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
@@ -330,16 +332,17 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
         if (!there && errno != ENOENT) RaiseCannotCreate(fileName, errno);
         const TFileIdentity found{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)};
         if ((there && found != opened) || (!there && folder.HasForeign))
-            throw EFCreateError(
-                "Cannot create file \"" + fileName + "\". It is no longer the file that was opened (it is now " +
-                (folder.NameIsLink ? folder.AtName.Text()
-                 : there           ? "a file of " + OwnerName(now.st_uid) + "'s"
-                                   : folder.Foreign.Text()) +
-                "); Save As saves over it.");
+            throw EFCreateError("Cannot create file \"" + fileName +
+                                "\". It is no longer the file that was opened (it is now " +
+                                (folder.NameIsLink ? folder.AtName.Text()
+                                 : there           ? "a file of " + OwnerName(now.st_uid) + "'s"
+                                                   : folder.Foreign.Text()) +
+                                "); Save As saves over it.");
     } else if (folder.HasForeign) {
         // Where no file was opened under the name, another user's link is not followed.
-        throw EFCreateError("Cannot create file \"" + fileName + "\". It leads through \"" + folder.Foreign.Path +
-                            "\", " + folder.Foreign.Text() + ", and another user's link is not followed.");
+        throw EFCreateError("Cannot create file \"" + fileName + "\". It leads through \"" +
+                            folder.Foreign.Path + "\", " + folder.Foreign.Text() +
+                            ", and another user's link is not followed.");
     }
 
     // A save in place that did not finish is undone first, where the file is as it left it.

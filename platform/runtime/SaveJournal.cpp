@@ -216,7 +216,8 @@ public:
 }
 
 [[noreturn]] void RaiseBusy(const String& fileName) {
-    throw EFCreateError("Cannot create file \"" + fileName + "\". It is being saved or locked by another program.");
+    throw EFCreateError("Cannot create file \"" + fileName +
+                        "\". It is being saved or locked by another program.");
 }
 
 // ---- The file and its journal's names ---------------------------------------------------------
@@ -471,9 +472,10 @@ bool Holds(int fd, const String& bytes) {
 }
 
 bool NameLeadsTo(int folder, const String& name, int fd) {
-    struct stat at {}, self {};
-    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 && at.st_dev == self.st_dev &&
-           at.st_ino == self.st_ino && self.st_nlink > 0;
+    struct stat at {
+    }, self{};
+    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 &&
+           at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0;
 }
 
 namespace {
@@ -765,7 +767,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
     TKey key;
     if (const int error = OpenedKey(file.Fd, key)) RaiseCannotCreate(fileName, error);
     // The file looked at, not another put in its place since.
-    if (key.Inode != old.st_ino || key.Device != old.st_dev) RaiseCannotCreate(fileName, EBUSY);
+    if (key.Inode != old.st_ino || key.Device != old.st_dev) RaiseMoved(fileName);
     if (!LockFile(file.Fd, deadline)) RaiseBusy(fileName);
     // Still the file of that name once no other save can change that.
     if (!NameLeadsTo(folder, baseName, file.Fd)) RaiseMoved(fileName);

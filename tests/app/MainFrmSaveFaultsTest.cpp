@@ -211,7 +211,8 @@ TEST_F(MainFrmSaveFaultsTest, ASaveWritesOnlyTheFileThatWasOpened) {
             std::cout << "only the superuser can make a file of another user's\n";
             continue;
         }
-        const std::string folder = File(std::string("group-") + (c.Link ? "l" : "f") + (c.Colleague ? "c" : "u"));
+        const std::string folder =
+            File(std::string("group-") + (c.Link ? "l" : "f") + (c.Colleague ? "c" : "u"));
         ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
         ASSERT_EQ(chmod(folder.c_str(), 02777), 0);
         const std::string path = folder + "/radio.dat", target = folder + "/spare.dat";
@@ -234,7 +235,8 @@ TEST_F(MainFrmSaveFaultsTest, ASaveWritesOnlyTheFileThatWasOpened) {
             EXPECT_FALSE(Frame->SaveData(3));
             ASSERT_EQ(prompts.Prompts().size(), 1u);
             EXPECT_EQ(prompts.Prompts()[0].Text,
-                      "Cannot create file \"" + path + "\". It is no longer the file that was opened (it is now " +
+                      "Cannot create file \"" + path +
+                          "\". It is no longer the file that was opened (it is now " +
                           (c.Link ? "a link of " + UserName(owner) + "'s to \"spare.dat\""
                                   : "a file of " + UserName(owner) + "'s") +
                           "); Save As saves over it.");

@@ -1518,6 +1518,27 @@ const TThirdParty kThirdParties[] = {
      true},
 };
 
+// A file of two names, "radio.dat" and "other.dat", that a third party holds locked, longer than
+// kNew, so that a save of kNew killed at its cut leaves it torn.
+const String kLongOld = String(1500, 'o');
+struct TLockedFile {
+    explicit TLockedFile(const TThirdParty& party) {
+        WriteFileBytes(Path, kLongOld);
+        EXPECT_EQ(link(Path.c_str(), Other.c_str()), 0);
+        Reader = open(Path.c_str(), O_RDONLY);
+        party.Hold(Reader);
+    }
+    ~TLockedFile() { Release(); }
+    // The third party lets go.
+    void Release() {
+        if (Reader >= 0) close(Reader);
+        Reader = -1;
+    }
+    TempDir Dir;
+    const std::string Path = Dir.File("radio.dat"), Other = Dir.File("other.dat");
+    int Reader = -1;
+};
+
 // Two users' saves of one file (in one process, each with a state folder of its own: the locks
 // belong to the descriptors) while a third party holds a lock of each kind in turn. A's save in
 // place is held at its cut; meanwhile B's save in place waits a few seconds and is refused, and
@@ -1536,12 +1557,8 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
         SCOPED_TRACE(party.Name);
         for (const bool replace : {false, true}) {
             SCOPED_TRACE(replace ? "B replaces the file" : "B saves in place");
-            TempDir dir;
-            const std::string path = dir.File("radio.dat"), other = dir.File("other.dat");
-            WriteFileBytes(path, kOld);
-            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
-            const int reader = open(path.c_str(), O_RDONLY);
-            party.Hold(reader);
+            TLockedFile file(party);
+            const std::string path = file.Path, other = file.Other;
             TSaveRun runA, runB;
             Int64 waitedB = -1;
             {
@@ -1562,10 +1579,10 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
                     EXPECT_GE(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 1000);
                 }
             }
-            close(reader);
+            file.Release();
             if (party.BothKinds) {
                 EXPECT_EQ(runA.Error, "Cannot create file \"" + path + "\". " + inPlaceBusy);
-                EXPECT_EQ(ReadFileBytes(path), kOld);
+                EXPECT_EQ(ReadFileBytes(path), kLongOld);
                 EXPECT_EQ(waitedB, -1) << "A wrote the file";
                 break;
             }
@@ -1583,17 +1600,28 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
             }
             EXPECT_EQ(DirectoryEntries(stateA.Path() + "/kov571"), std::vector<std::string>());
         }
-        if (party.BothKinds) continue;
-
         // A's save killed at its cut leaves its journal; B's save in place holds the file while
         // A opens it.
-        TempDir dir;
-        const std::string path = dir.File("radio.dat"), other = dir.File("other.dat");
-        WriteFileBytes(path, kOld);
-        ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
-        const int reader = open(path.c_str(), O_RDONLY);
-        party.Hold(reader);
+        TLockedFile file(party);
+        const std::string path = file.Path, other = file.Other;
+        if (party.BothKinds) file.Release(); // which would refuse the save
         KillSave(path, kNew, TFileCall::Truncate);
+        if (party.BothKinds) {
+            // The put-back is left, the open goes on, and A's next save waits once in all.
+            file.Reader = open(path.c_str(), O_RDONLY);
+            party.Hold(file.Reader);
+            const String torn = ReadFileBytes(path);
+            EXPECT_TRUE(OpenedWithoutRefusal(path).Held);
+            const Int64 start = ClockMonotonicMicros();
+            EXPECT_EQ(Save(path, bytesA).Error, "Cannot create file \"" + path + "\". " + inPlaceBusy);
+            EXPECT_LT(ClockMonotonicMicros() - start, Int64(savejournal::kLockWaitMs) * 2000)
+                << "A waited twice";
+            EXPECT_EQ(ReadFileBytes(path), torn);
+            file.Release();
+            EXPECT_TRUE(OpenedWithoutRefusal(path).Restored);
+            EXPECT_EQ(ReadFileBytes(path), kLongOld);
+            continue;
+        }
         TSaveRecovery opened;
         TSaveRun runB;
         {
@@ -1607,7 +1635,7 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
             runB = Save(other, bytesB);
             as(stateA);
         }
-        close(reader);
+        file.Release();
         EXPECT_TRUE(runB.Saved) << runB.Error;
         EXPECT_FALSE(opened.Restored);
         EXPECT_TRUE(opened.Held);
@@ -1660,7 +1688,8 @@ TEST(WriteFileSafelyJournal, AnotherUsersLinkIsNotFollowedWhereNoFileWasOpened) 
             continue;
         }
         EXPECT_EQ(ReadFileBytes(target), kOld);
-        EXPECT_EQ(run.Error.rfind("Cannot create file \"" + path + "\". It leads through \"", 0), 0u) << run.Error;
+        EXPECT_EQ(run.Error.rfind("Cannot create file \"" + path + "\". It leads through \"", 0), 0u)
+            << run.Error;
         EXPECT_NE(run.Error.find(ExtractFileName(link) + "\", a link of 4646's to \"" + linkText +
                                  "\", and another user's link is not followed."),
                   String::npos)
