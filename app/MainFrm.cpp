@@ -65,7 +65,15 @@ void TfMainFrm::FormCreate(TObject*) {
     lOtherModel = Placed<TLabel>(this, "lOtherModel");
     lDamagedFile = Placed<TLabel>(this, "lDamagedFile");
     lRestoredFile = Placed<TLabel>(this, "lRestoredFile");
-    lJournalLeftAlone = Placed<TLabel>(this, "lJournalLeftAlone");
+    lJournalDamaged = Placed<TLabel>(this, "lJournalDamaged");
+    lJournalWrittenSince = Placed<TLabel>(this, "lJournalWrittenSince");
+    lJournalBefore = Placed<TLabel>(this, "lJournalBefore");
+    lJournalAfter = Placed<TLabel>(this, "lJournalAfter");
+    lTornFile = Placed<TLabel>(this, "lTornFile");
+    lTornKept = Placed<TLabel>(this, "lTornKept");
+    lTornHeld = Placed<TLabel>(this, "lTornHeld");
+    lTornStateFolder = Placed<TLabel>(this, "lTornStateFolder");
+    lTornFailed = Placed<TLabel>(this, "lTornFailed");
     stModel = Placed<TStaticText>(this, "stModel");
     stFreq = Placed<TStaticText>(this, "stFreq");
     cbFreq = Placed<TqzComboBox>(this, "cbFreq");

@@ -193,7 +193,15 @@ public:
     TLabel* lOtherModel = nullptr;
     TLabel* lDamagedFile = nullptr;
     TLabel* lRestoredFile = nullptr;
-    TLabel* lJournalLeftAlone = nullptr;
+    TLabel* lJournalDamaged = nullptr;
+    TLabel* lJournalWrittenSince = nullptr;
+    TLabel* lJournalBefore = nullptr;
+    TLabel* lJournalAfter = nullptr;
+    TLabel* lTornFile = nullptr;
+    TLabel* lTornKept = nullptr;
+    TLabel* lTornHeld = nullptr;
+    TLabel* lTornStateFolder = nullptr;
+    TLabel* lTornFailed = nullptr;
     TStaticText* stModel = nullptr;
     TStaticText* stFreq = nullptr;
     TqzComboBox* cbFreq = nullptr;

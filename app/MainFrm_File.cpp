@@ -191,11 +191,35 @@ bool TfMainFrm::ReadDataFile() {
     };
 
     // A save of the file that was killed half-way is undone first (its old bytes put back), and
-    // the user told so; a journal of it set aside (damaged, or the file written since) is named.
+    // the user told so, or told why it could not be now; a journal of it set aside (damaged, or
+    // the file written since) is named, with where its contents went.
     const TSaveRecovery recovery = RecoverInterruptedSave(FileName, kMostDataFileBytes);
     if (recovery.Restored) ShowPrompt(PromptTexts->Confirmation, LabelText(lRestoredFile, FileName), 1);
-    if (!recovery.LeftAlone.empty())
-        ShowPrompt(PromptTexts->Confirmation, LabelText(lJournalLeftAlone, recovery.LeftAlone), 1);
+    if (recovery.Torn != TPutBackLeft::None) {
+        String why;
+        switch (recovery.Torn) {
+        case TPutBackLeft::NotWritable:
+            why = LabelText(lTornKept, recovery.Kept);
+            break;
+        case TPutBackLeft::Held:
+            why = LabelText(lTornHeld, String());
+            break;
+        case TPutBackLeft::StateFolder:
+            why = LabelText(lTornStateFolder, recovery.Why);
+            break;
+        default:
+            why = LabelText(lTornFailed, recovery.Why);
+            break;
+        }
+        ShowPrompt(PromptTexts->Confirmation, LabelText(lTornFile, FileName) + " " + why, 1);
+    }
+    if (!recovery.Aside.Journal.empty()) {
+        String text = LabelText(recovery.Aside.Damaged ? lJournalDamaged : lJournalWrittenSince,
+                                recovery.Aside.Journal);
+        if (!recovery.Aside.Before.empty()) text += " " + LabelText(lJournalBefore, recovery.Aside.Before);
+        if (!recovery.Aside.After.empty()) text += " " + LabelText(lJournalAfter, recovery.Aside.After);
+        ShowPrompt(PromptTexts->Confirmation, text, 1);
+    }
 
     // Everything is read and checked before anything changes: the bytes read from the file the
     // journal was judged by, or else read from the file now.

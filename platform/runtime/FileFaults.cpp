@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ std::mutex faultLock;
 std::vector<TArmed> armed;
 std::vector<TFileCallRecord> calls;
 bool recording = false; // only while a fault is armed, so the program keeps no list
+unsigned deviceShift = 0;
 
 // What a call is made on, for its record: a descriptor, or a name.
 struct TOn {
@@ -47,6 +49,7 @@ int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr, bool* sectors = nu
         TArmed* hit = nullptr;
         for (TArmed& a : armed) {
             if (a.Fault.Call != TFileCall::Any && a.Fault.Call != call) continue;
+            if (!a.Fault.Name.empty() && (on.Name == nullptr || a.Fault.Name != on.Name)) continue;
             ++a.Seen;
             if (a.Seen == a.Fault.Nth || (a.Fault.Onward && a.Seen > a.Fault.Nth)) hit = &a;
         }
@@ -73,6 +76,14 @@ int Opened(int fd) {
     return fd;
 }
 
+// A stat's result with its device number shifted as ShiftDevices asks.
+int Shifted(int result, struct stat* info) {
+    std::lock_guard<std::mutex> guard(faultLock);
+    if (result == 0 && deviceShift != 0)
+        info->st_dev = makedev(major(info->st_dev), minor(info->st_dev) + deviceShift);
+    return result;
+}
+
 template <typename Result> Result Fail(int error) {
     errno = error;
     return Result(-1);
@@ -94,6 +105,12 @@ void Clear() {
     armed.clear();
     calls.clear();
     recording = false;
+    deviceShift = 0;
+}
+
+void ShiftDevices(unsigned minors) {
+    std::lock_guard<std::mutex> guard(faultLock);
+    deviceShift = minors;
 }
 
 int Fired(int fault) {
@@ -211,23 +228,26 @@ int Sync(int fd) {
 
 int LStat(const char* path, struct stat* info) {
     if (const int error = Hit(TFileCall::Stat, {-1, path})) return Fail<int>(error);
-    return lstat(path, info);
+    return Shifted(lstat(path, info), info);
 }
 
 int FStat(int fd, struct stat* info) {
     if (const int error = Hit(TFileCall::Stat, {fd})) return Fail<int>(error);
-    return fstat(fd, info);
+    return Shifted(fstat(fd, info), info);
 }
 
 int StatAt(int folder, const char* name, struct stat* info) {
     if (const int error = Hit(TFileCall::Stat, {-1, name})) return Fail<int>(error);
-    return fstatat(folder, name, info, AT_SYMLINK_NOFOLLOW);
+    return Shifted(fstatat(folder, name, info, AT_SYMLINK_NOFOLLOW), info);
 }
 
 int StatX(int folder, const char* name, unsigned mask, struct statx* info) {
     const bool self = *name == '\0';
     if (const int error = Hit(TFileCall::Stat, self ? TOn{folder} : TOn{-1, name})) return Fail<int>(error);
-    return statx(folder, name, AT_SYMLINK_NOFOLLOW | (self ? AT_EMPTY_PATH : 0), mask, info);
+    if (statx(folder, name, AT_SYMLINK_NOFOLLOW | (self ? AT_EMPTY_PATH : 0), mask, info) != 0) return -1;
+    std::lock_guard<std::mutex> guard(faultLock);
+    info->stx_dev_minor += deviceShift;
+    return 0;
 }
 
 int Chown(int fd, uid_t owner, gid_t group) {

@@ -55,6 +55,8 @@ struct TFileFault {
     // bytes, where there is one, as a kill or a power loss leaves a file (a disk writes a sector
     // whole or not at all).
     bool Sectors = false;
+    // Only calls given this name (the path, or the name in a folder) count ("" for every call).
+    std::string Name = std::string();
 };
 
 // A call made while a fault was armed.
@@ -78,6 +80,9 @@ std::vector<TFileCall> Calls();
 std::vector<TFileCallRecord> Records();
 // "open", "write", ...
 const char* Name(TFileCall call);
+// Adds `minors` to the minor number of every device that the stat calls report, until Clear: the
+// file system as it looks once its disk is mounted again under another number.
+void ShiftDevices(unsigned minors);
 
 } // namespace filefaults
 

@@ -104,17 +104,40 @@ struct TFileIdentity {
 // or renamed it, even where the save fails after that.
 void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file = nullptr);
 
+// Why the old bytes of a killed save were not put back when they were due.
+enum class TPutBackLeft {
+    None,
+    NotWritable, // the user may not write the file now
+    Held,        // another program holds the file (its lock)
+    StateFolder, // the user's state folder is no longer the user's alone: nothing in it is believed
+    Failed,      // writing them failed (Why)
+};
+
+// A journal that no longer fits its file, set aside where nothing reads it again.
+struct TJournalAside {
+    String Journal;       // where it went ("" for none)
+    bool Damaged = false; // it is damaged; else the file was written since its save
+    String Before, After; // the file's bytes before and after its save, as data files of their own
+                          // beside it ("" where they could not be read or written)
+};
+
 // What the next open found of a save that did not finish.
 struct TSaveRecovery {
     TFileIdentity File; // the file judged and read (unknown where it could not be opened)
     // A journal of a save of the user's was found, but the savers' exclusion could not be had
-    // (another's save under way, a program holding both kinds of lock): nothing was judged or put
-    // back, and HeldJournal, the journal, stays for a later open.
+    // (another's save under way, a program holding both kinds of lock): nothing was put back, and
+    // HeldJournal, the journal, stays for a later open (Torn says where its old bytes were due).
     bool Held = false;
     String HeldJournal;
     bool Restored = false; // its old bytes were put back
     String LeftAlone;      // where a journal that no longer fits the file was set aside ("" for none)
     String Reason;         // why, in a few words ("the file was written since")
+    TJournalAside Aside;   // the journal set aside, with its contents
+    // A save of the user's that did not finish left the file as it is (it may be half-written):
+    // why its old bytes were not put back, and the journal that keeps them.
+    TPutBackLeft Torn = TPutBackLeft::None;
+    String Kept;
+    String Why;            // for Failed, the system's reason; for StateFolder, the folder
     bool Read = false;     // Contents holds the file's first bytes (see RecoverInterruptedSave)
     String Contents;
 };
@@ -124,12 +147,16 @@ struct TSaveRecovery {
 // is opened by: where the file holds what such a save leaves (every 512-byte block the old bytes
 // or the new, its length between theirs) its old bytes are put back (Restored); where it holds
 // the old or the new bytes the journal goes; anything else was written since, and the journal is
-// set aside, not removed, and named in LeftAlone, as is a damaged journal; a journal never
-// completed is removed. A save of the user's still at work on the file leaves the journal to a
-// later open, as does the savers' exclusion held by another (a save under way, a program holding
-// both kinds of lock), waited for a few seconds (Held); the open goes on.
-// Raises EFOpenError "Cannot open file "<name>". <reason>" only where old bytes were to go back
-// and could not (the journal then stays). With `most` above 0 the file's first `most` bytes are
+// set aside, not removed, and named in LeftAlone (Aside, with the file's bytes before and after
+// that save written beside it as data files), as is a damaged journal; a journal never completed
+// is removed. A save of the user's still at work on the file leaves the journal to a later open,
+// as does the savers' exclusion held by another (a save under way, a program holding both kinds
+// of lock), waited for a few seconds (Held). Where the old bytes are due but cannot go back now
+// (the user may not write the file, the exclusion is held by another, the state folder is no
+// longer the user's alone, a write fails) the open goes on with the file as it is, and Torn says
+// why and Kept names the journal, which stays. Raises EFOpenError "Cannot open file "<name>".
+// <reason>" only where the journal or the file cannot be read. With `most` above 0 the file's
+// first `most` bytes are
 // then read into Contents (Read) through the descriptor the journal was judged and put back by, so
 // that the open reads the file it judged, not another put at its name meanwhile; where the file
 // cannot be opened or read that way nothing is read, and the open reports why as usual.

@@ -7,10 +7,13 @@
 // A file has one journal, named after its inode number and its birth time ("journal-INODE-
 // SECONDS.NANOSECONDS", nine digits of nanoseconds), or, on a file system that keeps no birth time,
 // its inode number and device ("journal-INODE-devMAJOR.MINOR"), so that any name of the file finds
-// it. A journal records the device too; one whose device is not the file's (a disk mounted again
-// under another number, or another disk with a file of that inode number and birth time) is never
-// dropped or set aside (its old bytes go back only over what a kill leaves), and a save of the file
-// then keeps its journal under the name with "-devMAJOR.MINOR" added.
+// it. Where that name is taken by anything but a journal of the user's own, or by a journal of
+// another file, the journal takes a further name ("-devMAJOR.MINOR" added, then a number); an
+// entry that is not a regular file of the user's of one name is never opened, and an open looks
+// at all the names. A journal records the device and the file's path too; one whose device is not
+// the file's is the file's only where that path, opened now, leads to the file (a disk mounted
+// again under another number): a copy of the file elsewhere (a snapshot, a cloned disk, of the
+// same inode number and birth time) is never written from it, and it is kept.
 //
 // A save that replaces the file notes its new file's folder and name in a note of its own ("new-"
 // and a number), held locked while it runs; a note that can be locked is one of a save that was
@@ -22,7 +25,8 @@
 // bytes, its new bytes, and the mark "COMPLETE", all numbers 64-bit little-endian. The mark is
 // written after everything else is synced, and the journal and its folder are synced before the
 // file's first byte is written: a journal without it was never needed. The journal is dropped
-// once the file is synced.
+// once the file is synced. Its header and mark are read first, and the rest only where the
+// lengths add up to its size; otherwise it is damaged and set aside unread.
 //
 // Locks: the user's own saves and put-backs of a file exclude each other by a lock (flock) on its
 // journal, which only the user can open. Between users every write of the file (a save, the
@@ -39,13 +43,18 @@
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
 // goes. A length between the old and new lengths with every 512-byte block holding, at its place,
 // the old bytes (zeros beyond the old length) or the new bytes, which is all that a kill, a power
-// loss or a killed put-back leaves: the old bytes go back, then the journal. Anything else was
-// written since (another program, another user, a later save): nothing is written, and the
-// journal is set aside under a name of its own and named in a message, as is a complete journal
-// whose checksum fails.
+// loss or a killed put-back leaves: the old bytes go back, then the journal. Where they cannot go
+// back now (the user may not write the file, another program holds it, the state folder is no
+// longer the user's alone, a write fails), the open goes on with the file as it is and says why;
+// the journal stays for a later open. Anything else was written since (another program, another
+// user, a later save): nothing is written, and the journal is set aside under a name of its own,
+// where nothing reads it again, with the file's bytes before and after its save written beside it
+// as data files of their own, and named in a message, as is a complete journal whose checksum
+// fails.
 #include "platform/runtime/SaveJournal.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -241,16 +250,37 @@ String DeviceText(std::uint64_t device) {
     return "dev" + IntToStr(Int64(major(device))) + "." + IntToStr(Int64(minor(device)));
 }
 
-// The names the file's journal may have: by its identity, then, where a journal of another
-// device holds that name, with its device added (for a file system without birth times the first
-// names the device already).
+// The names the file's journal may have: by its identity, then, where that name is taken (a
+// journal of another device, or anything but a journal of the user's), with its device added, then
+// with a number after that (for a file system without birth times the first names the device
+// already).
+constexpr int kFurtherNames = 6;
 std::vector<String> JournalNames(const TKey& key) {
     String name = "journal-" + IntToStr(Int64(key.Inode)) + "-";
-    if (!key.Born) return {name + DeviceText(key.Device)};
-    char nanoseconds[16];
-    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(key.BornNanoseconds));
-    name += IntToStr(key.BornSeconds) + "." + nanoseconds;
-    return {name, name + "-" + DeviceText(key.Device)};
+    std::vector<String> names;
+    if (key.Born) {
+        char nanoseconds[16];
+        std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(key.BornNanoseconds));
+        name += IntToStr(key.BornSeconds) + "." + nanoseconds;
+        names.push_back(name);
+        name += "-";
+    }
+    name += DeviceText(key.Device);
+    names.push_back(name);
+    for (int n = 2; n < 2 + kFurtherNames; ++n)
+        names.push_back(name + "-" + IntToStr(n));
+    return names;
+}
+
+// Whether the state folder's entry `name` may be a journal: 1 for a regular file of the user's of
+// one name, 0 where there is none, -1 for anything else (a folder, a pipe, a link, a file of
+// another's or of other names), which is never opened, or where it cannot be looked at (errno).
+int JournalEntry(const TState& state, const String& name) {
+    struct stat seen {};
+    if (sys::StatAt(state.Fd, name.c_str(), &seen) != 0) return errno == ENOENT ? 0 : -1;
+    if (S_ISREG(seen.st_mode) && seen.st_uid == geteuid() && seen.st_nlink == 1) return 1;
+    errno = EEXIST;
+    return -1;
 }
 
 // ---- The journal ------------------------------------------------------------------------------
@@ -287,31 +317,57 @@ String JournalBody(const TKey& key, const String& path, const String& old, const
 struct TRecord {
     bool Complete = false;
     bool Damaged = false;
+    bool Unread = false; // damaged so that its contents were not read
     TKey Key;
-    String Old, New;
+    String Path, Old, New;
 };
 
-TRecord ParseJournal(const String& journal) {
-    TRecord record;
-    const std::size_t size = journal.size();
-    record.Complete = size >= kHeaderSize + sizeof kComplete &&
-                      std::memcmp(journal.data() + size - sizeof kComplete, kComplete, sizeof kComplete) == 0;
-    if (!record.Complete) return record;
-    const std::size_t end = size - sizeof kComplete;
-    const std::uint64_t path = GetNumber(journal, kPathLengthAt), old = GetNumber(journal, kOldLengthAt),
-                        bytes = GetNumber(journal, kNewLengthAt);
-    record.Damaged = std::memcmp(journal.data(), kMark, sizeof kMark) != 0 || path > end || old > end ||
-                     bytes > end || kHeaderSize + path + old + bytes != end ||
-                     GetNumber(journal, kSumAt) != JournalSum(journal, end);
-    if (record.Damaged) return record;
+// Reads the journal open as `fd`: its header and its last bytes first, and the rest only where the
+// lengths in its header add up to its size; otherwise it is damaged (or, without its completion
+// mark, never completed) and is not read further. 0 or the errno.
+int LoadJournal(int fd, TRecord& record) {
+    record = TRecord();
+    struct stat info {};
+    if (sys::FStat(fd, &info) != 0) return errno;
+    const std::uint64_t size = std::uint64_t(info.st_size);
+    if (size < kHeaderSize + sizeof kComplete) return 0;
+    String header(kHeaderSize, '\0'), mark(sizeof kComplete, '\0');
+    auto readAt = [&](String& into, std::uint64_t at) {
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const ssize_t n = sys::Read(fd, into.data() + done, into.size() - done, off_t(at + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return EIO; // cut meanwhile
+            done += std::size_t(n);
+        }
+        return 0;
+    };
+    if (const int error = readAt(header, 0)) return error;
+    if (const int error = readAt(mark, size - sizeof kComplete)) return error;
+    record.Complete = std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
+    if (!record.Complete) return 0;
+    const std::uint64_t end = size - sizeof kComplete;
+    const std::uint64_t path = GetNumber(header, kPathLengthAt), old = GetNumber(header, kOldLengthAt),
+                        bytes = GetNumber(header, kNewLengthAt);
+    if (std::memcmp(header.data(), kMark, sizeof kMark) != 0 || path > end || old > end || bytes > end ||
+        kHeaderSize + path + old + bytes != end) {
+        record.Damaged = record.Unread = true;
+        return 0;
+    }
+    String journal(std::size_t(end), '\0');
+    if (const int error = readAt(journal, 0)) return error;
+    record.Damaged = std::memcmp(journal.data(), header.data(), kHeaderSize) != 0 ||
+                     GetNumber(journal, kSumAt) != JournalSum(journal, std::size_t(end));
     record.Key.Device = GetNumber(journal, kDeviceAt);
     record.Key.Inode = GetNumber(journal, kInodeAt);
     record.Key.BornSeconds = std::int64_t(GetNumber(journal, kBornAt));
     record.Key.BornNanoseconds = std::uint32_t(GetNumber(journal, kBornNanosecondsAt));
     record.Key.Born = GetNumber(journal, kBornKnownAt) != 0;
-    record.Old = journal.substr(kHeaderSize + path, old);
-    record.New = journal.substr(kHeaderSize + path + old, bytes);
-    return record;
+    record.Path = journal.substr(kHeaderSize, std::size_t(path));
+    record.Old = journal.substr(kHeaderSize + std::size_t(path), std::size_t(old));
+    record.New = journal.substr(kHeaderSize + std::size_t(path + old), std::size_t(bytes));
+    return 0;
 }
 
 // Whether the file holds what a killed save or put-back leaves: a length between the old and the
@@ -341,25 +397,26 @@ bool LeftByAKill(const String& file, const String& old, const String& bytes) {
     return true;
 }
 
-// Opens and locks the journal `name` (making it, empty, where `make`): a regular file of one name
-// or more. Waits for another save of the user's (its lock) until `deadline` where `wait`. -1 with
-// errno set.
+// Opens and locks the journal `name` (making it, empty, where `make`): a regular file of the user's
+// of one name (else EEXIST). Waits for another save of the user's (its lock) until `deadline`
+// where `wait`. -1 with errno set.
 int OpenJournal(const TState& state, const String& name, bool make, bool wait, Int64 deadline = 0) {
     for (;;) {
         TFd fd(sys::OpenAt(state.Fd, name.c_str(), O_RDWR | kOpenFlags | (make ? O_CREAT : 0), 0600));
         if (fd.Fd < 0) return -1;
+        struct stat info {};
+        if (sys::FStat(fd.Fd, &info) != 0) return -1;
+        if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_nlink > 1) {
+            errno = EEXIST;
+            return -1;
+        }
         if (sys::Lock(fd.Fd) != 0) {
             if (errno != EWOULDBLOCK || !wait || ClockMonotonicMicros() >= deadline) return -1;
             fd.Reset();
             Sleep(50);
             continue;
         }
-        struct stat info {};
         if (sys::FStat(fd.Fd, &info) != 0) return -1;
-        if (!S_ISREG(info.st_mode)) {
-            errno = EINVAL;
-            return -1;
-        }
         // Dropped by the save that held it meanwhile.
         if (info.st_nlink == 0) {
             if (!make) {
@@ -425,57 +482,101 @@ namespace {
 
 // What settling a journal came to.
 struct TSettled {
-    bool Restored = false; // the old bytes went back
-    bool Left = false;     // another device's journal: it stays where it is
-    String SetAside;       // where a journal that no longer fits the file went, as shown
-    String Reason;
-    String Problem; // why the old bytes could not go back
+    bool Restored = false;                  // the old bytes went back
+    bool Left = false;                      // another file's journal: it stays where it is
+    TJournalAside Aside;                    // where a journal that no longer fits the file went
+    TPutBackLeft Torn = TPutBackLeft::None; // the old bytes were due to go back and did not
+    String Kept;                            // then: the journal that keeps them
+    String Why;                             // why they could not be written
+    String Problem;                         // why the journal or the file could not be read
 };
 
-// Sets the journal aside under a name of its own in the state folder: its shown name, or "" where
-// it could not be moved.
-String SetAside(const TState& state, const String& name) {
+// Writes `bytes` to the new file `name` of the state folder, synced: false where it could not be
+// (it is then removed).
+bool WriteStateFile(const TState& state, const String& name, const String& bytes) {
+    TFd fd(sys::OpenAt(state.Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
+    if (fd.Fd >= 0 && WriteAt(fd.Fd, bytes.data(), bytes.size(), 0) && sys::Sync(fd.Fd) == 0) return true;
+    if (fd.Fd >= 0) sys::UnlinkAt(state.Fd, name.c_str());
+    return false;
+}
+
+// Sets the journal aside under a name of its own in the state folder, where nothing reads it
+// again, and writes what it holds of the file before and after its save (where it could be read)
+// beside it as data files of their own.
+TJournalAside SetAside(const TState& state, const String& name, const TRecord& record) {
+    TJournalAside aside;
+    aside.Damaged = record.Damaged;
+    aside.Journal = state.Path + name;
     for (int n = 1; n < 1000; ++n) {
-        const String aside = name + ".set-aside-" + IntToStr(n);
-        struct stat info {};
-        if (sys::StatAt(state.Fd, aside.c_str(), &info) == 0) continue;
-        if (errno != ENOENT) break;
-        if (sys::RenameAt(state.Fd, name.c_str(), aside.c_str()) != 0) break;
+        const String to = name + ".set-aside-" + IntToStr(n);
+        const String before = to + ".before.dat", after = to + ".after.dat";
+        bool taken = false;
+        for (const String& each : {to, before, after}) {
+            struct stat info {};
+            if (sys::StatAt(state.Fd, each.c_str(), &info) == 0)
+                taken = true;
+            else if (errno != ENOENT)
+                return aside;
+        }
+        if (taken) continue;
+        if (sys::RenameAt(state.Fd, name.c_str(), to.c_str()) != 0) return aside;
+        aside.Journal = state.Path + to;
+        if (!record.Unread) {
+            if (WriteStateFile(state, before, record.Old)) aside.Before = state.Path + before;
+            if (WriteStateFile(state, after, record.New)) aside.After = state.Path + after;
+        }
         state.Sync();
-        return state.Path + aside;
+        return aside;
     }
-    return state.Path + name;
+    return aside;
+}
+
+// Whether the journal's record is of the file of `key`: its inode number and birth time (or, where
+// the file system keeps no birth time, its device).
+bool OfTheFile(const TKey& recorded, const TKey& key) {
+    return recorded.Inode == key.Inode && recorded.Born == key.Born &&
+           (key.Born
+                ? recorded.BornSeconds == key.BornSeconds && recorded.BornNanoseconds == key.BornNanoseconds
+                : recorded.Device == key.Device);
+}
+
+// Whether the journal's file is the file of `key` here: recorded on its device, or, for a journal
+// recorded on another (a disk mounted again under another number), where the path it recorded,
+// opened now, leads to that very file. A copy of the file elsewhere (a snapshot, a cloned disk)
+// with its inode number and birth time is never its journal's file.
+bool RecordedHere(const TRecord& record, const TKey& key) {
+    if (record.Key.Device == key.Device) return true;
+    if (record.Path.empty() || record.Path[0] != '/') return false;
+    TFd at(sys::Open(record.Path.c_str(), O_PATH | O_CLOEXEC));
+    TKey there;
+    return at.Fd >= 0 && KeyOf(at.Fd, there) == 0 && there.Device == key.Device && there.Inode == key.Inode &&
+           OfTheFile(record.Key, there);
 }
 
 // Settles the journal `name` (open and locked as `journal`) of the file open as `file`, of `key`,
-// by what it holds and what the file holds, with the file's lock taken. `writable`: the file was
-// opened for writing.
+// by what it holds and what the file holds. `writable`: the file was opened for writing;
+// `locked`: the file's lock is held, without which nothing is written or dropped, and a put-back
+// that is due is only reported.
 TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key,
-                bool writable) {
+                bool writable, bool locked) {
     TSettled settled;
-    String text;
-    if (!ReadAll(journal, text)) {
+    TRecord record;
+    if (const int error = LoadJournal(journal, record)) {
         settled.Problem = "A save of it may not have finished, and its journal \"" + state.Path + name +
-                          "\" cannot be read: " + SystemReason(errno) + ".";
+                          "\" cannot be read: " + SystemReason(error) + ".";
         return settled;
     }
-    const TRecord record = ParseJournal(text);
     // Never completed, and its writer gone: the file was not touched.
     if (!record.Complete) {
         sys::UnlinkAt(state.Fd, name.c_str());
         return settled;
     }
-    const bool sameDevice = !record.Damaged && record.Key.Device == key.Device;
-    if (!record.Damaged && (record.Key.Inode != key.Inode || record.Key.Born != key.Born ||
-                            (key.Born && (record.Key.BornSeconds != key.BornSeconds ||
-                                          record.Key.BornNanoseconds != key.BornNanoseconds)) ||
-                            (!key.Born && !sameDevice))) {
-        settled.Left = true;
+    if (record.Damaged) {
+        settled.Aside = SetAside(state, name, record);
         return settled;
     }
-    if (record.Damaged) {
-        settled.SetAside = SetAside(state, name);
-        settled.Reason = "it is damaged";
+    if (!OfTheFile(record.Key, key) || !RecordedHere(record, key)) {
+        settled.Left = true;
         return settled;
     }
     String bytes;
@@ -484,31 +585,50 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
             "A save of it did not finish, and the file cannot be read: " + SystemReason(errno) + ".";
         return settled;
     }
-    if (bytes == record.New || bytes == record.Old) {
-        if (sameDevice) sys::UnlinkAt(state.Fd, name.c_str());
-        settled.Left = !sameDevice;
-        return settled;
-    }
-    if (!LeftByAKill(bytes, record.Old, record.New)) {
-        if (!sameDevice) {
-            settled.Left = true;
-            return settled;
+    const bool killed = LeftByAKill(bytes, record.Old, record.New);
+    if (!locked) {
+        if (killed && bytes != record.New && bytes != record.Old) {
+            settled.Torn = TPutBackLeft::Held;
+            settled.Kept = state.Path + name;
         }
-        settled.SetAside = SetAside(state, name);
-        settled.Reason = "the file was written since";
         return settled;
     }
-    const bool back = writable && WriteAt(file, record.Old.data(), record.Old.size(), 0) &&
-                      sys::Truncate(file, off_t(record.Old.size())) == 0 && sys::Sync(file) == 0;
-    if (!back) {
-        settled.Problem = "A save of it did not finish, and its old contents could not be put back: " +
-                          SystemReason(writable ? errno : EACCES) + ". They are kept in \"" + state.Path +
-                          name + "\".";
+    if (bytes == record.New || bytes == record.Old) {
+        sys::UnlinkAt(state.Fd, name.c_str());
+        return settled;
+    }
+    if (!killed) {
+        settled.Aside = SetAside(state, name, record);
+        return settled;
+    }
+    settled.Kept = state.Path + name;
+    if (!writable) {
+        settled.Torn = TPutBackLeft::NotWritable;
+        return settled;
+    }
+    if (!(WriteAt(file, record.Old.data(), record.Old.size(), 0) &&
+          sys::Truncate(file, off_t(record.Old.size())) == 0 && sys::Sync(file) == 0)) {
+        settled.Torn = TPutBackLeft::Failed;
+        settled.Why = SystemReason(errno);
         return settled;
     }
     settled.Restored = true;
     sys::UnlinkAt(state.Fd, name.c_str());
     return settled;
+}
+
+// Whether the journal `name` of a state folder that may not be believed is one whose old bytes are
+// due to go back into the file open as `file`; nothing is written, and the journal is only read.
+bool PutBackDue(const TState& state, const String& name, int file, const TKey& key) {
+    TFd journal(sys::OpenAt(state.Fd, name.c_str(), O_RDONLY | kOpenFlags));
+    struct stat info {};
+    TRecord record;
+    String bytes;
+    return journal.Fd >= 0 && sys::FStat(journal.Fd, &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == geteuid() && LoadJournal(journal.Fd, record) == 0 && record.Complete &&
+           !record.Damaged && OfTheFile(record.Key, key) && RecordedHere(record, key) &&
+           ReadAll(file, bytes) && bytes != record.Old && bytes != record.New &&
+           LeftByAKill(bytes, record.Old, record.New);
 }
 
 // Reads the identity of the file open as `fd`, which must be a regular file.
@@ -548,10 +668,22 @@ bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
 
 String StateFolder() {
     const char* stateHome = getenv("XDG_STATE_HOME");
-    // Only an absolute directory counts; a relative one is to be ignored.
-    const String base =
-        stateHome != nullptr && stateHome[0] == '/' ? String(stateHome) : GetHomeDir() + "/.local/state";
-    return ExcludeTrailingPathDelimiter(base) + "/kov571/";
+    // Only an absolute directory counts; a relative one is to be ignored, and so is a relative
+    // HOME (the user's home folder in the password database stands in for it): the state folder
+    // never depends on the working folder.
+    if (stateHome != nullptr && stateHome[0] == '/')
+        return ExcludeTrailingPathDelimiter(stateHome) + "/kov571/";
+    String home = GetHomeDir();
+    if (home.empty() || home[0] != '/') {
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        home = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+                       found->pw_dir != nullptr && found->pw_dir[0] == '/'
+                   ? String(found->pw_dir)
+                   : String("/tmp");
+    }
+    return ExcludeTrailingPathDelimiter(home) + "/.local/state/kov571/";
 }
 
 TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, Int64 deadline,
@@ -568,28 +700,44 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
     if (file.Fd < 0 || OpenedKey(file.Fd, key) != 0) return result;
     result.File = {key.Device, key.Inode};
     TState state;
+    const bool usable = state.Open(false);
     int locked = -1;
-    for (const String& name : state.Open(false) ? JournalNames(key) : std::vector<String>()) {
-        struct stat seen {};
-        if (sys::StatAt(state.Fd, name.c_str(), &seen) != 0) continue;
+    for (const String& name : state.Fd >= 0 ? JournalNames(key) : std::vector<String>()) {
+        if (JournalEntry(state, name) <= 0) continue;
+        if (!usable) {
+            // Others may have put anything there: nothing in it is written or believed, but a
+            // journal of a save of the user's that left the file torn is reported.
+            if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, file.Fd, key)) {
+                result.Torn = TPutBackLeft::StateFolder;
+                result.Kept = state.Path + name;
+                result.Why = state.Path;
+            }
+            continue;
+        }
         // The file's lock before the journal's, as a save takes them. Another's save holding it,
-        // or another program holding both kinds of lock: the put-back waits for a later open.
+        // or another program holding both kinds of lock: the journal is only judged, and a
+        // put-back left to a later open.
         if (locked < 0) locked = LockFile(file.Fd, deadline) ? 1 : 0;
-        if (locked == 0) {
+        if (locked == 0 && !result.Held) {
             result.Held = true;
             result.HeldJournal = state.Path + name;
-            break;
         }
         // A save of the user's still at work on it holds it.
         TFd journal(OpenJournal(state, name, false, false));
         if (journal.Fd < 0) continue;
-        const TSettled settled = Settle(state, name, journal.Fd, file.Fd, key, writable);
+        const TSettled settled = Settle(state, name, journal.Fd, file.Fd, key, writable, locked == 1);
         if (!settled.Problem.empty())
             throw EFOpenError("Cannot open file \"" + fileName + "\". " + settled.Problem);
         result.Restored = result.Restored || settled.Restored;
-        if (!settled.SetAside.empty() && result.LeftAlone.empty()) {
-            result.LeftAlone = settled.SetAside;
-            result.Reason = settled.Reason;
+        if (settled.Torn != TPutBackLeft::None && result.Torn == TPutBackLeft::None) {
+            result.Torn = settled.Torn;
+            result.Kept = settled.Kept;
+            result.Why = settled.Why;
+        }
+        if (!settled.Aside.Journal.empty() && result.Aside.Journal.empty()) {
+            result.Aside = settled.Aside;
+            result.LeftAlone = settled.Aside.Journal;
+            result.Reason = settled.Aside.Damaged ? "it is damaged" : "the file was written since";
         }
     }
     // The file judged, read before its lock is let go.
@@ -624,14 +772,20 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
     // Still the file of that name once no other save can change that.
     if (!NameLeadsTo(folder, baseName, file.Fd)) RaiseMoved(fileName);
 
-    // The journal's name, free or holding a journal this save settles first.
+    // The journal's name, free or holding a journal this save settles first; a name taken by
+    // anything else is passed over.
     TFd journal;
     String name;
     for (const String& candidate : JournalNames(key)) {
         for (int attempt = 0; attempt < 8 && journal.Fd < 0; ++attempt) {
+            if (JournalEntry(state, candidate) < 0) {
+                if (errno == EEXIST) break;
+                RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
+            }
             TFd found(OpenJournal(state, candidate, true, true, deadline));
             if (found.Fd < 0) {
                 if (errno == EWOULDBLOCK) RaiseBusy(fileName);
+                if (errno == EEXIST) break;
                 RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
             }
             struct stat info {};
@@ -642,9 +796,14 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
                 name = candidate;
                 break;
             }
-            const TSettled settled = Settle(state, candidate, found.Fd, file.Fd, key, true);
+            const TSettled settled = Settle(state, candidate, found.Fd, file.Fd, key, true, true);
             if (!settled.Problem.empty())
                 throw EFCreateError("Cannot create file \"" + fileName + "\". " + settled.Problem);
+            if (settled.Torn != TPutBackLeft::None)
+                throw EFCreateError("Cannot create file \"" + fileName +
+                                    "\". A save of it did not finish, and its old contents could not be put "
+                                    "back: " +
+                                    settled.Why + ". They are kept in \"" + settled.Kept + "\".");
             if (settled.Left) break;
         }
         if (journal.Fd >= 0) break;
@@ -660,7 +819,10 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
         drop();
         RaiseCannotCreate(fileName, error);
     }
-    const String body = JournalBody(key, fileName, oldBytes, bytes);
+    // The path the file has now, by which a journal found on another device (a disk mounted again
+    // under another number) tells whether it is there.
+    const String path = PathOf(file.Fd);
+    const String body = JournalBody(key, path.empty() ? fileName : path, oldBytes, bytes);
     int error = 0;
     if (!WriteAt(journal.Fd, body.data(), body.size(), 0) || sys::Sync(journal.Fd) != 0 ||
         !WriteAt(journal.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(journal.Fd) != 0)
@@ -777,7 +939,7 @@ void RemoveKilledNewFiles() {
         String text;
         if (!ReadAll(note.Fd, text)) continue;
         // The folder's device and inode number, its path, the new file's name, and its inode
-        // number where it was made.
+        // number once it was made: a note without it (a save killed before it) removes nothing.
         std::vector<String> lines;
         for (std::size_t at = 0, end; (end = text.find('\n', at)) != String::npos; at = end + 1)
             lines.push_back(text.substr(at, end - at));
@@ -792,8 +954,8 @@ void RemoveKilledNewFiles() {
                 IntToStr(Int64(dir.st_dev)) == lines[0].substr(0, space) &&
                 IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) &&
                 sys::StatAt(folder.Fd, lines[1].c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
-                made.st_nlink == 1 && made.st_uid == geteuid() &&
-                (lines.size() < 4 || lines[3] == IntToStr(Int64(made.st_ino))))
+                made.st_nlink == 1 && made.st_uid == geteuid() && lines.size() >= 4 &&
+                lines[3] == IntToStr(Int64(made.st_ino)))
                 sys::UnlinkAt(folder.Fd, lines[1].c_str());
         }
         sys::UnlinkAt(state.Fd, name.c_str());

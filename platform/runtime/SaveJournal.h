@@ -58,11 +58,12 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
                   const String& bytes, Int64 deadline);
 
 // Settles the journal of the file `baseName` of the folder open as `folder`, if the user has one:
-// its old bytes go back where the file is as a killed save of it leaves a file. Raises EFOpenError
-// "Cannot open file "<fileName>". <reason>" only where they were to go back and could not. With
-// `most` above 0, reads the file's first `most` bytes through the same descriptor afterwards (see
-// RecoverInterruptedSave). Waits for the savers' exclusion until `deadline`; where it could not
-// be had the journal stays, and Held says so.
+// its old bytes go back where the file is as a killed save of it leaves a file; where they cannot
+// now, Torn says why. Raises EFOpenError "Cannot open file "<fileName>". <reason>" only where the
+// journal or the file cannot be read. With `most` above 0, reads the file's first `most` bytes
+// through the same descriptor afterwards (see RecoverInterruptedSave). Waits for the savers'
+// exclusion until `deadline`; where it could not be had nothing is written, the journal stays, and
+// Held says so (and Torn, where the old bytes were due to go back).
 TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, Int64 deadline,
                       std::size_t most = 0);
 

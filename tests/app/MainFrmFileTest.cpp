@@ -475,11 +475,15 @@ TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsIt
     Frame->OpenData();
     EXPECT_EQ(prompts.Errors(), std::vector<String>());
     ASSERT_EQ(prompts.Prompts().size(), 2u);
+    // What the journal holds of the file before and after that save is beside it, named.
+    const std::string aside = journal + ".set-aside-1";
     EXPECT_EQ(prompts.Prompts()[1].Text,
-              "\"" + journal +
-                  ".set-aside-1\" was set aside: it is the journal of a save of this file "
-                  "that did not finish, but it is damaged or the file was written since. "
-                  "The file was opened as it is.");
+              "\"" + aside +
+                  "\" was set aside: it is the journal of a save of this file that did not finish, and it "
+                  "is damaged. Nothing reads it again. The file was opened as it is. What the file held "
+                  "before that save is in \"" +
+                  aside + ".before.dat\". What that save was writing is in \"" + aside + ".after.dat\".");
+    EXPECT_EQ(ReadFileBytes(aside + ".before.dat"), oldBytes);
     EXPECT_EQ(Frame->FileName, path);
     EXPECT_EQ(ReadFileBytes(path), torn);
 
@@ -492,7 +496,110 @@ TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsIt
     ASSERT_EQ(stat((path + ".journal").c_str(), &beside), 0);
     EXPECT_TRUE(S_ISDIR(beside.st_mode));
     EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()),
-              std::vector<std::string>{journals[0] + ".set-aside-1"});
+              (std::vector<std::string>{journals[0] + ".set-aside-1", journals[0] + ".set-aside-1.after.dat",
+                                        journals[0] + ".set-aside-1.before.dat"}));
+    // The old contents open as a data file of their own.
+    dialogs.ChooseFiles({aside + ".before.dat"});
+    Frame->OpenData();
+    EXPECT_EQ(prompts.Errors(), std::vector<String>());
+    EXPECT_EQ(Frame->FileName, aside + ".before.dat");
+    EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
+}
+
+// A save that stopped half-way and left its journal: where its old bytes cannot go back now (the
+// user may not write the file, another program holds it, the state folder is no longer the
+// user's alone), the file opens as it is and the message says that it may be half-written and
+// why; the next open that can puts them back.
+TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy) {
+    Start();
+    const std::string path = File("radio.dat");
+    const String oldBytes = SaveChannelOneAt451(path);
+    ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
+    const std::string state = savejournal::StateFolder();
+    const String half = "A save of yours of \"" + path +
+                        "\" did not finish, so the file may be half-written. "
+                        "It was opened as it is. ";
+    const String later = "; a later open puts them back if the file is still as that save left it.";
+    int holder = -1;
+    struct Case {
+        const char* Name;
+        std::function<void()> Hinder, Let;
+        std::function<String(const std::string& journal)> Says;
+    };
+    const Case cases[] = {
+        {"the user may not write the file",
+         [&] {
+             // The second open of the name is the one for writing (the first only looks at it).
+             filefaults::Arm({TFileCall::Open, 2, EACCES, false, false, false, nullptr, false, "radio.dat"});
+         },
+         [] { filefaults::Clear(); },
+         [&](const std::string& journal) {
+             return half + "Its old contents are kept in \"" + journal +
+                    "\" and go back when you open the file while you may write it.";
+         }},
+        {"another program holds the file",
+         [&] {
+             holder = open(path.c_str(), O_RDWR);
+             struct flock range {};
+             range.l_type = F_WRLCK;
+             range.l_whence = SEEK_SET;
+             ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &range), 0);
+         },
+         [&] { close(holder); },
+         [&](const std::string&) {
+             return half + "Its old contents were not put back now because another program holds the file" +
+                    later;
+         }},
+        {"the state folder is open to others", [&] { ASSERT_EQ(chmod(state.c_str(), 0755), 0); },
+         [&] { ASSERT_EQ(chmod(state.c_str(), 0700), 0); },
+         [&](const std::string&) {
+             return half + "Its old contents were not put back now because your state folder \"" + state +
+                    "\" is no longer yours alone (a folder of your own, mode 0700, no access list); a later "
+                    "open puts them back once it is again, if the file is still as that save left it.";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Changes at the start of the file and at its end, so that a write stopped half-way leaves
+        // a file of neither the old bytes nor the new.
+        Grid->WriteForeText(ccRx, 2, "462.5");
+        MessageLines->LineA = "A line at the end";
+        {
+            // The journal's text and mark are the save's first writes, the file's the third.
+            TScopedPromptScript prompts({IDOK});
+            filefaults::Arm({TFileCall::Write, 3, 0, false, true});
+            filefaults::Arm({TFileCall::Write, 4, EIO, true});
+            EXPECT_FALSE(Frame->SaveData(3));
+            filefaults::Clear();
+        }
+        const std::vector<std::string> journals = DirectoryEntries(state);
+        ASSERT_EQ(journals.size(), 1u);
+        const String torn = ReadFileBytes(path);
+        ASSERT_NE(torn, oldBytes);
+
+        TScopedDialogScript dialogs;
+        // Not saving the changed data; the notice.
+        TScopedPromptScript prompts({IDNO, IDOK, IDOK});
+        dialogs.ChooseFiles({path});
+        c.Hinder();
+        Frame->OpenData();
+        c.Let();
+        EXPECT_EQ(prompts.Errors(), std::vector<String>());
+        ASSERT_EQ(prompts.Prompts().size(), 2u);
+        EXPECT_EQ(prompts.Prompts()[1].Text, c.Says(state + journals[0]));
+        EXPECT_EQ(Frame->FileName, path);
+        EXPECT_EQ(ReadFileBytes(path), torn);
+        EXPECT_EQ(DirectoryEntries(state), journals);
+
+        dialogs.ChooseFiles({path});
+        Frame->OpenData();
+        ASSERT_EQ(prompts.Prompts().size(), 3u);
+        EXPECT_EQ(prompts.Prompts()[2].Text,
+                  "A save of \"" + path +
+                      "\" did not finish. The file was put back as it was before that save.");
+        EXPECT_EQ(ReadFileBytes(path), oldBytes);
+        EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
+    }
 }
 
 // ---- Replacing a file ---------------------------------------------------------------------------

@@ -203,8 +203,20 @@ public:
         }
         return bytes;
     }
-    // The next save of the file (without faults, the same way): done, and nothing left beside it.
+    // The next save of the file (without faults, the same way): done, and nothing left beside it
+    // but the new file of a save that ended between making it and noting its inode number, which
+    // no save removes (its user does, here).
     void ExpectTheNextSaveCleans() const {
+        for (const std::string& name : DirectoryEntries(savejournal::StateFolder())) {
+            if (name.rfind("new-", 0) != 0) continue;
+            // The folder, its path, the new file's name (and, once it is noted, its inode number):
+            // complete lines.
+            const String note = ReadFileBytes(savejournal::StateFolder() + name);
+            std::vector<String> lines;
+            for (std::size_t at = 0, end; (end = note.find('\n', at)) != String::npos; at = end + 1)
+                lines.push_back(note.substr(at, end - at));
+            if (lines.size() == 3) unlink(FDir.File(lines[2]).c_str());
+        }
         ScopedFaults faults;
         ArmWay();
         const TSaveRun run = Save(Path(), kNew);
@@ -597,7 +609,11 @@ TEST(WriteFileSafelyFaults, TheNextOpenPutsBackOnlyWhatAJournalWhoseWriterIsGone
         if (*c.SetAside != '\0') {
             EXPECT_EQ(recovery.LeftAlone, journal + ".set-aside-1");
             EXPECT_EQ(ReadFileBytes(recovery.LeftAlone), kept);
-            EXPECT_EQ(folder.Journals(), std::vector<std::string>{ExtractFileName(journal) + ".set-aside-1"});
+            EXPECT_TRUE(recovery.Aside.Damaged);
+            // Its lengths add up: what it holds of the file before and after is written beside it.
+            const std::string aside = ExtractFileName(journal) + ".set-aside-1";
+            EXPECT_EQ(folder.Journals(),
+                      (std::vector<std::string>{aside, aside + ".after.dat", aside + ".before.dat"}));
         } else {
             EXPECT_EQ(recovery.LeftAlone, "");
             EXPECT_EQ(folder.Journals().size(), c.Stays ? 1u : 0u);
@@ -722,10 +738,13 @@ const TAccount kTheUser{kUser, {kUserGroup, kSharedGroup}};
 // Runs `body` in a child process in `dir` (its working directory, so the folders above need not
 // be open to the user): as the superuser's test, as `account`; otherwise as the test's own user.
 // body returns "S" and what it saw, or "E" and the message of the error it met.
-TChildRun RunInChild(const std::string& dir, const TAccount& account, const std::function<String()>& body) {
+// `keptState`: a folder (the user's, 0700) that stands for the user's state home, kept from one
+// child to the next; else one of its own.
+TChildRun RunInChild(const std::string& dir, const TAccount& account, const std::function<String()>& body,
+                     const std::string& keptState = std::string()) {
     const TempDir stateHome;
-    const std::string state = stateHome.File("state");
-    if (geteuid() == 0 &&
+    const std::string state = keptState.empty() ? stateHome.File("state") : keptState;
+    if (geteuid() == 0 && keptState.empty() &&
         (mkdir(state.c_str(), 0700) != 0 || chown(state.c_str(), account.User, gid_t(-1)) != 0))
         return {false, false, "no state folder for the user"};
     int pipeFds[2];
@@ -928,12 +947,14 @@ String OldJournalFor(const std::string& path, const String& old) {
     return journal + std::string(8, '\0') + old;
 }
 
-// Kills a save of the file at `path` at the nth call of a kind (before it is made).
-void KillSave(const std::string& path, const String& bytes, TFileCall call, int nth = 1) {
+// Kills a save of the file at `path` at the nth call of a kind (before it is made); with `shift`,
+// the save sees the file's device under another number (its disk mounted elsewhere then).
+void KillSave(const std::string& path, const String& bytes, TFileCall call, int nth = 1, unsigned shift = 0) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         filefaults::Clear();
+        filefaults::ShiftDevices(shift);
         filefaults::Arm({call, nth, 0, false, false, true});
         try {
             WriteFileSafely(path, bytes);
@@ -1188,9 +1209,19 @@ TEST(WriteFileSafelyJournal, TheOldBytesGoBackOnlyOverWhatAKillLeaves) {
         EXPECT_EQ(recovery.Restored, c.Outcome == TOutcome::Restored);
         EXPECT_EQ(folder.Bytes(), c.Outcome == TOutcome::Restored ? old : file);
         if (c.Outcome == TOutcome::SetAside) {
-            EXPECT_EQ(recovery.LeftAlone, savejournal::StateFolder() + journals[0] + ".set-aside-1");
+            // Set aside where nothing reads it again, with the file's bytes before and after that
+            // save as data files of their own beside it.
+            const std::string aside = journals[0] + ".set-aside-1";
+            EXPECT_EQ(recovery.LeftAlone, savejournal::StateFolder() + aside);
             EXPECT_EQ(recovery.Reason, "the file was written since");
-            EXPECT_EQ(folder.Journals(), std::vector<std::string>{journals[0] + ".set-aside-1"});
+            EXPECT_FALSE(recovery.Aside.Damaged);
+            EXPECT_EQ(recovery.Aside.Journal, savejournal::StateFolder() + aside);
+            EXPECT_EQ(recovery.Aside.Before, savejournal::StateFolder() + aside + ".before.dat");
+            EXPECT_EQ(recovery.Aside.After, savejournal::StateFolder() + aside + ".after.dat");
+            EXPECT_EQ(ReadFileBytes(recovery.Aside.Before), old);
+            EXPECT_EQ(ReadFileBytes(recovery.Aside.After), bytes);
+            EXPECT_EQ(folder.Journals(),
+                      (std::vector<std::string>{aside, aside + ".after.dat", aside + ".before.dat"}));
         } else {
             EXPECT_EQ(recovery.LeftAlone, "");
             EXPECT_EQ(folder.Journals(), std::vector<std::string>());
@@ -1911,6 +1942,386 @@ TEST(WriteFileSafelyJournal, AttributesAreReadFromTheFileNotThroughALinkSwappedI
     }
     EXPECT_NE(AttributeOf(path, "user.comment"), attribute) << run.Error;
     EXPECT_EQ(ReadFileBytes(secret), "another file");
+}
+
+// ---- Journals that cannot go back now, and the state folder's own entries ---------------------
+
+// The first two names a journal of the file at `path` may have in the state folder.
+std::vector<std::string> JournalNamesOf(const std::string& path) {
+    struct statx info {};
+    EXPECT_EQ(statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info), 0) << path;
+    const std::string device =
+        "dev" + std::to_string(info.stx_dev_major) + "." + std::to_string(info.stx_dev_minor);
+    std::string name = "journal-" + std::to_string(info.stx_ino) + "-";
+    if ((info.stx_mask & STATX_BTIME) == 0) return {name + device, name + device + "-2"};
+    char nanoseconds[16];
+    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(info.stx_btime.tv_nsec));
+    name += std::to_string(info.stx_btime.tv_sec) + "." + nanoseconds;
+    return {name, name + "-" + device};
+}
+
+// The state folder, made as a save makes it.
+std::string MadeStateFolder() {
+    const std::string state = savejournal::StateFolder();
+    std::filesystem::create_directories(state);
+    EXPECT_EQ(chmod(state.c_str(), 0700), 0);
+    return state;
+}
+
+// A save of a group's file killed half-way by a user of the group, then the file made 0644 by its
+// owner: the user's opens are not refused; they open the file as it is and name the journal that
+// keeps its old contents, which go back at the first open while the user may write the file.
+TEST(WriteFileSafelyJournal, TheTornFileMadeReadOnlyOpens) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user";
+    TempDir dir;
+    ASSERT_EQ(chown(dir.Path().c_str(), 0, kSharedGroup), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0770), 0);
+    const std::string path = dir.File("radio.dat");
+    // Longer than the new bytes, so that a save killed before its cut leaves neither.
+    const String old = String(1500, 'o');
+    WriteFileBytes(path, old);
+    ASSERT_EQ(chown(path.c_str(), kOtherUser, kSharedGroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    const TempDir stateHome;
+    const std::string state = stateHome.File("state");
+    ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(chown(state.c_str(), kUser, gid_t(-1)), 0);
+
+    // The user's save in place (a new file could not be the owner's), killed once the file holds
+    // the new bytes, before it is cut to their length.
+    const TChildRun killed = RunInChild(
+        dir.Path(), kTheUser,
+        [] {
+            const pid_t save = fork();
+            if (save == 0) {
+                filefaults::Clear();
+                // Killed at the first cut once the file holds new bytes.
+                filefaults::Arm({TFileCall::Truncate, 1, 0, true, false, false, [] {
+                                     if (ReadFileBytes("radio.dat").substr(0, 5) == "nnnnn") raise(SIGKILL);
+                                 }});
+                try {
+                    WriteFileSafely("radio.dat", kNew);
+                } catch (...) {
+                }
+                _exit(1);
+            }
+            int status = 0;
+            waitpid(save, &status, 0);
+            return String(WIFSIGNALED(status) ? "S" : "Ethe save was not killed");
+        },
+        state);
+    if (!killed.Ran) GTEST_SKIP() << killed.Error;
+    ASSERT_TRUE(killed.Saved) << killed.Error;
+    const String torn = ReadFileBytes(path);
+    ASSERT_NE(torn, old);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+
+    auto open = [&] {
+        return RunInChild(
+            dir.Path(), kTheUser,
+            [] {
+                try {
+                    const TSaveRecovery recovery = RecoverInterruptedSave("radio.dat", 5000);
+                    return String("S") + (recovery.Restored ? "restored " : "") +
+                           (recovery.Torn == TPutBackLeft::NotWritable ? "not writable " : "") +
+                           (recovery.Read && recovery.Contents == ReadFileBytes("radio.dat") ? "read " : "") +
+                           recovery.Kept;
+                } catch (const Exception& e) {
+                    return "E" + e.Message;
+                }
+            },
+            state);
+    };
+    for (int i = 0; i < 2; ++i) {
+        const TChildRun opened = open();
+        ASSERT_TRUE(opened.Ran) << opened.Error;
+        EXPECT_TRUE(opened.Saved) << opened.Error;
+        EXPECT_EQ(opened.Error.rfind("not writable read /proc/self/fd/", 0), 0u) << opened.Error;
+        EXPECT_NE(opened.Error.find("/kov571/journal-"), String::npos) << opened.Error;
+        EXPECT_EQ(ReadFileBytes(path), torn);
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    const TChildRun opened = open();
+    EXPECT_EQ(opened.Error, "restored read ");
+    EXPECT_EQ(ReadFileBytes(path), old);
+}
+
+// A put-back that is due and cannot be done now (another program holds the file, the state folder
+// is no longer the user's alone, the write fails) opens the torn file as it is and says why; the
+// journal stays, and a later open puts the old bytes back while the file is as the save left it.
+TEST(WriteFileSafelyJournal, APutBackThatCannotBeDoneNowIsReported) {
+    ScopedManualClock clock;
+    struct Case {
+        const char* Name;
+        std::function<void(const std::string& path)> Hinder; // until the scope's end of `Let`
+        std::function<void()> Let;
+        TPutBackLeft Torn;
+        const char* Why;
+    };
+    int holder = -1;
+    const Case cases[] = {
+        {"another program holds the file",
+         [&](const std::string& path) {
+             holder = open(path.c_str(), O_RDWR);
+             ASSERT_EQ(HoldLock(holder, F_WRLCK), 0);
+         },
+         [&] { close(holder); }, TPutBackLeft::Held, ""},
+        {"the state folder is open to others",
+         [](const std::string&) { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0755), 0); },
+         [] { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0700), 0); }, TPutBackLeft::StateFolder,
+         ""},
+        {"the write fails",
+         [](const std::string&) {
+             filefaults::Arm({TFileCall::Write, 1, EIO, true});
+         },
+         [] { filefaults::Clear(); }, TPutBackLeft::Failed, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        const String old = String(1500, 'o');
+        folder.Reset(old);
+        KillSave(folder.Path(), kNew, TFileCall::Truncate);
+        const String torn = ReadFileBytes(folder.Path());
+        const std::vector<std::string> journals = folder.Journals();
+        ASSERT_EQ(journals.size(), 1u);
+        TSaveRecovery recovery;
+        {
+            ScopedFaults faults;
+            c.Hinder(folder.Path());
+            recovery = OpenedWithoutRefusal(folder.Path());
+            c.Let();
+        }
+        EXPECT_FALSE(recovery.Restored);
+        EXPECT_EQ(recovery.Torn, c.Torn);
+        EXPECT_EQ(recovery.Kept, savejournal::StateFolder() + journals[0]);
+        EXPECT_EQ(recovery.Why,
+                  c.Torn == TPutBackLeft::StateFolder ? savejournal::StateFolder() : String(c.Why));
+        EXPECT_EQ(ReadFileBytes(folder.Path()), torn);
+        EXPECT_EQ(folder.Journals(), journals);
+        recovery = OpenedWithoutRefusal(folder.Path());
+        EXPECT_TRUE(recovery.Restored);
+        EXPECT_EQ(recovery.Torn, TPutBackLeft::None);
+        EXPECT_EQ(folder.Bytes(), old);
+        EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+    }
+}
+
+// A journal recorded on another device (the save saw the file's disk under another number) goes
+// back only where the path it recorded, opened now, leads to that very file: a disk mounted again
+// at its place. A copy of the file elsewhere with its inode number and birth time (here the same
+// file moved away, and another file put at its path) is never written from it, and it is kept.
+TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLeadsToTheFile) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    const String old = String(1500, 'o');
+    folder.Reset(old);
+    struct statx info {};
+    ASSERT_EQ(statx(AT_FDCWD, folder.Path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info), 0);
+    if ((info.stx_mask & STATX_BTIME) == 0) GTEST_SKIP() << "the file system keeps no birth times";
+
+    // Mounted again at its place.
+    KillSave(folder.Path(), kNew, TFileCall::Truncate, 1, 1);
+    ASSERT_NE(ReadFileBytes(folder.Path()), old);
+    EXPECT_TRUE(OpenedWithoutRefusal(folder.Path()).Restored);
+    EXPECT_EQ(folder.Bytes(), old);
+    EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+
+    // A copy elsewhere: the file is no longer at the path the journal recorded.
+    folder.Reset(old);
+    KillSave(folder.Path(), kNew, TFileCall::Truncate, 1, 1);
+    const String torn = ReadFileBytes(folder.Path());
+    const std::vector<std::string> journals = folder.Journals();
+    ASSERT_EQ(journals.size(), 1u);
+    const std::string moved = folder.Dir().File("moved.dat");
+    ASSERT_EQ(rename(folder.Path().c_str(), moved.c_str()), 0);
+    WriteFileBytes(folder.Path(), "another file");
+    for (const std::string& name : {moved, folder.Dir().File("other.dat"), folder.Path()}) {
+        SCOPED_TRACE(name);
+        const TSaveRecovery recovery = OpenedWithoutRefusal(name);
+        EXPECT_FALSE(recovery.Restored);
+        EXPECT_EQ(recovery.Torn, TPutBackLeft::None);
+        EXPECT_EQ(recovery.LeftAlone, "");
+    }
+    EXPECT_EQ(ReadFileBytes(moved), torn);
+    EXPECT_EQ(ReadFileBytes(folder.Path()), "another file");
+    EXPECT_EQ(folder.Journals(), journals);
+    // Back at its path, it is its journal's file again.
+    ASSERT_EQ(rename(moved.c_str(), folder.Path().c_str()), 0);
+    EXPECT_TRUE(OpenedWithoutRefusal(folder.Dir().File("other.dat")).Restored);
+    EXPECT_EQ(folder.Bytes(), old);
+    EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+}
+
+// Entries of the user's state folder at a journal's names that are not journals of the user's of
+// the file (a folder, a pipe, a link, a file of two names, another user's file, journals of other
+// files at both first names) are never opened and never refuse a save: the journal takes a further
+// name, and an open finds it there; the entries stay as they were.
+TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothing) {
+    const String old = String(1500, 'o');
+    struct Case {
+        const char* Name;
+        std::function<void(const std::string& state, const std::vector<std::string>& names)> Plant;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const std::string& state, const std::vector<std::string>& names) {
+             ASSERT_EQ(mkdir((state + names[0]).c_str(), 0700), 0);
+         }},
+        {"a pipe",
+         [](const std::string& state, const std::vector<std::string>& names) {
+             ASSERT_EQ(mkfifo((state + names[0]).c_str(), 0600), 0);
+         }},
+        {"a link",
+         [](const std::string& state, const std::vector<std::string>& names) {
+             WriteFileBytes(state + "elsewhere", "");
+             ASSERT_EQ(symlink("elsewhere", (state + names[0]).c_str()), 0);
+         }},
+        {"a file of two names",
+         [](const std::string& state, const std::vector<std::string>& names) {
+             WriteFileBytes(state + "elsewhere", "");
+             ASSERT_EQ(link((state + "elsewhere").c_str(), (state + names[0]).c_str()), 0);
+         }},
+        {"another user's file",
+         [](const std::string& state, const std::vector<std::string>& names) {
+             WriteFileBytes(state + names[0], "");
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown((state + names[0]).c_str(), kStranger, kStranger), 0);
+             }
+         }},
+        {"journals of other files at both first names",
+         [](const std::string& state, const std::vector<std::string>& names) {
+             for (const std::string& name : names) {
+                 // A complete journal of a file of another inode number.
+                 std::string journal = "KOVSAVE3";
+                 for (std::uint64_t value :
+                      {std::uint64_t(1), std::uint64_t(2), std::uint64_t(3), std::uint64_t(4),
+                       std::uint64_t(1), std::uint64_t(0), std::uint64_t(0), std::uint64_t(0)})
+                     Put64(journal, value);
+                 std::uint64_t sum = 0xcbf29ce484222325ULL;
+                 for (const char ch : journal) {
+                     sum ^= static_cast<unsigned char>(ch);
+                     sum *= 0x100000001b3ULL;
+                 }
+                 Put64(journal, sum);
+                 WriteFileBytes(state + name, journal + "COMPLETE");
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        folder.Reset(old);
+        const std::string state = MadeStateFolder();
+        const std::vector<std::string> names = JournalNamesOf(folder.Path());
+        c.Plant(state, names);
+        const std::vector<std::string> planted = DirectoryEntries(state);
+        std::vector<std::pair<std::string, struct stat>> before;
+        for (const std::string& name : planted) {
+            struct stat info {};
+            ASSERT_EQ(lstat((state + name).c_str(), &info), 0);
+            before.emplace_back(name, info);
+        }
+        KillSave(folder.Path(), kNew, TFileCall::Truncate);
+        if (ReadFileBytes(folder.Path()) == old) {
+            ADD_FAILURE() << "the save was refused before it wrote the file";
+            std::filesystem::remove_all(state);
+            continue;
+        }
+        EXPECT_TRUE(OpenedWithoutRefusal(folder.Dir().File("other.dat")).Restored);
+        EXPECT_EQ(folder.Bytes(), old);
+        const TSaveRun run = Save(folder.Path(), kNew);
+        EXPECT_TRUE(run.Saved) << run.Error;
+        EXPECT_EQ(folder.Bytes(), kNew);
+        EXPECT_EQ(DirectoryEntries(state), planted);
+        for (const auto& [name, info] : before) {
+            struct stat now {};
+            EXPECT_EQ(lstat((state + name).c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, info.st_ino) << name;
+            EXPECT_EQ(now.st_size, info.st_size) << name;
+        }
+        std::filesystem::remove_all(state);
+    }
+}
+
+// A journal is read from its header and its end first, and whole only where the lengths in its
+// header add up to its size: a large sparse one that ends as a journal does, with lengths that do
+// not, is set aside as damaged without being read, with no contents beside it; one without the end
+// mark was never completed and goes.
+TEST(WriteFileSafelyJournal, AJournalIsReadWholeOnlyWhereItsLengthsAddUp) {
+    constexpr off_t kSize = off_t(64) << 20;
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete" : "never completed");
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        folder.Reset();
+        const std::string state = MadeStateFolder();
+        const std::string journal = state + JournalNamesOf(folder.Path())[0];
+        std::string header = "KOVSAVE3";
+        while (header.size() < 80)
+            Put64(header, 10);
+        WriteFileBytes(journal, header);
+        ASSERT_EQ(truncate(journal.c_str(), kSize), 0);
+        if (complete) {
+            const int fd = open(journal.c_str(), O_WRONLY);
+            ASSERT_EQ(pwrite(fd, "COMPLETE", 8, kSize - 8), 8);
+            close(fd);
+        }
+        struct stat info {};
+        ASSERT_EQ(stat(journal.c_str(), &info), 0);
+        TSaveRecovery recovery;
+        std::size_t read = 0;
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 100000000, EIO});
+            recovery = OpenedWithoutRefusal(folder.Path());
+            for (const TFileCallRecord& call : filefaults::Records())
+                if (call.Call == TFileCall::Read && call.Inode == info.st_ino) ++read;
+        }
+        EXPECT_LE(read, 2u) << "the journal was read whole";
+        EXPECT_FALSE(recovery.Restored);
+        EXPECT_EQ(folder.Bytes(), kOld);
+        if (complete) {
+            EXPECT_EQ(recovery.LeftAlone, journal + ".set-aside-1");
+            EXPECT_EQ(recovery.Reason, "it is damaged");
+            EXPECT_TRUE(recovery.Aside.Damaged);
+            EXPECT_EQ(recovery.Aside.Before, "");
+            EXPECT_EQ(recovery.Aside.After, "");
+            EXPECT_EQ(folder.Journals(), std::vector<std::string>{ExtractFileName(journal) + ".set-aside-1"});
+        } else {
+            EXPECT_EQ(recovery.LeftAlone, "");
+            EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+        }
+        std::filesystem::remove_all(state);
+    }
+}
+
+// A relative HOME, like a relative XDG_STATE_HOME, is not where the state folder is: it never
+// depends on the working folder.
+TEST(WriteFileSafelyJournal, TheStateFolderNeverDependsOnTheWorkingFolder) {
+    const testsupport::ScopedEnv state("XDG_STATE_HOME", "relative/state");
+    const testsupport::ScopedEnv home("HOME", "relative/home");
+    const std::string folder = savejournal::StateFolder();
+    EXPECT_EQ(folder.rfind('/', 0), 0u) << folder;
+    EXPECT_EQ(folder.find("relative"), std::string::npos) << folder;
+    EXPECT_EQ(folder.substr(folder.size() - std::min<std::size_t>(folder.size(), 21)),
+              "/.local/state/kov571/");
+}
+
+// A note of a killed save's new file that lacks the new file's inode number (the save was killed
+// before it was written) removes nothing: the file of the user's at that name stays.
+TEST(WriteFileSafelyJournal, ANewFileNoteWithoutItsInodeRemovesNothing) {
+    TSaveFolder folder(kWays[int(TWayKind::Replaced)]);
+    folder.Reset();
+    const std::string kept = folder.Dir().File(".radio.dat.saving-1-1");
+    WriteFileBytes(kept, "someone's file of that name");
+    struct stat dir {};
+    ASSERT_EQ(stat(folder.Dir().Path().c_str(), &dir), 0);
+    const std::string state = MadeStateFolder();
+    WriteFileBytes(state + "new-1-1", std::to_string(dir.st_dev) + " " + std::to_string(dir.st_ino) + "\n" +
+                                          folder.Dir().Path() + "\n.radio.dat.saving-1-1\n");
+    const TSaveRun run = Save(folder.Path(), kNew);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    EXPECT_EQ(ReadFileBytes(kept), "someone's file of that name");
+    EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>());
 }
 
 } // namespace
