@@ -97,7 +97,8 @@ struct TFileIdentity {
 // put back when it is next opened.".
 // With `file` given and known (a Save of the file that was opened), a name that now leads to
 // another file is refused ("It is no longer the file that was opened (it is now a link of U's to
-// "T" / a file of U's); Save As saves over it."). Otherwise (Save As, a new name, files of
+// "T" / a file of U's); Save As saves over it.", or "...; Save As saves the data under another
+// name." where another user's link leads there, which Save As does not follow). Otherwise (Save As, a new name, files of
 // reports) a symbolic link, at the name or anywhere on its path, is followed only where it is the
 // user's own or root's ("It leads through "L", a link of U's to "T", and another user's link is
 // not followed."). `file` is then set to the file the name stands for once the save has written

@@ -339,7 +339,8 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
                                 (folder.NameIsLink ? folder.AtName.Text()
                                  : there           ? "a file of " + OwnerName(now.st_uid) + "'s"
                                                    : folder.Foreign.Text()) +
-                                "); Save As saves over it.");
+                                (folder.HasForeign ? "); Save As saves the data under another name."
+                                                   : "); Save As saves over it."));
     } else if (folder.HasForeign) {
         // Where no file was opened under the name, another user's link is not followed.
         throw EFCreateError("Cannot create file \"" + fileName + "\". It leads through \"" +

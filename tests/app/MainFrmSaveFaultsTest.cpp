@@ -239,7 +239,8 @@ TEST_F(MainFrmSaveFaultsTest, ASaveWritesOnlyTheFileThatWasOpened) {
                           "\". It is no longer the file that was opened (it is now " +
                           (c.Link ? "a link of " + UserName(owner) + "'s to \"spare.dat\""
                                   : "a file of " + UserName(owner) + "'s") +
-                          "); Save As saves over it.");
+                          (c.Link && c.Colleague ? "); Save As saves the data under another name."
+                                                 : "); Save As saves over it."));
         }
         EXPECT_EQ(c.Link ? ReadFileBytes(target) : ReadFileBytes(path), atName);
         EXPECT_EQ(ReadFileBytes(folder + "/moved.dat"), saved);
