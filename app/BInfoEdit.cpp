@@ -65,7 +65,7 @@ double CheckFrequency(double f) {
 String FrequencyText(TqzCurrencyEdit* editor) {
     if (IsFrequencyEmpty(editor)) return String();
     double f = 0;
-    if (!ReadFrequency(editor, f)) f = editor->GetValue();
+    if (!ReadFrequency(editor, f) || !std::isfinite(f)) f = editor->GetValue();
     return FloatToChannelText("0.00000", f);
 }
 
@@ -77,13 +77,51 @@ bool IsFrequencyEmpty(TqzCurrencyEdit* editor) { return Trim(editor->GetText()).
 
 bool ReadFrequency(TqzCurrencyEdit* editor, double& value) {
     // The number the editor shows: while an entry has not been taken in yet, its stored value is
-    // still the one before.
+    // still the one before. One the editor cannot hold (1e309) is still a number.
+    const String text = Trim(editor->GetText());
     double parsed = 0;
-    if (IsFrequencyEmpty(editor) ||
-        !editor->GetActiveCurrencyProperties()->TextToNumber(Trim(editor->GetText()), parsed))
+    if (text.empty() || (!editor->GetActiveCurrencyProperties()->TextToNumber(text, parsed) &&
+                         !TryFrequencyTextToFloat(text, FormatSettings, parsed)))
         return false;
     value = parsed;
     return true;
+}
+
+void RefuseEntry(TqzCurrencyEdit* box) {
+    ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
+    if (box->CanFocus()) box->SetFocus();
+}
+
+void TFrequencyBoxes::Attach(TqzCurrencyEdit* box) {
+    box->OnExit = MakeEvent(this, &TFrequencyBoxes::BoxExit);
+}
+
+bool TFrequencyBoxes::Defer(TqzCurrencyEdit* box) {
+    double f = 0;
+    const bool empty = IsFrequencyEmpty(box);
+    const bool number = !empty && ReadFrequency(box, f);
+    if (!empty && !number && box->Focused()) {
+        FPending.insert(box);
+        return true;
+    }
+    // The box empties a text that is no number as it is left: that is still no entry to take (an
+    // emptied RX would empty the channel).
+    if (!number && FPending.count(box) != 0) return true;
+    FPending.erase(box);
+    return false;
+}
+
+void TFrequencyBoxes::BoxExit(TObject* sender) {
+    auto* box = static_cast<TqzCurrencyEdit*>(sender);
+    if (FPending.erase(box) == 0) return;
+    double f = 0;
+    if (!IsFrequencyEmpty(box) && ReadFrequency(box, f)) {
+        Take(box);
+        return;
+    }
+    Refuse(box);
+    // The focus is back in the box: what was leaving it goes no further.
+    Abort();
 }
 
 String ListText(TqzComboBox* list) {
@@ -126,6 +164,15 @@ TfBInfoEdit::TfBInfoEdit(TComponent* owner) : TForm(owner) {
     FTones.Entered = [this](TqzComboBox*) { WriteChannel(); };
     for (TqzComboBox* editor : {cbQT, cbDQT})
         FTones.Attach(editor);
+    FBoxes.Refuse = [this](TqzCurrencyEdit* box) { RefuseFrequency(box, box == eReceive ? kRxCol : kTxCol); };
+    FBoxes.Take = [this](TqzCurrencyEdit* box) {
+        if (box == eReceive)
+            eReceivePropertiesEditValueChanged(box);
+        else
+            eSendPropertiesEditValueChanged(box);
+    };
+    for (TqzCurrencyEdit* box : {eReceive, eSend})
+        FBoxes.Attach(box);
     TSettingScope setting(this);
     for (TListBox* list : {cbsmtj, cbpppy, cbfm})
         list->SetItemIndex(1);
@@ -194,7 +241,11 @@ void TfBInfoEdit::cbQTDblClick(TObject*) { FTones.Pick(cbQT); }
 void TfBInfoEdit::cbDQTDblClick(TObject*) { FTones.Pick(cbDQT); }
 
 void TfBInfoEdit::eReceivePropertiesEditValueChanged(TObject*) {
-    if (!Handling()) return;
+    if (!Handling() || FBoxes.Defer(eReceive)) return;
+    // Where Tab goes from RX (its inner edit stands for it in the tab order) while the panel is
+    // disabled: past it.
+    TWinControl* const rx = eReceive->GetInnerControl() != nullptr ? eReceive->GetInnerControl() : eReceive;
+    TWinControl* const pastPanel = pMain->GetEnabled() ? nullptr : FindNextControl(rx, true, true, false);
     if (IsFrequencyEmpty(eReceive)) {
         WriteChannel();
         ClearFields();
@@ -214,10 +265,15 @@ void TfBInfoEdit::eReceivePropertiesEditValueChanged(TObject*) {
         if (IsFrequencyEmpty(eSend)) eSend->SetValue(eReceive->GetValue());
     }
     WriteChannel();
+    // Tab from the first RX of a channel goes on to the boxes it has just enabled.
+    if (pastPanel != nullptr && GetActiveControl() == pastPanel) {
+        TWinControl* const next = FindNextControl(rx, true, true, false);
+        if (next != nullptr && next != pastPanel && next->CanFocus()) next->SetFocus();
+    }
 }
 
 void TfBInfoEdit::eSendPropertiesEditValueChanged(TObject*) {
-    if (!Handling()) return;
+    if (!Handling() || FBoxes.Defer(eSend)) return;
     if (IsFrequencyEmpty(eSend)) {
         TSettingScope setting(this);
         cbDQT->SetItemIndex(0);
@@ -239,14 +295,16 @@ void TfBInfoEdit::eSendPropertiesEditValueChanged(TObject*) {
 }
 
 void TfBInfoEdit::RefuseFrequency(TqzCurrencyEdit* box, Integer col) {
-    Prompt(PromptTexts->ErrRange);
-    const String stored = Trim(fChInfo->gvData->ReadForeText(col, sexd->GetValue().AsInteger() + 1));
-    Extended value = 0;
-    TSettingScope setting(this);
-    if (TryChannelTextToFloat(stored, value))
-        box->SetValue(double(value));
-    else
-        box->SetEditValue(Null());
+    {
+        const String stored = Trim(fChInfo->gvData->ReadForeText(col, sexd->GetValue().AsInteger() + 1));
+        Extended value = 0;
+        TSettingScope setting(this);
+        if (TryChannelTextToFloat(stored, value))
+            box->SetValue(double(value));
+        else
+            box->SetEditValue(Null());
+    }
+    RefuseEntry(box);
 }
 
 void TfBInfoEdit::btnCloseClick(TObject*) { Close(); }

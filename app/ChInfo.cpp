@@ -1,7 +1,5 @@
 #include "app/ChInfo.h"
 
-#include <cmath>
-
 #include "app/AllClass.h"
 #include "app/ToneOption.h"
 #include "grid/Tambor.h"
@@ -121,8 +119,9 @@ void TfChInfo::gvDataSetForeText(TObject*, Integer col, Integer row, String& tex
         if (col == kRxCol) ClearChannelRow(row);
         return;
     }
-    Extended value = 0;
-    if (!TryChannelTextToFloat(text, value) || !std::isfinite(double(value))) {
+    // A number too large for a double lies beyond the model's range as any other (a band edge).
+    double f = 0;
+    if (!TryChannelFrequency(text, f)) {
         // A text that is no number ("458.00000.5", two frequencies run together) is refused: the
         // cell keeps the frequency it had, which no band edge may replace.
         text = gvData->ForeTextBeforeWrite();
@@ -130,7 +129,6 @@ void TfChInfo::gvDataSetForeText(TObject*, Integer col, Integer row, String& tex
         ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
         return;
     }
-    double f = double(value);
     bool prompted = false;
     auto prompt = [&](const String& message) {
         if (prompted) return;

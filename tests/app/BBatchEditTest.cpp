@@ -283,40 +283,51 @@ TEST_F(BBatchEditTest, CtrlPageKeysGoToTheToneListsEnds) {
     });
 }
 
-// A start that is no number (pasted: the boxes take no second point by key, and empty such a
-// text as they are left) starts no run; "&Ok"'s handler run while the box still shows it says so
-// with the ErrRange prompt.
+// A start that is no number (pasted: the boxes take no second point by key) starts no run, and
+// "&Ok" says so with the ErrRange prompt, whether it is clicked, pressed by its mnemonic (both
+// leave the box first) or its handler runs while the box still shows the text. Left, the box
+// shows the start entered before it again.
 TEST_F(BBatchEditTest, AStartThatIsNoNumberIsRefusedWithThePrompt) {
     TMemoryClipboardStore clip;
     TClipboardStore* const oldStore = SetClipboardStore(&clip);
-    TClipboardContents contents;
-    contents.HasText = true;
-    contents.Text = u"451.500452.500";
-    clip.Replace(contents);
-    const TButtonPress handler = PressesWithoutLeaving('O')[1];
+    std::vector<TButtonPress> presses = PressesWithoutLeaving('O');
+    presses.push_back({"a click", [this](TqzButton* button) { Click(button); }});
     struct Case {
         const char* What;
         bool Rx;               // pasted into RX, else into TX
         const char32_t* Other; // the other box's start
     } cases[] = {{"RX", true, U"446.00625"}, {"TX", false, U"446.00625"}, {"RX, TX empty", true, U""}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        AppState->Modified = false;
-        TScopedPromptScript prompts({IDOK});
-        Run([&](TfBBatchEdit& d) {
-            TypeStart(d, c.Rx ? U"446.00625" : c.Other, c.Rx ? c.Other : U"446.00625", 0);
-            TqzCurrencyEdit* box = c.Rx ? d.eReceive : d.eSend;
-            Focus(box);
-            box->SelectAll();
-            box->PasteFromClipboard();
-            Pump();
-            handler.Press(d.btnOk);
-        });
-        ASSERT_EQ(prompts.Prompts().size(), 1u);
-        EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ErrRange);
-        EXPECT_EQ(prompts.Prompts()[0].Caption, PromptTexts->Caution);
-        EXPECT_EQ(RxColumn(), std::vector<String>(16));
-        EXPECT_FALSE(AppState->Modified);
+    for (const char16_t* pasted : {u"463.000.5", u"451.500452.500"}) {
+        TClipboardContents contents;
+        contents.HasText = true;
+        contents.Text = pasted;
+        clip.Replace(contents);
+        for (const TButtonPress& press : presses) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(String(c.What) + " by " + press.Name);
+                fChInfo->ResetRows();
+                AppState->Modified = false;
+                TScopedPromptScript prompts({IDOK});
+                Run([&](TfBBatchEdit& d) {
+                    TypeStart(d, c.Rx ? U"446.00625" : c.Other, c.Rx ? c.Other : U"446.00625", 0);
+                    TqzCurrencyEdit* box = c.Rx ? d.eReceive : d.eSend;
+                    Focus(box);
+                    box->SelectAll();
+                    box->PasteFromClipboard();
+                    Pump();
+                    press.Press(d.btnOk);
+                    EXPECT_EQ(RxColumn(), std::vector<String>(16));
+                    // Refused, the box shows the start it had.
+                    Key(VK_TAB);
+                    EXPECT_EQ(box->GetText(), "446.00625");
+                });
+                ASSERT_EQ(prompts.Prompts().size(), 1u);
+                EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ErrRange);
+                EXPECT_EQ(prompts.Prompts()[0].Caption, PromptTexts->Caution);
+                EXPECT_EQ(RxColumn(), std::vector<String>(16));
+                EXPECT_FALSE(AppState->Modified);
+            }
+        }
     }
     SetClipboardStore(oldStore);
 }

@@ -4,7 +4,9 @@
 // written back, and a picture of the window.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/AllClass.h"
@@ -247,14 +249,30 @@ struct FrequencyCase {
     const char* prompt; // "", "OutRange" or "ErrRange"
 };
 
+const std::string k310Digits = "1" + std::string(309, '0');
+
 // The model covers 400-470 MHz, the band 430-440 MHz.
 const FrequencyCase kFrequencyCases[] = {
-    {"435", "435.00000", ""},         {"435.00625", "435.00625", ""},
+    {"435", "435.00000", ""},
+    {"435.00625", "435.00625", ""},
     {"435.0063", "435.00625", ""}, // 50 Hz above a 6.25 kHz step
     {"435.0031", "435.00000", ""}, // 3.1 kHz on the 5 kHz raster
-    {"500", "440.00000", "ErrRange"}, {"300", "430.00000", "ErrRange"},
-    {"0", "430.00000", "ErrRange"},   {"450", "450.00000", "OutRange"},
-    {"430", "430.00000", ""},         {"440", "440.00000", ""},
+    {"500", "440.00000", "ErrRange"},
+    {"300", "430.00000", "ErrRange"},
+    {"0", "430.00000", "ErrRange"},
+    {"450", "450.00000", "OutRange"},
+    {"430", "430.00000", ""},
+    {"440", "440.00000", ""},
+    // 310 digits: a number too large for a double, above the model's range as any other.
+    {k310Digits.c_str(), "440.00000", "ErrRange"},
+};
+
+// Numbers too large for a double or for any reading, as pasted: beyond the model's range.
+const FrequencyCase kHugeNumberCases[] = {
+    {"1e309", "440.00000", "ErrRange"},   {"-1e309", "430.00000", "ErrRange"},
+    {"1e4000", "440.00000", "ErrRange"},  {"-1e4000", "430.00000", "ErrRange"},
+    {"1e99999", "440.00000", "ErrRange"}, {"-1.5E+5000", "430.00000", "ErrRange"},
+    {"1e-5000", "430.00000", "ErrRange"}, {"-435", "430.00000", "ErrRange"},
 };
 
 String PromptOf(const char* name) {
@@ -265,9 +283,11 @@ String PromptOf(const char* name) {
 }
 
 TEST_F(ChInfoTest, FrequenciesAreCheckedSnappedAndFormattedWithOnePromptAtMost) {
+    std::vector<FrequencyCase> cases(std::begin(kFrequencyCases), std::end(kFrequencyCases));
+    cases.insert(cases.end(), std::begin(kHugeNumberCases), std::end(kHugeNumberCases));
     for (const TFormatSettings& settings : {testsupport::DotSettings(), testsupport::CommaSettings()}) {
         testsupport::ScopedFormatSettings locale(settings);
-        for (const FrequencyCase& c : kFrequencyCases) {
+        for (const FrequencyCase& c : cases) {
             SCOPED_TRACE(String(c.typed) + " with decimal separator " + settings.DecimalSeparator);
             Win->ResetRows();
             const auto script = Answers();
