@@ -75,7 +75,7 @@ TfBBatchEdit::TfBBatchEdit(TComponent* owner) : TForm(owner) {
     for (TqzComboBox* editor : {cbQT, cbDQT})
         FTones.Attach(editor);
     FBoxes.Refuse = [this](TqzCurrencyEdit* box) { RefuseStart(box); };
-    FBoxes.Take = [this](TqzCurrencyEdit* box) { SnapEntry(box); };
+    FBoxes.Take = [this](TqzCurrencyEdit* box, double f) { TakeStart(box, f); };
     for (TqzCurrencyEdit* box : {eReceive, eSend})
         FBoxes.Attach(box);
     TFlagScope setting(FSetting);
@@ -97,10 +97,9 @@ void TfBBatchEdit::eSendKeyPress(TObject*, char32_t& key) { FilterFrequencyKey(k
 
 void TfBBatchEdit::SnapEntry(TqzCurrencyEdit* editor) {
     if (FSetting || FBoxes.Defer(editor)) return;
-    Variant& start = FStarts[editor == eSend];
     // An empty editor means no entry; it must not turn into a frequency of 0.
     if (IsFrequencyEmpty(editor)) {
-        start = Null();
+        FStarts[editor == eSend] = Null();
         return;
     }
     double f = 0;
@@ -108,13 +107,17 @@ void TfBBatchEdit::SnapEntry(TqzCurrencyEdit* editor) {
         RefuseStart(editor);
         return;
     }
+    TakeStart(editor, f);
+}
+
+void TfBBatchEdit::TakeStart(TqzCurrencyEdit* editor, double f) {
     // A start beyond the model's range needs no raster: a run starts from the model's edge. One
     // too large for a double, which no box holds, shows as that edge.
     if (std::isinf(f)) f = InModelRange(f);
     if (f >= AppState->ModelMin && f <= AppState->ModelMax) f = SnapFrequency(f);
     TFlagScope setting(FSetting);
     editor->SetValue(f);
-    start = editor->GetEditValue();
+    FStarts[editor == eSend] = editor->GetEditValue();
 }
 
 void TfBBatchEdit::RefuseStart(TqzCurrencyEdit* editor) {
@@ -155,7 +158,6 @@ bool TfBBatchEdit::CheckBatchInput() {
     double rx = 0, tx = 0;
     for (TqzCurrencyEdit* box : {eReceive, eSend}) {
         if (!IsFrequencyEmpty(box) && !ReadFrequency(box, rx)) {
-            FBoxes.Taken(box);
             RefuseStart(box);
             return false;
         }

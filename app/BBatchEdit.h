@@ -89,6 +89,8 @@ public:
 
 private:
     void SnapEntry(TqzCurrencyEdit* editor);
+    // A start entered: snapped, or beyond the model's range kept as it is.
+    void TakeStart(TqzCurrencyEdit* editor, double f);
     // The prompt, and the box back at the start entered before.
     void RefuseStart(TqzCurrencyEdit* editor);
 

@@ -92,31 +92,43 @@ void RefuseEntry(TqzCurrencyEdit* box) {
     if (box->CanFocus()) box->SetFocus();
 }
 
+namespace {
+
+// Whether the box holds the number a text is: an empty text, or one its value takes.
+bool Holds(TqzCurrencyEdit* box, const String& text) {
+    double f = 0;
+    return text.empty() || box->GetActiveCurrencyProperties()->TextToNumber(text, f);
+}
+
+} // namespace
+
 void TFrequencyBoxes::Attach(TqzCurrencyEdit* box) {
     box->OnExit = MakeEvent(this, &TFrequencyBoxes::BoxExit);
+    box->GetProperties()->OnChange = MakeEvent(this, &TFrequencyBoxes::BoxChange);
+}
+
+void TFrequencyBoxes::BoxChange(TObject* sender) {
+    // What the user makes of the text; the box's own emptying as it is left is none of it.
+    auto* box = static_cast<TqzCurrencyEdit*>(sender);
+    if (box->Focused()) FEntered[box] = Trim(box->GetText());
 }
 
 bool TFrequencyBoxes::Defer(TqzCurrencyEdit* box) {
-    double f = 0;
-    const bool empty = IsFrequencyEmpty(box);
-    const bool number = !empty && ReadFrequency(box, f);
-    if (!empty && !number && box->Focused()) {
-        FPending.insert(box);
-        return true;
-    }
-    // The box empties a text that is no number as it is left: that is still no entry to take (an
-    // emptied RX would empty the channel).
-    if (!number && FPending.count(box) != 0) return true;
-    FPending.erase(box);
-    return false;
+    const String text = Trim(box->GetText());
+    const auto entered = FEntered.find(box);
+    return !Holds(box, text) || (text.empty() && entered != FEntered.end() && !Holds(box, entered->second));
 }
 
 void TFrequencyBoxes::BoxExit(TObject* sender) {
     auto* box = static_cast<TqzCurrencyEdit*>(sender);
-    if (FPending.erase(box) == 0) return;
+    const auto entered = FEntered.find(box);
+    if (entered == FEntered.end()) return;
+    const String text = entered->second;
+    FEntered.erase(entered);
+    if (Holds(box, text)) return;
     double f = 0;
-    if (!IsFrequencyEmpty(box) && ReadFrequency(box, f)) {
-        Take(box);
+    if (TryFrequencyTextToFloat(text, FormatSettings, f)) {
+        Take(box, f);
         return;
     }
     Refuse(box);
@@ -165,11 +177,12 @@ TfBInfoEdit::TfBInfoEdit(TComponent* owner) : TForm(owner) {
     for (TqzComboBox* editor : {cbQT, cbDQT})
         FTones.Attach(editor);
     FBoxes.Refuse = [this](TqzCurrencyEdit* box) { RefuseFrequency(box, box == eReceive ? kRxCol : kTxCol); };
-    FBoxes.Take = [this](TqzCurrencyEdit* box) {
+    FBoxes.Take = [this](TqzCurrencyEdit* box, double f) {
+        if (!Handling()) return;
         if (box == eReceive)
-            eReceivePropertiesEditValueChanged(box);
+            TakeRx(f);
         else
-            eSendPropertiesEditValueChanged(box);
+            TakeTx(f);
     };
     for (TqzCurrencyEdit* box : {eReceive, eSend})
         FBoxes.Attach(box);
@@ -242,10 +255,6 @@ void TfBInfoEdit::cbDQTDblClick(TObject*) { FTones.Pick(cbDQT); }
 
 void TfBInfoEdit::eReceivePropertiesEditValueChanged(TObject*) {
     if (!Handling() || FBoxes.Defer(eReceive)) return;
-    // Where Tab goes from RX (its inner edit stands for it in the tab order) while the panel is
-    // disabled: past it.
-    TWinControl* const rx = eReceive->GetInnerControl() != nullptr ? eReceive->GetInnerControl() : eReceive;
-    TWinControl* const pastPanel = pMain->GetEnabled() ? nullptr : FindNextControl(rx, true, true, false);
     if (IsFrequencyEmpty(eReceive)) {
         WriteChannel();
         ClearFields();
@@ -257,6 +266,14 @@ void TfBInfoEdit::eReceivePropertiesEditValueChanged(TObject*) {
         RefuseFrequency(eReceive, kRxCol);
         return;
     }
+    TakeRx(f);
+}
+
+void TfBInfoEdit::TakeRx(double f) {
+    // Where Tab goes from RX (its inner edit stands for it in the tab order) while the panel is
+    // disabled: past it.
+    TWinControl* const rx = eReceive->GetInnerControl() != nullptr ? eReceive->GetInnerControl() : eReceive;
+    TWinControl* const pastPanel = pMain->GetEnabled() ? nullptr : FindNextControl(rx, true, true, false);
     f = CheckFrequency(f);
     {
         TSettingScope setting(this);
@@ -284,13 +301,19 @@ void TfBInfoEdit::eSendPropertiesEditValueChanged(TObject*) {
             RefuseFrequency(eSend, kTxCol);
             return;
         }
-        f = CheckFrequency(f);
-        {
-            TSettingScope setting(this);
-            eSend->SetValue(SnapFrequency(f));
-        }
-        if (cbQT->CanFocus()) cbQT->SetFocus();
+        TakeTx(f);
+        return;
     }
+    WriteChannel();
+}
+
+void TfBInfoEdit::TakeTx(double f) {
+    f = CheckFrequency(f);
+    {
+        TSettingScope setting(this);
+        eSend->SetValue(SnapFrequency(f));
+    }
+    if (cbQT->CanFocus()) cbQT->SetFocus();
     WriteChannel();
 }
 

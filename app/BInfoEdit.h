@@ -4,7 +4,7 @@
 #pragma once
 
 #include <functional>
-#include <set>
+#include <map>
 
 #include "app/ToneOption.h"
 #include "platform/classlib/Forms.h"
@@ -27,27 +27,27 @@ bool ReadFrequency(TqzCurrencyEdit* editor, double& value);
 void RefuseEntry(TqzCurrencyEdit* box);
 
 // The frequency boxes of a dialog. A text that is no number (only a paste makes one: the boxes
-// take no second point by key) reaches the box's value at once, but like a typed entry it is
-// taken in when the box is left: then it is refused (Refuse: the prompt, and the box back at its
-// frequency), the box keeps the focus and the key or click that left it does nothing more (a
-// button pressed so is not pressed). Made a number meanwhile, the entry is taken (Take) as the
-// value-change notice takes it; emptied, it is refused all the same (nothing is emptied unasked).
+// take no second point by key), or a number the box cannot hold (1e309), is taken in, as a typed
+// entry is, when the box is left: a number then as the value-change notice takes one (Take), a
+// text that is no number refused (Refuse: the prompt, and the box back at its frequency); the box
+// keeps the focus and the key or click that left it does nothing more (a button so pressed is
+// not pressed).
 class TFrequencyBoxes : public TObject {
 public:
     std::function<void(TqzCurrencyEdit*)> Refuse;
-    std::function<void(TqzCurrencyEdit*)> Take;
+    std::function<void(TqzCurrencyEdit*, double)> Take;
 
-    // Binds the box's OnExit.
+    // Binds the box's OnExit and its properties' OnChange.
     void Attach(TqzCurrencyEdit* box);
-    // In the value-change notice: true when the box shows a text that is no number while it is
-    // being edited; its entry is then checked as it is left.
+    // In the value-change notice: true when it brings no entry to take now (the box shows such a
+    // text, or has just emptied one as it is left).
     bool Defer(TqzCurrencyEdit* box);
-    // The entry was taken otherwise.
-    void Taken(TqzCurrencyEdit* box) { FPending.erase(box); }
 
 private:
+    void BoxChange(TObject* sender);
     void BoxExit(TObject* sender);
-    std::set<TqzCurrencyEdit*> FPending;
+    // The text last entered into each box while it had the focus.
+    std::map<TqzCurrencyEdit*, String> FEntered;
 };
 // The text a fixed list shows, as the grid stores it; empty when it shows no item.
 String ListText(TqzComboBox* list);
@@ -134,6 +134,9 @@ public:
 
 private:
     void OptionClicked(TqzCheckBox* box, TListBox* list);
+    // An RX or TX number entered, as the value-change notices take it.
+    void TakeRx(double f);
+    void TakeTx(double f);
     // The tone the channel in sexd holds in column col: empty for "None".
     String StoredTone(Integer col) const;
     // A text that is no number refused: the prompt, and the box shows the frequency the channel

@@ -259,6 +259,20 @@ void TfChInfo::gvDataMouseDown(TObject*, TMouseButton, TShiftState, Integer, Int
     }
 }
 
+void TfChInfo::gvDataKeyDown(TObject*, Word& key, TShiftState shift) {
+    if (key != VK_RETURN || shift != TShiftState{ssCtrl}) return;
+    const Integer col = gvData->GetCol();
+    const Integer row = gvData->GetRow();
+    if (!HoldsCell(col, row) || gvData->ReadForeText(kRxCol, row).empty()) return;
+    TqzComboBox* const editor = ListEditorFor(col, row);
+    if (editor == nullptr || editor->GetTag() != kToneTag) return;
+    key = 0;
+    EditCol = col;
+    EditRow = row;
+    PlaceListEditor(editor);
+    FTones.Pick(editor);
+}
+
 void TfChInfo::gvDataKeyPress(TObject*, char32_t& key) {
     if (key == 8 || key == 13 || key == U'.' || (key >= U'0' && key <= U'9')) return;
     key = 0;
@@ -428,6 +442,7 @@ KOV_PUBLISHED(TfChInfo) {
     Method("gvDataSetForeText", &TfChInfo::gvDataSetForeText);
     Method("gvDataSelectCell", &TfChInfo::gvDataSelectCell);
     Method("gvDataMouseDown", &TfChInfo::gvDataMouseDown);
+    Method("gvDataKeyDown", &TfChInfo::gvDataKeyDown);
     Method("gvDataKeyPress", &TfChInfo::gvDataKeyPress);
     Method("ComBoxSetData", &TfChInfo::ComBoxSetData);
     Method("ComBoxExit", &TfChInfo::ComBoxExit);

@@ -38,6 +38,9 @@ public:
     // Opens the grid's editor on an RX cell (and on the TX cell of a channel), or places the
     // list editor of the current cell.
     void gvDataMouseDown(TObject* sender, TMouseButton button, TShiftState shift, Integer x, Integer y);
+    // Ctrl+Enter on a tone cell of a channel opens the tone picker for it, as a double click on
+    // the cell's tone editor does (the editor is placed over the cell first).
+    void gvDataKeyDown(TObject* sender, Word& key, TShiftState shift);
     // Digits, ".", backspace and Enter; anything else is dropped.
     void gvDataKeyPress(TObject* sender, char32_t& key);
     // A list editor's value went into the cell it works for (not while the grid is being
@@ -51,8 +54,8 @@ public:
     // any list editor (its list closed) puts back what the cell held when the editor was placed
     // over it, and leaves the editor for the grid.
     void ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift);
-    // Opens the tone picker for the cell of a tone editor; a chosen tone goes into the cell and
-    // the editor.
+    // Opens the tone picker for the cell of a tone editor (so does Ctrl+Enter in it); a chosen
+    // tone goes into the cell and the editor.
     void ComBoxDblClick(TObject* sender);
 
     // ---- The table ----

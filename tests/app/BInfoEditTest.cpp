@@ -564,6 +564,30 @@ TEST_F(BInfoEditTest, APickedToneLandsInTheRowOnce) {
     EXPECT_LE(notices, 1);
 }
 
+// Ctrl+Enter in a tone box opens the tone picker as a double click does.
+TEST_F(BInfoEditTest, CtrlEnterInAToneBoxOpensTheTonePicker) {
+    Program(8, "446.00625");
+    Run(
+        8,
+        [&](TfBInfoEdit& d) {
+            Focus(d.cbQT);
+            CtrlKey(VK_RETURN);
+            EXPECT_EQ(d.cbQT->GetText(), "206.5");
+            Focus(d.cbDQT);
+            CtrlKey(VK_RETURN);
+            EXPECT_EQ(d.cbDQT->GetText(), "D645I");
+        },
+        [](TScopedModalScript& modal) {
+            for (const char* tone : {"206.5", "D645I"})
+                modal.Add<TfToneOption>("fToneOption", [tone](TfToneOption& picker) {
+                    picker.ChosenTone = tone;
+                    picker.SetModalResult(mrOk);
+                });
+        });
+    EXPECT_EQ(Fore(4, 9), "206.5");
+    EXPECT_EQ(Fore(5, 9), "D645I");
+}
+
 TEST_F(BInfoEditLanguageTest, InASecondLanguageTheRowTakesTheTranslatedTexts) {
     // Chinese as the second language, with the program's own language file; the channel window
     // shows the translated "None" text, as the program shows it.

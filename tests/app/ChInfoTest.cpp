@@ -1105,4 +1105,57 @@ TEST_F(ChInfoTest, AToneFromThePickerGoesIntoTheCellAndTheEditor) {
     EXPECT_EQ(Win->cbQT->GetText(), "D023I");
 }
 
+// Ctrl+Enter opens the tone picker as a double click does: from a tone cell's editor, and from
+// the grid on a tone cell (the editor is placed over it first). The key itself changes nothing.
+TEST_F(ChInfoTest, CtrlEnterOpensTheTonePickerFromAToneCell) {
+    const auto script = Answers();
+    Write(RX, 3, "431");
+    Win->SetFocus();
+    Pump();
+    auto ctrlEnter = [&] {
+        WinInputKey(VK_CONTROL, false, true);
+        Key(VK_RETURN);
+        WinInputKey(VK_CONTROL, false, false);
+        Pump();
+    };
+    auto choose = [](const char* tone) {
+        return [tone](TfToneOption& picker) {
+            picker.ChosenTone = tone;
+            picker.SetModalResult(mrOk);
+        };
+    };
+    struct Case {
+        Integer Col;
+        bool FromGrid; // the grid has the focus on the cell, not the cell's editor
+        const char* Tone;
+    } cases[] = {{DEC, false, "206.5"}, {ENC, false, "D645I"}, {DEC, true, "D023N"}, {ENC, true, "254.1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.Tone) + (c.FromGrid ? " from the grid" : " from the editor"));
+        Click(c.Col, 3);
+        TqzComboBox* editor = c.Col == DEC ? Win->cbQT : Win->cbDQT;
+        ASSERT_TRUE(editor->Focused());
+        if (c.FromGrid) {
+            Key(VK_ESCAPE);
+            ASSERT_TRUE(Grid->Focused());
+            ASSERT_EQ(Grid->GetCol(), c.Col);
+        }
+        testsupport::TScopedModalScript modal;
+        modal.Add<TfToneOption>("fToneOption", choose(c.Tone));
+        ctrlEnter();
+        EXPECT_EQ(modal.Shown(), std::vector<String>{"fToneOption"});
+        EXPECT_EQ(Fore(c.Col, 3), c.Tone);
+        EXPECT_TRUE(editor->GetVisible());
+        EXPECT_EQ(editor->GetText(), c.Tone);
+    }
+    // Closed without a choice: the cell keeps its tone, the editor stays open.
+    testsupport::TScopedModalScript modal;
+    modal.Add<TfToneOption>("fToneOption", [](TfToneOption& picker) { picker.Close(); });
+    Click(DEC, 3);
+    ctrlEnter();
+    EXPECT_EQ(modal.Shown(), std::vector<String>{"fToneOption"});
+    EXPECT_EQ(Fore(DEC, 3), "D023N");
+    EXPECT_TRUE(Win->cbQT->GetVisible());
+    EXPECT_TRUE(Texts(*script).empty());
+}
+
 } // namespace
