@@ -265,14 +265,7 @@ TEST_F(BBatchEditTest, AStartTooLargeForADoubleShowsAsTheModelsEdge) {
     TScopedPromptScript prompts;
     Run([&](TfBBatchEdit& d) {
         for (auto [box, pasted] : {std::pair{d.eReceive, u"1e309"}, std::pair{d.eSend, u"-1e4000"}}) {
-            TClipboardContents contents;
-            contents.HasText = true;
-            contents.Text = pasted;
-            clip.Replace(contents);
-            Focus(box);
-            box->SelectAll();
-            box->PasteFromClipboard();
-            Pump();
+            PasteInto(box, clip, pasted);
             Key(VK_TAB);
         }
         EXPECT_EQ(d.eReceive->GetText(), "650.00000");
@@ -351,10 +344,6 @@ TEST_F(BBatchEditTest, AStartThatIsNoNumberIsRefusedWithThePrompt) {
                  {"RX, TX empty", true, U"", U"446.00625"},
                  {"an empty RX", true, U"446.00625", U""}};
     for (const char16_t* pasted : {u"463.000.5", u"451.500452.500"}) {
-        TClipboardContents contents;
-        contents.HasText = true;
-        contents.Text = pasted;
-        clip.Replace(contents);
         for (const TButtonPress& press : presses) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(String(c.What) + " by " + press.Name);
@@ -364,10 +353,7 @@ TEST_F(BBatchEditTest, AStartThatIsNoNumberIsRefusedWithThePrompt) {
                 Run([&](TfBBatchEdit& d) {
                     TypeStart(d, c.Rx ? c.Before : c.Other, c.Rx ? c.Other : c.Before, 0);
                     TqzCurrencyEdit* box = c.Rx ? d.eReceive : d.eSend;
-                    Focus(box);
-                    box->SelectAll();
-                    box->PasteFromClipboard();
-                    Pump();
+                    PasteInto(box, clip, pasted);
                     press.Press(d.btnOk);
                     EXPECT_EQ(RxColumn(), std::vector<String>(16));
                     // Refused, the box shows the start it had.

@@ -179,20 +179,13 @@ TEST_F(BInfoEditTest, ATextThatIsNoNumberLeavesTheChannelItsFrequencies) {
     for (const char16_t* pasted : {u"458.00000.5", u"451.500452.500", u"4..5"}) {
         for (bool rx : {true, false}) {
             SCOPED_TRACE(rx ? "RX" : "TX");
-            TClipboardContents contents;
-            contents.HasText = true;
-            contents.Text = pasted;
-            clip.Replace(contents);
             fChInfo->ResetRows();
             Program(4, "446.00625");
             Grid->WriteForeText(3, 5, "447.00000");
             TScopedPromptScript prompts({IDOK, IDOK});
             Run(4, [&](TfBInfoEdit& d) {
                 TqzCurrencyEdit* box = rx ? d.eReceive : d.eSend;
-                Focus(box);
-                box->SelectAll();
-                box->PasteFromClipboard();
-                Pump();
+                PasteInto(box, clip, pasted);
                 Key(VK_TAB);
                 // The box shows the channel's frequency again and keeps the focus: nothing
                 // written later brings the text back.
@@ -223,19 +216,12 @@ TEST_F(BInfoEditTest, ANumberTooLargeForADoubleBecomesTheBandsEdge) {
         for (auto [pasted, edge] : cases) {
             for (bool rx : {true, false}) {
                 SCOPED_TRACE(String(1, locale.DecimalSeparator) + " " + edge + (rx ? " RX" : " TX"));
-                TClipboardContents contents;
-                contents.HasText = true;
-                contents.Text = pasted;
-                clip.Replace(contents);
                 fChInfo->ResetRows();
                 Program(4, "446.00625");
                 TScopedPromptScript prompts({IDOK});
                 Run(4, [&](TfBInfoEdit& d) {
                     TqzCurrencyEdit* box = rx ? d.eReceive : d.eSend;
-                    Focus(box);
-                    box->SelectAll();
-                    box->PasteFromClipboard();
-                    Pump();
+                    PasteInto(box, clip, pasted);
                     Key(VK_TAB);
                     EXPECT_EQ(box->GetText(), Shown(edge));
                 });
@@ -254,10 +240,6 @@ TEST_F(BInfoEditTest, ANumberTooLargeForADoubleBecomesTheBandsEdge) {
 TEST_F(BInfoEditTest, ARefusedEntryKeepsTheDialogOpenByTheMnemonicAsByAClick) {
     TMemoryClipboardStore clip;
     TClipboardStore* const oldStore = SetClipboardStore(&clip);
-    TClipboardContents contents;
-    contents.HasText = true;
-    contents.Text = u"458.00000.5";
-    clip.Replace(contents);
     for (bool alt : {true, false}) {
         for (bool rx : {true, false}) {
             SCOPED_TRACE(std::string(alt ? "Alt+C" : "a click") + (rx ? " after RX" : " after TX"));
@@ -270,10 +252,7 @@ TEST_F(BInfoEditTest, ARefusedEntryKeepsTheDialogOpenByTheMnemonicAsByAClick) {
             Integer stillOpen = -1;
             ShowModal<TfBInfoEdit>(dialog.get(), [&](TfBInfoEdit& d) {
                 TqzCurrencyEdit* box = rx ? d.eReceive : d.eSend;
-                Focus(box);
-                box->SelectAll();
-                box->PasteFromClipboard();
-                Pump();
+                PasteInto(box, clip, u"458.00000.5");
                 if (alt)
                     AltKey('C');
                 else
