@@ -1,7 +1,9 @@
 #include "app/AllClass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Files.h"
@@ -150,6 +152,29 @@ Extended ChannelTextToFloat(const String& text) { return StrToFloat(text, Channe
 
 bool TryChannelTextToFloat(const String& text, Extended& value) {
     return TryStrToFloat(text, value, ChannelSettings());
+}
+
+bool TryFrequencyTextToFloat(const String& text, const TFormatSettings& settings, double& value) {
+    Extended number = 0;
+    if (TryStrToFloat(text, number, settings)) {
+        if (std::fabs(number) <= std::numeric_limits<double>::max()) {
+            value = double(number);
+            return true;
+        }
+    } else {
+        // A number beyond even the reading's range: the same text with every digit 0 reads.
+        String zeros = text;
+        std::replace_if(
+            zeros.begin(), zeros.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
+        if (!TryStrToFloat(zeros, number, settings)) return false;
+    }
+    const bool negative = Trim(text).rfind('-', 0) == 0;
+    value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return true;
+}
+
+bool TryChannelFrequency(const String& text, double& value) {
+    return TryFrequencyTextToFloat(text, ChannelSettings(), value);
 }
 
 double SnapFrequency(double x) {

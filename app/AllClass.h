@@ -9,6 +9,8 @@
 #include "app/myFun.h"
 #include "platform/runtime/RtlTypes.h"
 
+struct TFormatSettings;
+
 class TCustomForm;
 class TStrings;
 class TQelComPort;
@@ -107,6 +109,12 @@ String FloatToChannelText(const String& format, Extended value);
 // "'<text>' is not a valid floating point value".
 Extended ChannelTextToFloat(const String& text);
 bool TryChannelTextToFloat(const String& text, Extended& value);
+// A frequency as a number, read with the separators given (a channel text's, or a box's in the
+// locale's): a number too large for a double (1e309, 310 digits, -1e4000) is the infinity of its
+// sign, beyond every limit, and is checked against them as any other number. False for a text
+// that is no number.
+bool TryFrequencyTextToFloat(const String& text, const TFormatSettings& settings, double& value);
+bool TryChannelFrequency(const String& text, double& value);
 
 // ---- Value rules ----------------------------------------------------------------------------
 

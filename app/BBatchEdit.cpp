@@ -1,5 +1,7 @@
 #include "app/BBatchEdit.h"
 
+#include <cmath>
+
 #include "app/AllClass.h"
 #include "app/BInfoEdit.h"
 #include "app/ChInfo.h"
@@ -72,6 +74,10 @@ TfBBatchEdit::TfBBatchEdit(TComponent* owner) : TForm(owner) {
     FTones.Entered = [this](TqzComboBox* editor) { FEnteredTones[editor == cbDQT] = editor->GetText(); };
     for (TqzComboBox* editor : {cbQT, cbDQT})
         FTones.Attach(editor);
+    FBoxes.Refuse = [this](TqzCurrencyEdit* box) { RefuseStart(box); };
+    FBoxes.Take = [this](TqzCurrencyEdit* box, double f) { TakeStart(box, f); };
+    for (TqzCurrencyEdit* box : {eReceive, eSend})
+        FBoxes.Attach(box);
     TFlagScope setting(FSetting);
     cbJg->SetItemIndex(0);
     cbQT->SetItemIndex(0);
@@ -90,12 +96,36 @@ void TfBBatchEdit::eReceiveKeyPress(TObject*, char32_t& key) { FilterFrequencyKe
 void TfBBatchEdit::eSendKeyPress(TObject*, char32_t& key) { FilterFrequencyKey(key); }
 
 void TfBBatchEdit::SnapEntry(TqzCurrencyEdit* editor) {
-    if (FSetting) return;
+    if (FSetting || FBoxes.Defer(editor)) return;
     // An empty editor means no entry; it must not turn into a frequency of 0.
+    if (IsFrequencyEmpty(editor)) {
+        FStarts[editor == eSend] = Null();
+        return;
+    }
     double f = 0;
-    if (!ReadFrequency(editor, f)) return;
+    if (!ReadFrequency(editor, f)) {
+        RefuseStart(editor);
+        return;
+    }
+    TakeStart(editor, f);
+}
+
+void TfBBatchEdit::TakeStart(TqzCurrencyEdit* editor, double f) {
+    // A start beyond the model's range needs no raster: a run starts from the model's edge. One
+    // too large for a double, which no box holds, shows as that edge.
+    if (std::isinf(f)) f = InModelRange(f);
+    if (f >= AppState->ModelMin && f <= AppState->ModelMax) f = SnapFrequency(f);
     TFlagScope setting(FSetting);
-    editor->SetValue(SnapFrequency(f));
+    editor->SetValue(f);
+    FStarts[editor == eSend] = editor->GetEditValue();
+}
+
+void TfBBatchEdit::RefuseStart(TqzCurrencyEdit* editor) {
+    {
+        TFlagScope setting(FSetting);
+        editor->SetEditValue(FStarts[editor == eSend]);
+    }
+    RefuseEntry(editor);
 }
 
 void TfBBatchEdit::eReceivePropertiesEditValueChanged(TObject*) { SnapEntry(eReceive); }
@@ -124,16 +154,15 @@ void TfBBatchEdit::btnOkClick(TObject*) {
 void TfBBatchEdit::btnCancelClick(TObject*) { Close(); }
 
 bool TfBBatchEdit::CheckBatchInput() {
+    // A text that is no number is refused with the prompt; an empty start is no entry yet.
     double rx = 0, tx = 0;
-    if (!ReadFrequency(eReceive, rx) || !ReadFrequency(eSend, tx)) {
-        // An empty start is no entry yet; a text that is no number is refused with the prompt.
-        double f = 0;
-        auto noNumber = [&f](TqzCurrencyEdit* box) {
-            return !IsFrequencyEmpty(box) && !ReadFrequency(box, f);
-        };
-        if (noNumber(eReceive) || noNumber(eSend)) ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
-        return false;
+    for (TqzCurrencyEdit* box : {eReceive, eSend}) {
+        if (!IsFrequencyEmpty(box) && !ReadFrequency(box, rx)) {
+            RefuseStart(box);
+            return false;
+        }
     }
+    if (!ReadFrequency(eReceive, rx) || !ReadFrequency(eSend, tx)) return false;
     if (!rOne->GetChecked()) return true;
     if (seFrom->GetValue().AsInteger() > seTo->GetValue().AsInteger()) {
         ShowPrompt(PromptTexts->Confirmation, PromptTexts->FChBigT, 1);

@@ -3,8 +3,10 @@
 // tones and options for all of them. "&Ok" writes a run and leaves the dialog open.
 #pragma once
 
+#include "app/BInfoEdit.h"
 #include "app/ToneOption.h"
 #include "platform/classlib/Forms.h"
+#include "platform/runtime/Variant.h"
 
 class TListBox;
 class TPanel;
@@ -26,6 +28,8 @@ public:
     void eReceiveKeyPress(TObject* sender, char32_t& key);
     void eSendKeyPress(TObject* sender, char32_t& key);
     // A frequency entered is snapped to the channel raster at once; an empty editor stays empty.
+    // A text that is no number is refused with the ErrRange prompt: the box shows the start it
+    // had and keeps the focus. A number too large for a double shows as the model's edge.
     void eReceivePropertiesEditValueChanged(TObject* sender);
     void eSendPropertiesEditValueChanged(TObject* sender);
     // Tone characters only; Enter ends the entry.
@@ -85,10 +89,17 @@ public:
 
 private:
     void SnapEntry(TqzCurrencyEdit* editor);
+    // A start entered: snapped, or beyond the model's range kept as it is.
+    void TakeStart(TqzCurrencyEdit* editor, double f);
+    // The prompt, and the box back at the start entered before.
+    void RefuseStart(TqzCurrencyEdit* editor);
 
     // Set while the dialog sets an editor itself: its notices are not entries.
     bool FSetting = false;
+    TFrequencyBoxes FBoxes;
     // The tone editors' entry, and the tone last entered into cbQT and cbDQT (empty: "None").
     TToneEntry FTones;
     String FEnteredTones[2];
+    // The starts last entered into eReceive and eSend (Null: none).
+    Variant FStarts[2] = {Null(), Null()};
 };

@@ -65,7 +65,7 @@ double CheckFrequency(double f) {
 String FrequencyText(TqzCurrencyEdit* editor) {
     if (IsFrequencyEmpty(editor)) return String();
     double f = 0;
-    if (!ReadFrequency(editor, f)) f = editor->GetValue();
+    if (!ReadFrequency(editor, f) || !std::isfinite(f)) f = editor->GetValue();
     return FloatToChannelText("0.00000", f);
 }
 
@@ -77,13 +77,63 @@ bool IsFrequencyEmpty(TqzCurrencyEdit* editor) { return Trim(editor->GetText()).
 
 bool ReadFrequency(TqzCurrencyEdit* editor, double& value) {
     // The number the editor shows: while an entry has not been taken in yet, its stored value is
-    // still the one before.
+    // still the one before. One the editor cannot hold (1e309) is still a number.
+    const String text = Trim(editor->GetText());
     double parsed = 0;
-    if (IsFrequencyEmpty(editor) ||
-        !editor->GetActiveCurrencyProperties()->TextToNumber(Trim(editor->GetText()), parsed))
+    if (text.empty() || (!editor->GetActiveCurrencyProperties()->TextToNumber(text, parsed) &&
+                         !TryFrequencyTextToFloat(text, FormatSettings, parsed)))
         return false;
     value = parsed;
     return true;
+}
+
+void RefuseEntry(TqzCurrencyEdit* box) {
+    ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
+    if (box->CanFocus()) box->SetFocus();
+}
+
+namespace {
+
+// Whether the box holds the number a text is: an empty text, or one its value takes.
+bool Holds(TqzCurrencyEdit* box, const String& text) {
+    double f = 0;
+    return text.empty() || box->GetActiveCurrencyProperties()->TextToNumber(text, f);
+}
+
+} // namespace
+
+void TFrequencyBoxes::Attach(TqzCurrencyEdit* box) {
+    box->OnExit = MakeEvent(this, &TFrequencyBoxes::BoxExit);
+    box->GetProperties()->OnChange = MakeEvent(this, &TFrequencyBoxes::BoxChange);
+}
+
+void TFrequencyBoxes::BoxChange(TObject* sender) {
+    // What the user makes of the text; the box's own emptying as it is left is none of it.
+    auto* box = static_cast<TqzCurrencyEdit*>(sender);
+    if (box->Focused()) FEntered[box] = Trim(box->GetText());
+}
+
+bool TFrequencyBoxes::Defer(TqzCurrencyEdit* box) {
+    const String text = Trim(box->GetText());
+    const auto entered = FEntered.find(box);
+    return !Holds(box, text) || (text.empty() && entered != FEntered.end() && !Holds(box, entered->second));
+}
+
+void TFrequencyBoxes::BoxExit(TObject* sender) {
+    auto* box = static_cast<TqzCurrencyEdit*>(sender);
+    const auto entered = FEntered.find(box);
+    if (entered == FEntered.end()) return;
+    const String text = entered->second;
+    FEntered.erase(entered);
+    if (Holds(box, text)) return;
+    double f = 0;
+    if (TryFrequencyTextToFloat(text, FormatSettings, f)) {
+        Take(box, f);
+        return;
+    }
+    Refuse(box);
+    // The focus is back in the box: what was leaving it goes no further.
+    Abort();
 }
 
 String ListText(TqzComboBox* list) {
@@ -126,6 +176,16 @@ TfBInfoEdit::TfBInfoEdit(TComponent* owner) : TForm(owner) {
     FTones.Entered = [this](TqzComboBox*) { WriteChannel(); };
     for (TqzComboBox* editor : {cbQT, cbDQT})
         FTones.Attach(editor);
+    FBoxes.Refuse = [this](TqzCurrencyEdit* box) { RefuseFrequency(box, box == eReceive ? kRxCol : kTxCol); };
+    FBoxes.Take = [this](TqzCurrencyEdit* box, double f) {
+        if (!Handling()) return;
+        if (box == eReceive)
+            TakeRx(f);
+        else
+            TakeTx(f);
+    };
+    for (TqzCurrencyEdit* box : {eReceive, eSend})
+        FBoxes.Attach(box);
     TSettingScope setting(this);
     for (TListBox* list : {cbsmtj, cbpppy, cbfm})
         list->SetItemIndex(1);
@@ -194,7 +254,7 @@ void TfBInfoEdit::cbQTDblClick(TObject*) { FTones.Pick(cbQT); }
 void TfBInfoEdit::cbDQTDblClick(TObject*) { FTones.Pick(cbDQT); }
 
 void TfBInfoEdit::eReceivePropertiesEditValueChanged(TObject*) {
-    if (!Handling()) return;
+    if (!Handling() || FBoxes.Defer(eReceive)) return;
     if (IsFrequencyEmpty(eReceive)) {
         WriteChannel();
         ClearFields();
@@ -206,6 +266,14 @@ void TfBInfoEdit::eReceivePropertiesEditValueChanged(TObject*) {
         RefuseFrequency(eReceive, kRxCol);
         return;
     }
+    TakeRx(f);
+}
+
+void TfBInfoEdit::TakeRx(double f) {
+    // Where Tab goes from RX (its inner edit stands for it in the tab order) while the panel is
+    // disabled: past it.
+    TWinControl* const rx = eReceive->GetInnerControl() != nullptr ? eReceive->GetInnerControl() : eReceive;
+    TWinControl* const pastPanel = pMain->GetEnabled() ? nullptr : FindNextControl(rx, true, true, false);
     f = CheckFrequency(f);
     {
         TSettingScope setting(this);
@@ -214,10 +282,15 @@ void TfBInfoEdit::eReceivePropertiesEditValueChanged(TObject*) {
         if (IsFrequencyEmpty(eSend)) eSend->SetValue(eReceive->GetValue());
     }
     WriteChannel();
+    // Tab from the first RX of a channel goes on to the boxes it has just enabled.
+    if (pastPanel != nullptr && GetActiveControl() == pastPanel) {
+        TWinControl* const next = FindNextControl(rx, true, true, false);
+        if (next != nullptr && next != pastPanel && next->CanFocus()) next->SetFocus();
+    }
 }
 
 void TfBInfoEdit::eSendPropertiesEditValueChanged(TObject*) {
-    if (!Handling()) return;
+    if (!Handling() || FBoxes.Defer(eSend)) return;
     if (IsFrequencyEmpty(eSend)) {
         TSettingScope setting(this);
         cbDQT->SetItemIndex(0);
@@ -228,25 +301,33 @@ void TfBInfoEdit::eSendPropertiesEditValueChanged(TObject*) {
             RefuseFrequency(eSend, kTxCol);
             return;
         }
-        f = CheckFrequency(f);
-        {
-            TSettingScope setting(this);
-            eSend->SetValue(SnapFrequency(f));
-        }
-        if (cbQT->CanFocus()) cbQT->SetFocus();
+        TakeTx(f);
+        return;
     }
     WriteChannel();
 }
 
+void TfBInfoEdit::TakeTx(double f) {
+    f = CheckFrequency(f);
+    {
+        TSettingScope setting(this);
+        eSend->SetValue(SnapFrequency(f));
+    }
+    if (cbQT->CanFocus()) cbQT->SetFocus();
+    WriteChannel();
+}
+
 void TfBInfoEdit::RefuseFrequency(TqzCurrencyEdit* box, Integer col) {
-    Prompt(PromptTexts->ErrRange);
-    const String stored = Trim(fChInfo->gvData->ReadForeText(col, sexd->GetValue().AsInteger() + 1));
-    Extended value = 0;
-    TSettingScope setting(this);
-    if (TryChannelTextToFloat(stored, value))
-        box->SetValue(double(value));
-    else
-        box->SetEditValue(Null());
+    {
+        const String stored = Trim(fChInfo->gvData->ReadForeText(col, sexd->GetValue().AsInteger() + 1));
+        Extended value = 0;
+        TSettingScope setting(this);
+        if (TryChannelTextToFloat(stored, value))
+            box->SetValue(double(value));
+        else
+            box->SetEditValue(Null());
+    }
+    RefuseEntry(box);
 }
 
 void TfBInfoEdit::btnCloseClick(TObject*) { Close(); }

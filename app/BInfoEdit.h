@@ -3,6 +3,9 @@
 // so "&Close" only closes the dialog.
 #pragma once
 
+#include <functional>
+#include <map>
+
 #include "app/ToneOption.h"
 #include "platform/classlib/Forms.h"
 
@@ -18,7 +21,34 @@ class TqzSpinEdit;
 // ---- Shared by the channel edit and batch edit dialogs ----
 // A frequency editor is empty when its trimmed text is; a text that is not a number reads false.
 bool IsFrequencyEmpty(TqzCurrencyEdit* editor);
+// A number too large for a double reads as the infinity of its sign.
 bool ReadFrequency(TqzCurrencyEdit* editor, double& value);
+// A text that is no number refused: the ErrRange prompt, and the box keeps the focus.
+void RefuseEntry(TqzCurrencyEdit* box);
+
+// The frequency boxes of a dialog. A text that is no number (only a paste makes one: the boxes
+// take no second point by key), or a number the box cannot hold (1e309), is taken in, as a typed
+// entry is, when the box is left: a number then as the value-change notice takes one (Take), a
+// text that is no number refused (Refuse: the prompt, and the box back at its frequency); the box
+// keeps the focus and the key or click that left it does nothing more (a button so pressed is
+// not pressed).
+class TFrequencyBoxes : public TObject {
+public:
+    std::function<void(TqzCurrencyEdit*)> Refuse;
+    std::function<void(TqzCurrencyEdit*, double)> Take;
+
+    // Binds the box's OnExit and its properties' OnChange.
+    void Attach(TqzCurrencyEdit* box);
+    // In the value-change notice: true when it brings no entry to take now (the box shows such a
+    // text, or has just emptied one as it is left).
+    bool Defer(TqzCurrencyEdit* box);
+
+private:
+    void BoxChange(TObject* sender);
+    void BoxExit(TObject* sender);
+    // The text last entered into each box while it had the focus.
+    std::map<TqzCurrencyEdit*, String> FEntered;
+};
 // The text a fixed list shows, as the grid stores it; empty when it shows no item.
 String ListText(TqzComboBox* list);
 String ListText(TListBox* list);
@@ -60,8 +90,10 @@ public:
     void cbDQTDblClick(TObject* sender);
     // RX entered: emptied, it empties the channel; otherwise it is checked against the model's
     // and the band's limits (with a prompt), snapped to the channel raster, copied into an empty
-    // TX, and the channel is written. A text that is no number is refused with the ErrRange
-    // prompt: the box shows the channel's frequency again and the channel stays as it was.
+    // TX, and the channel is written; so is a number too large for a double, beyond the model's
+    // range. A text that is no number (pasted) is refused with the ErrRange prompt as the box is
+    // left: the box shows the channel's frequency again and keeps the focus, the channel stays as
+    // it was. Tab from the first RX of an empty channel goes on to TX, which the RX enabled.
     void eReceivePropertiesEditValueChanged(TObject* sender);
     // TX entered: emptied, the encode tone becomes "None"; otherwise checked and snapped as RX,
     // and a text that is no number refused as there.
@@ -102,6 +134,9 @@ public:
 
 private:
     void OptionClicked(TqzCheckBox* box, TListBox* list);
+    // An RX or TX number entered, as the value-change notices take it.
+    void TakeRx(double f);
+    void TakeTx(double f);
     // The tone the channel in sexd holds in column col: empty for "None".
     String StoredTone(Integer col) const;
     // A text that is no number refused: the prompt, and the box shows the frequency the channel
@@ -110,6 +145,7 @@ private:
     // Whether the handlers run: not while loading nor while the dialog sets an editor itself.
     bool Handling() const { return !Loading && FSetting == 0; }
 
+    TFrequencyBoxes FBoxes;
     // Counts the dialog's own assignments to its editors, whose notices are not entries.
     Integer FSetting = 0;
     // The tone editors' entry; a tone entered writes the channel.

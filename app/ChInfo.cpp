@@ -1,7 +1,5 @@
 #include "app/ChInfo.h"
 
-#include <cmath>
-
 #include "app/AllClass.h"
 #include "app/ToneOption.h"
 #include "grid/Tambor.h"
@@ -121,8 +119,9 @@ void TfChInfo::gvDataSetForeText(TObject*, Integer col, Integer row, String& tex
         if (col == kRxCol) ClearChannelRow(row);
         return;
     }
-    Extended value = 0;
-    if (!TryChannelTextToFloat(text, value) || !std::isfinite(double(value))) {
+    // A number too large for a double lies beyond the model's range as any other (a band edge).
+    double f = 0;
+    if (!TryChannelFrequency(text, f)) {
         // A text that is no number ("458.00000.5", two frequencies run together) is refused: the
         // cell keeps the frequency it had, which no band edge may replace.
         text = gvData->ForeTextBeforeWrite();
@@ -130,7 +129,6 @@ void TfChInfo::gvDataSetForeText(TObject*, Integer col, Integer row, String& tex
         ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
         return;
     }
-    double f = double(value);
     bool prompted = false;
     auto prompt = [&](const String& message) {
         if (prompted) return;
@@ -259,6 +257,20 @@ void TfChInfo::gvDataMouseDown(TObject*, TMouseButton, TShiftState, Integer, Int
     } else if (col != kTxCol) {
         ShowInlineEditor();
     }
+}
+
+void TfChInfo::gvDataKeyDown(TObject*, Word& key, TShiftState shift) {
+    if (key != VK_RETURN || shift != TShiftState{ssCtrl}) return;
+    const Integer col = gvData->GetCol();
+    const Integer row = gvData->GetRow();
+    if (!HoldsCell(col, row) || gvData->ReadForeText(kRxCol, row).empty()) return;
+    TqzComboBox* const editor = ListEditorFor(col, row);
+    if (editor == nullptr || editor->GetTag() != kToneTag) return;
+    key = 0;
+    EditCol = col;
+    EditRow = row;
+    PlaceListEditor(editor);
+    FTones.Pick(editor);
 }
 
 void TfChInfo::gvDataKeyPress(TObject*, char32_t& key) {
@@ -430,6 +442,7 @@ KOV_PUBLISHED(TfChInfo) {
     Method("gvDataSetForeText", &TfChInfo::gvDataSetForeText);
     Method("gvDataSelectCell", &TfChInfo::gvDataSelectCell);
     Method("gvDataMouseDown", &TfChInfo::gvDataMouseDown);
+    Method("gvDataKeyDown", &TfChInfo::gvDataKeyDown);
     Method("gvDataKeyPress", &TfChInfo::gvDataKeyPress);
     Method("ComBoxSetData", &TfChInfo::ComBoxSetData);
     Method("ComBoxExit", &TfChInfo::ComBoxExit);

@@ -30,13 +30,17 @@ public:
     // Every checked write into the grid: marks the data modified; an RX or TX text is checked
     // against the model's and the band's limits, snapped to the channel raster and formatted
     // "0.00000"; an RX written into an empty row makes it a channel, an emptied RX clears the
-    // row. A text that is no number is refused with the ErrRange prompt: the cell keeps the
-    // text it held before the write.
+    // row. A number too large for a double lies beyond the model's range as any other. A text
+    // that is no number is refused with the ErrRange prompt: the cell keeps the text it held
+    // before the write.
     void gvDataSetForeText(TObject* sender, Integer col, Integer row, String& text);
     void gvDataSelectCell(TObject* sender, Integer col, Integer row, bool& canSelect);
     // Opens the grid's editor on an RX cell (and on the TX cell of a channel), or places the
     // list editor of the current cell.
     void gvDataMouseDown(TObject* sender, TMouseButton button, TShiftState shift, Integer x, Integer y);
+    // Ctrl+Enter on a tone cell of a channel opens the tone picker for it, as a double click on
+    // the cell's tone editor does (the editor is placed over the cell first).
+    void gvDataKeyDown(TObject* sender, Word& key, TShiftState shift);
     // Digits, ".", backspace and Enter; anything else is dropped.
     void gvDataKeyPress(TObject* sender, char32_t& key);
     // A list editor's value went into the cell it works for (not while the grid is being
@@ -50,8 +54,8 @@ public:
     // any list editor (its list closed) puts back what the cell held when the editor was placed
     // over it, and leaves the editor for the grid.
     void ComBoxKeyDown(TObject* sender, Word& key, TShiftState shift);
-    // Opens the tone picker for the cell of a tone editor; a chosen tone goes into the cell and
-    // the editor.
+    // Opens the tone picker for the cell of a tone editor (so does Ctrl+Enter in it); a chosen
+    // tone goes into the cell and the editor.
     void ComBoxDblClick(TObject* sender);
 
     // ---- The table ----

@@ -344,10 +344,17 @@ void TToneEntry::KeyPress(TqzComboBox* editor, char32_t& key) {
 
 void TToneEntry::Attach(TqzComboBox* editor) {
     editor->OnMouseWheel = MakeEvent(this, &TToneEntry::MouseWheel);
+    // Ctrl+Enter opens the tone picker (below), not the list as the editor's button key.
+    editor->GetProperties()->ClickKey = 0;
 }
 
 void TToneEntry::KeyDown(TqzComboBox* editor, Word& key, TShiftState shift) {
     if (editor->HasOpenPopup()) return;
+    if (key == VK_RETURN && shift == TShiftState{ssCtrl}) {
+        key = 0;
+        Pick(editor);
+        return;
+    }
     Integer steps = 1;
     switch (key) {
     case VK_UP:

@@ -88,7 +88,7 @@ Integer ToneStepIndex(TStrings* items, const String& text, bool down, Integer st
 // edit dialogs' tone boxes), all with one behaviour: typed tones are taken by the tone text rule
 // and a text that is no tone is refused; Up, Down, PageUp, PageDown and the wheel step through
 // the list from the tone shown (also one the list lacks), and the text stepped to is selected, so
-// typing replaces it; a double click opens the tone picker. The window says when entries are
+// typing replaces it; a double click or Ctrl+Enter opens the tone picker. The window says when entries are
 // taken, how it makes an assignment of its own to an editor (whose notices are no entry), which
 // tone an editor holds, and what follows an entry.
 class TToneEntry {
@@ -104,7 +104,8 @@ public:
     std::function<void(TqzComboBox*)> Entered;
 
     // Binds the editor's wheel (its OnMouseWheel, which a form cannot bind): with the list
-    // closed, one notch steps one item as Up or Down does.
+    // closed, one notch steps one item as Up or Down does. Ctrl+Enter is no longer the editor's
+    // button key (which opens the list, as Alt+Down and F4 do).
     void Attach(TqzComboBox* editor);
     // Tone characters only (FilterToneKey); Enter ends the entry as leaving the editor does.
     void KeyPress(TqzComboBox* editor, char32_t& key);
@@ -112,7 +113,7 @@ public:
     // the first or last item), while the list is closed: the item ToneStepIndex gives from the
     // text shown, or from the tone held when the text is no tone, is entered. The list's own
     // step, which goes from the item it was last at, never runs. The open list steps and scrolls
-    // as usual: what it shows is picked by Enter or a click.
+    // as usual: what it shows is picked by Enter or a click. Ctrl+Enter opens the tone picker.
     void KeyDown(TqzComboBox* editor, Word& key, TShiftState shift);
     // The entry ended (the editor left, or Enter): when entries are taken, a tone is corrected by
     // the tone text rule and entered; a text that is no tone gives way to the tone held.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/AllClass.h"
@@ -236,6 +237,47 @@ TEST_F(BBatchEditTest, APickedToneIsTakenForTheRun) {
     EXPECT_EQ(Fore(5, 17), "D645I");
 }
 
+// Ctrl+Enter in a tone box opens the tone picker as a double click does.
+TEST_F(BBatchEditTest, CtrlEnterInAToneBoxOpensTheTonePicker) {
+    Run(
+        [&](TfBBatchEdit& d) {
+            TypeStart(d, U"446.00625", U"446.00625", 0);
+            Focus(d.cbDQT);
+            CtrlKey(VK_RETURN);
+            EXPECT_EQ(d.cbDQT->GetText(), "D645I");
+            Click(d.btnOk);
+        },
+        [](TScopedModalScript& modal) {
+            modal.Add<TfToneOption>("fToneOption", [](TfToneOption& picker) {
+                picker.ChosenTone = "D645I";
+                picker.SetModalResult(mrOk);
+            });
+        });
+    EXPECT_EQ(Fore(5, 2), "D645I");
+    EXPECT_EQ(Fore(5, 17), "D645I");
+}
+
+// A number too large for a double, pasted as a start, is beyond the model's range as any other:
+// the box shows the model's edge, from where a run over all channels starts.
+TEST_F(BBatchEditTest, AStartTooLargeForADoubleShowsAsTheModelsEdge) {
+    TMemoryClipboardStore clip;
+    TClipboardStore* const oldStore = SetClipboardStore(&clip);
+    TScopedPromptScript prompts;
+    Run([&](TfBBatchEdit& d) {
+        for (auto [box, pasted] : {std::pair{d.eReceive, u"1e309"}, std::pair{d.eSend, u"-1e4000"}}) {
+            PasteInto(box, clip, pasted);
+            Key(VK_TAB);
+        }
+        EXPECT_EQ(d.eReceive->GetText(), "650.00000");
+        EXPECT_EQ(d.eSend->GetText(), "300.00000");
+        Click(d.btnOk);
+    });
+    SetClipboardStore(oldStore);
+    EXPECT_TRUE(prompts.Prompts().empty());
+    EXPECT_EQ(RxColumn(), std::vector<String>(16, "650.00000"));
+    EXPECT_EQ(Fore(3, 2) + " " + Fore(3, 3), "300.00000 300.02500");
+}
+
 // The tone boxes' table in both tone boxes, each tone first entered by typing; typing after a
 // step replaces the tone stepped to, and the run takes the tones the boxes show.
 TEST_F(BBatchEditTest, ToneBoxesStepFromTheToneShownAndRefuseATextThatIsNoTone) {
@@ -283,40 +325,48 @@ TEST_F(BBatchEditTest, CtrlPageKeysGoToTheToneListsEnds) {
     });
 }
 
-// A start that is no number (pasted: the boxes take no second point by key, and empty such a
-// text as they are left) starts no run; "&Ok"'s handler run while the box still shows it says so
-// with the ErrRange prompt.
+// A start that is no number (pasted: the boxes take no second point by key) starts no run, and
+// "&Ok" says so with the ErrRange prompt, whether it is clicked, pressed by its mnemonic (both
+// leave the box first) or its handler runs while the box still shows the text. Left, the box
+// shows the start entered before it again.
 TEST_F(BBatchEditTest, AStartThatIsNoNumberIsRefusedWithThePrompt) {
     TMemoryClipboardStore clip;
     TClipboardStore* const oldStore = SetClipboardStore(&clip);
-    TClipboardContents contents;
-    contents.HasText = true;
-    contents.Text = u"451.500452.500";
-    clip.Replace(contents);
-    const TButtonPress handler = PressesWithoutLeaving('O')[1];
+    std::vector<TButtonPress> presses = PressesWithoutLeaving('O');
+    presses.push_back({"a click", [this](TqzButton* button) { Click(button); }});
     struct Case {
         const char* What;
-        bool Rx;               // pasted into RX, else into TX
-        const char32_t* Other; // the other box's start
-    } cases[] = {{"RX", true, U"446.00625"}, {"TX", false, U"446.00625"}, {"RX, TX empty", true, U""}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        AppState->Modified = false;
-        TScopedPromptScript prompts({IDOK});
-        Run([&](TfBBatchEdit& d) {
-            TypeStart(d, c.Rx ? U"446.00625" : c.Other, c.Rx ? c.Other : U"446.00625", 0);
-            TqzCurrencyEdit* box = c.Rx ? d.eReceive : d.eSend;
-            Focus(box);
-            box->SelectAll();
-            box->PasteFromClipboard();
-            Pump();
-            handler.Press(d.btnOk);
-        });
-        ASSERT_EQ(prompts.Prompts().size(), 1u);
-        EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ErrRange);
-        EXPECT_EQ(prompts.Prompts()[0].Caption, PromptTexts->Caution);
-        EXPECT_EQ(RxColumn(), std::vector<String>(16));
-        EXPECT_FALSE(AppState->Modified);
+        bool Rx;                // pasted into RX, else into TX
+        const char32_t* Other;  // the other box's start
+        const char32_t* Before; // the start the box had
+    } cases[] = {{"RX", true, U"446.00625", U"446.00625"},
+                 {"TX", false, U"446.00625", U"446.00625"},
+                 {"RX, TX empty", true, U"", U"446.00625"},
+                 {"an empty RX", true, U"446.00625", U""}};
+    for (const char16_t* pasted : {u"463.000.5", u"451.500452.500"}) {
+        for (const TButtonPress& press : presses) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(String(c.What) + " by " + press.Name);
+                fChInfo->ResetRows();
+                AppState->Modified = false;
+                TScopedPromptScript prompts({IDOK});
+                Run([&](TfBBatchEdit& d) {
+                    TypeStart(d, c.Rx ? c.Before : c.Other, c.Rx ? c.Other : c.Before, 0);
+                    TqzCurrencyEdit* box = c.Rx ? d.eReceive : d.eSend;
+                    PasteInto(box, clip, pasted);
+                    press.Press(d.btnOk);
+                    EXPECT_EQ(RxColumn(), std::vector<String>(16));
+                    // Refused, the box shows the start it had.
+                    Key(VK_TAB);
+                    EXPECT_EQ(box->GetText(), *c.Before ? "446.00625" : "");
+                });
+                ASSERT_EQ(prompts.Prompts().size(), 1u);
+                EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ErrRange);
+                EXPECT_EQ(prompts.Prompts()[0].Caption, PromptTexts->Caution);
+                EXPECT_EQ(RxColumn(), std::vector<String>(16));
+                EXPECT_FALSE(AppState->Modified);
+            }
+        }
     }
     SetClipboardStore(oldStore);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AllClass.h"
@@ -177,25 +179,18 @@ TEST_F(BInfoEditTest, ATextThatIsNoNumberLeavesTheChannelItsFrequencies) {
     for (const char16_t* pasted : {u"458.00000.5", u"451.500452.500", u"4..5"}) {
         for (bool rx : {true, false}) {
             SCOPED_TRACE(rx ? "RX" : "TX");
-            TClipboardContents contents;
-            contents.HasText = true;
-            contents.Text = pasted;
-            clip.Replace(contents);
             fChInfo->ResetRows();
             Program(4, "446.00625");
             Grid->WriteForeText(3, 5, "447.00000");
             TScopedPromptScript prompts({IDOK, IDOK});
             Run(4, [&](TfBInfoEdit& d) {
                 TqzCurrencyEdit* box = rx ? d.eReceive : d.eSend;
-                Focus(box);
-                box->SelectAll();
-                box->PasteFromClipboard();
-                Pump();
+                PasteInto(box, clip, pasted);
                 Key(VK_TAB);
-                // The box shows the channel's frequency again: nothing written later brings
-                // the text back.
+                // The box shows the channel's frequency again and keeps the focus: nothing
+                // written later brings the text back.
+                EXPECT_TRUE(box->Focused());
                 EXPECT_DOUBLE_EQ(box->GetValue(), rx ? 446.00625 : 447.0);
-                EXPECT_EQ(box->GetText(), Shown(rx ? "446.00625" : "447.00000"));
                 Click(d.chfm);
             });
             EXPECT_EQ(Texts(prompts), std::vector<String>{PromptTexts->ErrRange});
@@ -205,6 +200,99 @@ TEST_F(BInfoEditTest, ATextThatIsNoNumberLeavesTheChannelItsFrequencies) {
         }
     }
     SetClipboardStore(oldStore);
+}
+
+// A number too large for a double, pasted into RX or TX, lies beyond the model's range as any
+// other: the band's edge, with the ErrRange prompt.
+TEST_F(BInfoEditTest, ANumberTooLargeForADoubleBecomesTheBandsEdge) {
+    TMemoryClipboardStore clip;
+    TClipboardStore* const oldStore = SetClipboardStore(&clip);
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"1e309", "470.00000"},   {u"-1e309", "400.00000"},  {u"1e4000", "470.00000"},
+        {u"-1e4000", "400.00000"}, {u"1e99999", "470.00000"},
+    };
+    for (const TFormatSettings& locale : kLocales) {
+        testsupport::ScopedFormatSettings scoped(locale);
+        for (auto [pasted, edge] : cases) {
+            for (bool rx : {true, false}) {
+                SCOPED_TRACE(String(1, locale.DecimalSeparator) + " " + edge + (rx ? " RX" : " TX"));
+                fChInfo->ResetRows();
+                Program(4, "446.00625");
+                TScopedPromptScript prompts({IDOK});
+                Run(4, [&](TfBInfoEdit& d) {
+                    TqzCurrencyEdit* box = rx ? d.eReceive : d.eSend;
+                    PasteInto(box, clip, pasted);
+                    Key(VK_TAB);
+                    EXPECT_EQ(box->GetText(), Shown(edge));
+                });
+                EXPECT_EQ(Texts(prompts), std::vector<String>{PromptTexts->ErrRange});
+                EXPECT_EQ(Fore(rx ? 2 : 3, 5), edge);
+                EXPECT_EQ(Fore(rx ? 3 : 2, 5), "446.00625");
+            }
+        }
+    }
+    SetClipboardStore(oldStore);
+}
+
+// An entry the box refuses (a text that is no number, pasted) is checked as "&Close" leaves the
+// box: the prompt, and the button does nothing, by its mnemonic as by a click; the box keeps the
+// focus and shows the channel's frequency again.
+TEST_F(BInfoEditTest, ARefusedEntryKeepsTheDialogOpenByTheMnemonicAsByAClick) {
+    TMemoryClipboardStore clip;
+    TClipboardStore* const oldStore = SetClipboardStore(&clip);
+    for (bool alt : {true, false}) {
+        for (bool rx : {true, false}) {
+            SCOPED_TRACE(std::string(alt ? "Alt+C" : "a click") + (rx ? " after RX" : " after TX"));
+            fChInfo->ResetRows();
+            Program(4, "446.00625");
+            TScopedPromptScript prompts({IDOK});
+            std::unique_ptr<TfBInfoEdit> dialog(new TfBInfoEdit(nullptr));
+            dialog->StartChannel = 4;
+            dialog->sexd->GetProperties()->SetMaxValue(Grid->GetRowCount() - 2);
+            Integer stillOpen = -1;
+            ShowModal<TfBInfoEdit>(dialog.get(), [&](TfBInfoEdit& d) {
+                TqzCurrencyEdit* box = rx ? d.eReceive : d.eSend;
+                PasteInto(box, clip, u"458.00000.5");
+                if (alt)
+                    AltKey('C');
+                else
+                    Click(d.btnClose);
+                stillOpen = d.GetModalResult() == mrNone ? 1 : 0;
+                EXPECT_TRUE(box->Focused());
+                EXPECT_EQ(box->GetText(), "446.00625");
+                if (d.GetModalResult() == mrNone) Click(d.btnClose);
+            });
+            EXPECT_EQ(stillOpen, 1);
+            EXPECT_EQ(Texts(prompts), std::vector<String>{PromptTexts->ErrRange});
+            EXPECT_EQ(Row(5)[0] + " " + Row(5)[1], "446.00625 446.00625");
+        }
+    }
+    SetClipboardStore(oldStore);
+}
+
+// On an empty channel the RX entered enables the rest: Tab goes on to TX, not past the boxes
+// that were disabled while it was typed, and the TX typed next is the channel's.
+TEST_F(BInfoEditTest, TabFromTheFirstRxGoesToTheTxItEnabled) {
+    TScopedPromptScript prompts;
+    Run(3, [&](TfBInfoEdit& d) {
+        ASSERT_FALSE(d.pMain->GetEnabled());
+        Retype(d.eReceive, U"451");
+        Key(VK_TAB);
+        EXPECT_TRUE(d.pMain->GetEnabled());
+        EXPECT_TRUE(d.eSend->Focused());
+        Type(U"452");
+        Key(VK_TAB);
+        EXPECT_EQ(Fore(3, 4), "452.00000");
+        // Shift+Tab from RX of a channel goes back to the channel number as before.
+        Retype(d.eReceive, U"453");
+        WinInputKey(VK_SHIFT, false, true);
+        Key(VK_TAB);
+        WinInputKey(VK_SHIFT, false, false);
+        Pump();
+        EXPECT_TRUE(d.sexd->Focused());
+    });
+    EXPECT_TRUE(prompts.Prompts().empty());
+    EXPECT_EQ(Row(4)[0] + " " + Row(4)[1], "453.00000 452.00000");
 }
 
 TEST_F(BInfoEditTest, AnotherChannelNumberLoadsItsRowAndATypedNumberIsHeldToTheChannelCount) {
@@ -453,6 +541,30 @@ TEST_F(BInfoEditTest, APickedToneLandsInTheRowOnce) {
             modal.Add<TfToneOption>("fToneOption", [](TfToneOption& picker) { picker.Close(); });
         });
     EXPECT_LE(notices, 1);
+}
+
+// Ctrl+Enter in a tone box opens the tone picker as a double click does.
+TEST_F(BInfoEditTest, CtrlEnterInAToneBoxOpensTheTonePicker) {
+    Program(8, "446.00625");
+    Run(
+        8,
+        [&](TfBInfoEdit& d) {
+            Focus(d.cbQT);
+            CtrlKey(VK_RETURN);
+            EXPECT_EQ(d.cbQT->GetText(), "206.5");
+            Focus(d.cbDQT);
+            CtrlKey(VK_RETURN);
+            EXPECT_EQ(d.cbDQT->GetText(), "D645I");
+        },
+        [](TScopedModalScript& modal) {
+            for (const char* tone : {"206.5", "D645I"})
+                modal.Add<TfToneOption>("fToneOption", [tone](TfToneOption& picker) {
+                    picker.ChosenTone = tone;
+                    picker.SetModalResult(mrOk);
+                });
+        });
+    EXPECT_EQ(Fore(4, 9), "206.5");
+    EXPECT_EQ(Fore(5, 9), "D645I");
 }
 
 TEST_F(BInfoEditLanguageTest, InASecondLanguageTheRowTakesTheTranslatedTexts) {

@@ -4,7 +4,9 @@
 // written back, and a picture of the window.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/AllClass.h"
@@ -247,14 +249,30 @@ struct FrequencyCase {
     const char* prompt; // "", "OutRange" or "ErrRange"
 };
 
+const std::string k310Digits = "1" + std::string(309, '0');
+
 // The model covers 400-470 MHz, the band 430-440 MHz.
 const FrequencyCase kFrequencyCases[] = {
-    {"435", "435.00000", ""},         {"435.00625", "435.00625", ""},
+    {"435", "435.00000", ""},
+    {"435.00625", "435.00625", ""},
     {"435.0063", "435.00625", ""}, // 50 Hz above a 6.25 kHz step
     {"435.0031", "435.00000", ""}, // 3.1 kHz on the 5 kHz raster
-    {"500", "440.00000", "ErrRange"}, {"300", "430.00000", "ErrRange"},
-    {"0", "430.00000", "ErrRange"},   {"450", "450.00000", "OutRange"},
-    {"430", "430.00000", ""},         {"440", "440.00000", ""},
+    {"500", "440.00000", "ErrRange"},
+    {"300", "430.00000", "ErrRange"},
+    {"0", "430.00000", "ErrRange"},
+    {"450", "450.00000", "OutRange"},
+    {"430", "430.00000", ""},
+    {"440", "440.00000", ""},
+    // 310 digits: a number too large for a double, above the model's range as any other.
+    {k310Digits.c_str(), "440.00000", "ErrRange"},
+};
+
+// Numbers too large for a double or for any reading, as pasted: beyond the model's range.
+const FrequencyCase kHugeNumberCases[] = {
+    {"1e309", "440.00000", "ErrRange"},   {"-1e309", "430.00000", "ErrRange"},
+    {"1e4000", "440.00000", "ErrRange"},  {"-1e4000", "430.00000", "ErrRange"},
+    {"1e99999", "440.00000", "ErrRange"}, {"-1.5E+5000", "430.00000", "ErrRange"},
+    {"1e-5000", "430.00000", "ErrRange"}, {"-435", "430.00000", "ErrRange"},
 };
 
 String PromptOf(const char* name) {
@@ -265,9 +283,11 @@ String PromptOf(const char* name) {
 }
 
 TEST_F(ChInfoTest, FrequenciesAreCheckedSnappedAndFormattedWithOnePromptAtMost) {
+    std::vector<FrequencyCase> cases(std::begin(kFrequencyCases), std::end(kFrequencyCases));
+    cases.insert(cases.end(), std::begin(kHugeNumberCases), std::end(kHugeNumberCases));
     for (const TFormatSettings& settings : {testsupport::DotSettings(), testsupport::CommaSettings()}) {
         testsupport::ScopedFormatSettings locale(settings);
-        for (const FrequencyCase& c : kFrequencyCases) {
+        for (const FrequencyCase& c : cases) {
             SCOPED_TRACE(String(c.typed) + " with decimal separator " + settings.DecimalSeparator);
             Win->ResetRows();
             const auto script = Answers();
@@ -1083,6 +1103,59 @@ TEST_F(ChInfoTest, AToneFromThePickerGoesIntoTheCellAndTheEditor) {
     Key(VK_DOWN);
     EXPECT_EQ(Fore(DEC, 3), "D023I");
     EXPECT_EQ(Win->cbQT->GetText(), "D023I");
+}
+
+// Ctrl+Enter opens the tone picker as a double click does: from a tone cell's editor, and from
+// the grid on a tone cell (the editor is placed over it first). The key itself changes nothing.
+TEST_F(ChInfoTest, CtrlEnterOpensTheTonePickerFromAToneCell) {
+    const auto script = Answers();
+    Write(RX, 3, "431");
+    Win->SetFocus();
+    Pump();
+    auto ctrlEnter = [&] {
+        WinInputKey(VK_CONTROL, false, true);
+        Key(VK_RETURN);
+        WinInputKey(VK_CONTROL, false, false);
+        Pump();
+    };
+    auto choose = [](const char* tone) {
+        return [tone](TfToneOption& picker) {
+            picker.ChosenTone = tone;
+            picker.SetModalResult(mrOk);
+        };
+    };
+    struct Case {
+        Integer Col;
+        bool FromGrid; // the grid has the focus on the cell, not the cell's editor
+        const char* Tone;
+    } cases[] = {{DEC, false, "206.5"}, {ENC, false, "D645I"}, {DEC, true, "D023N"}, {ENC, true, "254.1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.Tone) + (c.FromGrid ? " from the grid" : " from the editor"));
+        Click(c.Col, 3);
+        TqzComboBox* editor = c.Col == DEC ? Win->cbQT : Win->cbDQT;
+        ASSERT_TRUE(editor->Focused());
+        if (c.FromGrid) {
+            Key(VK_ESCAPE);
+            ASSERT_TRUE(Grid->Focused());
+            ASSERT_EQ(Grid->GetCol(), c.Col);
+        }
+        testsupport::TScopedModalScript modal;
+        modal.Add<TfToneOption>("fToneOption", choose(c.Tone));
+        ctrlEnter();
+        EXPECT_EQ(modal.Shown(), std::vector<String>{"fToneOption"});
+        EXPECT_EQ(Fore(c.Col, 3), c.Tone);
+        EXPECT_TRUE(editor->GetVisible());
+        EXPECT_EQ(editor->GetText(), c.Tone);
+    }
+    // Closed without a choice: the cell keeps its tone, the editor stays open.
+    testsupport::TScopedModalScript modal;
+    modal.Add<TfToneOption>("fToneOption", [](TfToneOption& picker) { picker.Close(); });
+    Click(DEC, 3);
+    ctrlEnter();
+    EXPECT_EQ(modal.Shown(), std::vector<String>{"fToneOption"});
+    EXPECT_EQ(Fore(DEC, 3), "D023N");
+    EXPECT_TRUE(Win->cbQT->GetVisible());
+    EXPECT_TRUE(Texts(*script).empty());
 }
 
 } // namespace

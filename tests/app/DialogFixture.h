@@ -17,6 +17,7 @@
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Prompts.h"
+#include "platform/winapi/Clipboard.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "suite/controls/qzButtons.h"
 #include "suite/editors/qzTextEdit.h"
@@ -149,6 +150,17 @@ protected:
         editor->SelectAll();
         Key(VK_BACK);
         Type(text);
+    }
+    // Focuses the editor and replaces its whole text by `text` pasted from the clipboard store.
+    void PasteInto(TqzCustomTextEdit* editor, TMemoryClipboardStore& clip, const char16_t* text) {
+        TClipboardContents contents;
+        contents.HasText = true;
+        contents.Text = text;
+        clip.Replace(contents);
+        Focus(editor);
+        editor->SelectAll();
+        editor->PasteFromClipboard();
+        Pump();
     }
     // The same, then the editor is left with Tab.
     void Enter(TqzCustomTextEdit* editor, const std::u32string& text) {

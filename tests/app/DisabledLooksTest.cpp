@@ -89,7 +89,8 @@ TEST_F(ChannelEditLooksTest, AnEmptyChannelsSettingsLookDisabledUntilItHasAFrequ
         App->ProcessMessages();
         EXPECT_GT(ExpectLooks(d.pMain, false), 5);
         Enter(d.eReceive, U"446.0063");
-        App->ProcessMessages();
+        // Tab took the focus on to TX; a focused box's text is drawn by its edit, not probed here.
+        Focus(d.sexd);
         EXPECT_GT(ExpectLooks(d.pMain, true), 5);
         Click(d.btnClose);
     });

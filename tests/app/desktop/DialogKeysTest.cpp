@@ -15,6 +15,7 @@
 #include "app/myFun.h"
 #include "app/SetLanguage.h"
 #include "app/SetPort.h"
+#include "app/ToneOption.h"
 #include "platform/backend/Backend.h"
 #include "platform/runtime/Prompts.h"
 #include "suite/controls/qzButtons.h"
@@ -218,6 +219,36 @@ TEST_F(DialogKeysTest, AnOutOfRangeValueKeepsTheDialogOpen) {
     EXPECT_EQ(!before.VoxFunction, FunctionSettings->VoxFunction);
     EXPECT_EQ(2, FunctionSettings->VoxLevel);
     EXPECT_TRUE(AppState->Modified);
+}
+
+// Channel Edit on an empty channel by keys: Tab after the RX goes on to the TX that the RX
+// enabled, so the TX typed next is the channel's; Ctrl+Return in a tone box opens the tone picker.
+TEST_F(DialogKeysTest, TabAfterTheFirstRxReachesTheTxAndCtrlReturnOpensTheTonePicker) {
+    TScopedPromptScript prompts;
+    Grid->SetCurrentCell(2, 3, true, true);
+    testsupport::TScopedModalScript modal;
+    modal.Add("fBInfoEdit", [&](TCustomForm& form) {
+        auto& d = As<TfBInfoEdit>(form);
+        d.eReceive->SetFocus();
+        Pump();
+        Type(d, "4 5 1 Tab 4 5 2 Tab");
+        EXPECT_EQ("452.00000", Grid->ReadForeText(3, 3));
+        EXPECT_TRUE(d.cbQT->Focused());
+        Type(d, "Ctrl+Return");
+        EXPECT_EQ("D645I", d.cbQT->GetText());
+        Type(d, "Escape");
+        EXPECT_FALSE(Open(d));
+    });
+    modal.Add<TfToneOption>("fToneOption", [](TfToneOption& p) {
+        p.ChosenTone = "D645I";
+        p.SetModalResult(mrOk);
+    });
+    Item("mChannelEdit")->Click();
+    Pump();
+    EXPECT_EQ((std::vector<String>{"fBInfoEdit", "fToneOption"}), modal.Shown());
+    EXPECT_EQ("451.00000", Grid->ReadForeText(2, 3));
+    EXPECT_EQ("D645I", Grid->ReadForeText(4, 3));
+    EXPECT_TRUE(prompts.Prompts().empty());
 }
 
 }  // namespace
