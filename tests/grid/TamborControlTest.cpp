@@ -12,6 +12,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/Threads.h"
 #include "platform/winapi/Clipboard.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinScroll.h"
@@ -539,6 +540,39 @@ TEST_F(TamborEditorTest, TypingOpensTheEditorAndEnterStoresTheText) {
     Key(VK_ESCAPE);
     EXPECT_FALSE(EditorShown());
     EXPECT_EQ(Grid->ReadForeText(1, 1), "125");
+}
+
+// Repaints of the grid, with titles, a fixed column, coloured and merged cells, text and the cell
+// editor open, leave the count of drawing objects where it was (one object kept by a paint would
+// show as hundreds).
+TEST_F(TamborEditorTest, RepaintsLeaveTheDrawingObjectsAsTheyWere) {
+    Grid->SetColCount(7);
+    Grid->SetRowCount(10);
+    Grid->SetFixedCols(1);
+    Grid->SetFixedLineColor(clRed);
+    for (Integer col = 3; col <= 4; ++col)
+        Grid->CellAt(col, 5).Area = TGridRect{3, 5, 4, 5};
+    Grid->CellAt(3, 5).ForeText = "merged";
+    Grid->SetRangeCellProperty(TGridRect{5, 7, 5, 7}, 19, clYellow);
+    Grid->WriteForeText(2, 3, "12");
+    Grid->SetBounds(8, 8, 180, 110);
+    Show();
+    Type(U"5");
+    ASSERT_TRUE(EditorShown());
+    auto repaint = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            for (HWND window : {Grid->GetHandle(), Editor()->GetHandle()}) {
+                InvalidateRect(window, nullptr, TRUE);
+                UpdateWindow(window);
+            }
+        }
+        App->ProcessMessages();
+    };
+    auto count = [] { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); };
+    repaint(2);
+    const DWORD before = count();
+    repaint(250);
+    EXPECT_EQ(before, count());
 }
 
 TEST_F(TamborEditorTest, KeysAtTheEdgesOfTheTextMoveBetweenCells) {

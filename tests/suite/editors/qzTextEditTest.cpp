@@ -9,6 +9,7 @@
 #include "platform/classlib/ActnList.h"
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/ObjectText.h"
+#include "platform/runtime/Threads.h"
 #include "platform/winapi/Clipboard.h"
 #include "platform/winapi/SysMetrics.h"
 #include "platform/winapi/WinCore.h"
@@ -310,6 +311,35 @@ TEST_F(TextEditTest, ARightAlignedEditorDrawsItsTextUntilItIsActive) {
     EXPECT_TRUE(editor->GetTextViewInfo()->InnerEditVisible);
     // A left-aligned editor always shows its native edit.
     EXPECT_TRUE(other->ShowsInnerEdit());
+}
+
+// Repaints of text editors, one drawing its own text (double-buffered, right-aligned, not active)
+// and one with its native edit showing, leave the count of drawing objects where it was.
+TEST_F(TextEditTest, RepaintsLeaveTheDrawingObjectsAsTheyWere) {
+    auto* drawn = MakeEditor();
+    drawn->GetTextEditProperties()->GetAlignment()->SetHorz(taRightJustify);
+    drawn->SetEditValue(Variant(String("451.000")));
+    auto* native = MakeEditor(60);
+    native->SetEditValue(Variant(String("COM1")));
+    ShowForm();
+    native->SetFocus();
+    App->ProcessMessages();
+    ASSERT_FALSE(drawn->ShowsInnerEdit());
+    ASSERT_TRUE(native->ShowsInnerEdit());
+    auto repaint = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            for (HWND window : {drawn->GetHandle(), native->GetHandle(), InnerWindow(native)}) {
+                InvalidateRect(window, nullptr, TRUE);
+                UpdateWindow(window);
+            }
+        }
+        App->ProcessMessages();
+    };
+    auto count = [] { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); };
+    repaint(2);
+    const DWORD before = count();
+    repaint(250);
+    EXPECT_EQ(before, count());
 }
 
 TEST_F(TextEditTest, TextMessages) {
