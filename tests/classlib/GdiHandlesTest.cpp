@@ -38,7 +38,8 @@ protected:
 TEST_F(GdiHandlesTest, RepaintsLeaveTheCountAsItWas) {
     auto* status = new TStatusBar(Form);
     status->SetParent(Form);
-    for (int width : {60, 80, 120}) status->GetPanels()->Add()->SetWidth(width);
+    for (int width : {60, 80, 120})
+        status->GetPanels()->Add()->SetWidth(width);
     status->GetPanels()->GetItems(0)->SetText("COM1");
     status->GetPanels()->GetItems(1)->SetText("12:00:00");
     status->GetPanels()->GetItems(2)->SetText("Ready");
