@@ -16,6 +16,7 @@
 #include "platform/winapi/Clipboard.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinScroll.h"
+#include "tests/support/ClipboardText.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/Png.h"
 #include "tests/support/TestSupport.h"
@@ -573,6 +574,44 @@ TEST_F(TamborEditorTest, RepaintsLeaveTheDrawingObjectsAsTheyWere) {
     const DWORD before = count();
     repaint(250);
     EXPECT_EQ(before, count());
+}
+
+// With the form's key preview on, Ctrl+A, Ctrl+C and Ctrl+X in the cell editor reach the form's
+// handlers first, once each as a key down and as a character; the editor selects, copies and
+// cuts where they leave the keys, and does nothing where they take them.
+TEST_F(TamborEditorTest, TheFormsKeyPreviewSeesTheEditingKeysFirst) {
+    struct TPreview : TObject {
+        String Seen;
+        bool Take = false;
+        void Down(TObject*, Word& key, TShiftState) {
+            if (key == VK_CONTROL) return;
+            Seen += "down " + IntToStr(key) + " ";
+            if (Take && key == 'X') key = 0;
+        }
+        void Press(TObject*, char32_t& key) {
+            Seen += "press " + IntToStr(Integer(key)) + " ";
+            if (Take && key == 3) key = 0;
+        }
+    } preview;
+    Form->SetKeyPreview(true);
+    Form->OnKeyDown = MakeEvent(&preview, &TPreview::Down);
+    Form->OnKeyPress = MakeEvent(&preview, &TPreview::Press);
+    Grid->CellAt(1, 1).ForeText = "12";
+    Show();
+    Type(U"5");
+    ASSERT_TRUE(EditorShown());
+    for (bool take : {true, false}) {
+        SCOPED_TRACE(take ? "taken" : "left");
+        Clip.Replace(TClipboardContents{});
+        preview.Seen.clear();
+        preview.Take = take;
+        for (UINT letter : {'A', 'C', 'X'})
+            Key(letter, {VK_CONTROL});
+        EXPECT_EQ("down 65 press 1 down 67 press 3 down 88 press 24 ", preview.Seen);
+        EXPECT_EQ(take ? "" : "125", testsupport::ClipboardText());
+        EXPECT_EQ(take ? "125" : "", Editor()->GetText());
+    }
+    EXPECT_TRUE(EditorShown());
 }
 
 TEST_F(TamborEditorTest, KeysAtTheEdgesOfTheTextMoveBetweenCells) {
