@@ -30,8 +30,8 @@ LRESULT ControlWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace
 
-// Lets the window procedure reach the control's window handle, and the editing keys a form's
-// key handlers.
+// Lets this file's helpers past the control's protection: the window procedure to its window
+// handle, the editing keys to a form's key handlers.
 struct TWinControlAccess {
     static bool KeyDown(TWinControl* control, TWMKey& message) { return control->DoKeyDown(message); }
     static bool KeyPress(TWinControl* control, TWMKey& message) { return control->DoKeyPress(message); }

@@ -8,27 +8,18 @@
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Graphics.h"
 #include "platform/classlib/StdCtrls.h"
-#include "platform/runtime/Threads.h"
-#include "platform/winapi/Gdi.h"
+#include "tests/support/DrawingObjects.h"
 #include "tests/support/FormFixture.h"
 
 namespace {
 
-DWORD DrawingObjects() { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); }
+using testsupport::DrawingObjects;
 
 class GdiHandlesTest : public testsupport::TFormFixture {
 protected:
     void SetUp() override {
         TFormFixture::SetUp();
         Form->Show();
-        App->ProcessMessages();
-    }
-    // Paints the control again and again, as a clock or a blinking text makes it do.
-    void Repaint(TWinControl* window, int times) {
-        for (int i = 0; i < times; ++i) {
-            InvalidateRect(window->GetHandle(), nullptr, TRUE);
-            UpdateWindow(window->GetHandle());
-        }
         App->ProcessMessages();
     }
 };
@@ -60,10 +51,7 @@ TEST_F(GdiHandlesTest, RepaintsLeaveTheCountAsItWas) {
     };
     for (const Case& k : {Case{"status bar", status, 1000}, Case{"panel with a label", panel, 250}}) {
         SCOPED_TRACE(k.Name);
-        Repaint(k.Window, 2);
-        const DWORD before = DrawingObjects();
-        Repaint(k.Window, k.Times);
-        EXPECT_EQ(before, DrawingObjects());
+        EXPECT_EQ(0, testsupport::DrawingObjectsKeptByRepaints({k.Window->GetHandle()}, k.Times));
     }
 }
 
@@ -71,7 +59,7 @@ TEST_F(GdiHandlesTest, RepaintsLeaveTheCountAsItWas) {
 // pen or brush changed meanwhile, or a bitmap freed while another context holds it, goes when
 // the context lets it go.
 TEST_F(GdiHandlesTest, ObjectsChangedWhileASavedStateHoldsThemAreFreedLater) {
-    const DWORD before = DrawingObjects();
+    const long before = DrawingObjects();
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP pixels = CreateBitmap(32, 32, 1, 32, nullptr);
     HGDIOBJ oldPixels = SelectObject(dc, pixels);

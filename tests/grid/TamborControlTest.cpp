@@ -12,11 +12,11 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
-#include "platform/runtime/Threads.h"
 #include "platform/winapi/Clipboard.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinScroll.h"
 #include "tests/support/ClipboardText.h"
+#include "tests/support/DrawingObjects.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/Png.h"
 #include "tests/support/TestSupport.h"
@@ -560,20 +560,7 @@ TEST_F(TamborEditorTest, RepaintsLeaveTheDrawingObjectsAsTheyWere) {
     Show();
     Type(U"5");
     ASSERT_TRUE(EditorShown());
-    auto repaint = [&](int times) {
-        for (int i = 0; i < times; ++i) {
-            for (HWND window : {Grid->GetHandle(), Editor()->GetHandle()}) {
-                InvalidateRect(window, nullptr, TRUE);
-                UpdateWindow(window);
-            }
-        }
-        App->ProcessMessages();
-    };
-    auto count = [] { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); };
-    repaint(2);
-    const DWORD before = count();
-    repaint(250);
-    EXPECT_EQ(before, count());
+    EXPECT_EQ(0, testsupport::DrawingObjectsKeptByRepaints({Grid->GetHandle(), Editor()->GetHandle()}, 250));
 }
 
 // With the form's key preview on, Ctrl+A, Ctrl+C and Ctrl+X in the cell editor reach the form's

@@ -178,7 +178,9 @@ TEST_F(EditorKeysThroughLoop, TheFormsKeyPreviewSeesTheEditingKeysFirst) {
             ctrl('X');
             EXPECT_EQ(seen, preview.Seen);
             const bool acts = !take && !fixed;
-            if (!fixed) EXPECT_EQ(acts ? "B" : "", testsupport::ClipboardText());
+            if (!fixed) {
+                EXPECT_EQ(acts ? "B" : "", testsupport::ClipboardText());
+            }
             EXPECT_EQ(acts ? "" : "B", edit->GetInnerTextEditControl()->GetText());
         }
         delete edit;

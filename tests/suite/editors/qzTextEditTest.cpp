@@ -9,12 +9,12 @@
 #include "platform/classlib/ActnList.h"
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/ObjectText.h"
-#include "platform/runtime/Threads.h"
 #include "platform/winapi/Clipboard.h"
 #include "platform/winapi/SysMetrics.h"
 #include "platform/winapi/WinCore.h"
 #include "platform/winapi/WinEdit.h"
 #include "suite/editors/qzTextEdit.h"
+#include "tests/support/DrawingObjects.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -326,20 +326,8 @@ TEST_F(TextEditTest, RepaintsLeaveTheDrawingObjectsAsTheyWere) {
     App->ProcessMessages();
     ASSERT_FALSE(drawn->ShowsInnerEdit());
     ASSERT_TRUE(native->ShowsInnerEdit());
-    auto repaint = [&](int times) {
-        for (int i = 0; i < times; ++i) {
-            for (HWND window : {drawn->GetHandle(), native->GetHandle(), InnerWindow(native)}) {
-                InvalidateRect(window, nullptr, TRUE);
-                UpdateWindow(window);
-            }
-        }
-        App->ProcessMessages();
-    };
-    auto count = [] { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); };
-    repaint(2);
-    const DWORD before = count();
-    repaint(250);
-    EXPECT_EQ(before, count());
+    EXPECT_EQ(0, testsupport::DrawingObjectsKeptByRepaints(
+                     {drawn->GetHandle(), native->GetHandle(), InnerWindow(native)}, 250));
 }
 
 TEST_F(TextEditTest, TextMessages) {
