@@ -30,8 +30,11 @@ LRESULT ControlWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace
 
-// Lets the window procedure reach the control's window handle.
+// Lets this file's helpers past the control's protection: the window procedure to its window
+// handle, the editing keys to a form's key handlers.
 struct TWinControlAccess {
+    static bool KeyDown(TWinControl* control, TWMKey& message) { return control->DoKeyDown(message); }
+    static bool KeyPress(TWinControl* control, TWMKey& message) { return control->DoKeyPress(message); }
     static void Attach(TWinControl* control, HWND window) {
         control->FHandle = window;
         WindowControls()[window] = control;
@@ -953,9 +956,19 @@ void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
 
 // ---- Keyboard
 
+namespace {
+
+// The form that sees the control's keys before the control does (KeyPreview), if any.
+TWinControl* KeyPreviewForm(TWinControl* control) {
+    TWinControl* form = GetParentFormControl(control);
+    return form != nullptr && form != control && form->GetKeyPreview() ? form : nullptr;
+}
+
+} // namespace
+
 bool TWinControl::DoKeyDown(TWMKey& message) {
-    TWinControl* form = GetParentFormControl(this);
-    if (form != nullptr && form != this && form->GetKeyPreview() && form->DoKeyDown(message)) return true;
+    TWinControl* form = KeyPreviewForm(this);
+    if (form != nullptr && form->DoKeyDown(message)) return true;
     if (FControlStyle.Contains(csNoStdEvents)) return false;
     Word key = Word(message.CharCode);
     KeyDown(key, KeyDataToShiftState(message.KeyData));
@@ -964,8 +977,8 @@ bool TWinControl::DoKeyDown(TWMKey& message) {
 }
 
 bool TWinControl::DoKeyUp(TWMKey& message) {
-    TWinControl* form = GetParentFormControl(this);
-    if (form != nullptr && form != this && form->GetKeyPreview() && form->DoKeyUp(message)) return true;
+    TWinControl* form = KeyPreviewForm(this);
+    if (form != nullptr && form->DoKeyUp(message)) return true;
     if (FControlStyle.Contains(csNoStdEvents)) return false;
     Word key = Word(message.CharCode);
     KeyUp(key, KeyDataToShiftState(message.KeyData));
@@ -974,8 +987,8 @@ bool TWinControl::DoKeyUp(TWMKey& message) {
 }
 
 bool TWinControl::DoKeyPress(TWMKey& message) {
-    TWinControl* form = GetParentFormControl(this);
-    if (form != nullptr && form != this && form->GetKeyPreview() && form->DoKeyPress(message)) return true;
+    TWinControl* form = KeyPreviewForm(this);
+    if (form != nullptr && form->DoKeyPress(message)) return true;
     if (FControlStyle.Contains(csNoStdEvents)) return false;
     char32_t ch = char32_t(message.CharCode);
     KeyPress(ch);
@@ -1046,14 +1059,30 @@ static bool IsMenuKey(TWinControl* control, TWMKey& message) {
 }
 
 // A key pressed with Ctrl goes first to the window with the focus (the control's own or one
-// inside it): a text box takes its editing keys (Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A, Ctrl+Z) there
-// and does their command, ahead of any menu's shortcut (WM_EDITKEY).
+// inside it): a text box takes its editing keys (Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A, Ctrl+Z) there,
+// ahead of any menu's shortcut (WM_EDITKEY). As every key, such a key is offered to the form's
+// key preview first, as a key down and then as the character it types; a handler that takes
+// either (the key set to 0, the character to #0) leaves the box as it was, otherwise the box
+// does the key's command.
 static bool IsEditKey(TWinControl* control, TWMKey& message) {
     if (GetKeyState(VK_CONTROL) >= 0 || !control->HandleAllocated()) return false;
     HWND focus = GetFocus();
     if (focus == nullptr || (focus != control->GetHandle() && !IsChild(control->GetHandle(), focus)))
         return false;
-    return SendMessageA(focus, WM_EDITKEY, message.CharCode, message.KeyData) != 0;
+    if (SendMessageA(focus, WM_EDITKEY, message.CharCode, EDITKEY_ASK) == 0) return false;
+    const UINT key = message.CharCode;
+    if (TWinControl* form = KeyPreviewForm(control)) {
+        const TLivenessToken alive = form->LivenessToken();
+        TWMKey down{WM_KEYDOWN, key, message.KeyData, 0};
+        const bool downTaken = TWinControlAccess::KeyDown(form, down);
+        if (!alive) return true;
+        // The character Ctrl and the letter type (Ctrl+C is 3).
+        TWMKey press{WM_CHAR, key & 0x1F, message.KeyData, 0};
+        const bool pressTaken = TWinControlAccess::KeyPress(form, press);
+        if (downTaken || pressTaken || !alive) return true;
+    }
+    if (IsWindow(focus)) SendMessageA(focus, WM_EDITKEY, key, EDITKEY_DO);
+    return true;
 }
 
 void TWinControl::CNKeyDown(TWMKey& message) {

@@ -163,7 +163,7 @@ struct TBitmapImage {
     TBitmapImage(const TBitmapImage&) = delete;
     TBitmapImage& operator=(const TBitmapImage&) = delete;
     ~TBitmapImage() {
-        if (Handle) DeleteObject(Handle);
+        if (Handle) GdiDeleteObjectWhenFree(Handle);
     }
 
     bool Empty() const { return Width <= 0 || Height <= 0; }
@@ -817,7 +817,7 @@ void TBitmap::ReleaseCanvasContext() {
 }
 
 void TBitmap::FreeMask() {
-    if (FMaskHandle) DeleteObject(FMaskHandle);
+    if (FMaskHandle) GdiDeleteObjectWhenFree(FMaskHandle);
     FMaskHandle = nullptr;
     FMaskValid = false;
 }
@@ -960,7 +960,7 @@ HBITMAP TBitmap::GetMaskHandle() {
 }
 
 void TBitmap::SetMaskHandle(HBITMAP value) {
-    if (FMaskHandle && FMaskHandle != value) DeleteObject(FMaskHandle);
+    if (FMaskHandle && FMaskHandle != value) GdiDeleteObjectWhenFree(FMaskHandle);
     FMaskHandle = value;
     FMaskValid = value != nullptr;
 }
@@ -973,7 +973,7 @@ HBITMAP TBitmap::ReleaseMaskHandle() {
 }
 
 void TBitmap::Mask(TColor transparentColor) {
-    if (FMaskHandle) DeleteObject(FMaskHandle);
+    if (FMaskHandle) GdiDeleteObjectWhenFree(FMaskHandle);
     FMaskHandle = nullptr;
     FMaskValid = false;
     if (GetEmpty()) return;
@@ -1082,7 +1082,7 @@ void TBitmap::SetTransparentMode(TTransparentMode value) {
 
 void TBitmap::Dormant() {
     if (FImage->Empty() || !FImage->Handle) return;
-    if (HBITMAP handle = ReleaseHandle()) DeleteObject(handle);
+    if (HBITMAP handle = ReleaseHandle()) GdiDeleteObjectWhenFree(handle);
 }
 
 void TBitmap::FreeImage() {

@@ -6,6 +6,7 @@
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/TypInfo.h"
+#include "platform/winapi/GdiObjects.h"
 
 // ---- Colours -----------------------------------------------------------------------------------
 
@@ -140,17 +141,18 @@ TFont::~TFont() { FreeHandle(); }
 
 void TFont::FreeHandle() {
     if (FHandle) {
-        DeleteObject(FHandle);
+        GdiDeleteObjectWhenFree(FHandle);
         FHandle = nullptr;
     }
 }
 
 void TFont::Changed() {
-    // Whoever selected the old object takes it out on the change event; only then can it go.
+    // Whoever selected the old object takes it out on the change event; only then can it go. A
+    // context may hold it still (in a state SaveDC kept): it goes when that lets it go.
     HFONT old = FHandle;
     FHandle = nullptr;
     inherited::Changed();
-    if (old) DeleteObject(old);
+    if (old) GdiDeleteObjectWhenFree(old);
 }
 
 void TFont::Assign(TPersistent* source) {
@@ -266,7 +268,7 @@ TPen::~TPen() { FreeHandle(); }
 
 void TPen::FreeHandle() {
     if (FHandle) {
-        DeleteObject(FHandle);
+        GdiDeleteObjectWhenFree(FHandle);
         FHandle = nullptr;
     }
 }
@@ -275,7 +277,7 @@ void TPen::Changed() {
     HPEN old = FHandle;
     FHandle = nullptr;
     inherited::Changed();
-    if (old) DeleteObject(old);
+    if (old) GdiDeleteObjectWhenFree(old);
 }
 
 void TPen::Assign(TPersistent* source) {
@@ -348,7 +350,7 @@ void TPen::SetWidth(Integer value) {
 TBrush::~TBrush() { FreeHandle(); }
 
 void TBrush::FreeHandle() {
-    if (FHandle && FOwnsHandle) DeleteObject(FHandle);
+    if (FHandle && FOwnsHandle) GdiDeleteObjectWhenFree(FHandle);
     FHandle = nullptr;
     FOwnsHandle = false;
 }
@@ -358,7 +360,7 @@ void TBrush::Changed() {
     FHandle = nullptr;
     FOwnsHandle = false;
     inherited::Changed();
-    if (old) DeleteObject(old);
+    if (old) GdiDeleteObjectWhenFree(old);
 }
 
 void TBrush::Assign(TPersistent* source) {

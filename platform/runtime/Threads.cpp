@@ -68,6 +68,8 @@ DWORD GetCurrentThreadId() {
     return tCurrentThreadId;
 }
 
+HANDLE GetCurrentProcess() { return INVALID_HANDLE_VALUE; }
+
 // Static initialisation runs on the thread that starts the program.
 std::atomic<DWORD> MainThreadID{GetCurrentThreadId()};
 

@@ -29,6 +29,8 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 
 // A small number of the runtime's own that identifies the calling thread (never 0).
 DWORD GetCurrentThreadId();
+// The calling process, as the pseudo-handle the calls that take a process understand.
+HANDLE GetCurrentProcess();
 
 // The user-interface thread: the thread that started the runtime.
 extern std::atomic<DWORD> MainThreadID;

@@ -438,6 +438,12 @@ int GetObjectA(HANDLE object, int size, void* buffer);
 int GetObjectW(HANDLE object, int size, void* buffer);
 inline int GetObject(HANDLE object, int size, void* buffer) { return GetObjectA(object, size, buffer); }
 DWORD GetObjectType(HGDIOBJ object);
+// How many objects of a kind the process holds: GR_GDIOBJECTS counts the drawing objects (pens,
+// brushes, fonts, bitmaps, regions, contexts, metafiles) it made and has not freed, stock
+// objects aside. Only the calling process (GetCurrentProcess) can be asked; 0 otherwise.
+constexpr DWORD GR_GDIOBJECTS = 0;
+constexpr DWORD GR_USEROBJECTS = 1;
+DWORD GetGuiResources(HANDLE process, DWORD flags);
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 // Returns the object it replaces; for a region, the clip region's kind (as a handle value).
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/runtime/Threads.h"
 #include "platform/winapi/GdiDc.h"
 
 namespace {
@@ -15,6 +16,8 @@ namespace {
 
 struct Slot {
     std::shared_ptr<GdiObject> Object;
+    // A retired object: found through its handle while the contexts that hold it keep it.
+    std::weak_ptr<GdiObject> Retired;
     std::uint32_t Generation = 0;
 };
 
@@ -22,6 +25,7 @@ struct HandleTable {
     std::mutex Lock;
     std::vector<Slot> Slots;
     std::vector<std::size_t> Free;
+    std::size_t StockCount = 0; // stock objects are never freed
 };
 
 // Never destroyed: contexts and objects may still be released while the program ends.
@@ -78,6 +82,7 @@ HGDIOBJ GdiAddObject(std::shared_ptr<GdiObject> object) {
         table.Slots.emplace_back();
     }
     Slot& s = table.Slots[slot];
+    if (object->Stock) ++table.StockCount;
     std::uintptr_t value = (std::uintptr_t(slot + 1) << 8) | (s.Generation & 0xFF);
     object->Handle = reinterpret_cast<HGDIOBJ>(value);
     s.Object = std::move(object);
@@ -92,8 +97,8 @@ std::shared_ptr<GdiObject> GdiFindObject(HGDIOBJ handle) {
     std::lock_guard<std::mutex> lock(table.Lock);
     if (slot >= table.Slots.size()) return nullptr;
     const Slot& s = table.Slots[slot];
-    if (!s.Object || (s.Generation & 0xFF) != generation) return nullptr;
-    return s.Object;
+    if ((s.Generation & 0xFF) != generation) return nullptr;
+    return s.Object ? s.Object : s.Retired.lock();
 }
 
 void GdiRemoveObject(HGDIOBJ handle) {
@@ -108,6 +113,40 @@ void GdiRemoveObject(HGDIOBJ handle) {
     if (!s.Object || (s.Generation & 0xFF) != generation) return;
     dying = std::move(s.Object);
     s.Object.reset();
+    ++s.Generation;
+    table.Free.push_back(slot);
+}
+
+BOOL GdiDeleteObjectWhenFree(HGDIOBJ handle) {
+    auto object = GdiFindObject(handle);
+    if (!object || dynamic_cast<GdiDC*>(object.get())) return FALSE;
+    if (object->Stock || object->Retired) return TRUE;
+    std::size_t slot;
+    std::uint32_t generation;
+    Decode(handle, slot, generation);
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Slot& s = table.Slots[slot];
+    if (s.Object != object) return TRUE; // deleted meanwhile
+    // The table gives up its reference; the object's end (here, when no context holds it) frees
+    // the slot.
+    object->Retired = true;
+    s.Retired = s.Object;
+    s.Object.reset();
+    return TRUE;
+}
+
+GdiObject::~GdiObject() {
+    if (!Retired) return;
+    std::size_t slot;
+    std::uint32_t generation;
+    if (!Decode(Handle, slot, generation)) return;
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    if (slot >= table.Slots.size()) return;
+    Slot& s = table.Slots[slot];
+    if (s.Object || (s.Generation & 0xFF) != generation) return;
+    s.Retired.reset();
     ++s.Generation;
     table.Free.push_back(slot);
 }
@@ -375,7 +414,7 @@ HGDIOBJ GetStockObject(int index) {
 BOOL DeleteObject(HGDIOBJ handle) {
     auto object = GdiFindObject(handle);
     if (!object) return FALSE;
-    if (object->Stock) return TRUE;
+    if (object->Stock || object->Retired) return TRUE;
     if (dynamic_cast<GdiDC*>(object.get())) return FALSE;
     // The table and this function hold two references; any other is a context's.
     if (object.use_count() > 2) return FALSE;
@@ -393,6 +432,13 @@ int GetObjectW(HANDLE handle, int size, void* buffer) {
     auto object = GdiFindObject(handle);
     if (!object || size < 0) return 0;
     return object->Describe(size, buffer, true);
+}
+
+DWORD GetGuiResources(HANDLE process, DWORD flags) {
+    if (process != GetCurrentProcess() || flags != GR_GDIOBJECTS) return 0;
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    return DWORD(table.Slots.size() - table.Free.size() - table.StockCount);
 }
 
 DWORD GetObjectType(HGDIOBJ handle) {

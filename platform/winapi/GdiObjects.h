@@ -15,7 +15,7 @@ class GdiDC;
 
 class GdiObject {
 public:
-    virtual ~GdiObject() = default;
+    virtual ~GdiObject();
     virtual DWORD ObjectType() const = 0;
     // What GetObject hands out: the bytes written, or the size needed when buffer is null;
     // 0 when the object has no description or the buffer is too small.
@@ -23,6 +23,9 @@ public:
 
     HGDIOBJ Handle = nullptr;
     bool Stock = false;
+    // Deleted while a context still held it (GdiDeleteObjectWhenFree): the handle goes with the
+    // last holder.
+    bool Retired = false;
 };
 
 // ---- Colours and pixels ------------------------------------------------------------------
@@ -143,6 +146,12 @@ template <class T> std::shared_ptr<T> GdiFind(HGDIOBJ handle) {
 }
 // Frees the handle; the object lives on while someone still holds it.
 void GdiRemoveObject(HGDIOBJ handle);
+// Deletes the object as DeleteObject does, but one that a context still holds (selected, or in a
+// state SaveDC keeps) is not refused: it goes when the last context lets it go, and its handle
+// stays valid until then. For owners that cannot know what others did with their objects, such
+// as the class library's fonts, pens, brushes and bitmaps. False for a handle that is no object
+// and for a context; stock objects stay.
+BOOL GdiDeleteObjectWhenFree(HGDIOBJ handle);
 // Stock objects by GetStockObject index; nullptr for the indices not provided (yet).
 std::shared_ptr<GdiObject> GdiStockObject(int index);
 // Provides a stock object of an index still empty (the stock fonts, made by the text part

@@ -395,11 +395,14 @@ constexpr UINT WM_PRINTCLIENT = 0x0318;
 constexpr UINT WM_APPCOMMAND = 0x0319;
 constexpr UINT WM_THEMECHANGED = 0x031A;
 // The platform's own (not a number the system gives): a key pressed with Ctrl, offered to the
-// window with the focus before the menus' shortcuts see it (wParam: the virtual key; lParam: the
-// key data; the shift keys as GetKeyState tells them). A text box does its editing command for
-// the key (Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A, Ctrl+Z) and answers non-zero: the key was its own and
-// goes no further. DefWindowProc answers 0.
+// window with the focus before the menus' shortcuts see it (wParam: the virtual key; lParam:
+// EDITKEY_DO or EDITKEY_ASK; the shift keys as GetKeyState tells them). A text box does its
+// editing command for the key (Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A, Ctrl+Z) and answers non-zero: the
+// key was its own and goes no further; asked only, it answers whether it would, doing nothing.
+// DefWindowProc answers 0.
 constexpr UINT WM_EDITKEY = 0x03F0;
+constexpr LPARAM EDITKEY_DO = 0;
+constexpr LPARAM EDITKEY_ASK = 1;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 

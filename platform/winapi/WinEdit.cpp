@@ -366,7 +366,7 @@ LRESULT Dispatch(TEdit& e, UINT message, WPARAM wParam, LPARAM lParam) {
         return code;
     }
     case WM_EDITKEY:
-        return OnEditKey(e, wParam) ? 1 : 0;
+        return OnEditKey(e, wParam, lParam == EDITKEY_ASK) ? 1 : 0;
     case WM_KEYDOWN:
         OnKeyDown(e, wParam);
         return 0;

@@ -210,7 +210,7 @@ void OnKeyDown(TEdit& e, WPARAM key) {
     SelectionChanged(e);
 }
 
-bool OnEditKey(TEdit& e, WPARAM key) {
+bool OnEditKey(TEdit& e, WPARAM key, bool ask) {
     if (!Down(VK_CONTROL) || Down(VK_SHIFT) || Down(VK_MENU)) return false;
     UINT command = 0;
     switch (int(key)) {
@@ -227,15 +227,19 @@ bool OnEditKey(TEdit& e, WPARAM key) {
         command = WM_UNDO;
         break;
     case 'A':
-        SendMessageA(e.Handle, EM_SETSEL, 0, -1);
-        return true;
+        command = EM_SETSEL;
+        break;
     default:
         return false;
     }
-    // A read-only edit copies; the other keys are left to whom they may concern.
-    if (e.ReadOnly() && command != WM_COPY) return false;
+    // A read-only edit copies and selects; the other keys are left to whom they may concern.
+    if (e.ReadOnly() && command != WM_COPY && command != EM_SETSEL) return false;
+    if (ask) return true;
     // Through the window, so that a subclass does the command its own way.
-    SendMessageA(e.Handle, command, 0, 0);
+    if (command == EM_SETSEL)
+        SendMessageA(e.Handle, EM_SETSEL, 0, -1);
+    else
+        SendMessageA(e.Handle, command, 0, 0);
     return true;
 }
 

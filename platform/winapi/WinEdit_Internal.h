@@ -157,8 +157,9 @@ void SyncWindowText(TEdit& e);
 // ---- Input (WinEdit_Input.cpp) ---------------------------------------------------------------
 
 void OnKeyDown(TEdit& e, WPARAM key);
-// WM_EDITKEY: the editing command of Ctrl and the key, done; false for a key that is not one.
-bool OnEditKey(TEdit& e, WPARAM key);
+// WM_EDITKEY: the editing command of Ctrl and the key, done (or, asked only, whether it would
+// be); false for a key that is not one.
+bool OnEditKey(TEdit& e, WPARAM key, bool ask);
 void OnChar(TEdit& e, char32_t ch);
 void OnMouseDown(TEdit& e, POINT p, WPARAM keys, bool doubleClick);
 void OnMouseMove(TEdit& e, POINT p);

@@ -34,6 +34,7 @@
 #include "suite/controls/qzSpinEdit.h"
 #include "suite/editors/qzDropDownEdit.h"
 #include "tests/app/MainFrmFixture.h"
+#include "tests/support/DrawingObjects.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestPty.h"
 #include "tests/support/TestSupport.h"
@@ -152,6 +153,25 @@ TEST_F(MainFrmWindowTest, FirstShowPicksTheFirstModelAndFillsTheWindow) {
     ASSERT_TRUE(Frame->Timer->GetOnTimer().Assigned());
     Frame->Timer->GetOnTimer()(Frame->Timer);
     EXPECT_EQ(Panel(2), "23:55:02");
+}
+
+// The clock in the status bar ticks every second, for as long as the program runs: each tick's
+// repaint frees the drawing objects it made.
+TEST_F(MainFrmWindowTest, TheClockTicksWithoutKeepingDrawingObjects) {
+    Start();
+    auto tick = [&] {
+        ClockAdvanceMs(1000);
+        Pump();
+        UpdateWindow(Frame->MainBar->GetHandle());
+    };
+    tick();
+    tick();
+    const long before = testsupport::DrawingObjects();
+    const String time = Panel(2);
+    for (int i = 0; i < 300; ++i)
+        tick();
+    EXPECT_NE(time, Panel(2));
+    EXPECT_EQ(before, testsupport::DrawingObjects());
 }
 
 // The channel window opened at start-up has its grid focused: keys typed before any click reach it.

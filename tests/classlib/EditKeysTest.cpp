@@ -4,6 +4,7 @@
 // control characters; everywhere else the menu's shortcuts run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/classlib/EditCtrls.h"
@@ -23,6 +24,23 @@ struct TMenuLog : TObject {
     // A key filter as programs have them: digits and Backspace only.
     void DigitsOnly(TObject*, char32_t& key) {
         if (key != 8 && (key < U'0' || key > U'9')) key = 0;
+    }
+};
+
+// The form's key preview, as a report's dialog handler has it: what it saw (Ctrl itself aside),
+// and the key it takes (0: none).
+struct TPreviewLog : TObject {
+    std::string Seen;
+    Word TakeDown = 0;
+    char32_t TakePress = 0;
+    void KeyDown(TObject*, Word& key, TShiftState shift) {
+        if (key == VK_CONTROL) return;
+        Seen += "down " + std::string(1, char(key)) + (shift.Contains(ssCtrl) ? "+ctrl " : " ");
+        if (key == TakeDown) key = 0;
+    }
+    void KeyPress(TObject*, char32_t& key) {
+        Seen += "press " + std::to_string(unsigned(key)) + " ";
+        if (key == TakePress) key = 0;
     }
 };
 
@@ -158,4 +176,67 @@ TEST_F(EditKeysTest, OutsideTextBoxesTheMenusShortcutsRun) {
         EXPECT_EQ("XCVAZ", Log.Ran);
     }
     EXPECT_EQ("450 - 470MHz", fixed->GetText());
+}
+
+// The form's key preview sees the editing keys first, as any key: a handler that leaves them
+// lets the box do their command; one that takes the key down or the character leaves the box
+// as it was. The menu's shortcuts never get them from a text box.
+TEST_F(EditKeysTest, TheFormsKeyPreviewSeesTheEditingKeysFirst) {
+    TPreviewLog preview;
+    Form->SetKeyPreview(true);
+    Form->OnKeyDown = MakeEvent(&preview, &TPreviewLog::KeyDown);
+    Form->OnKeyPress = MakeEvent(&preview, &TPreviewLog::KeyPress);
+    auto* edit = Add<TEdit>(10);
+    edit->OnKeyPress = MakeEvent(&Log, &TMenuLog::DigitsOnly);
+    auto* memo = Add<TMemo>(40);
+    auto* combo = Add<TComboBox>(70);
+    combo->SetStyle(csDropDown);
+    struct Box {
+        TWinControl* Control;
+        std::function<String()> Text;
+        std::function<void(const String&)> SetText;
+    };
+    const Box boxes[] = {
+        {edit, [=] { return edit->GetText(); }, [=](const String& t) { edit->SetText(t); }},
+        {memo, [=] { return memo->GetText(); }, [=](const String& t) { memo->SetText(t); }},
+        {combo, [=] { return combo->GetText(); }, [=](const String& t) { combo->SetText(t); }},
+    };
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.Control->ClassName());
+        box.SetText("451");
+        Focus(box.Control);
+        preview.Seen.clear();
+        preview.TakeDown = 0;
+        preview.TakePress = 0;
+        // Left alone: each key is seen with the character it types, and does its command.
+        Ctrl('A');
+        Ctrl('C');
+        Ctrl('X');
+        EXPECT_EQ("", box.Text());
+        Ctrl('V');
+        Ctrl('Z');
+        EXPECT_EQ("down A+ctrl press 1 down C+ctrl press 3 down X+ctrl press 24 down V+ctrl press 22 "
+                  "down Z+ctrl press 26 ",
+                  preview.Seen);
+        EXPECT_EQ("451", Clipboard());
+        // Taken as a key down (seen as a character all the same, as any key): the box unchanged.
+        box.SetText("462");
+        Focus(box.Control);
+        Ctrl('A');
+        preview.Seen.clear();
+        preview.TakeDown = 'X';
+        Ctrl('X');
+        EXPECT_EQ("down X+ctrl press 24 ", preview.Seen);
+        EXPECT_EQ("462", box.Text());
+        // Taken as a character.
+        preview.TakeDown = 0;
+        preview.TakePress = 24;
+        Ctrl('X');
+        EXPECT_EQ("462", box.Text());
+        preview.TakePress = 22;
+        Ctrl('V');
+        EXPECT_EQ("462", box.Text());
+        EXPECT_EQ("451", Clipboard());
+    }
+    EXPECT_EQ("", Log.Ran);
 }

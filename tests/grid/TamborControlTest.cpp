@@ -15,6 +15,8 @@
 #include "platform/winapi/Clipboard.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinScroll.h"
+#include "tests/support/ClipboardText.h"
+#include "tests/support/DrawingObjects.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/Png.h"
 #include "tests/support/TestSupport.h"
@@ -539,6 +541,64 @@ TEST_F(TamborEditorTest, TypingOpensTheEditorAndEnterStoresTheText) {
     Key(VK_ESCAPE);
     EXPECT_FALSE(EditorShown());
     EXPECT_EQ(Grid->ReadForeText(1, 1), "125");
+}
+
+// Repaints of the grid, with titles, a fixed column, coloured and merged cells, text and the cell
+// editor open, leave the count of drawing objects where it was (one object kept by a paint would
+// show as hundreds).
+TEST_F(TamborEditorTest, RepaintsLeaveTheDrawingObjectsAsTheyWere) {
+    Grid->SetColCount(7);
+    Grid->SetRowCount(10);
+    Grid->SetFixedCols(1);
+    Grid->SetFixedLineColor(clRed);
+    for (Integer col = 3; col <= 4; ++col)
+        Grid->CellAt(col, 5).Area = TGridRect{3, 5, 4, 5};
+    Grid->CellAt(3, 5).ForeText = "merged";
+    Grid->SetRangeCellProperty(TGridRect{5, 7, 5, 7}, 19, clYellow);
+    Grid->WriteForeText(2, 3, "12");
+    Grid->SetBounds(8, 8, 180, 110);
+    Show();
+    Type(U"5");
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(0, testsupport::DrawingObjectsKeptByRepaints({Grid->GetHandle(), Editor()->GetHandle()}, 250));
+}
+
+// With the form's key preview on, Ctrl+A, Ctrl+C and Ctrl+X in the cell editor reach the form's
+// handlers first, once each as a key down and as a character; the editor selects, copies and
+// cuts where they leave the keys, and does nothing where they take them.
+TEST_F(TamborEditorTest, TheFormsKeyPreviewSeesTheEditingKeysFirst) {
+    struct TPreview : TObject {
+        String Seen;
+        bool Take = false;
+        void Down(TObject*, Word& key, TShiftState) {
+            if (key == VK_CONTROL) return;
+            Seen += "down " + IntToStr(key) + " ";
+            if (Take && key == 'X') key = 0;
+        }
+        void Press(TObject*, char32_t& key) {
+            Seen += "press " + IntToStr(Integer(key)) + " ";
+            if (Take && key == 3) key = 0;
+        }
+    } preview;
+    Form->SetKeyPreview(true);
+    Form->OnKeyDown = MakeEvent(&preview, &TPreview::Down);
+    Form->OnKeyPress = MakeEvent(&preview, &TPreview::Press);
+    Grid->CellAt(1, 1).ForeText = "12";
+    Show();
+    Type(U"5");
+    ASSERT_TRUE(EditorShown());
+    for (bool take : {true, false}) {
+        SCOPED_TRACE(take ? "taken" : "left");
+        Clip.Replace(TClipboardContents{});
+        preview.Seen.clear();
+        preview.Take = take;
+        for (UINT letter : {'A', 'C', 'X'})
+            Key(letter, {VK_CONTROL});
+        EXPECT_EQ("down 65 press 1 down 67 press 3 down 88 press 24 ", preview.Seen);
+        EXPECT_EQ(take ? "" : "125", testsupport::ClipboardText());
+        EXPECT_EQ(take ? "125" : "", Editor()->GetText());
+    }
+    EXPECT_TRUE(EditorShown());
 }
 
 TEST_F(TamborEditorTest, KeysAtTheEdgesOfTheTextMoveBetweenCells) {

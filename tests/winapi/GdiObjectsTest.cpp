@@ -2,10 +2,13 @@
 // compatible bitmaps, DIB scan lines, SaveDC/RestoreDC, device capabilities, system colours.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platform/runtime/Threads.h"
 #include "platform/winapi/GdiObjects.h"
+#include "platform/winapi/GdiText.h"
 #include "tests/winapi/GdiTestImage.h"
 
 namespace {
@@ -180,6 +183,77 @@ TEST(GdiObjects, SelectionAndDeletion) {
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_FALSE(DeleteDC(dc));
     EXPECT_EQ(nullptr, SelectObject(dc, GetStockObject(BLACK_PEN)));
+}
+
+// The count of drawing objects follows what is made and freed. An object deleted by
+// GdiDeleteObjectWhenFree while a context holds it (selected, or in a state SaveDC kept) stays
+// usable through its handle and goes when the last context lets it go, as it does at once when
+// none holds it; DeleteObject refuses such an object, and one who forgets its handle then loses
+// a slot of the table for good.
+TEST(GdiObjects, AnObjectDeletedWhileHeldGoesWithItsLastHolder) {
+    auto count = [] { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); };
+    const DWORD start = count();
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_EQ(start + 1, count());
+    EXPECT_EQ(0u, GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
+    EXPECT_EQ(0u, GetGuiResources(reinterpret_cast<HANDLE>(std::intptr_t(1234)), GR_GDIOBJECTS));
+    GetStockObject(LTGRAY_BRUSH);
+    EXPECT_EQ(start + 1, count()) << "stock objects are not counted";
+
+    LOGFONTA log{};
+    log.lfHeight = -11;
+    std::strcpy(log.lfFaceName, "Arial");
+    struct Case {
+        const char* Name;
+        HGDIOBJ Object;
+        DWORD Type;
+    };
+    const std::vector<Case> cases = {
+        {"brush", CreateSolidBrush(RGB(0, 128, 0)), OBJ_BRUSH},
+        {"pen", CreatePen(PS_SOLID, 1, RGB(128, 0, 0)), OBJ_PEN},
+        {"font", CreateFontIndirectA(&log), OBJ_FONT},
+        {"bitmap", CreateBitmap(4, 4, 1, 32, nullptr), OBJ_BITMAP},
+    };
+    EXPECT_EQ(start + 5, count());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(c.Type, GetObjectType(c.Object));
+        // Held by a saved state only.
+        HGDIOBJ old = SelectObject(dc, c.Object);
+        ASSERT_NE(nullptr, old);
+        const int level = SaveDC(dc);
+        SelectObject(dc, old);
+        EXPECT_FALSE(DeleteObject(c.Object));
+        EXPECT_TRUE(GdiDeleteObjectWhenFree(c.Object));
+        EXPECT_EQ(c.Type, GetObjectType(c.Object)) << "kept while the saved state holds it";
+        EXPECT_TRUE(RestoreDC(dc, level));
+        EXPECT_EQ(c.Object, GetCurrentObject(dc, c.Type));
+        const DWORD held = count();
+        EXPECT_EQ(c.Object, SelectObject(dc, old));
+        EXPECT_EQ(0u, GetObjectType(c.Object)) << "gone with the last holder";
+        EXPECT_EQ(held - 1, count());
+        EXPECT_EQ(nullptr, SelectObject(dc, c.Object));
+        EXPECT_FALSE(GdiDeleteObjectWhenFree(c.Object));
+    }
+    EXPECT_EQ(start + 1, count());
+
+    // Held by a context that goes; held by none.
+    HBRUSH selected = CreateSolidBrush(RGB(1, 2, 3));
+    SelectObject(dc, selected);
+    EXPECT_TRUE(GdiDeleteObjectWhenFree(selected));
+    EXPECT_TRUE(DeleteObject(selected)) << "already going";
+    EXPECT_EQ(start + 2, count());
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(0u, GetObjectType(selected));
+    HPEN loose = CreatePen(PS_SOLID, 0, RGB(0, 0, 0));
+    EXPECT_TRUE(GdiDeleteObjectWhenFree(loose));
+    EXPECT_EQ(0u, GetObjectType(loose));
+    EXPECT_EQ(start, count());
+    EXPECT_TRUE(GdiDeleteObjectWhenFree(GetStockObject(BLACK_PEN)));
+    EXPECT_EQ(OBJ_PEN, GetObjectType(GetStockObject(BLACK_PEN)));
+    HDC context = CreateCompatibleDC(nullptr);
+    EXPECT_FALSE(GdiDeleteObjectWhenFree(context)) << "contexts go with DeleteDC";
+    DeleteDC(context);
 }
 
 TEST(GdiObjects, CompatibleBitmapsFollowTheContext) {

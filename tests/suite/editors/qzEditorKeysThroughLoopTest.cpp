@@ -8,11 +8,13 @@
 #include <string>
 
 #include "platform/classlib/Forms.h"
+#include "platform/winapi/Clipboard.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "platform/winapi/WinCore.h"
 #include "suite/editors/qzDropDownEdit.h"
 #include "suite/editors/qzMaskEdit.h"
 #include "suite/editors/qzTextEdit.h"
+#include "tests/support/ClipboardText.h"
 #include "tests/support/FormFixture.h"
 
 namespace {
@@ -122,6 +124,68 @@ TEST_F(EditorKeysThroughLoop, AnOpenListTakesItsKeysOnceAndEnterStillReachesTheE
     EXPECT_EQ(combo->GetText(), "B") << "each Down moved the highlight one item";
     EXPECT_EQ(log.Downs, 4);
     EXPECT_EQ(log.Enters, 1);
+}
+
+// The form's key preview (as a report's dialog handler has it) sees Ctrl+A, Ctrl+C and Ctrl+X
+// first, each once, as a key down and as its character, in every editor: where it leaves them an
+// editor with a text box selects, copies and cuts; where it takes them (Ctrl+C as a character,
+// Ctrl+X as a key down) nothing is copied or cut. A fixed list takes no text: its keys go the
+// usual way, and it copies its item on Ctrl+C itself.
+TEST_F(EditorKeysThroughLoop, TheFormsKeyPreviewSeesTheEditingKeysFirst) {
+    TMemoryClipboardStore clipboard;
+    TClipboardStore* oldStore = SetClipboardStore(&clipboard);
+    struct TPreview : TObject {
+        std::string Seen;
+        bool Take = false;
+        void Down(TObject*, Word& key, TShiftState) {
+            if (key == VK_CONTROL) return;
+            Seen += "down " + std::to_string(key) + " ";
+            if (Take && key == 'X') key = 0;
+        }
+        void Press(TObject*, char32_t& key) {
+            Seen += "press " + std::to_string(unsigned(key)) + " ";
+            if (Take && key == 3) key = 0;
+        }
+    } preview;
+    Form->SetKeyPreview(true);
+    Form->OnKeyDown = MakeEvent(&preview, &TPreview::Down);
+    Form->OnKeyPress = MakeEvent(&preview, &TPreview::Press);
+    Form->Show();
+    auto ctrl = [](UINT key) {
+        WinInputKey(VK_CONTROL, false, true);
+        Type(key);
+        WinInputKey(VK_CONTROL, false, false);
+        Application->ProcessMessages();
+    };
+    const std::string seen = "down 65 press 1 down 67 press 3 down 88 press 24 ";
+    for (const TEditorKind& kind : kKinds) {
+        SCOPED_TRACE(kind.Name);
+        const bool fixed = std::string(kind.Name) == "combo fixed list";
+        TqzCustomTextEdit* edit = kind.Make(Form);
+        edit->SetParent(Form);
+        edit->SetBounds(10, 10, 120, 21);
+        edit->SetEditValue(Variant(String("B")));
+        edit->SetFocus();
+        Application->ProcessMessages();
+        for (bool take : {true, false}) {
+            SCOPED_TRACE(take ? "taken" : "left");
+            SetClipboardStore(&clipboard);
+            clipboard.Replace(TClipboardContents{});
+            preview.Seen.clear();
+            preview.Take = take;
+            ctrl('A');
+            ctrl('C');
+            ctrl('X');
+            EXPECT_EQ(seen, preview.Seen);
+            const bool acts = !take && !fixed;
+            if (!fixed) {
+                EXPECT_EQ(acts ? "B" : "", testsupport::ClipboardText());
+            }
+            EXPECT_EQ(acts ? "" : "B", edit->GetInnerTextEditControl()->GetText());
+        }
+        delete edit;
+    }
+    SetClipboardStore(oldStore);
 }
 
 } // namespace

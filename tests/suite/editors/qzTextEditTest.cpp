@@ -14,6 +14,7 @@
 #include "platform/winapi/WinCore.h"
 #include "platform/winapi/WinEdit.h"
 #include "suite/editors/qzTextEdit.h"
+#include "tests/support/DrawingObjects.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -310,6 +311,23 @@ TEST_F(TextEditTest, ARightAlignedEditorDrawsItsTextUntilItIsActive) {
     EXPECT_TRUE(editor->GetTextViewInfo()->InnerEditVisible);
     // A left-aligned editor always shows its native edit.
     EXPECT_TRUE(other->ShowsInnerEdit());
+}
+
+// Repaints of text editors, one drawing its own text (double-buffered, right-aligned, not active)
+// and one with its native edit showing, leave the count of drawing objects where it was.
+TEST_F(TextEditTest, RepaintsLeaveTheDrawingObjectsAsTheyWere) {
+    auto* drawn = MakeEditor();
+    drawn->GetTextEditProperties()->GetAlignment()->SetHorz(taRightJustify);
+    drawn->SetEditValue(Variant(String("451.000")));
+    auto* native = MakeEditor(60);
+    native->SetEditValue(Variant(String("COM1")));
+    ShowForm();
+    native->SetFocus();
+    App->ProcessMessages();
+    ASSERT_FALSE(drawn->ShowsInnerEdit());
+    ASSERT_TRUE(native->ShowsInnerEdit());
+    EXPECT_EQ(0, testsupport::DrawingObjectsKeptByRepaints(
+                     {drawn->GetHandle(), native->GetHandle(), InnerWindow(native)}, 250));
 }
 
 TEST_F(TextEditTest, TextMessages) {
