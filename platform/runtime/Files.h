@@ -98,11 +98,11 @@ struct TFileIdentity {
 // With `file` given and known (a Save of the file that was opened), a name that now leads to
 // another file is refused ("It is no longer the file that was opened (it is now a link of U's to
 // "T" / a file of U's); Save As saves over it.", or "...; Save As saves the data under another
-// name." where another user's link leads there, which Save As does not follow). Otherwise (Save As, a new name, files of
-// reports) a symbolic link, at the name or anywhere on its path, is followed only where it is the
-// user's own or root's ("It leads through "L", a link of U's to "T", and another user's link is
-// not followed."). `file` is then set to the file the name stands for once the save has written
-// or renamed it, even where the save fails after that.
+// name." where another user's link leads there, which Save As does not follow). Otherwise (Save As, a new
+// name, files of reports) a symbolic link, at the name or anywhere on its path, is followed only where it is
+// the user's own or root's ("It leads through "L", a link of U's to "T", and another user's link is not
+// followed."). `file` is then set to the file the name stands for once the save has written or renamed it,
+// even where the save fails after that.
 void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file = nullptr);
 
 // Why the old bytes of a killed save were not put back when they were due.
