@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -80,11 +81,11 @@ enum class THeld { Nobody, UserInterface, Worker, Port };
 class THolds {
 public:
     // `line`: a descriptor of the radio's end of the line, opened before the port, that shows
-    // what the line holds for the port; `replyTimer`: the dialog's timer of the worker's replies.
+    // what the line holds for the port; `awaiting`: whether the worker waits for a reply's time.
     THolds(THeld held, unsigned seed, TQelComPort& port, std::atomic<Integer>& expected, int line = -1,
-           TTimer* replyTimer = nullptr)
+           std::function<bool()> awaiting = {})
         : FInterface(seed), FWorker(seed * 7919u + 1u), FPort(port), FExpected(expected), FLine(line),
-          FReplyTimer(replyTimer) {
+          FAwaiting(std::move(awaiting)) {
         Current = this;
         if (held == THeld::UserInterface)
             FHook = SetWindowsHookExA(WH_CALLWNDPROC, &THolds::NoticeHook, nullptr, GetCurrentThreadId());
@@ -103,10 +104,10 @@ public:
     int Count() const { return FCount; }
 
     // On the user-interface thread, between its messages: once the held port's answer waits in
-    // the line and its reply timer runs, the clock jumps past the answer's time; the timer then
-    // looks before the port's thread runs again, or after it.
+    // the line and the worker waits for it, the clock jumps past the answer's time; the worker
+    // then looks before the port's thread runs again, or after it.
     void Tick() {
-        if (!FPortHeld || !FReplyTimer->GetEnabled()) return;
+        if (!FPortHeld || !FAwaiting || !FAwaiting()) return;
         int waiting = 0;
         const Integer missing = FExpected;
         if (missing <= 0 || ioctl(FLine, FIONREAD, &waiting) != 0 || waiting < missing) return;
@@ -176,7 +177,7 @@ private:
     TQelComPort& FPort;
     std::atomic<Integer>& FExpected;
     const int FLine;
-    TTimer* const FReplyTimer;
+    const std::function<bool()> FAwaiting;
     HANDLE FDevice = nullptr;
     std::atomic<bool> FPortHeld{false};
     HHOOK FHook = nullptr;
@@ -273,7 +274,8 @@ protected:
                              ? open(this->Line.GetDevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)
                              : -1;
         modal.Add<TDialog>(Transfer::Name, [&](TDialog& dialog) {
-            THolds holds(held, seed, *dialog.myPort, Transfer::ExpectedCount(), line, dialog.TryTime);
+            THolds holds(held, seed, *dialog.myPort, Transfer::ExpectedCount(), line,
+                         [&dialog] { return dialog.AnswerWait().Ms > 0; });
             dialog.btnOk->Click();
             EXPECT_TRUE(PumpUntil([&] {
                 holds.Tick();
