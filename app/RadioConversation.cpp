@@ -323,6 +323,7 @@ bool TRadioWorker::Greet() {
     TRadioConversation& link = FLink;
     // The handshake's time is counted from before its bytes, as its first look shows.
     const Int64 startedAt = ClockMonotonicMicros();
+    RadioWorkerStep(TRadioWorkerStep::Command);
     try {
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;
@@ -331,10 +332,12 @@ bool TRadioWorker::Greet() {
         ReportOnce(PromptTexts->LPortError);
         return false;
     }
+    RadioWorkerStep(TRadioWorkerStep::Written);
     if (!AwaitReply(ReplyPauseMicros, link.FHeadLimitMs, startedAt + Int64(link.FHeadLimitMs) * 1000, true))
         return false;
 
     link.TransferState = 2;
+    RadioWorkerStep(TRadioWorkerStep::Command);
     SleepUntilMicros(FSendAfter);
     {
         std::lock_guard<std::mutex> guard(FSendLock);
@@ -348,6 +351,7 @@ bool TRadioWorker::Greet() {
             // A device gone fails the request; the wait below reports what does not come.
         }
     }
+    RadioWorkerStep(TRadioWorkerStep::Written);
     if (!AwaitReply(ReplyPauseMicros, link.FHeadLimitMs,
                     link.FCommandAt.load() + Int64(link.FHeadLimitMs) * 1000, true))
         return false;

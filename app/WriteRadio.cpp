@@ -143,10 +143,12 @@ bool TSendThread::RunWrite() {
     }
 
     if (!ExchangeAck()) return false;
-    Synchronize([this, count] {
+    // Queued, as the bar's steps: the first block goes out meanwhile.
+    TqzProgressBar* bar = FDialog->pBar;
+    Queue([bar, count] {
         RequireMainThread("The progress bar");
-        FLink.pBar->GetBarProperties()->SetMax(count <= 16 ? count + 6 : count + 10);
-        FLink.pBar->SetPosition(0);
+        bar->GetBarProperties()->SetMax(count <= 16 ? count + 6 : count + 10);
+        bar->SetPosition(0);
     });
     FAddress = -8;
     if (!WriteMemoryBlock(blank)) return false;

@@ -283,4 +283,38 @@ void TRadioLinkTest::AddFault(const std::string& spec) {
     });
 }
 
+TWorkerLatch::TWorkerLatch(TRadioWorkerStep kind, int at, std::function<bool()> released)
+    : FKind(kind), FAt(at), FReleased(std::move(released)) {
+    RadioWorkerStepHook = [this](TRadioWorkerStep step) { Step(step); };
+}
+
+TWorkerLatch::~TWorkerLatch() {
+    Open();
+    RadioWorkerStepHook = nullptr;
+}
+
+bool TWorkerLatch::Holding() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FHolding;
+}
+
+void TWorkerLatch::Open() {
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FOpen = true;
+    }
+    FOpened.notify_all();
+}
+
+void TWorkerLatch::Step(TRadioWorkerStep step) {
+    std::unique_lock<std::mutex> lock(FLock);
+    if (step != FKind || ++FCount != FAt || FOpen) return;
+    FHolding = true;
+    // A release is seen within a millisecond: it does not notify the latch.
+    while (!FOpened.wait_for(lock, std::chrono::milliseconds(1),
+                             [this] { return FOpen || (FReleased && FReleased()); })) {
+    }
+    FHolding = false;
+}
+
 } // namespace radiotest

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/AllClass.h"
+#include "app/RadioSend.h"
 #include "app/WriteRead.h"
 #include "grid/Tambor.h"
 #include "platform/classlib/ExtCtrls.h"
@@ -76,6 +78,31 @@ bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::f
         },
         guardMs);
 }
+
+// Holds a transfer's worker at its `at`-th step of kind `kind` (counted from 1 from now on) until
+// Open, or until `released` says the attempt was given up (its worker released): for tests that
+// must find a transfer still under way, which no other thread holds up any more.
+class TWorkerLatch {
+public:
+    TWorkerLatch(TRadioWorkerStep kind, int at, std::function<bool()> released = {});
+    ~TWorkerLatch();
+    TWorkerLatch(const TWorkerLatch&) = delete;
+    TWorkerLatch& operator=(const TWorkerLatch&) = delete;
+    bool Holding() const;
+    void Open();
+
+private:
+    void Step(TRadioWorkerStep step);
+
+    const TRadioWorkerStep FKind;
+    const int FAt;
+    const std::function<bool()> FReleased;
+    mutable std::mutex FLock;
+    std::condition_variable FOpened;
+    int FCount = 0;
+    bool FHolding = false;
+    bool FOpen = false;
+};
 
 // "01 23 FF"
 std::string Hex(const std::string& bytes);
