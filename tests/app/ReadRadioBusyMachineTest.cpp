@@ -5,9 +5,10 @@
 // A thread held up is played on the manual clock: the clock jumps 150 ms while the thread is
 // away. The radio answers as promptly as ever, so the hold waits until the answer awaited at that
 // moment has come from the device before the clock jumps. The user-interface thread is held when
-// the notice of a reply's last bytes reaches it, and looks at its due timers first, as a thread
-// that comes back late may well do; the worker is held before a command, after it, or after the
-// reply.
+// a notice of the port's reaches it, and looks at its due timers first, as a thread that comes
+// back late may well do (the replies themselves go to the worker on the port's own thread, so
+// those holds come between attempts only); the worker is held before a command, after it, or
+// after the reply.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
