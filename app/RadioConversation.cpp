@@ -385,8 +385,8 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
         if (ClockMonotonicMicros() < lookAt) continue;
         // The time the radio has runs from the moment the device took the command; an answer
         // whose bytes came within it is taken however late this looks.
-        const Int64 due = AnswerDueIn(*link.myPort, link.FCommandAt, link.Reply.ExpectedCount, limitMs,
-                                      link.FCommandBytes);
+        const Int64 due =
+            AnswerDueIn(*link.myPort, link.FCommandAt, link.Reply.ExpectedCount, limitMs, link.FCommandBytes);
         if (due > 0) {
             lookAt = ClockMonotonicMicros() + due;
             continue;
@@ -398,7 +398,8 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
             link.FAwaitingReply = false;
             link.Reply.ReplyTimedOut = true;
         }
-        if (!link.Reply.ErrorReported.exchange(true)) Queue([&link, handshake] { link.AnswerMissing(handshake); });
+        if (!link.Reply.ErrorReported.exchange(true))
+            Queue([&link, handshake] { link.AnswerMissing(handshake); });
         return false;
     }
     RadioWorkerStep(TRadioWorkerStep::Replied);

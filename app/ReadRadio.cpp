@@ -45,7 +45,7 @@ private:
             if (cell.Col == col && cell.Row == row) return cell;
         return FCells.emplace_back(TCell{col, row, {}, {}});
     }
-    String Find(Integer col, Integer row, std::optional<String> TCell::* text) const {
+    String Find(Integer col, Integer row, std::optional<String> TCell::*text) const {
         for (const TCell& cell : FCells)
             if (cell.Col == col && cell.Row == row) return (cell.*text).value_or(String());
         return String();
@@ -191,7 +191,8 @@ String TfReadRadio::ModelCodeOfIdent(const String& ident) const {
 void TfReadRadio::myPortTrigger(TObject*, Word msg, Word, Word data) { TakeReply(msg, data); }
 
 void TfReadRadio::StartAttempt() {
-    StartWorker([this] { return std::make_unique<TSendThread>(this); }, MakeEvent(this, &TfReadRadio::ReadFinished));
+    StartWorker([this] { return std::make_unique<TSendThread>(this); },
+                MakeEvent(this, &TfReadRadio::ReadFinished));
 }
 
 void TfReadRadio::ResetStaging(Integer channelCount) {

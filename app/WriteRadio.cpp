@@ -67,7 +67,8 @@ void TChannelSnapshot::SetBackText(Integer col, Integer row, const String& text)
 
 // Only half-block writes are followed by the long pause; an acknowledgement's reply by none.
 TSendThread::TSendThread(TfWriteRadio* dialog, std::unique_ptr<TChannelSnapshot> rows, const String& noneText)
-    : TRadioWorker(*dialog, BlockPauseMicros, 0), FDialog(dialog), FRows(std::move(rows)), FNoneText(noneText) {}
+    : TRadioWorker(*dialog, BlockPauseMicros, 0), FDialog(dialog), FRows(std::move(rows)),
+      FNoneText(noneText) {}
 
 bool TSendThread::Identified(const String& ident) {
     // The model list and the current model are not changed while the dialog is up.

@@ -155,19 +155,22 @@ protected:
 // stop a transfer half-way. The transfer goes on to its end.
 class TransferKeys : public radiotest::TRadioLinkTest {
 protected:
-    template <class TDialog> void EnterWhileTalking(TDialog& dialog, String TLanguage::*done, int holdAtCommand) {
+    template <class TDialog>
+    void EnterWhileTalking(TDialog& dialog, String TLanguage::*done, int holdAtCommand) {
         TBoxesAnsweredByKeys boxes({VK_RETURN});
         testsupport::TScopedModalScript modal;
         modal.Add<TDialog>(
             dialog.GetName(),
             [&](TDialog& shown) {
                 // The transfer is held up after its third block (its 16th command for the read,
-                // its 10th for the write, the handshake first), so that it is still under way when the keys come.
+                // its 10th for the write, the handshake first), so that it is still under way when the keys
+                // come.
                 radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, holdAtCommand, [&shown] {
                     return shown.GetWorker() && shown.GetWorker()->GetTerminated();
                 });
                 shown.btnOk->Click();
-                ASSERT_TRUE(DriveUntil(shown, [&] { return latch.Holding() && shown.pBar->GetPosition() >= 3; }));
+                ASSERT_TRUE(
+                    DriveUntil(shown, [&] { return latch.Holding() && shown.pBar->GetPosition() >= 3; }));
                 // Another window had the activation for a moment, and gives it back.
                 WinInputKey(VK_RETURN, false, true);
                 WinInputKey(VK_RETURN, false, false);

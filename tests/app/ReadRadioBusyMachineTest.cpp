@@ -419,8 +419,9 @@ TYPED_TEST(BusyMachineTest, AHeldUserInterfaceThreadDoesNotHoldTheLine) {
                 EXPECT_GT(barBefore, 0);
                 latch.Open();
             }
-            EXPECT_TRUE(WaitWithoutMessages([&] { return this->CommandsSince(logBefore) == Transfer::Commands(); }))
-                << this->CommandsSince(logBefore);
+            EXPECT_TRUE(WaitWithoutMessages([&] {
+                return this->CommandsSince(logBefore) == Transfer::Commands();
+            })) << this->CommandsSince(logBefore);
             EXPECT_EQ(dialog.pBar->GetPosition(), barBefore) << "the bar moves when its thread runs";
             EXPECT_TRUE(prompts.Prompts().empty());
             // The thread runs again.

@@ -217,7 +217,8 @@ TYPED_TEST(TransferPortTest, ASilentRadioIsReportedWhenItsTimeRunsOut) {
     const Integer first = dialog->AnswerWait().Serial;
     ClockAdvanceMs(500 - 212);
     // The worker looks, and waits for the rest of the time.
-    ASSERT_TRUE(PumpUntil([&] { return dialog->AnswerWait().Serial != first && dialog->AnswerWait().Ms > 0; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return dialog->AnswerWait().Serial != first && dialog->AnswerWait().Ms > 0; }));
     EXPECT_TRUE(prompts.Prompts().empty()) << "the radio's time is not over";
     // The radio has the last letter once the line has carried it: 1.15 ms at 9600 baud.
     ClockAdvanceMs(212);

@@ -387,8 +387,8 @@ TEST_P(ReadRadioFaults, EndTheAttemptAsTheUserIsTold) {
         break;
     case TFaultCase::CancelMidTransfer:
         // Held at its 24th command (10 blocks seen) until Cancel gives the attempt up.
-        latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, 24,
-                                                          [] { return ReadRadio::Reply.ReplyTimedOut.load(); });
+        latch = std::make_unique<radiotest::TWorkerLatch>(
+            TRadioWorkerStep::Command, 24, [] { return ReadRadio::Reply.ReplyTimedOut.load(); });
         succeeded = RunDialog(OkThen([&] { return Blocks().size() >= 10 && latch->Holding(); }), Closed);
         break;
     }
