@@ -140,10 +140,10 @@ void TRadioConversation::SendHandshake() {
     WriteHandshake(*myPort, [this] { ArmReply(1, 1); });
 }
 
-void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes) {
+void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, bool clearInput) {
     // What came while nothing was awaited (bytes trailing a reply, noise on the line) is not
     // this command's reply.
-    myPort->ClearInput();
+    if (clearInput) myPort->ClearInput();
     std::lock_guard<std::mutex> guard(FReplyLock);
     FCommandAt = ClockMonotonicMicros();
     Reply.ExpectedCount = replyLength;
@@ -342,13 +342,15 @@ bool TRadioWorker::Greet() {
     {
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;
-        // What came after the handshake's answer is not the identification.
-        link.ArmReply(8, 1);
         try {
+            // What came after the handshake's answer is not the identification.
+            link.ArmReply(8, 1);
             const Byte stx = Stx;
             link.myPort->WriteBlock(&stx, 1);
         } catch (...) {
-            // A device gone fails the request; the wait below reports what does not come.
+            // A device gone fails the request; the identification is awaited all the same, and
+            // the wait below reports what does not come.
+            if (!link.FAwaitingReply) link.ArmReply(8, 1, false);
         }
     }
     RadioWorkerStep(TRadioWorkerStep::Written);

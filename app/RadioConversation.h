@@ -150,8 +150,8 @@ private:
     // The port's notice on its dispatch thread.
     void LineNotice(UINT msg, WPARAM wParam, LPARAM lParam);
     // From the worker: the reply state set up for a reply of replyLength bytes (what came before
-    // is discarded), so that TakeReply collects what comes from now on.
-    void ArmReply(Integer replyLength, Integer commandBytes);
+    // is discarded when clearInput), so that TakeReply collects what comes from now on.
+    void ArmReply(Integer replyLength, Integer commandBytes, bool clearInput = true);
     // From the worker: ArmReply, then the command written.
     void BeginReply(const Byte* bytes, Integer length, Integer replyLength);
     // From the worker: waits until the awaited reply came, the worker was released, or the

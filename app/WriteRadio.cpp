@@ -82,8 +82,10 @@ bool TSendThread::Identified(const String& ident) {
     // Data of another model: Enter does not write them. The radio waits for the answer.
     WriteRadio::Reply.ErrorReported = true;
     bool go = false;
-    Synchronize([&go] {
+    Synchronize([this, &go] {
         RequireMainThread("A prompt");
+        // An attempt given up meanwhile (the dialog closing) asks nothing.
+        if (GetTerminated()) return;
         go = AskBeforeIrreversible(PromptTexts->Confirmation, PromptTexts->Modforce) == IDYES;
     });
     if (!go || GetTerminated()) return false;

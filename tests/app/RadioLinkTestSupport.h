@@ -73,6 +73,11 @@ bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::f
                 // too.
                 playedSerial = wait.Serial;
                 ClockAdvanceMs(wait.Ms);
+            } else if (waiting && expired > 0 && !dialog.myPort->DeviceIntact()) {
+                // The device has gone: nothing can come any more, so the time of any answer the
+                // worker still waits for passes too.
+                playedSerial = wait.Serial;
+                ClockAdvanceMs(wait.Ms);
             }
             return false;
         },
