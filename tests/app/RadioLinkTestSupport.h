@@ -86,7 +86,8 @@ bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::f
 
 // Holds a transfer's worker at its `at`-th step of kind `kind` (counted from 1 from now on) until
 // Open, or until `released` says the attempt was given up (its worker released): for tests that
-// must find a transfer still under way, which no other thread holds up any more.
+// must find a transfer still under way, which no other thread holds up any more. Once the latch
+// is gone its hook lets every step pass (a worker may outlive it); the test's end removes the hook.
 class TWorkerLatch {
 public:
     TWorkerLatch(TRadioWorkerStep kind, int at, std::function<bool()> released = {});
@@ -97,16 +98,19 @@ public:
     void Open();
 
 private:
-    void Step(TRadioWorkerStep step);
+    struct TState {
+        TRadioWorkerStep Kind;
+        int At;
+        std::function<bool()> Released;
+        std::mutex Lock;
+        std::condition_variable Opened;
+        int Count = 0;
+        bool Holding = false;
+        bool Open = false;
+    };
+    static void Step(TState& state, TRadioWorkerStep step);
 
-    const TRadioWorkerStep FKind;
-    const int FAt;
-    const std::function<bool()> FReleased;
-    mutable std::mutex FLock;
-    std::condition_variable FOpened;
-    int FCount = 0;
-    bool FHolding = false;
-    bool FOpen = false;
+    std::shared_ptr<TState> FState;
 };
 
 // "01 23 FF"
