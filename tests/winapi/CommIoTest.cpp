@@ -96,6 +96,20 @@ protected:
         return received;
     }
 
+    // Reads what the port holds, `bytes`: taken from the device foundMs after `start`, and may have
+    // come from earliestMs on.
+    void ExpectReadCame(const std::string& bytes, Int64 start, Int64 foundMs, Int64 earliestMs) {
+        char buffer[4];
+        DWORD got = 0;
+        TOverlapped ov;
+        ASSERT_TRUE(ReadFile(FPort, buffer, sizeof buffer, &got, &ov));
+        EXPECT_EQ(std::string(buffer, got), bytes);
+        Int64 arrival = -1, earliest = -1;
+        ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
+        EXPECT_EQ(arrival - start, foundMs * 1000);
+        EXPECT_EQ(earliest - start, earliestMs * 1000);
+    }
+
     // Starts a write that cannot finish until the peer reads: far more than a terminal holds.
     void StartBlockedWrite(const std::vector<char>& bytes, TOverlapped& ov) {
         DWORD written = 0;
@@ -304,15 +318,7 @@ TEST_F(CommIo, BytesFoundMayHaveComeAnyTimeSinceTheLastLookFoundNone) {
             EXPECT_EQ(stat.cbInQue, 2u);
             ASSERT_TRUE(HoldCommInput(FPort, FALSE));
         }
-        char buffer[4];
-        DWORD got = 0;
-        TOverlapped ov;
-        ASSERT_TRUE(ReadFile(FPort, buffer, sizeof buffer, &got, &ov));
-        EXPECT_EQ(std::string(buffer, got), "ab");
-        Int64 arrival = -1, earliest = -1;
-        ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
-        EXPECT_EQ(arrival - start, c.FoundMs * 1000);
-        EXPECT_EQ(earliest - start, c.EarliestMs * 1000);
+        ExpectReadCame("ab", start, c.FoundMs, c.EarliestMs);
     }
     SetLastError(0);
     EXPECT_FALSE(HoldCommInput(INVALID_HANDLE_VALUE, TRUE));
@@ -360,15 +366,7 @@ TEST_F(CommIo, BytesThatCameWhileALookWasHeldUpMayHaveComeSinceItBegan) {
     ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
     EXPECT_EQ(stat.cbInQue, 2u);
     ASSERT_TRUE(HoldCommInput(FPort, FALSE));
-    char buffer[4];
-    DWORD got = 0;
-    TOverlapped ov;
-    ASSERT_TRUE(ReadFile(FPort, buffer, sizeof buffer, &got, &ov));
-    EXPECT_EQ(std::string(buffer, got), "ab");
-    Int64 arrival = -1, earliest = -1;
-    ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
-    EXPECT_EQ(arrival - start, 150 * 1000);
-    EXPECT_EQ(earliest - start, 40 * 1000);
+    ExpectReadCame("ab", start, 150, 40);
 }
 
 // A terminal that answers the modem-line requests and the error counters as a USB serial adapter
