@@ -35,7 +35,8 @@ void RequireMainThread(const char* what) {
 // ---- The dialog's side ------------------------------------------------------------------------
 
 TRadioConversation::TRadioConversation(TRadioReplyState& reply, bool clearBuffersOnOpen, TOkAgain okAgain)
-    : Reply(reply), FClearBuffersOnOpen(clearBuffersOnOpen), FOkAgain(okAgain) {}
+    : Reply(reply), FClearBuffersOnOpen(clearBuffersOnOpen), FOkAgain(okAgain),
+      FReplied(std::make_shared<TEventObject>(false, false)) {}
 
 TRadioConversation::~TRadioConversation() = default;
 
@@ -55,9 +56,9 @@ void TRadioConversation::FindParts(TForm& form) {
 void TRadioConversation::FormActivated() {
     // A focused control that is disabled gives the focus to its form, and the form's window
     // keeps it: Enter then goes to the disabled default Ok, and Space to no button. While the
-    // radio is being talked to (an attempt that has reported no failure waits for the handshake's
-    // answers or runs its worker), nothing takes it: Enter must not stop a transfer half-way.
-    const bool talking = !Reply.ErrorReported && (HeadTime->GetEnabled() || (TransferState == 0 && FWorker));
+    // radio is being talked to (an attempt that has reported no failure runs its worker),
+    // nothing takes it: Enter must not stop a transfer half-way.
+    const bool talking = !Reply.ErrorReported && FWorker && TransferState != 5;
     if (!talking && !btnOk->CanFocus() && btnCancel->CanFocus()) FForm->SetActiveControl(btnCancel);
 }
 
@@ -101,7 +102,6 @@ void TRadioConversation::EndConversation() {
     StopWorker(true);
     TryTime->SetEnabled(false);
     HeadTime->SetEnabled(false);
-    FAwaitingReply = false;
     myPort->SetOpen(false);
 }
 
@@ -119,9 +119,12 @@ void TRadioConversation::StartHandshake(Int64 pauseMs) {
     try {
         btnOk->SetEnabled(false);
         PauseFrom(ClockMonotonicMicros(), pauseMs);
-        RxCount = 0;
-        StartAnswerTimer(*HeadTime, FHeadLimitMs);
-        SendHandshake();
+        {
+            std::lock_guard<std::mutex> guard(FReplyLock);
+            RxCount = 0;
+        }
+        TransferState = 1;
+        StartAttempt();
     } catch (...) {
         ReportPortError();
     }
@@ -134,117 +137,26 @@ void TRadioConversation::ReportPortError() {
 
 void TRadioConversation::SendHandshake() {
     TransferState = 1;
-    Reply.ExpectedCount = 1;
-    WriteHandshake(*myPort, FCommandAt);
+    WriteHandshake(*myPort, [this] { ArmReply(1, 1); });
 }
 
-void TRadioConversation::TakeReply(Word msg, Word data) {
-    if (msg != DataAvailable) return;
-    try {
-        // Only bytes really read count. While a worker runs and awaits nothing, what comes is
-        // not a reply (bytes trailing the last one) and is dropped.
-        const bool taking = TransferState != 0 || FAwaitingReply;
-        // A command of the worker's written since the last look: its reply starts the buffer.
-        // Only this thread counts the reply's bytes.
-        if (const Integer command = FCommandNumber.load(); taking && command != FTakenCommand) {
-            FTakenCommand = command;
-            RxCount = 0;
-        }
-        // When the last byte taken came from the device.
-        Int64 arrivedAt = -1;
-        for (Word i = 0; i < data; ++i) {
-            if (!myPort->HasInputByte()) break;
-            const Int64 at = myPort->InputArrivalMicros(1);
-            const Byte b = myPort->ReadByte();
-            if (!taking || RxCount > 48) continue;
-            Reply.RxBuffer[std::size_t(RxCount)] = b;
-            --Reply.ExpectedCount;
-            ++RxCount;
-            arrivedAt = at;
-        }
-        if (!taking || Reply.ExpectedCount > 0) return;
-        const Integer received = RxCount;
-        RxCount = 0;
-        // The pause before the next command runs from the moment the reply's last byte came.
-        FReplyAt = ReplyArrivedAt(arrivedAt);
-        switch (TransferState) {
-        case 0:
-            // The worker keeps the pause; this thread goes back to its messages meanwhile.
-            FAwaitingReply = false;
-            TryTime->SetEnabled(false);
-            if (FWorker) FWorker->Resume();
-            break;
-        case 1:
-            if (Reply.RxBuffer[0] == Ack || (received >= 2 && Reply.RxBuffer[1] == Ack)) {
-                TransferState = 2;
-                Reply.ExpectedCount = 8;
-                SleepUntilMicros(FReplyAt + ReplyPauseMicros);
-                // The identification's time starts now, and the handshake timer keeps waiting
-                // for it whatever becomes of the request: a device gone fails the write below,
-                // and the timer reports it.
-                FCommandAt = ClockMonotonicMicros();
-                StartAnswerTimer(*HeadTime, FHeadLimitMs);
-                // What came after the handshake's answer is not the identification.
-                myPort->ClearInput();
-                const Byte stx = Stx;
-                myPort->WriteBlock(&stx, 1);
-            }
-            break;
-        case 2:
-            HeadTime->SetEnabled(false);
-            TryTime->SetEnabled(false);
-            // The worker a dialog starts keeps the pause before its first command.
-            RadioIdentified(BytesToText(Reply.RxBuffer.data(), 8));
-            break;
-        default:
-            break;
-        }
-    } catch (...) {
-        // A failing port operation ends the handler. The answer awaited is still awaited: its
-        // timer runs, and reports what does not come.
-        KeepAnswerTimerRunning();
-    }
-}
-
-void TRadioConversation::KeepAnswerTimerRunning() {
-    if (TransferState == 1 || TransferState == 2) {
-        if (!HeadTime->GetEnabled()) StartAnswerTimer(*HeadTime, FHeadLimitMs);
-    } else if (TransferState == 0 && FAwaitingReply) {
-        if (!TryTime->GetEnabled()) StartAnswerTimer(*TryTime, FReplyLimitMs);
-    }
-}
-
-void TRadioConversation::StartWorker(const std::function<std::unique_ptr<TRadioWorker>()>& make,
-                                     TNotifyEvent onEnd) {
-    StopWorker(true);
-    Reply.ErrorReported = false;
-    FWorker = make();
-    FWorker->OnTerminate = onEnd;
-    FWorker->Start();
-}
-
-void TRadioConversation::StopWorker(bool quiet) {
-    if (!FWorker) return;
-    if (quiet) Reply.ErrorReported = true;
-    // Released first: no command of the worker's follows, so nothing awaits a reply after this.
-    FWorker->Release();
-    FAwaitingReply = false;
-    TryTime->SetEnabled(false);
-    FWorker->WaitFor();
-    FWorker.reset();
-}
-
-void TRadioConversation::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
+void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, bool clearInput) {
     // What came while nothing was awaited (bytes trailing a reply, noise on the line) is not
     // this command's reply.
-    myPort->ClearInput();
+    if (clearInput) myPort->ClearInput();
+    std::lock_guard<std::mutex> guard(FReplyLock);
     FCommandAt = ClockMonotonicMicros();
     Reply.ExpectedCount = replyLength;
     Reply.ReplyTimedOut = false;
-    FCommandBytes = length;
+    RxCount = 0;
+    FCommandBytes = commandBytes;
     ++FCommandNumber;
     // Published last: the receive handler takes bytes as a reply only from here on.
     FAwaitingReply = true;
+}
+
+void TRadioConversation::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
+    ArmReply(replyLength, length);
     try {
         myPort->WriteBlock(bytes, length);
     } catch (...) {
@@ -253,25 +165,79 @@ void TRadioConversation::BeginReply(const Byte* bytes, Integer length, Integer r
     }
 }
 
-void TRadioConversation::StartReplyTimer() {
-    RequireMainThread("The reply timer");
-    if (FAwaitingReply) StartAnswerTimer(*TryTime, FReplyLimitMs);
+void TRadioConversation::LineNotice(UINT msg, WPARAM wParam, LPARAM) { TakeReply(Word(msg), Word(wParam)); }
+
+void TRadioConversation::TakeReply(Word msg, Word data) {
+    if (msg != DataAvailable) return;
+    // The port's notices come on its dispatch thread while the port is open: its dispatcher is
+    // read directly, never through operations that might open the port.
+    TQelBaseDispatcher* port = myPort->GetDispatcher();
+    if (!port) return;
+    std::lock_guard<std::mutex> guard(FReplyLock);
+    // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
+    // trailing the last one) and is dropped.
+    const bool taking = FAwaitingReply;
+    // When the last byte taken came from the device.
+    Int64 arrivedAt = -1;
+    for (Word i = 0; i < data; ++i) {
+        if (!port->InputWaiting()) break;
+        const Int64 at = port->InputArrival(1);
+        BYTE b = 0;
+        if (port->TakeInputByte(b) < 0) break;
+        if (!taking || RxCount > 48) continue;
+        Reply.RxBuffer[std::size_t(RxCount)] = b;
+        --Reply.ExpectedCount;
+        ++RxCount;
+        arrivedAt = at;
+    }
+    if (!taking || Reply.ExpectedCount > 0) return;
+    const Integer received = RxCount;
+    RxCount = 0;
+    // The handshake is answered when the first or the second byte is 0x06; anything else is not
+    // its answer, and the bytes that follow are looked at again, until the time runs out.
+    if (TransferState == 1 && Reply.RxBuffer[0] != Ack && !(received >= 2 && Reply.RxBuffer[1] == Ack))
+        return;
+    // The pause before the next command runs from the moment the reply's last byte came.
+    FReplyAt = ReplyArrivedAt(arrivedAt);
+    FAwaitingReply = false;
+    FReplied->Set();
 }
 
-void TRadioConversation::ReplyTimerFired() {
-    TryTime->SetEnabled(false);
-    // A reply that came in time leaves nothing to do.
-    if (!FAwaitingReply) return;
-    if (const Int64 due =
-            AnswerDueIn(*myPort, FCommandAt, Reply.ExpectedCount, FReplyLimitMs, FCommandBytes)) {
-        RestartAnswerTimer(*TryTime, due);
+void TRadioConversation::WaitForReply(Int64 lookAt) {
+    {
+        std::lock_guard<std::mutex> guard(FWaitLock);
+        ++FWait.Serial;
+        FWait.Command = FCommandNumber;
+        FWait.Ms = DWORD(std::max<Int64>(1, (lookAt - ClockMonotonicMicros() + 999) / 1000));
+    }
+    if (FAwaitingReply) WaitForKernelObjectsUntil({FReplied}, false, lookAt);
+    std::lock_guard<std::mutex> guard(FWaitLock);
+    FWait.Ms = 0;
+}
+
+TRadioConversation::TAnswerWait TRadioConversation::AnswerWait() const {
+    std::lock_guard<std::mutex> guard(FWaitLock);
+    return FWait;
+}
+
+void TRadioConversation::ReplyTimerFired() { TryTime->SetEnabled(false); }
+
+void TRadioConversation::HandshakeTimerFired() { HeadTime->SetEnabled(false); }
+
+void TRadioConversation::AnswerMissing(bool handshake) {
+    RequireMainThread("A prompt");
+    // An attempt given up meanwhile has nothing more to say.
+    if (FStopping) return;
+    if (handshake) {
+        // A late answer of this attempt is not taken any more.
+        TransferState = 5;
+        Sleep(2500);
+        const Integer answer = ShowPrompt(PromptTexts->Confirmation, PromptTexts->ComError, 22);
+        StopWorker(true);
+        GiveOkBack();
+        if (answer == IDRETRY) ClickOk();
         return;
     }
-    FAwaitingReply = false;
-    const bool reported = Reply.ErrorReported.exchange(true);
-    Reply.ReplyTimedOut = true;
-    if (FWorker) FWorker->Release();
-    if (reported) return;
     if (FOkAgain == TOkAgain::BeforeAsking) GiveOkBack();
     const Integer answer = ShowPrompt(PromptTexts->Confirmation, PromptTexts->ComError, 22);
     // The attempt is over: its worker ends before anything new starts.
@@ -284,34 +250,41 @@ void TRadioConversation::ReplyTimerFired() {
     if (answer == IDRETRY) RetryAfterSilence();
 }
 
-void TRadioConversation::HandshakeTimerFired() {
-    HeadTime->SetEnabled(false);
-    if (Reply.ErrorReported) return;
-    // An answer that has come, or may still come in time, is taken in by the receive handler.
-    if (TransferState == 1 || TransferState == 2) {
-        if (const Int64 due = AnswerDueIn(*myPort, FCommandAt, Reply.ExpectedCount, FHeadLimitMs)) {
-            RestartAnswerTimer(*HeadTime, due);
-            return;
-        }
-    }
-    // A late answer of this attempt is not taken any more.
-    TransferState = 5;
-    Sleep(2500);
-    Reply.ErrorReported = true;
-    const Integer answer = ShowPrompt(PromptTexts->Confirmation, PromptTexts->ComError, 22);
-    GiveOkBack();
-    if (answer == IDRETRY) ClickOk();
+void TRadioConversation::WorkerPrompt(const String& text) {
+    RequireMainThread("A prompt");
+    if (!FStopping) ShowPrompt(PromptTexts->Confirmation, text, 1);
+}
+
+void TRadioConversation::StartWorker(const std::function<std::unique_ptr<TRadioWorker>()>& make,
+                                     TNotifyEvent onEnd) {
+    StopWorker(true);
+    Reply.ErrorReported = false;
+    FAwaitingReply = false;
+    FWorker = make();
+    FWorker->OnTerminate = onEnd;
+    // The replies go to the worker straight from the port's dispatch thread.
+    myPort->SetDispatchHandler(TQelNotifyEvent(this, &TRadioConversation::LineNotice));
+    FWorker->Start();
+}
+
+void TRadioConversation::StopWorker(bool quiet) {
+    if (!FWorker) return;
+    if (quiet) Reply.ErrorReported = true;
+    FStopping = true;
+    // Released first: no command of the worker's follows, so nothing awaits a reply after this.
+    FWorker->Release();
+    FWorker->WaitFor();
+    FWorker.reset();
+    FAwaitingReply = false;
+    myPort->SetDispatchHandler(nullptr);
+    FStopping = false;
 }
 
 // ---- The worker -------------------------------------------------------------------------------
 
 TRadioWorker::TRadioWorker(TRadioConversation& conversation, Int64 blockPauseMicros, Int64 ackPauseMicros)
     : TThread(true), FLink(conversation), FBlockPauseMicros(blockPauseMicros),
-      FAckPauseMicros(ackPauseMicros) {
-    // The first command follows the identification: its pause runs from that reply, while the
-    // worker starts.
-    FSendAfter = conversation.FReplyAt.load() + ReplyPauseMicros;
-}
+      FAckPauseMicros(ackPauseMicros) {}
 
 void TRadioWorker::EndAndWait() {
     Release();
@@ -325,7 +298,7 @@ void TRadioWorker::Release() {
         Terminate();
         FLink.Reply.ReplyTimedOut = true;
     }
-    Resume();
+    FLink.FReplied->Set();
 }
 
 void TRadioWorker::Execute() {
@@ -340,8 +313,60 @@ void TRadioWorker::Execute() {
         });
 }
 
+void TRadioWorker::ReportOnce(const String& text) {
+    if (FLink.Reply.ErrorReported.exchange(true)) return;
+    TRadioConversation& link = FLink;
+    Queue([&link, text] { link.WorkerPrompt(text); });
+}
+
+bool TRadioWorker::Greet() {
+    TRadioConversation& link = FLink;
+    // The handshake's time is counted from before its bytes, as its first look shows.
+    const Int64 startedAt = ClockMonotonicMicros();
+    RadioWorkerStep(TRadioWorkerStep::Command);
+    try {
+        std::lock_guard<std::mutex> guard(FSendLock);
+        if (GetTerminated()) return false;
+        link.SendHandshake();
+    } catch (...) {
+        ReportOnce(PromptTexts->LPortError);
+        return false;
+    }
+    RadioWorkerStep(TRadioWorkerStep::Written);
+    if (!AwaitReply(ReplyPauseMicros, link.FHeadLimitMs, startedAt + Int64(link.FHeadLimitMs) * 1000, true))
+        return false;
+
+    link.TransferState = 2;
+    RadioWorkerStep(TRadioWorkerStep::Command);
+    SleepUntilMicros(FSendAfter);
+    {
+        std::lock_guard<std::mutex> guard(FSendLock);
+        if (GetTerminated()) return false;
+        try {
+            // What came after the handshake's answer is not the identification.
+            link.ArmReply(8, 1);
+            const Byte stx = Stx;
+            link.myPort->WriteBlock(&stx, 1);
+        } catch (...) {
+            // A device gone fails the request; the identification is awaited all the same, and
+            // the wait below reports what does not come.
+            if (!link.FAwaitingReply) link.ArmReply(8, 1, false);
+        }
+    }
+    RadioWorkerStep(TRadioWorkerStep::Written);
+    if (!AwaitReply(ReplyPauseMicros, link.FHeadLimitMs,
+                    link.FCommandAt.load() + Int64(link.FHeadLimitMs) * 1000, true))
+        return false;
+    // The first command follows the identification: its pause runs from that reply.
+    if (!Identified(BytesToText(link.Reply.RxBuffer.data(), 8))) return false;
+    link.TransferState = 0;
+    Transferring = true;
+    return true;
+}
+
 bool TRadioWorker::Transfer() {
     try {
+        if (!Greet()) return false;
         FCodec = std::make_unique<TBWriteRead>();
         return Run();
     } catch (...) {
@@ -352,13 +377,38 @@ bool TRadioWorker::Transfer() {
     }
 }
 
-bool TRadioWorker::AwaitReply(Int64 pauseMicros) {
-    Suspend();
+bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookAt, bool handshake) {
+    TRadioConversation& link = FLink;
+    Int64 lookAt = firstLookAt;
+    for (;;) {
+        link.WaitForReply(lookAt);
+        if (GetTerminated()) return false;
+        if (!link.FAwaitingReply) break;
+        if (ClockMonotonicMicros() < lookAt) continue;
+        // The time the radio has runs from the moment the device took the command; an answer
+        // whose bytes came within it is taken however late this looks.
+        const Int64 due =
+            AnswerDueIn(*link.myPort, link.FCommandAt, link.Reply.ExpectedCount, limitMs, link.FCommandBytes);
+        if (due > 0) {
+            lookAt = ClockMonotonicMicros() + due;
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> guard(link.FReplyLock);
+            // Complete meanwhile: taken.
+            if (!link.FAwaitingReply) break;
+            link.FAwaitingReply = false;
+            link.Reply.ReplyTimedOut = true;
+        }
+        if (!link.Reply.ErrorReported.exchange(true))
+            Queue([&link, handshake] { link.AnswerMissing(handshake); });
+        return false;
+    }
     RadioWorkerStep(TRadioWorkerStep::Replied);
     // The pause after the reply runs from the moment its last byte came from the device; what
     // the worker does with the reply meanwhile (the next record) takes none of it.
-    FSendAfter = FLink.FReplyAt.load() + pauseMicros;
-    return !FLink.Reply.ReplyTimedOut && !GetTerminated();
+    FSendAfter = link.FReplyAt.load() + pauseMicros;
+    return !link.Reply.ReplyTimedOut && !GetTerminated();
 }
 
 bool TRadioWorker::WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength) {
@@ -377,14 +427,11 @@ bool TRadioWorker::WriteAfterPause(const Byte* bytes, Integer length, Integer re
 }
 
 bool TRadioWorker::Exchange(const Byte* bytes, Integer length, Integer replyLength, Int64 pauseMicros) {
-    // The command goes out from here, so a reply reaches the radio one thread hop after the
-    // pause; the reply timer belongs to the user-interface thread and is started while the
-    // command is on its way (a reply handled before that leaves it off).
+    // The worker keeps the reply's time itself: nothing but the line stands between the reply
+    // and the next command.
     if (!WriteAfterPause(bytes, length, replyLength)) return false;
-    Synchronize([this] {
-        if (!GetTerminated()) FLink.StartReplyTimer();
-    });
-    return AwaitReply(pauseMicros);
+    const Int64 limit = Int64(FLink.FReplyLimitMs) * 1000;
+    return AwaitReply(pauseMicros, FLink.FReplyLimitMs, ClockMonotonicMicros() + limit, false);
 }
 
 bool TRadioWorker::SendCommand(const Byte* bytes, Integer length, Integer replyLength) {
@@ -393,7 +440,7 @@ bool TRadioWorker::SendCommand(const Byte* bytes, Integer length, Integer replyL
 
 bool TRadioWorker::ExchangeAck() {
     const Byte ack = Ack;
-    // The reply timer guards the exchange too: a silent radio cannot keep the worker waiting.
+    // The reply's time guards the exchange too: a silent radio cannot keep the worker waiting.
     if (!Exchange(&ack, 1, 1, FAckPauseMicros)) return false;
     return FLink.Reply.RxBuffer[0] == Ack;
 }

@@ -1,18 +1,19 @@
-// The conversation with the radio that the read and the write dialogs hold alike: the port, the
-// handshake and the identification (on the user-interface thread), then a worker that sends the
-// block commands one at a time and waits for each reply, the timers that wait for the radio's
-// answers, the pauses, the prompts when the radio keeps silent, and the end command. The dialogs
-// keep what differs: which blocks their worker reads or writes, the model check, the progress and
-// the result.
+// The conversation with the radio that the read and the write dialogs hold alike: the port, then
+// a worker that enters the radio's programming mode (the handshake), asks for its identification,
+// sends the block commands one at a time and waits for each reply, with the pauses between them
+// and the end command; the prompts when the radio keeps silent. The dialogs keep what differs:
+// which blocks their worker reads or writes, the model check, the progress and the result.
 //
 // A dialog holds the conversation as a base, so the parts of its form (the port, the timers, the
 // buttons, the bar) and the transfer's state are the dialog's members under the names its form
 // and its callers use.
 //
-// Threads: the port's receive handler, the timers and the controls belong to the user-interface
-// thread. The worker and the receive handler take turns on the reply state: the worker sets it up
-// and writes its command (BeginReply), the receive handler fills the buffer, stops the reply timer
-// and lets the worker go on. The worker reaches the controls only through Synchronize and Queue.
+// Threads: the conversation with the radio waits for nothing but the line. While an attempt runs,
+// the port's notices go to a handler on the port's own dispatch thread (TakeReply), which fills
+// the reply buffer and wakes the worker; the worker keeps the time the radio has for each answer
+// itself. The controls, the prompts and the timers belong to the user-interface thread: the
+// worker reaches them only through queued calls (the progress steps, which it never waits for)
+// and, once the radio has nothing more to hear, Synchronize (the ending).
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "app/WriteRead.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
+#include "platform/runtime/SyncObjs.h"
 #include "platform/runtime/Threads.h"
 
 class TQelComPort;
@@ -31,7 +33,8 @@ class TqzButton;
 class TqzProgressBar;
 class TRadioWorker;
 
-// The reply state of one kind of transfer, shared by its dialog and its worker, which take turns.
+// The reply state of one kind of transfer, shared by its dialog, its worker and the handler on
+// the port's dispatch thread (under the conversation's reply lock).
 struct TRadioReplyState {
     std::array<Byte, 49> RxBuffer{};
     std::atomic<Integer> ExpectedCount{0}; // reply bytes still awaited
@@ -61,8 +64,25 @@ public:
 
     // Sets the port up and opens it; false (after "LPortError") when that fails.
     bool OpenPort();
-    // 0x02, then the entry code: the radio enters programming mode and answers 0x06.
+    // From the worker: 0x02, then the entry code: the radio enters programming mode and answers
+    // 0x06. The answer is awaited from just before the last letter goes.
     void SendHandshake();
+
+    // The receive handler: collects reply bytes while the worker awaits a reply, and wakes it
+    // once the reply is complete; drops what comes while nothing is awaited. Called on the
+    // port's dispatch thread while an attempt runs, and by the dialog's OnTrigger handler
+    // otherwise.
+    void TakeReply(Word msg, Word data);
+
+    // The worker's wait for an answer in progress, for tests that play the time a silent radio
+    // makes pass: Serial counts the waits, Command the commands that await an answer (the
+    // handshake first), Ms is how long this wait lasts (0 while the worker waits for none).
+    struct TAnswerWait {
+        Integer Serial = 0;
+        Integer Command = 0;
+        DWORD Ms = 0;
+    };
+    TAnswerWait AnswerWait() const;
 
     TqzProgressBar* pBar = nullptr;
     TqzButton* btnOk = nullptr;
@@ -72,21 +92,20 @@ public:
     TTimer* HeadTime = nullptr;
     TTimer* CloseTime = nullptr;
 
-    Integer TransferState = 0; // 0 worker, 1 handshake sent, 2 identification asked, 5 finished
-    Integer RxCount = 0;       // counted by the receive handler only
+    // 0 worker transferring, 1 handshake sent, 2 identification asked, 5 finished.
+    std::atomic<Integer> TransferState{0};
+    Integer RxCount = 0; // under the reply lock
     // The port opened for this dialog at least once (the caller may say it is there again).
     bool PortOpened = false;
 
 protected:
     // What differs, on the user-interface thread.
-    // The radio's identification (its 8 characters) came; both timers are off. The dialog checks
-    // it and either starts its worker (TransferState 0, StartWorker) or ends the attempt
-    // (TransferState 5).
-    virtual void RadioIdentified(const String& ident) = 0;
-    // The dialog's OK, as the handshake timer's Retry runs it.
+    // The dialog's OK, as the Retry of an unanswered handshake runs it.
     virtual void ClickOk() = 0;
     // A new attempt after a reply that did not come (once OK is given back and the bar is at 0).
     virtual void RetryAfterSilence() = 0;
+    // Starts the dialog's worker for a new attempt (StartWorker).
+    virtual void StartAttempt() = 0;
 
     // The parts of the form, found by their names; the timers' intervals are the time the radio
     // has to answer.
@@ -106,26 +125,21 @@ protected:
     // A worker of the attempt before is over, or is given up now, before a new handshake; a
     // port whose device went away is opened again. False (after "LPortError") when that fails.
     bool NewAttempt();
-    // Disables OK, waits pauseMs, starts the handshake timer and sends the handshake.
+    // Disables OK, waits pauseMs, and starts the attempt's worker, which sends the handshake.
     void StartHandshake(Int64 pauseMs);
     // "LPortError", unless this attempt has reported already.
     void ReportPortError();
-
-    // The receive handler: collects reply bytes and acts on a complete reply.
-    void TakeReply(Word msg, Word data);
-    // The timer that waits for a block command's reply, and the one that waits for the
-    // handshake's answers.
+    // The timers that waited for the radio's answers: the worker keeps that time now, so they
+    // only stop.
     void ReplyTimerFired();
     void HandshakeTimerFired();
-    // After a failure in a handler: the timer that waits for the answer awaited runs, so the
-    // attempt ends in the communication error should the answer not come.
-    void KeepAnswerTimerRunning();
 
     // Stops a worker there may be, and starts the one `make` gives, with onEnd as its
-    // termination handler.
+    // termination handler; the port's notices go to TakeReply on its dispatch thread from now on.
     void StartWorker(const std::function<std::unique_ptr<TRadioWorker>()>& make, TNotifyEvent onEnd);
-    // Releases a worker that may still wait, waits for its end and frees it. quiet: the
-    // attempt is given up on purpose, so the worker reports nothing.
+    // Releases a worker that may still wait, waits for its end and frees it; the port's notices
+    // go back to the dialog. quiet: the attempt is given up on purpose, so the worker reports
+    // nothing.
     void StopWorker(bool quiet);
     TRadioWorker* Worker() const { return FWorker.get(); }
 
@@ -133,39 +147,55 @@ protected:
 
 private:
     friend class TRadioWorker;
-    // From the worker: sets the reply state up for a reply of replyLength bytes and writes the
-    // command.
+    // The port's notice on its dispatch thread.
+    void LineNotice(UINT msg, WPARAM wParam, LPARAM lParam);
+    // From the worker: the reply state set up for a reply of replyLength bytes (what came before
+    // is discarded when clearInput), so that TakeReply collects what comes from now on.
+    void ArmReply(Integer replyLength, Integer commandBytes, bool clearInput = true);
+    // From the worker: ArmReply, then the command written.
     void BeginReply(const Byte* bytes, Integer length, Integer replyLength);
-    // Run through Synchronize by the worker once its command is written: starts the reply timer
-    // unless the reply has already come. The receive handler stops it when it releases the worker.
-    void StartReplyTimer();
+    // From the worker: waits until the awaited reply came, the worker was released, or the
+    // monotonic clock reads lookAt.
+    void WaitForReply(Int64 lookAt);
+    // Queued by the worker when the radio's answer did not come in its time (handshake: to the
+    // handshake or the identification): "ComError" with Retry and Cancel, and what they do.
+    void AnswerMissing(bool handshake);
+    // Queued by the worker: a prompt of the attempt (its Retry and Cancel mean nothing).
+    void WorkerPrompt(const String& text);
 
     TForm* FForm = nullptr;
     const bool FClearBuffersOnOpen;
     const TOkAgain FOkAgain;
     std::unique_ptr<TRadioWorker> FWorker;
-    // A command's reply is awaited: set by the worker before it writes, cleared on this thread.
+    // A worker is being stopped (user-interface thread): what it queued has nothing more to say.
+    bool FStopping = false;
+    // The worker, the handler on the dispatch thread and the dialog share the reply state under
+    // this lock; the handler sets FReplied (auto-reset) once a reply is complete, a release too.
+    std::mutex FReplyLock;
+    std::shared_ptr<TEventObject> FReplied;
+    // A reply is awaited: set by the worker before it writes its command, cleared by the handler
+    // once the reply is complete, or by the worker when its time ran out.
     std::atomic<bool> FAwaitingReply{false};
-    // The worker's commands so far, counted as each is written, and the one whose reply the
-    // receive handler collects (user-interface thread).
+    // The commands that awaited an answer so far.
     std::atomic<Integer> FCommandNumber{0};
     // The length of the worker's last command: the radio has it once the line has carried it.
     std::atomic<Integer> FCommandBytes{1};
-    Integer FTakenCommand = 0;
     // When the byte that completed the last reply came from the device (the monotonic clock's
     // microseconds): the pause before the next command runs from there.
     std::atomic<Int64> FReplyAt{0};
     // When the last command awaiting an answer was written (the monotonic clock's microseconds).
     std::atomic<Int64> FCommandAt{0};
+    mutable std::mutex FWaitLock;
+    TAnswerWait FWait;
     // How long the radio has for a block command's reply and for the handshake's answers (the
-    // stored intervals of the two timers; a timer started again for the rest of that time
-    // changes its interval).
+    // intervals of the two timers of the form).
     DWORD FReplyLimitMs = 100;
     DWORD FHeadLimitMs = 500;
 };
 
-// A transfer's worker: the block commands, each followed by its reply, with the pauses between
-// them, and the end command. Created for one attempt; the conversation frees it.
+// An attempt's worker: the handshake and the identification, then the block commands, each
+// followed by its reply, with the pauses between them, and the end command. Created for one
+// attempt; the conversation frees it.
 class TRadioWorker : public TThread {
 public:
     // blockPauseMicros: the pause after a block command's reply, before the next command;
@@ -186,11 +216,17 @@ public:
 
     // Set when the transfer succeeded.
     bool Succeeded = false;
+    // Set once the radio was identified and the dialog let the transfer start.
+    std::atomic<bool> Transferring{false};
 
 protected:
     void Execute() override;
     // Run first, on the worker's thread.
     virtual void Starting() {}
+    // The radio's identification (its 8 characters) came: the dialog's check, on the worker's
+    // thread (its prompts through the user-interface thread); true lets the transfer start.
+    // A refusal sets TransferState 5 and reports itself (ErrorReported).
+    virtual bool Identified(const String& ident) = 0;
     // The transfer, with the codec made; true when it is complete. What it throws fails it.
     virtual bool Run() = 0;
 
@@ -201,19 +237,26 @@ protected:
     void Advance();
     // The end command, then the bar full; true when the transfer is complete.
     bool Finish();
+    // A prompt of the attempt shown by the user-interface thread, unless the attempt has
+    // reported already; the worker goes on meanwhile.
+    void ReportOnce(const String& text);
 
     TRadioConversation& FLink;
     Integer FAddress = -8;
     std::unique_ptr<TBWriteRead> FCodec;
 
 private:
-    // Run, with a codec of its own.
+    // The handshake and the identification; true when the transfer may start.
+    bool Greet();
+    // Greet, then Run with a codec of its own.
     bool Transfer();
     // A command and its reply, with the pause that follows the reply.
     bool Exchange(const Byte* bytes, Integer length, Integer replyLength, Int64 pauseMicros);
-    // Waits until the receive handler or the reply timer lets the worker go on; the next command
-    // waits pauseMicros after the reply.
-    bool AwaitReply(Int64 pauseMicros);
+    // Waits for the reply armed last, looking first at firstLookAt (the monotonic clock's
+    // microseconds) whether the radio's time of limitMs has run out, then as AnswerDueIn says;
+    // the next command waits pauseMicros after the reply. A reply that does not come is
+    // reported (handshake: as the handshake's or the identification's).
+    bool AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookAt, bool handshake);
     // Waits out the pause after the last reply, then sets the reply state up for replyLength
     // bytes and writes the command (just writes it for 0); false when the attempt was given up.
     bool WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength);

@@ -1,6 +1,6 @@
 // The rules of the exchange with the radio that the conversation (RadioConversation.h) follows
-// for the read and the write: the handshake's bytes, the pauses, and the rule by which a timer
-// that waits for the radio's answer gives up.
+// for the read and the write: the handshake's bytes, the pauses, and the rule by which a wait
+// for the radio's answer gives up.
 //
 // A pause runs from a moment already past (the byte before given to the port, the reply's last
 // byte come from the device) and ends on time: at least its length, and not a thread wake-up
@@ -18,7 +18,6 @@
 
 #include "app/AllClass.h"
 #include "app/EntryCode.h"
-#include "platform/classlib/ExtCtrls.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RtlTypes.h"
 #include "serial/QePort.h"
@@ -49,10 +48,10 @@ inline Int64 ReplyArrivedAt(Int64 lastByteAt) {
 inline void PauseFrom(Int64 from, Int64 ms) { SleepUntilMicros(from + ms * 1000); }
 
 // The handshake's bytes: 0x02, 200 ms, then the entry code's letters one at a time, 2 ms apart,
-// each pause counted from the moment the byte before was given to the port. commandAt: when the
-// last letter was written.
-// What came before the last letter is not the radio's answer, and is discarded.
-inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
+// each pause counted from the moment the byte before was given to the port. beforeLast runs just
+// before the last letter is written: what came before it is not the radio's answer, and it sets
+// the wait for the answer up (discarding that).
+inline void WriteHandshake(TQelComPort& port, const std::function<void()>& beforeLast) {
     const Byte stx = 0x02;
     port.ClearInput();
     port.WriteBlock(&stx, 1);
@@ -61,14 +60,13 @@ inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
     const std::string code = EntryCode();
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (i > 0) PauseFrom(lastAt, 2);
-        if (i + 1 == code.size()) port.ClearInput();
-        commandAt = ClockMonotonicMicros();
+        if (i + 1 == code.size()) beforeLast();
         port.WriteBlock(&code[i], 1);
         lastAt = ClockMonotonicMicros();
     }
 }
 
-// For a timer that waits `limitMs` for the radio's answer, when it fires with `missing` bytes of
+// For a wait of `limitMs` for the radio's answer, when it looks with `missing` bytes of
 // the answer not yet taken in: how long it must still wait before it may give up (microseconds),
 // 0 when it gives up now. The time runs from the moment the radio has the command: the device took
 // the last byte the port was given (the command, of commandBytes bytes), and a line of 9600 baud
@@ -78,14 +76,14 @@ inline void WriteHandshake(TQelComPort& port, std::atomic<Int64>& commandAt) {
 // is taken in, in one step with the look at when it came, so no thread of the port's (its I/O
 // thread, its dispatch thread, the receive handler) that has not yet got to the bytes makes them
 // missing. An answer whose missing bytes had all come from the device within the time came in
-// time, however late this is looked at: the receive handler takes them in next, and the timer
+// time, however late this is looked at: the receive handler takes them in next, and the wait
 // looks again after the whole time should it not. So did an answer that may have come within the
 // time: bytes the port found may have come at any moment since it last looked at the device and
 // found it without them, and only what came after a look once the time was up is late.
 // Every wait past the time is bounded: as long as the end of a transfer waits for its output to
 // leave, counted from the command (its hand-over) or from the end of the time (an answer not
-// taken in), and a port whose device is gone, or that is closed, gives up at once. So a timer
-// that waits for the radio always ends the exchange.
+// taken in), and a port whose device is gone, or that is closed, gives up at once. So a wait
+// for the radio always ends the exchange.
 inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DWORD limitMs,
                          Integer commandBytes = 1) {
     // As long as the end of a transfer waits for its output to leave.
@@ -108,17 +106,4 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     // In time, yet not taken in (a notice not yet handled or lost, a receive handler that
     // failed): looked at again after the whole time, until the bound.
     return completedAt <= deadline ? std::min(limit, giveUpAt - now) : 0;
-}
-
-// Starts a timer that waits for the radio with its whole time, `limitMs`.
-inline void StartAnswerTimer(TTimer& timer, DWORD limitMs) {
-    timer.SetEnabled(false);
-    timer.SetInterval(limitMs);
-    timer.SetEnabled(true);
-}
-
-// Starts such a timer again when it fired before its time ran out: it fires when the rest of the
-// time, `dueMicros`, has passed, not a whole interval later.
-inline void RestartAnswerTimer(TTimer& timer, Int64 dueMicros) {
-    StartAnswerTimer(timer, DWORD(std::max<Int64>(1, (dueMicros + 999) / 1000)));
 }

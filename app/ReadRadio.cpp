@@ -1,6 +1,9 @@
 #include "app/ReadRadio.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/AllClass.h"
 #include "app/MacType.h"
@@ -15,37 +18,65 @@ using namespace ReadRadio;
 
 namespace {
 
-// The staging grid's cells, written by plain assignment.
-class TGridCells : public IChannelCells {
+// The cells of one decoded channel row, kept by the worker until the user-interface thread
+// writes them into the staging grid (whose row is empty before).
+class TRowCells : public IChannelCells {
 public:
-    explicit TGridCells(TCustomTambor& grid) : FGrid(grid) {}
-    String GetForeText(Integer col, Integer row) const override { return FGrid.CellAt(col, row).ForeText; }
-    String GetBackText(Integer col, Integer row) const override { return FGrid.CellAt(col, row).BackText; }
-    void SetForeText(Integer col, Integer row, const String& text) override {
-        FGrid.CellAt(col, row).ForeText = text;
-    }
-    void SetBackText(Integer col, Integer row, const String& text) override {
-        FGrid.CellAt(col, row).BackText = text;
+    String GetForeText(Integer col, Integer row) const override { return Find(col, row, &TCell::Fore); }
+    String GetBackText(Integer col, Integer row) const override { return Find(col, row, &TCell::Back); }
+    void SetForeText(Integer col, Integer row, const String& text) override { At(col, row).Fore = text; }
+    void SetBackText(Integer col, Integer row, const String& text) override { At(col, row).Back = text; }
+    bool Empty() const { return FCells.empty(); }
+    void CopyTo(TCustomTambor& grid) const {
+        for (const TCell& cell : FCells) {
+            if (cell.Row >= grid.GetRowCount() || cell.Col >= grid.GetColCount()) continue;
+            if (cell.Fore) grid.CellAt(cell.Col, cell.Row).ForeText = *cell.Fore;
+            if (cell.Back) grid.CellAt(cell.Col, cell.Row).BackText = *cell.Back;
+        }
     }
 
 private:
-    TCustomTambor& FGrid;
+    struct TCell {
+        Integer Col, Row;
+        std::optional<String> Fore, Back;
+    };
+    TCell& At(Integer col, Integer row) {
+        for (TCell& cell : FCells)
+            if (cell.Col == col && cell.Row == row) return cell;
+        return FCells.emplace_back(TCell{col, row, {}, {}});
+    }
+    String Find(Integer col, Integer row, std::optional<String> TCell::*text) const {
+        for (const TCell& cell : FCells)
+            if (cell.Col == col && cell.Row == row) return (cell.*text).value_or(String());
+        return String();
+    }
+    std::vector<TCell> FCells;
 };
 
 } // namespace
 
 // ---- The worker -------------------------------------------------------------------------------
 
-TSendThread::TSendThread(TfReadRadio* dialog, const String& code)
-    : TRadioWorker(*dialog, ReplyPauseMicros, ReplyPauseMicros), FDialog(dialog), FCode(code) {}
+TSendThread::TSendThread(TfReadRadio* dialog)
+    : TRadioWorker(*dialog, ReplyPauseMicros, ReplyPauseMicros), FDialog(dialog) {}
 
 TSendThread::~TSendThread() { EndAndWait(); }
 
 void TSendThread::Starting() {
-    Synchronize([this] {
+    TfReadRadio* dialog = FDialog;
+    Queue([dialog] {
         RequireMainThread("Disabling OK");
-        FDialog->btnOk->SetEnabled(false);
+        dialog->btnOk->SetEnabled(false);
     });
+}
+
+bool TSendThread::Identified(const String& ident) {
+    // The model list is not changed while the dialog is up.
+    FCode = FDialog->ModelCodeOfIdent(ident);
+    if (!FCode.empty()) return true;
+    FDialog->TransferState = 5;
+    ReportOnce(PromptTexts->ModError);
+    return false;
 }
 
 bool TSendThread::SelectModel(const String& code) {
@@ -70,12 +101,15 @@ bool TSendThread::ReadMemoryBlock(TRecord16& record) {
 }
 
 bool TSendThread::DecodeChannelRow(const TRecord16& record, Integer channel) {
-    bool decoded = false;
-    Synchronize([&] {
+    auto cells = std::make_shared<TRowCells>();
+    const bool decoded = FCodec->DecodeChannelRow(record, *cells, channel + 1);
+    if (cells->Empty()) return decoded;
+    // The grid belongs to the user-interface thread: the row goes there queued, in order with
+    // the bar's steps, and the next command goes out meanwhile.
+    TfReadRadio* dialog = FDialog;
+    Queue([dialog, cells] {
         RequireMainThread("The staging grid");
-        if (!FDialog->StagingGrid) return;
-        TGridCells cells(*FDialog->StagingGrid);
-        decoded = FCodec->DecodeChannelRow(record, cells, channel + 1);
+        if (dialog->StagingGrid) cells->CopyTo(*dialog->StagingGrid);
     });
     return decoded;
 }
@@ -84,11 +118,12 @@ bool TSendThread::RunRead() {
     if (!ExchangeAck()) return false;
     if (!SelectModel(FCode)) return false;
     const Integer count = Model->ChannelCount;
-    Synchronize([this, count] {
-        FDialog->ResetStaging(count);
+    TfReadRadio* dialog = FDialog;
+    Queue([dialog, count] {
+        dialog->ResetStaging(count);
         RequireMainThread("The progress bar");
-        FDialog->pBar->GetBarProperties()->SetMax(count + 6);
-        FDialog->pBar->SetPosition(0);
+        dialog->pBar->GetBarProperties()->SetMax(count + 6);
+        dialog->pBar->SetPosition(0);
     });
     FAddress = -8;
 
@@ -155,20 +190,9 @@ String TfReadRadio::ModelCodeOfIdent(const String& ident) const {
 
 void TfReadRadio::myPortTrigger(TObject*, Word msg, Word, Word data) { TakeReply(msg, data); }
 
-void TfReadRadio::RadioIdentified(const String& ident) {
-    const String code = ModelCodeOfIdent(ident);
-    if (code.empty()) {
-        TransferState = 5;
-        ShowPrompt(PromptTexts->Confirmation, PromptTexts->ModError, 1);
-        return;
-    }
-    TransferState = 0;
-    StartWorker(code);
-}
-
-void TfReadRadio::StartWorker(const String& code) {
-    TRadioConversation::StartWorker([this, &code] { return std::make_unique<TSendThread>(this, code); },
-                                    MakeEvent(this, &TfReadRadio::ReadFinished));
+void TfReadRadio::StartAttempt() {
+    StartWorker([this] { return std::make_unique<TSendThread>(this); },
+                MakeEvent(this, &TfReadRadio::ReadFinished));
 }
 
 void TfReadRadio::ResetStaging(Integer channelCount) {

@@ -25,17 +25,19 @@ inline std::atomic<Integer>& ExpectedCount = Reply.ExpectedCount;
 inline std::atomic<bool>& ErrorReported = Reply.ErrorReported;
 inline bool WaitOutputDrained(TQelComPort& port) { return WaitPortOutputDrained(port); }
 
-// The read worker. Created for one attempt with the radio's model code; the dialog frees it.
+// The read worker. Created for one attempt; it learns the radio's model code from the
+// identification. The dialog frees it.
 class TSendThread : public TRadioWorker {
 public:
-    TSendThread(TfReadRadio* dialog, const String& code);
+    explicit TSendThread(TfReadRadio* dialog);
     ~TSendThread() override;
 
     // Looks the code up in the model list; true when found.
     bool SelectModel(const String& code);
     // The read sequence, once the worker has made its codec; true when it is complete.
     bool RunRead();
-    // Decodes one channel record into the staging grid (an empty channel leaves its row empty).
+    // Decodes one channel record for the staging grid (an empty channel leaves its row empty):
+    // the row's cells go to the grid through a queued call.
     bool DecodeChannelRow(const TRecord16& record, Integer channel);
     // One 16-byte record as two half-block reads, each followed by an acknowledgement exchange.
     bool ReadMemoryBlock(TRecord16& record);
@@ -50,6 +52,8 @@ public:
 protected:
     // Disables OK.
     void Starting() override;
+    // A known model code lets the read start; else "ModError".
+    bool Identified(const String& ident) override;
     bool Run() override { return RunRead(); }
 
 private:
@@ -68,7 +72,7 @@ public:
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void btnOkClick(TObject* sender);
-    // The receive handler: collects reply bytes and acts on a complete reply.
+    // The receive handler: what comes while no attempt talks to the radio is dropped.
     void myPortTrigger(TObject* cp, Word msg, Word triggerHandle, Word data);
     void TryTimeTimer(TObject* sender);
     void HeadTimeTimer(TObject* sender);
@@ -87,16 +91,14 @@ public:
     ReadRadio::TSendThread* GetWorker() const { return static_cast<ReadRadio::TSendThread*>(Worker()); }
 
 protected:
-    // The model code known: the worker starts; else "ModError".
-    void RadioIdentified(const String& ident) override;
     void ClickOk() override;
     void RetryAfterSilence() override;
+    void StartAttempt() override;
     // Active again: Cancel takes the focus when Ok cannot.
     void Activate() override;
 
 private:
     friend class ReadRadio::TSendThread;
-    void StartWorker(const String& code);
     void ResetStaging(Integer channelCount);
     void CommitRead(ReadRadio::TSendThread& worker);
 };

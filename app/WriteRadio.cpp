@@ -67,7 +67,32 @@ void TChannelSnapshot::SetBackText(Integer col, Integer row, const String& text)
 
 // Only half-block writes are followed by the long pause; an acknowledgement's reply by none.
 TSendThread::TSendThread(TfWriteRadio* dialog, std::unique_ptr<TChannelSnapshot> rows, const String& noneText)
-    : TRadioWorker(*dialog, BlockPauseMicros, 0), FRows(std::move(rows)), FNoneText(noneText) {}
+    : TRadioWorker(*dialog, BlockPauseMicros, 0), FDialog(dialog), FRows(std::move(rows)),
+      FNoneText(noneText) {}
+
+bool TSendThread::Identified(const String& ident) {
+    // The model list and the current model are not changed while the dialog is up.
+    const Integer check = FDialog->CheckRadioModel(ident);
+    if (check == 2) return true;
+    FDialog->TransferState = 5;
+    if (check == 1) {
+        ReportOnce(PromptTexts->ModError);
+        return false;
+    }
+    // Data of another model: Enter does not write them. The radio waits for the answer.
+    WriteRadio::Reply.ErrorReported = true;
+    bool go = false;
+    Synchronize([this, &go] {
+        RequireMainThread("A prompt");
+        // An attempt given up meanwhile (the dialog closing) asks nothing.
+        if (GetTerminated()) return;
+        go = AskBeforeIrreversible(PromptTexts->Confirmation, PromptTexts->Modforce) == IDYES;
+    });
+    if (!go || GetTerminated()) return false;
+    WriteRadio::Reply.ErrorReported = false;
+    FDialog->TransferState = 0;
+    return true;
+}
 
 TSendThread::~TSendThread() { EndAndWait(); }
 
@@ -121,10 +146,12 @@ bool TSendThread::RunWrite() {
     }
 
     if (!ExchangeAck()) return false;
-    Synchronize([this, count] {
+    // Queued, as the bar's steps: the first block goes out meanwhile.
+    TqzProgressBar* bar = FDialog->pBar;
+    Queue([bar, count] {
         RequireMainThread("The progress bar");
-        FLink.pBar->GetBarProperties()->SetMax(count <= 16 ? count + 6 : count + 10);
-        FLink.pBar->SetPosition(0);
+        bar->GetBarProperties()->SetMax(count <= 16 ? count + 6 : count + 10);
+        bar->SetPosition(0);
     });
     FAddress = -8;
     if (!WriteMemoryBlock(blank)) return false;
@@ -187,21 +214,7 @@ Integer TfWriteRadio::CheckRadioModel(const String& ident) const {
 
 void TfWriteRadio::myPortTrigger(TObject*, Word msg, Word, Word data) { TakeReply(msg, data); }
 
-void TfWriteRadio::RadioIdentified(const String& ident) {
-    TransferState = 5;
-    const Integer check = CheckRadioModel(ident);
-    bool go = check == 2;
-    if (check == 1)
-        ShowPrompt(PromptTexts->Confirmation, PromptTexts->ModError, 1);
-    else if (check == 3)
-        // Data of another model: Enter does not write them.
-        go = AskBeforeIrreversible(PromptTexts->Confirmation, PromptTexts->Modforce) == IDYES;
-    if (!go) return;
-    TransferState = 0;
-    StartWorker();
-}
-
-void TfWriteRadio::StartWorker() {
+void TfWriteRadio::StartAttempt() {
     TRadioConversation::StartWorker(
         [this] {
             // The rows as they are now, read here on the user-interface thread.
@@ -233,8 +246,14 @@ void TfWriteRadio::WriteFinished(TObject* sender) {
     RequireMainThread("The write's end");
     TransferState = 5;
     auto* worker = dynamic_cast<TSendThread*>(sender);
+    // An attempt that ended before its transfer (a model refused, a port error at the handshake)
+    // leaves OK as it is; an unanswered handshake gives it back with its prompt.
+    if (!worker || !worker->Transferring) {
+        FormActivated();
+        return;
+    }
     // Success is what the write returned, not how far the bar got.
-    if (worker && worker->Succeeded) {
+    if (worker->Succeeded) {
         ShowPrompt(PromptTexts->Confirmation, PromptTexts->WriteOk, 1);
         pBar->SetPosition(pBar->GetBarProperties()->GetMin());
     }

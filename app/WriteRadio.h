@@ -59,11 +59,15 @@ public:
     bool WriteSettingsBlock(const TRecord16& record);
 
 protected:
+    // The same model: the write starts; another of the same size, or an unknown one: after a
+    // question; else "ModError".
+    bool Identified(const String& ident) override;
     bool Run() override { return RunWrite(); }
 
 private:
     bool WriteBlock(Byte letter, const TRecord16& record);
 
+    TfWriteRadio* FDialog;
     std::unique_ptr<TChannelSnapshot> FRows;
     String FNoneText;
 };
@@ -79,7 +83,7 @@ public:
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void btnOkClick(TObject* sender);
-    // The receive handler: collects reply bytes and acts on a complete reply.
+    // The receive handler: what comes while no attempt talks to the radio is dropped.
     void myPortTrigger(TObject* cp, Word msg, Word triggerHandle, Word data);
     void TryTimeTimer(TObject* sender);
     void HeadTimeTimer(TObject* sender);
@@ -99,14 +103,10 @@ public:
     WriteRadio::TSendThread* GetWorker() const { return static_cast<WriteRadio::TSendThread*>(Worker()); }
 
 protected:
-    // The same model: the worker starts; another of the same size, or an unknown one: after a
-    // question; else "ModError".
-    void RadioIdentified(const String& ident) override;
     void ClickOk() override;
     void RetryAfterSilence() override;
+    // The worker, with the channel rows as they are now.
+    void StartAttempt() override;
     // Active again: Cancel takes the focus when Ok cannot.
     void Activate() override;
-
-private:
-    void StartWorker();
 };

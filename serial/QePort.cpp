@@ -575,7 +575,35 @@ bool TQelCustomComPort::AnyTriggerHandler() const {
 
 void TQelCustomComPort::UpdateHandlerInstall() {
     if (FState != psOpen || !FDispatcher) return;
-    FDispatcher->UpdateHandlerFlags(AnyTriggerHandler() ? fuEnablePort : fuDisablePort);
+    TQelNotifyEvent dispatchNotice(this, &TQelCustomComPort::DispatchNotice);
+    // Added once to each dispatcher: removing what is not there does nothing.
+    FDispatcher->RemoveEventHandler(dispatchNotice);
+    if (FDispatchHandler) FDispatcher->AddEventHandler(dispatchNotice, false);
+    const bool toWindow = AnyTriggerHandler() && !FDispatchHandler;
+    FDispatcher->UpdateHandlerFlags(toWindow ? fuEnablePort : fuDisablePort);
+}
+
+void TQelCustomComPort::SetDispatchHandler(const TQelNotifyEvent& handler) {
+    if (handler) {
+        {
+            std::lock_guard<std::mutex> guard(FDispatchLock);
+            FDispatchHandler = handler;
+        }
+        UpdateHandlerInstall();
+        return;
+    }
+    {
+        // A notice being handled ends first; the dispatcher may still call DispatchNotice once
+        // (it took it before the handler went), which then finds no handler.
+        std::lock_guard<std::mutex> guard(FDispatchLock);
+        FDispatchHandler = nullptr;
+    }
+    UpdateHandlerInstall();
+}
+
+void TQelCustomComPort::DispatchNotice(UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard<std::mutex> guard(FDispatchLock);
+    if (FDispatchHandler) FDispatchHandler(message, wParam, lParam);
 }
 
 void TQelCustomComPort::DoTrigger(Word msg, Word triggerHandle, Word data) {

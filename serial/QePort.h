@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 
 #include "platform/runtime/Closures.h"
@@ -185,6 +186,13 @@ public:
     TQelBaseDispatcher* GetDispatcher() const { return FDispatcher.get(); }
     // The hidden window of an open port, or null.
     HWND GetComWindow() const { return FComWindow; }
+    // A handler of the port's notices on its dispatch thread, for a listener that must not wait
+    // for the user-interface thread: while one is set, the notices go to it instead of the
+    // port's window (the OnTrigger events hear nothing), on every dispatcher the port opens. It
+    // reads through GetDispatcher, never through the operations above (which may open the port
+    // on the user-interface thread). nullptr gives the notices back to the window; once that
+    // returns, the handler is not running and is called no more. User-interface thread.
+    void SetDispatchHandler(const TQelNotifyEvent& handler);
 
     // ---- Events ----------------------------------------------------------------------------
     const TNotifyEvent& GetOnPortOpen() const { return FOnPortOpen; }
@@ -255,6 +263,8 @@ private:
     template <class R, class F> R RunIfOpen(F operation, R idle);
     Integer Check(Integer code);
     bool AnyTriggerHandler() const;
+    // The dispatcher's handler for the one SetDispatchHandler sets (dispatch thread).
+    void DispatchNotice(UINT message, WPARAM wParam, LPARAM lParam);
     Word HardwareFlowBits() const;
 
     std::unique_ptr<TQelBaseDispatcher> FDispatcher;
@@ -263,6 +273,9 @@ private:
     // Taken shared by operations from other threads, exclusively while the state changes.
     std::shared_mutex FGuard;
     std::atomic<DWORD> FOwnerThread{0};
+    // The handler of SetDispatchHandler; the dispatch thread calls it under the lock.
+    TQelNotifyEvent FDispatchHandler;
+    std::mutex FDispatchLock;
     HWND FComWindow = nullptr;
     Integer FHandlerDepth = 0;
     Integer FTriggerLength = 1;

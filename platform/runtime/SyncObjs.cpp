@@ -307,6 +307,11 @@ DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<TKernelObject>>& ob
     return WaitUntil(objects, waitAll, deadline, forMessages, wakeMask);
 }
 
+DWORD WaitForKernelObjectsUntil(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool waitAll,
+                                Int64 deadlineMicros) {
+    return WaitUntil(objects, waitAll, deadlineMicros, false, 0);
+}
+
 void WakeTimedWaiters() {
     std::lock_guard<std::mutex> guard(gKernelLock);
     if (gWaiters.empty()) return;

@@ -111,6 +111,11 @@ inline constexpr DWORD WakeMaskSentMessages = 0x0040;
 DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool waitAll,
                            DWORD milliseconds, bool forMessages = false, DWORD wakeMask = 0);
 
+// As WaitForKernelObjects, until the monotonic clock reads deadlineMicros (-1: no deadline): a
+// deadline computed before the wait starts stays the deadline, however the clock moved meanwhile.
+DWORD WaitForKernelObjectsUntil(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool waitAll,
+                                Int64 deadlineMicros);
+
 // The number of threads blocked in a wait that has not been satisfied or timed out yet. Tests
 // use it to know that a waiter is in place before they signal or advance the clock.
 Integer BlockedWaitCount();

@@ -529,10 +529,14 @@ bool TCommPort::PullInput(Int64 now) {
     char chunk[4096];
     while (!FHangup && FInput.size() < FInCapacity) {
         const std::size_t room = std::min<std::size_t>(FInCapacity - FInput.size(), sizeof chunk);
+        // A look that finds the device without more bytes tells only that none had come when it
+        // began: the thread may be held up between the look and any reading of the clock after
+        // it, and bytes that come meanwhile must not count as come after that reading.
+        const Int64 lookAt = Now();
         const ssize_t got = FCalls.Read(FFd, chunk, room);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            FLastLook = Now();
+            FLastLook = lookAt;
             return took;
         }
         if (got <= 0) {
@@ -544,8 +548,8 @@ bool TCommPort::PullInput(Int64 now) {
         const std::size_t before = FInput.size();
         for (ssize_t i = 0; i < got; ++i)
             if (!(FDcb.fNull && chunk[i] == 0)) FInput.push_back(chunk[i]);
-        // Less than asked for: the device had no more.
-        if (std::size_t(got) < room) FLastLook = Now();
+        // Less than asked for: the device had no more when the look began.
+        if (std::size_t(got) < room) FLastLook = lookAt;
         if (FInput.size() == before) continue;
         took = true;
         FLastArrival = now;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/AllClass.h"
@@ -25,6 +26,8 @@
 #include "tests/support/ModalScript.h"
 
 namespace {
+
+using radiotest::PumpUntil;
 
 // Shows every prompt as the message box, answered by the next of the keys, queued as it shows.
 class TBoxesAnsweredByKeys {
@@ -125,9 +128,15 @@ protected:
                 EXPECT_EQ(boxes.Texts().back(), (*PromptTexts).*ending.LastPrompt);
                 EXPECT_TRUE(left->GetActive());
                 EXPECT_FALSE(other->GetActive());
+                // The next attempt's worker is held before its handshake until Cancel gives it up.
+                // (The worker is the dialog's as long as the latch holds it.)
+                radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, 1, [&shown] {
+                    return shown.GetWorker() && shown.GetWorker()->GetTerminated();
+                });
                 Press(key);
                 if (ending.Left == TLeft::Ok) {
                     // Ok started the next attempt.
+                    EXPECT_TRUE(PumpUntil([&] { return latch.Holding(); }, 5000));
                     EXPECT_FALSE(shown.btnOk->GetEnabled());
                     EXPECT_EQ(shown.GetModalResult(), mrNone);
                     shown.btnCancel->Click();
@@ -146,14 +155,22 @@ protected:
 // stop a transfer half-way. The transfer goes on to its end.
 class TransferKeys : public radiotest::TRadioLinkTest {
 protected:
-    template <class TDialog> void EnterWhileTalking(TDialog& dialog, String TLanguage::*done) {
+    template <class TDialog>
+    void EnterWhileTalking(TDialog& dialog, String TLanguage::*done, int holdAtCommand) {
         TBoxesAnsweredByKeys boxes({VK_RETURN});
         testsupport::TScopedModalScript modal;
         modal.Add<TDialog>(
             dialog.GetName(),
             [&](TDialog& shown) {
+                // The transfer is held up after its third block (its 16th command for the read,
+                // its 10th for the write, the handshake first), so that it is still under way when the keys
+                // come.
+                radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, holdAtCommand, [&shown] {
+                    return shown.GetWorker() && shown.GetWorker()->GetTerminated();
+                });
                 shown.btnOk->Click();
-                ASSERT_TRUE(DriveUntil(shown, [&] { return shown.pBar->GetPosition() >= 3; }));
+                ASSERT_TRUE(
+                    DriveUntil(shown, [&] { return latch.Holding() && shown.pBar->GetPosition() >= 3; }));
                 // Another window had the activation for a moment, and gives it back.
                 WinInputKey(VK_RETURN, false, true);
                 WinInputKey(VK_RETURN, false, false);
@@ -165,6 +182,7 @@ protected:
                 WinInputKey(VK_RETURN, false, false);
                 App->ProcessMessages();
                 EXPECT_EQ(shown.GetModalResult(), mrNone);
+                latch.Open();
                 EXPECT_TRUE(DriveUntil(shown, [&] { return !boxes.Texts().empty(); }));
                 ASSERT_FALSE(boxes.Texts().empty());
                 EXPECT_EQ(boxes.Texts().back(), (*PromptTexts).*done);
@@ -179,7 +197,7 @@ TEST_F(TransferKeys, EnterWhileAReadRunsDoesNotCancelIt) {
     TTambor* staging = MakeGrid();
     auto dialog = std::make_unique<TfReadRadio>(Host);
     dialog->StagingGrid = staging;
-    EnterWhileTalking(*dialog, &TLanguage::ReadOk);
+    EnterWhileTalking(*dialog, &TLanguage::ReadOk, 16);
 }
 
 TEST_F(TransferKeys, EnterWhileAWriteRunsDoesNotCancelIt) {
@@ -187,7 +205,7 @@ TEST_F(TransferKeys, EnterWhileAWriteRunsDoesNotCancelIt) {
     auto dialog = std::make_unique<TfWriteRadio>(Host);
     dialog->ChannelGrid = grid;
     dialog->NoneText = "None";
-    EnterWhileTalking(*dialog, &TLanguage::WriteOk);
+    EnterWhileTalking(*dialog, &TLanguage::WriteOk, 10);
 }
 
 using ReadDialogKeys = RadioDialogKeys;

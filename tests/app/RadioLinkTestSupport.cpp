@@ -283,4 +283,39 @@ void TRadioLinkTest::AddFault(const std::string& spec) {
     });
 }
 
+TWorkerLatch::TWorkerLatch(TRadioWorkerStep kind, int at, std::function<bool()> released)
+    : FState(std::make_shared<TState>()) {
+    FState->Kind = kind;
+    FState->At = at;
+    FState->Released = std::move(released);
+    std::shared_ptr<TState> state = FState;
+    RadioWorkerStepHook = [state](TRadioWorkerStep step) { Step(*state, step); };
+}
+
+TWorkerLatch::~TWorkerLatch() { Open(); }
+
+bool TWorkerLatch::Holding() const {
+    std::lock_guard<std::mutex> guard(FState->Lock);
+    return FState->Holding;
+}
+
+void TWorkerLatch::Open() {
+    {
+        std::lock_guard<std::mutex> guard(FState->Lock);
+        FState->Open = true;
+    }
+    FState->Opened.notify_all();
+}
+
+void TWorkerLatch::Step(TState& state, TRadioWorkerStep step) {
+    std::unique_lock<std::mutex> lock(state.Lock);
+    if (step != state.Kind || ++state.Count != state.At || state.Open) return;
+    state.Holding = true;
+    // A release is seen within a millisecond: it does not notify the latch.
+    while (!state.Opened.wait_for(lock, std::chrono::milliseconds(1),
+                                  [&state] { return state.Open || (state.Released && state.Released()); })) {
+    }
+    state.Holding = false;
+}
+
 } // namespace radiotest

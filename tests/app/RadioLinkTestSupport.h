@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/AllClass.h"
+#include "app/RadioSend.h"
 #include "app/WriteRead.h"
 #include "grid/Tambor.h"
 #include "platform/classlib/ExtCtrls.h"
@@ -40,45 +42,76 @@ std::vector<std::string> TransferBlocks(char block, char last);
 bool PumpUntil(const std::function<bool()>& done, int guardMs = 20000);
 
 // As PumpUntil, playing the time a silent radio makes pass: each time `unanswered()` counts one
-// more command the radio will not answer, the dialog's timer that waits for that answer (the
-// handshake timer before the worker runs, the reply timer while it runs) is made to expire by
-// advancing the clock by its interval.
+// more command the radio will not answer, the worker's wait for that answer (the handshake's and
+// the identification's, or a block reply's) is made to end by advancing the clock by its length.
 template <class TDialog>
 bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::function<int()>& unanswered,
                 int guardMs = 20000) {
     int expired = 0;
-    TTimer* expiredGuard = nullptr;
-    Cardinal expiredInterval = 0;
+    Integer expiredCommand = -1;
+    // Each wait is played at most once: the worker may not have woken from it yet.
+    Integer playedSerial = -1;
     return PumpUntil(
         [&] {
             if (done()) return true;
-            TTimer* guard = dialog.HeadTime->GetEnabled()  ? dialog.HeadTime
-                            : dialog.TryTime->GetEnabled() ? dialog.TryTime
-                                                           : nullptr;
+            const auto wait = dialog.AnswerWait();
+            const bool waiting = wait.Ms > 0 && wait.Serial != playedSerial;
             // Expired only once the port has given the command to the device: the time a reply
             // has runs from that moment, which a busy output thread can put after this advance.
             // A command for a device that has gone away is never given to it.
             if (unanswered() > expired &&
                 (dialog.myPort->OutputHandedMicros() >= 0 || !dialog.myPort->DeviceIntact())) {
-                if (guard) {
+                if (waiting) {
                     ++expired;
-                    expiredGuard = guard;
-                    expiredInterval = guard->GetInterval();
-                    ClockAdvanceMs(expiredInterval);
+                    expiredCommand = wait.Command;
+                    playedSerial = wait.Serial;
+                    ClockAdvanceMs(wait.Ms);
                 }
-            } else if (guard && guard == expiredGuard && guard->GetInterval() < expiredInterval) {
-                // The expired timer looks again a moment later (the device had bytes the port had
-                // not yet taken in): that moment passes too.
-                ClockAdvanceMs(guard->GetInterval());
-            } else if (guard && expired > 0 && !dialog.myPort->DeviceIntact()) {
-                // The timer that expired looked before the port knew its device had gone, and
-                // waits once more: nothing can come any more, so its time passes too.
-                ClockAdvanceMs(guard->GetInterval());
+            } else if (waiting && wait.Command == expiredCommand) {
+                // The wait that expired looks again a moment later (the device had bytes the port
+                // had not yet taken in, or the command was still on its way): that moment passes
+                // too.
+                playedSerial = wait.Serial;
+                ClockAdvanceMs(wait.Ms);
+            } else if (waiting && expired > 0 && !dialog.myPort->DeviceIntact()) {
+                // The device has gone: nothing can come any more, so the time of any answer the
+                // worker still waits for passes too.
+                playedSerial = wait.Serial;
+                ClockAdvanceMs(wait.Ms);
             }
             return false;
         },
         guardMs);
 }
+
+// Holds a transfer's worker at its `at`-th step of kind `kind` (counted from 1 from now on) until
+// Open, or until `released` says the attempt was given up (its worker released): for tests that
+// must find a transfer still under way, which no other thread holds up any more. Once the latch
+// is gone its hook lets every step pass (a worker may outlive it); the test's end removes the hook.
+class TWorkerLatch {
+public:
+    TWorkerLatch(TRadioWorkerStep kind, int at, std::function<bool()> released = {});
+    ~TWorkerLatch();
+    TWorkerLatch(const TWorkerLatch&) = delete;
+    TWorkerLatch& operator=(const TWorkerLatch&) = delete;
+    bool Holding() const;
+    void Open();
+
+private:
+    struct TState {
+        TRadioWorkerStep Kind;
+        int At;
+        std::function<bool()> Released;
+        std::mutex Lock;
+        std::condition_variable Opened;
+        int Count = 0;
+        bool Holding = false;
+        bool Open = false;
+    };
+    static void Step(TState& state, TRadioWorkerStep step);
+
+    std::shared_ptr<TState> FState;
+};
 
 // "01 23 FF"
 std::string Hex(const std::string& bytes);

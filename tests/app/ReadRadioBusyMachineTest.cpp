@@ -5,9 +5,10 @@
 // A thread held up is played on the manual clock: the clock jumps 150 ms while the thread is
 // away. The radio answers as promptly as ever, so the hold waits until the answer awaited at that
 // moment has come from the device before the clock jumps. The user-interface thread is held when
-// the notice of a reply's last bytes reaches it, and looks at its due timers first, as a thread
-// that comes back late may well do; the worker is held before a command, after it, or after the
-// reply.
+// a notice of the port's reaches it, and looks at its due timers first, as a thread that comes
+// back late may well do (the replies themselves go to the worker on the port's own thread, so
+// those holds come between attempts only); the worker is held before a command, after it, or
+// after the reply.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -30,6 +32,7 @@
 #include "serial/QePort.h"
 #include "serial/QwUser.h"
 #include "suite/controls/qzButtons.h"
+#include "suite/controls/qzProgressBar.h"
 #include "tests/app/RadioLinkTestSupport.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestPty.h"
@@ -53,7 +56,10 @@ template <class TDialog> struct TTransfer;
 template <> struct TTransfer<TfReadRadio> {
     static constexpr const char* Name = "fReadRadio";
     static std::atomic<Integer>& ExpectedCount() { return ReadRadio::ExpectedCount; }
+    static std::atomic<bool>& ReplyTimedOut() { return ReadRadio::Reply.ReplyTimedOut; }
     static String Success() { return PromptTexts->ReadOk; }
+    // The longest pause after a reply, before the next command (milliseconds).
+    static constexpr double LongestPauseMs = 5;
     // handshake, identification, the first exchange, 48 reads each with an exchange, the end
     static std::string Commands() { return "HIA" + Repeat("RA", 48) + "E"; }
     static void Attach(TfReadRadio& dialog, TTambor& grid) { dialog.StagingGrid = &grid; }
@@ -61,7 +67,9 @@ template <> struct TTransfer<TfReadRadio> {
 template <> struct TTransfer<TfWriteRadio> {
     static constexpr const char* Name = "fWriteRadio";
     static std::atomic<Integer>& ExpectedCount() { return WriteRadio::ExpectedCount; }
+    static std::atomic<bool>& ReplyTimedOut() { return WriteRadio::Reply.ReplyTimedOut; }
     static String Success() { return PromptTexts->WriteOk; }
+    static constexpr double LongestPauseMs = 28;
     // handshake, identification, the exchange, 46 writes, settings record B twice, the end
     static std::string Commands() { return "HIA" + std::string(46, 'W') + "YYE"; }
     static void Attach(TfWriteRadio& dialog, TTambor& grid) {
@@ -80,11 +88,11 @@ enum class THeld { Nobody, UserInterface, Worker, Port };
 class THolds {
 public:
     // `line`: a descriptor of the radio's end of the line, opened before the port, that shows
-    // what the line holds for the port; `replyTimer`: the dialog's timer of the worker's replies.
+    // what the line holds for the port; `awaiting`: whether the worker waits for a reply's time.
     THolds(THeld held, unsigned seed, TQelComPort& port, std::atomic<Integer>& expected, int line = -1,
-           TTimer* replyTimer = nullptr)
+           std::function<bool()> awaiting = {})
         : FInterface(seed), FWorker(seed * 7919u + 1u), FPort(port), FExpected(expected), FLine(line),
-          FReplyTimer(replyTimer) {
+          FAwaiting(std::move(awaiting)) {
         Current = this;
         if (held == THeld::UserInterface)
             FHook = SetWindowsHookExA(WH_CALLWNDPROC, &THolds::NoticeHook, nullptr, GetCurrentThreadId());
@@ -103,10 +111,10 @@ public:
     int Count() const { return FCount; }
 
     // On the user-interface thread, between its messages: once the held port's answer waits in
-    // the line and its reply timer runs, the clock jumps past the answer's time; the timer then
-    // looks before the port's thread runs again, or after it.
+    // the line and the worker waits for it, the clock jumps past the answer's time; the worker
+    // then looks before the port's thread runs again, or after it.
     void Tick() {
-        if (!FPortHeld || !FReplyTimer->GetEnabled()) return;
+        if (!FPortHeld || !FAwaiting || !FAwaiting()) return;
         int waiting = 0;
         const Integer missing = FExpected;
         if (missing <= 0 || ioctl(FLine, FIONREAD, &waiting) != 0 || waiting < missing) return;
@@ -176,7 +184,7 @@ private:
     TQelComPort& FPort;
     std::atomic<Integer>& FExpected;
     const int FLine;
-    TTimer* const FReplyTimer;
+    const std::function<bool()> FAwaiting;
     HANDLE FDevice = nullptr;
     std::atomic<bool> FPortHeld{false};
     HHOOK FHook = nullptr;
@@ -273,7 +281,8 @@ protected:
                              ? open(this->Line.GetDevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)
                              : -1;
         modal.Add<TDialog>(Transfer::Name, [&](TDialog& dialog) {
-            THolds holds(held, seed, *dialog.myPort, Transfer::ExpectedCount(), line, dialog.TryTime);
+            THolds holds(held, seed, *dialog.myPort, Transfer::ExpectedCount(), line,
+                         [&dialog] { return dialog.AnswerWait().Ms > 0; });
             dialog.btnOk->Click();
             EXPECT_TRUE(PumpUntil([&] {
                 holds.Tick();
@@ -359,6 +368,78 @@ TYPED_TEST(BusyMachineTest, HoldsAtRandomPointsStillSucceedWithExactData) {
         }
     // The holds did happen, many of them.
     EXPECT_GT(holds, 40);
+}
+
+// Until `done` holds, without serving one message of the user-interface thread (as while it
+// waits for the display in a paint); a guard in real time only.
+bool WaitWithoutMessages(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// The user-interface thread held (it serves none of its messages, as a paint that waits for the
+// display) from OK on, through the handshake and the identification, and from the middle of the
+// transfer on: the conversation with the radio waits for nothing but the line. The transfer goes
+// on to its end command meanwhile, the program's silence after each reply is the protocol's
+// pause, and once the thread runs again the progress catches up and the success is told.
+TYPED_TEST(BusyMachineTest, AHeldUserInterfaceThreadDoesNotHoldTheLine) {
+    using Transfer = typename TestFixture::Transfer;
+    this->KeepRadioTimeOnTheProgramClock();
+    // From OK on; and from the worker's command in the middle of the transfer (its 26th: the read's
+    // 12th block, the write's 23rd half-block), counted from the handshake.
+    for (int from : {0, 26}) {
+        SCOPED_TRACE(from == 0 ? "held from OK on" : "held in the middle of the transfer");
+        this->Forget();
+        const std::size_t logBefore = this->Log().size();
+        TypeParam* shown = nullptr;
+        Integer barAtSuccess = -1;
+        Integer barMax = -2;
+        radiotest::TAnsweringPrompts prompts([&](const TPromptRecord&) {
+            barAtSuccess = shown->pBar->GetPosition();
+            barMax = shown->pBar->GetBarProperties()->GetMax();
+            return IDOK;
+        });
+        testsupport::TScopedModalScript modal;
+        modal.Add<TypeParam>(Transfer::Name, [&](TypeParam& dialog) {
+            shown = &dialog;
+            radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, from, [&dialog] {
+                return dialog.GetWorker() && dialog.GetWorker()->GetTerminated();
+            });
+            // OK's own pause, then the worker starts: held from here on.
+            dialog.btnOk->Click();
+            Integer barBefore = 0;
+            if (from > 0) {
+                ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
+                this->App->ProcessMessages();
+                barBefore = dialog.pBar->GetPosition();
+                EXPECT_GT(barBefore, 0);
+                latch.Open();
+            }
+            EXPECT_TRUE(WaitWithoutMessages([&] {
+                return this->CommandsSince(logBefore) == Transfer::Commands();
+            })) << this->CommandsSince(logBefore);
+            EXPECT_EQ(dialog.pBar->GetPosition(), barBefore) << "the bar moves when its thread runs";
+            EXPECT_TRUE(prompts.Prompts().empty());
+            // The thread runs again.
+            EXPECT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+            dialog.btnCancel->Click();
+        });
+        auto dialog = std::make_unique<TypeParam>(nullptr);
+        Transfer::Attach(*dialog, *this->Grid);
+        dialog->ShowModal();
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, Transfer::Success());
+        EXPECT_EQ(barAtSuccess, barMax);
+        EXPECT_EQ(this->CommandsSince(logBefore), Transfer::Commands());
+    }
+    const auto pauses = this->PausesAfterReplies();
+    ASSERT_EQ(pauses.size(), 2 * (Transfer::Commands().size() - 1));
+    for (const auto& pause : pauses)
+        EXPECT_LE(pause.Ms, Transfer::LongestPauseMs + 1) << pause.After << " then " << pause.Command;
 }
 
 // Replies the radio sends late, yet within the 100 ms a block command's reply has (the radio's

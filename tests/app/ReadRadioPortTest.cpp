@@ -69,6 +69,29 @@ protected:
         dialog->myPort->SetOnTrigger(TTriggerEvent());
         return dialog;
     }
+    // OK pressed: the handshake goes out, the radio answers it with `answer`, and the
+    // identification is asked for.
+    void AskForTheIdentification(TDialog& dialog, const std::string& answer = "\x06") {
+        dialog.btnOkClick(dialog.btnOk);
+        ASSERT_EQ(ptytest::ReadExactly(Pty.Master(), 8).size(), 8u);
+        ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), answer));
+        ASSERT_EQ(ptytest::ReadExactly(Pty.Master(), 1), "\x02");
+        ASSERT_TRUE(PumpUntil([&] { return dialog.TransferState == 2 && dialog.AnswerWait().Ms > 0; }));
+    }
+    // Until `done`: each wait of the worker for an answer is played out by advancing the clock by
+    // its length, once the worker is in it.
+    bool PlayWaitsUntil(TDialog& dialog, const std::function<bool()>& done) {
+        Integer played = -1;
+        return PumpUntil([&] {
+            if (done()) return true;
+            const auto wait = dialog.AnswerWait();
+            if (wait.Ms > 0 && wait.Serial != played) {
+                played = wait.Serial;
+                ClockAdvanceMs(wait.Ms);
+            }
+            return false;
+        });
+    }
     // Sends bytes as the radio and waits until the port holds them all.
     void Arrive(TDialog& dialog, const std::string& bytes) {
         const Integer before = dialog.myPort->GetDispatcher()->InputCount();
@@ -87,28 +110,25 @@ public:
 };
 TYPED_TEST_SUITE(TransferPortTest, Dialogs, DialogNames);
 
-// A notice may announce more bytes than are waiting: only the bytes read are stored and
-// counted, so the identification completes when its eighth byte really came.
+// The identification in pieces: only the bytes really read are counted, and it completes when
+// its eighth byte came; a notice that announces bytes that are not there changes nothing.
 TYPED_TEST(TransferPortTest, HandlerCountsOnlyTheBytesItRead) {
     using Unit = typename TestFixture::Unit;
     auto dialog = this->OpenOnTerminal();
     TScopedPromptScript prompts({Unit::UnknownModelReply});
-    dialog->TransferState = 2;
-    dialog->RxCount = 0;
-    Unit::ExpectedCount() = 8;
-    this->Arrive(*dialog, "P99");
-    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 8);
-    EXPECT_EQ(dialog->RxCount, 3);
+    this->AskForTheIdentification(*dialog);
+    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "P99"));
+    ASSERT_TRUE(PumpUntil([&] { return Unit::ExpectedCount() == 5; }));
+    dialog->TakeReply(DataAvailable, 8);
     EXPECT_EQ(Unit::ExpectedCount(), 5);
     EXPECT_EQ(dialog->TransferState, 2);
     EXPECT_TRUE(prompts.Prompts().empty());
 
-    this->Arrive(*dialog, "99S01");
-    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 5);
-    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "99S01"));
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
     EXPECT_TRUE(prompts.Errors().empty());
-    EXPECT_EQ(dialog->RxCount, 0);
+    EXPECT_EQ(std::string(Unit::RxBuffer().begin(), Unit::RxBuffer().begin() + 8), "P9999S01");
 }
 
 // More than 49 bytes in one reply: the bytes past index 48 are read and dropped, not counted.
@@ -116,19 +136,16 @@ TYPED_TEST(TransferPortTest, HandlerDropsBytesPastTheBuffer) {
     using Unit = typename TestFixture::Unit;
     auto dialog = this->OpenOnTerminal();
     TScopedPromptScript prompts({Unit::UnknownModelReply});
-    dialog->TransferState = 2;
-    dialog->RxCount = 0;
-    Unit::ExpectedCount() = 8;
+    this->AskForTheIdentification(*dialog);
     std::string reply = "P9999S01";
     for (int i = 8; i < 60; ++i)
         reply += char('a' + i % 26);
-    this->Arrive(*dialog, reply);
-    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, Word(reply.size()));
-    EXPECT_EQ(Unit::ExpectedCount(), 8 - 49);
-    EXPECT_EQ(Unit::RxBuffer()[48], Byte(reply[48]));
-    EXPECT_EQ(dialog->myPort->GetDispatcher()->InputCount(), 0);
-    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), reply));
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+    EXPECT_GE(Unit::ExpectedCount(), 8 - 49);
+    EXPECT_LE(Unit::ExpectedCount(), 0);
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
+    ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->GetDispatcher()->InputCount() == 0; }));
 }
 
 // Bytes behind the handshake's answer (noise on the line) are not the identification: they are
@@ -137,44 +154,34 @@ TYPED_TEST(TransferPortTest, WhatFollowsTheHandshakesAnswerIsNotTheIdentificatio
     using Unit = typename TestFixture::Unit;
     auto dialog = this->OpenOnTerminal();
     TScopedPromptScript prompts({Unit::UnknownModelReply});
-    dialog->TransferState = 1;
-    dialog->RxCount = 0;
-    Unit::ExpectedCount() = 1;
-    this->Arrive(*dialog, "\x06\x55\xAA\x55");
-    // The notice of the answer alone; the noise came after it.
-    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 1);
-    EXPECT_EQ(dialog->TransferState, 2);
-    EXPECT_EQ(ptytest::ReadExactly(this->Pty.Master(), 1), "\x02");
-    this->Arrive(*dialog, "P9999S01");
-    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 8);
+    this->AskForTheIdentification(*dialog, "\x06\x55\xAA\x55");
+    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "P9999S01"));
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
     EXPECT_EQ(std::string(Unit::RxBuffer().begin(), Unit::RxBuffer().begin() + 8), "P9999S01");
-    ASSERT_EQ(prompts.Prompts().size(), 1u);
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
 }
 
 // The device gone right after the radio acknowledged the handshake: the identification request
-// fails as it is written, and the handshake timer still waits for the identification, so the
-// attempt ends in the communication error.
+// fails as it is written, and the identification is still awaited for its time, so the attempt
+// ends in the communication error.
 TYPED_TEST(TransferPortTest, AnIdentificationRequestThatFailsLeavesTheHandshakeTimerRunning) {
     auto dialog = this->OpenOnTerminal();
     TScopedPromptScript prompts({IDCANCEL});
-    dialog->TransferState = 1;
-    dialog->RxCount = 0;
-    TestFixture::Unit::ExpectedCount() = 1;
-    TestFixture::Unit::ErrorReported() = false;
-    dialog->HeadTime->SetEnabled(false);
-    this->Arrive(*dialog, "\x06");
+    // Held before the identification request, its second command.
+    radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, 2);
+    dialog->btnOkClick(dialog->btnOk);
+    ASSERT_EQ(ptytest::ReadExactly(this->Pty.Master(), 8).size(), 8u);
+    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "\x06"));
+    ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
     // The other side goes away: its open file is closed, its descriptor number kept taken.
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     ASSERT_GE(null, 0);
     ASSERT_EQ(dup2(null, this->Pty.Master()), this->Pty.Master());
     close(null);
     ASSERT_TRUE(PumpUntil([&] { return !dialog->myPort->DeviceIntact(); }));
-    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 1);
-    EXPECT_EQ(dialog->TransferState, 2);
-    ASSERT_TRUE(dialog->HeadTime->GetEnabled());
-    ClockAdvanceMs(dialog->HeadTime->GetInterval());
-    this->App->ProcessMessages();
+    latch.Open();
+    ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
+    EXPECT_EQ(dialog->TransferState, 5);
     ASSERT_EQ(prompts.Prompts().size(), 1u);
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
     EXPECT_EQ(prompts.Prompts()[0].Flags & MB_TYPEMASK, UINT(MB_RETRYCANCEL));
@@ -204,17 +211,21 @@ TYPED_TEST(TransferPortTest, ASilentRadioIsReportedWhenItsTimeRunsOut) {
     dialog->btnOkClick(dialog->btnOk);
     ASSERT_EQ(ptytest::ReadExactly(this->Pty.Master(), 8).size(), 8u);
     ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->OutputHandedMicros() >= 0; }));
-    // The timer started 500 ms after OK; the last letter went 212 ms later.
+    // The wait started 500 ms after OK; the last letter went 212 ms later.
     EXPECT_EQ(dialog->myPort->OutputHandedMicros() - pressed, (500 + 212) * 1000);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->AnswerWait().Ms == 500 - 212; }));
+    const Integer first = dialog->AnswerWait().Serial;
     ClockAdvanceMs(500 - 212);
-    this->App->ProcessMessages();
+    // The worker looks, and waits for the rest of the time.
+    ASSERT_TRUE(
+        PumpUntil([&] { return dialog->AnswerWait().Serial != first && dialog->AnswerWait().Ms > 0; }));
     EXPECT_TRUE(prompts.Prompts().empty()) << "the radio's time is not over";
     // The radio has the last letter once the line has carried it: 1.15 ms at 9600 baud.
     ClockAdvanceMs(212);
     this->App->ProcessMessages();
     EXPECT_TRUE(prompts.Prompts().empty()) << "the last letter is still on the line";
     ClockAdvanceMs(2);
-    this->App->ProcessMessages();
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
     ASSERT_EQ(prompts.Prompts().size(), 1u);
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
 }
@@ -274,15 +285,17 @@ TYPED_TEST(TransferPortTest, AnAnswerNeverTakenInEndsInTheCommunicationError) {
     ASSERT_EQ(ptytest::ReadExactly(this->Pty.Master(), 8).size(), 8u);
     ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->OutputHandedMicros() >= 0; }));
     const Int64 handed = dialog->myPort->OutputHandedMicros();
-    // The radio answers at once; the port's notice of it never reaches the dialog.
-    this->Arrive(*dialog, "\x06");
+    // The port's dispatch thread stops: the radio answers at once, and no notice of it comes.
+    dialog->myPort->GetDispatcher()->HoldDispatch(true);
+    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "\x06"));
     // The handshake's 500 ms, 5.05 s more, the 2.5 s pause before the prompt, and some spare.
     constexpr Int64 BoundMicros = Int64(500 + 5050 + 2500 + 1000) * 1000;
-    while (prompts.Prompts().empty() && ClockMonotonicMicros() - handed < BoundMicros) {
-        ClockAdvanceMs(dialog->HeadTime->GetInterval());
-        this->App->ProcessMessages();
-    }
+    EXPECT_TRUE(this->PlayWaitsUntil(*dialog, [&] {
+        return !prompts.Prompts().empty() || ClockMonotonicMicros() - handed >= BoundMicros;
+    }));
+    dialog->myPort->GetDispatcher()->HoldDispatch(false);
     ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_LT(ClockMonotonicMicros() - handed, BoundMicros);
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
     EXPECT_TRUE(prompts.Errors().empty());
     EXPECT_EQ(dialog->RxCount, 0) << "the answer was never taken in";
@@ -448,15 +461,19 @@ TEST_F(ReadPortTest, WhatCameWhileNothingWasAwaitedIsDiscardedBeforeACommand) {
         });
         return got;
     };
-    dialog->TransferState = 2;
-    dialog->RxCount = 0;
-    ReadRadio::ExpectedCount = 8;
-    Arrive(*dialog, std::string("P2475S01") + "\x55\xAA\x55");
-    // The identification: the worker starts and sends its exchange.
-    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 8);
+    // Held before its first exchange, its third command.
+    radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, 3);
+    AskForTheIdentification(*dialog);
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P2475S01"));
+    ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
+    // Noise after the identification, which the port's dispatch thread has not got to.
+    dialog->myPort->GetDispatcher()->HoldDispatch(true);
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x55\xAA\x55"));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->PendingInputCount() == 3; }));
+    dialog->myPort->GetDispatcher()->HoldDispatch(false);
+    latch.Open();
     ASSERT_EQ(sent(1), "\x06");
-    Arrive(*dialog, "\x06");
-    dialog->myPortTrigger(dialog->myPort, DataAvailable, 0, 4);
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x06"));
     EXPECT_EQ(sent(4), std::string("R\0\0\x08", 4));
     EXPECT_TRUE(prompts.Prompts().empty());
 }

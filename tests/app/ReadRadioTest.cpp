@@ -377,6 +377,7 @@ TEST_P(ReadRadioFaults, EndTheAttemptAsTheUserIsTold) {
     for (int reply : c.Replies)
         prompts.AddReply(reply);
     bool succeeded = false;
+    std::unique_ptr<radiotest::TWorkerLatch> latch;
     switch (c.End) {
     case TFaultCase::ClosesItself:
         succeeded = RunDialog(Ok(), SelfClosing);
@@ -385,7 +386,10 @@ TEST_P(ReadRadioFaults, EndTheAttemptAsTheUserIsTold) {
         succeeded = RunDialog(OkThen([&] { return prompts.Prompts().size() >= c.Prompts.size(); }), Closed);
         break;
     case TFaultCase::CancelMidTransfer:
-        succeeded = RunDialog(OkThen([&] { return Blocks().size() >= 10; }), Closed);
+        // Held at its 24th command (10 blocks seen) until Cancel gives the attempt up.
+        latch = std::make_unique<radiotest::TWorkerLatch>(
+            TRadioWorkerStep::Command, 24, [] { return ReadRadio::Reply.ReplyTimedOut.load(); });
+        succeeded = RunDialog(OkThen([&] { return Blocks().size() >= 10 && latch->Holding(); }), Closed);
         break;
     }
     EXPECT_EQ(succeeded, c.Succeeds);

@@ -372,8 +372,11 @@ TEST_P(WriteRadioFaults, EndTheAttemptAsTheUserIsTold) {
     TScopedPromptScript prompts;
     for (int reply : c.Replies)
         prompts.AddReply(reply);
+    // Held at its 14th command (10 blocks seen) until Cancel gives the attempt up.
+    radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, c.CancelMidTransfer ? 14 : 0,
+                                  [] { return WriteRadio::Reply.ReplyTimedOut.load(); });
     if (c.CancelMidTransfer)
-        RunDialog(OkThen([&] { return Blocks().size() >= 10; }));
+        RunDialog(OkThen([&] { return Blocks().size() >= 10 && latch.Holding(); }));
     else
         RunDialog(OkThen([&] { return prompts.Prompts().size() >= c.Prompts.size() && (!succeeds || Ended()); }));
     EXPECT_EQ(Worker, nullptr);

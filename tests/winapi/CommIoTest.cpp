@@ -96,6 +96,20 @@ protected:
         return received;
     }
 
+    // Reads what the port holds, `bytes`: taken from the device foundMs after `start`, and may have
+    // come from earliestMs on.
+    void ExpectReadCame(const std::string& bytes, Int64 start, Int64 foundMs, Int64 earliestMs) {
+        char buffer[4];
+        DWORD got = 0;
+        TOverlapped ov;
+        ASSERT_TRUE(ReadFile(FPort, buffer, sizeof buffer, &got, &ov));
+        EXPECT_EQ(std::string(buffer, got), bytes);
+        Int64 arrival = -1, earliest = -1;
+        ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
+        EXPECT_EQ(arrival - start, foundMs * 1000);
+        EXPECT_EQ(earliest - start, earliestMs * 1000);
+    }
+
     // Starts a write that cannot finish until the peer reads: far more than a terminal holds.
     void StartBlockedWrite(const std::vector<char>& bytes, TOverlapped& ov) {
         DWORD written = 0;
@@ -304,19 +318,55 @@ TEST_F(CommIo, BytesFoundMayHaveComeAnyTimeSinceTheLastLookFoundNone) {
             EXPECT_EQ(stat.cbInQue, 2u);
             ASSERT_TRUE(HoldCommInput(FPort, FALSE));
         }
-        char buffer[4];
-        DWORD got = 0;
-        TOverlapped ov;
-        ASSERT_TRUE(ReadFile(FPort, buffer, sizeof buffer, &got, &ov));
-        EXPECT_EQ(std::string(buffer, got), "ab");
-        Int64 arrival = -1, earliest = -1;
-        ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
-        EXPECT_EQ(arrival - start, c.FoundMs * 1000);
-        EXPECT_EQ(earliest - start, c.EarliestMs * 1000);
+        ExpectReadCame("ab", start, c.FoundMs, c.EarliestMs);
     }
     SetLastError(0);
     EXPECT_FALSE(HoldCommInput(INVALID_HANDLE_VALUE, TRUE));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A look that found the device without bytes tells only that none had come when it began: bytes
+// that come while the looking thread is held up after its look (before it notes the time) may
+// have come any time since the look began, not only after the thread got to run again.
+TEST_F(CommIo, BytesThatCameWhileALookWasHeldUpMayHaveComeSinceItBegan) {
+    const TManualClock manual;
+    CloseHandle(FPort);
+    // The device: the first look that finds nothing once armed is held up 80 ms after the read,
+    // and the bytes come meanwhile.
+    std::atomic<bool> armed{false};
+    TCommDeviceCalls calls;
+    calls.Read = [&](int fd, void* buffer, std::size_t size) {
+        const long got = long(read(fd, buffer, size));
+        if (got < 0 && errno == EAGAIN && armed.exchange(false)) {
+            EXPECT_TRUE(WriteAll(FPty.Master(), "ab"));
+            ClockAdvanceMs(80);
+            errno = EAGAIN;
+        }
+        return got;
+    };
+    SetCommDeviceCalls(calls);
+    FPort = OpenPort("\\\\.\\COM2");
+    SetCommDeviceCalls({});
+    ASSERT_NE(FPort, INVALID_HANDLE_VALUE) << GetLastError();
+    SetTimeouts(MAXDWORD, 0, 0);
+    // The command, on its way to the other side: an answer is awaited.
+    TOverlapped written;
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(FPort, "?", 1, &count, &written));
+    ASSERT_EQ(ReadExactly(FPty.Master(), 1), "?");
+    const Int64 start = ClockMonotonicMicros();
+    ASSERT_TRUE(HoldCommInput(FPort, TRUE));
+    ClockAdvanceMs(40);
+    armed = true;
+    COMSTAT stat{};
+    ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
+    EXPECT_FALSE(armed);
+    ASSERT_TRUE(ptytest::AwaitTerminalInput(FPty.Slave(), 2));
+    ClockAdvanceMs(30);
+    ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
+    EXPECT_EQ(stat.cbInQue, 2u);
+    ASSERT_TRUE(HoldCommInput(FPort, FALSE));
+    ExpectReadCame("ab", start, 150, 40);
 }
 
 // A terminal that answers the modem-line requests and the error counters as a USB serial adapter
