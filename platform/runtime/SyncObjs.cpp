@@ -308,8 +308,8 @@ DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<TKernelObject>>& ob
 }
 
 DWORD WaitForKernelObjectsUntil(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool waitAll,
-                                Int64 deadlineMicros) {
-    return WaitUntil(objects, waitAll, deadlineMicros, false, 0);
+                                Int64 deadlineMicros, bool forMessages, DWORD wakeMask) {
+    return WaitUntil(objects, waitAll, deadlineMicros, forMessages, wakeMask);
 }
 
 void WakeTimedWaiters() {

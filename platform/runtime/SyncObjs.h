@@ -114,7 +114,7 @@ DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<TKernelObject>>& ob
 // As WaitForKernelObjects, until the monotonic clock reads deadlineMicros (-1: no deadline): a
 // deadline computed before the wait starts stays the deadline, however the clock moved meanwhile.
 DWORD WaitForKernelObjectsUntil(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool waitAll,
-                                Int64 deadlineMicros);
+                                Int64 deadlineMicros, bool forMessages = false, DWORD wakeMask = 0);
 
 // The number of threads blocked in a wait that has not been satisfied or timed out yet. Tests
 // use it to know that a waiter is in place before they signal or advance the clock.

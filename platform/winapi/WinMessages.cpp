@@ -208,17 +208,12 @@ std::shared_ptr<TSentMessage> QueueSend(TQueue* target, HWND window, UINT messag
     return s;
 }
 
-bool WaitForReply(const std::shared_ptr<TSentMessage>& s, UINT flags, DWORD timeout, LRESULT& result) {
-    const bool timed = timeout != INFINITE;
-    const Int64 deadline = timed ? ClockMonotonicMicros() + Int64(timeout) * 1000 : 0;
+// Waits for the reply to a send until `deadline` (-1: for ever), a time taken before the message
+// was queued: however late this thread gets here, the receiver's time counts from the call.
+bool WaitForReply(const std::shared_ptr<TSentMessage>& s, UINT flags, Int64 deadline, LRESULT& result) {
     const std::vector<std::shared_ptr<TKernelObject>> objects{s->Done};
     for (;;) {
-        DWORD wait = INFINITE;
-        if (timed) {
-            Int64 left = deadline - ClockMonotonicMicros();
-            wait = left <= 0 ? 0 : DWORD((left + 999) / 1000);
-        }
-        DWORD r = WaitForKernelObjects(objects, false, wait, !(flags & SMTO_BLOCK), QS_SENDMESSAGE);
+        DWORD r = WaitForKernelObjectsUntil(objects, false, deadline, !(flags & SMTO_BLOCK), QS_SENDMESSAGE);
         if (r == WAIT_OBJECT_0) {
             result = s->Result;
             return true;
@@ -241,6 +236,7 @@ bool WaitForReply(const std::shared_ptr<TSentMessage>& s, UINT flags, DWORD time
 LRESULT SendCore(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout,
                  bool notify, bool& ok) {
     ok = true;
+    const Int64 deadline = timeout == INFINITE ? -1 : ClockMonotonicMicros() + Int64(timeout) * 1000;
     TQueue* target = nullptr;
     std::shared_ptr<TSentMessage> pending;
     {
@@ -263,7 +259,7 @@ LRESULT SendCore(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT f
     if (!pending) return SendSameThread(window, message, wParam, lParam, false);
     if (notify) return TRUE;
     LRESULT result = 0;
-    if (!WaitForReply(pending, flags, timeout, result)) {
+    if (!WaitForReply(pending, flags, deadline, result)) {
         SetLastError(ERROR_TIMEOUT);
         ok = false;
         return 0;
