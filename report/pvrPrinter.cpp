@@ -254,9 +254,10 @@ void TpvrPrinter::BeginPage() { StartPage(FDC); }
 
 void TpvrPrinter::EndPage() { ::EndPage(FDC); }
 
-void TpvrPrinter::EndDoc() {
+bool TpvrPrinter::FinishDoc() {
+    bool ended = true;
     try {
-        ::EndDoc(FDC);
+        ended = ::EndDoc(FDC) > 0;
     } catch (...) {
     }
     FPrinting = false;
@@ -264,11 +265,18 @@ void TpvrPrinter::EndDoc() {
     FFileName.clear();
     RecreateDC();
     FBin = -1;
+    return ended;
+}
+
+void TpvrPrinter::EndDoc() {
+    // A document that could not be finished (its file cut short by a full disk, and removed)
+    // was not printed: the user learns why rather than finding no file, or half of one.
+    if (!FinishDoc()) throw EPrinter(PrintStartFailureText());
 }
 
 void TpvrPrinter::Abort() {
     AbortDoc(FDC);
-    EndDoc();
+    FinishDoc();
 }
 
 void TpvrPrinter::BeginRawDoc() {

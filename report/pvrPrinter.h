@@ -143,6 +143,8 @@ public:
     void BeginDoc() override;
     void BeginPage() override;
     void BeginRawDoc() override;
+    // Raises EPrinter with the platform's reason when the document could not be finished (its
+    // file is then gone), the printer idle again.
     void EndDoc() override;
     void EndPage() override;
     void EndRawDoc() override;
@@ -157,6 +159,8 @@ public:
     DEVMODEA* GetDeviceMode() const { return FMode.get(); }
 
 private:
+    // Ends the document (after AbortDoc: what is left of it); true when it was printed.
+    bool FinishDoc();
     // An information context while idle, a device context while a document prints.
     void RecreateDC();
     void UpdatePrinterMetrics();

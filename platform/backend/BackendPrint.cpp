@@ -266,10 +266,17 @@ public:
         }
         const bool ended = FPainter.end();
         const bool written = FFile->flush() && FFile->error() == QFileDevice::NoError;
+        const QString reason = FFile->errorString();
         FFile->close();
-        FDone = ended && written;
+        FDone = ended && written && FFile->error() == QFileDevice::NoError;
+        if (!FDone) {
+            // A document cut short (a full disk) is no document: its file goes, and why is said.
+            FFailure = {S(FPath), EIO, FFile->error() != QFileDevice::NoError ? S(reason) : String()};
+            QFile::remove(FPath);
+        }
         return FDone;
     }
+    TPrintStartFailure FinishFailure() const override { return FFailure; }
     void Abort() override {
         if (FPainter.isActive()) FPainter.end();
         FFile->close();
@@ -282,6 +289,7 @@ private:
     QString FPath;
     bool FChosen;
     bool FDone = false;
+    TPrintStartFailure FFailure;
     QPdfWriter FWriter;
     QPainter FPainter;
     QtCanvas FCanvas;
@@ -536,7 +544,7 @@ std::unique_ptr<TPrintJob> TQtPrintBackend::StartJob(const TPrinterInfo& printer
         const int error = chosen ? CreateDocumentFile(title, QStringLiteral(".pdf"), *file, path)
                                  : OpenOutputFile(path, *file);
         if (error != 0) {
-            FLastStartFailure = {S(path), error};
+            FLastStartFailure = {S(path), error, {}};
             return nullptr;
         }
         return std::make_unique<PdfJob>(std::move(file), path, Q(title), chosen);

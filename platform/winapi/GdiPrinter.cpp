@@ -238,6 +238,7 @@ int GdiPrinterDevice::EndDoc() {
         FJob->EndPage();
     }
     bool ok = FJob->Finish();
+    if (!ok) FStartFailure = FJob->FinishFailure();
     const String chosen = ok ? FJob->ChosenFile() : String();
     FJob.reset();
     if (!chosen.empty()) PrintTellChosenFile(FPrinter.Name, chosen);

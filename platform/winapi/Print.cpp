@@ -313,7 +313,9 @@ void NoteStartFailure(const TPrintStartFailure& failure) {
     const bool chinese = PlatformTextsChinese();
     String text = chinese ? "文档未打印。" : "The document was not printed.";
     if (!failure.File.empty()) {
-        const String reason = failure.Error ? SystemReason(failure.Error) : String();
+        const String reason = !failure.Reason.empty() ? failure.Reason
+                              : failure.Error     ? SystemReason(failure.Error)
+                                                  : String();
         text = chinese ? "文档未打印：无法写入文件“" + failure.File + "”。" + reason +
                              (reason.empty() ? "" : "。")
                        : "The document was not printed: the file \"" + failure.File +
@@ -572,7 +574,11 @@ int EndPage(HDC handle) {
 int EndDoc(HDC handle) {
     std::shared_ptr<GdiDC> dc;
     GdiPrinterDevice* device = PrinterDevice(handle, dc);
-    return device ? device->EndDoc() : SP_ERROR;
+    if (!device) return SP_ERROR;
+    const int result = device->EndDoc();
+    // A file that could not be finished is gone: the caller can say why (PrintStartFailureText).
+    if (result <= 0) NoteStartFailure(device->StartFailure());
+    return result;
 }
 
 int AbortDoc(HDC handle) {

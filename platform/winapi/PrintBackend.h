@@ -113,6 +113,14 @@ public:
     virtual void DrawText(const TPrintText& text) = 0;
 };
 
+// Why a document was not printed: the file the printer could not make or finish (empty when no
+// file failed) and the system's error number (errno) for it, or its reason as a text.
+struct TPrintStartFailure {
+    String File;
+    int Error = 0;
+    String Reason;
+};
+
 // One document being printed.
 class TPrintJob {
 public:
@@ -124,6 +132,8 @@ public:
     virtual bool EndPage() = 0;
     // The document is complete and goes to the printer (or its file).
     virtual bool Finish() = 0;
+    // Why the last Finish failed, where a file could not be written (which is then removed).
+    virtual TPrintStartFailure FinishFailure() const { return {}; }
     // Nothing of the document is printed; a file it was writing is removed.
     virtual void Abort() = 0;
     // The file the printer put the document into of its own choice (no output was named), which
@@ -145,12 +155,6 @@ public:
     virtual String ChosenFile() const { return String(); }
 };
 
-// Why a document could not be started: the file the printer could not make (empty when no file
-// failed) and the system's error number (errno) for it.
-struct TPrintStartFailure {
-    String File;
-    int Error = 0;
-};
 
 class TPrintBackend {
 public:

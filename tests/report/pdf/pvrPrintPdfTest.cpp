@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/classlib/DB.h"
 #include "platform/classlib/Dialogs.h"
 #include "platform/classlib/MemDataSet.h"
@@ -289,4 +291,42 @@ TEST_F(pvrPrintPdfTest, APrintThatCannotMakeItsFileSaysWhyAndPrintsNothing) {
     report->GetPrintOptions()->ShowDialog = true;
     EXPECT_TRUE(pdftest::PrintCurrentPageToFile(dir.File("again"), [&] { return report->Print(); }));
     EXPECT_EQ("P1", PageTexts(dir.File("again.pdf")));
+}
+
+// A document whose file fills the disk before it is finished was not printed: its half-written
+// file goes and the user is told why, as when the file cannot be made at all.
+TEST_F(pvrPrintPdfTest, APrintCutShortByAFullDiskLeavesNoFileAndSaysWhy) {
+    if (!PopplerInstalled()) GTEST_SKIP() << "poppler-utils are not installed";
+    testsupport::TempDir dir;
+    const std::string file = dir.File("out.pdf");
+    std::unique_ptr<TpvrReport> report = pdftest::NumberedPagesReport("Order", 2);
+    ASSERT_TRUE(report->PrepareReport());
+    report->GetPrintOptions()->Printer = "PDF";
+    report->GetPrintOptions()->ShowDialog = true;
+    TScopedDialogScript files;
+    files.ChooseFiles({dir.File("out")});
+    testsupport::TScopedModalScript modal;
+    modal.Add<TpvrPrintDialog>("pvrPrintDialog", [](TpvrPrintDialog& d) {
+        d.FileCB->SetChecked(true);
+        d.OkB->Click();
+    });
+    TScopedPromptScript prompts;
+    // The file opened is a disk with no room left: every write of the document fails.
+    filefaults::Arm({TFileCall::Open, 1, 0, false, false, false,
+                     [&] { ASSERT_EQ(symlink("/dev/full", file.c_str()), 0); }});
+    String message;
+    try {
+        report->Print();
+    } catch (const EPrinter& e) {
+        message = e.Message;
+    }
+    filefaults::Clear();
+    EXPECT_EQ("The document was not printed: the file \"" + file + "\" could not be written. " +
+                  std::strerror(ENOSPC) + ".",
+              message);
+    EXPECT_TRUE(prompts.Prompts().empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
+    EXPECT_FALSE(GetReportPrinters()->CurrentPrinter()->GetPrinting());
+    // The printer prints again.
+    EXPECT_TRUE(pdftest::PrintCurrentPageToFile(dir.File("again"), [&] { return report->Print(); }));
 }
