@@ -19,12 +19,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <vector>
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Files.h"
@@ -203,6 +205,12 @@ String RandomName() {
             got += std::size_t(n);
         else if (errno != EINTR)
             break;
+    }
+    if (got < sizeof bits) {
+        // No random bytes to be had (a kernel without them): names that at least differ from
+        // one try and one save to the next, rather than one name every time.
+        static std::atomic<std::uint64_t> tries{0};
+        bits ^= (std::uint64_t(getpid()) << 40) ^ (tries++ << 24) ^ std::uint64_t(ClockMonotonicMicros());
     }
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
