@@ -314,8 +314,8 @@ void NoteStartFailure(const TPrintStartFailure& failure) {
     String text = chinese ? "文档未打印。" : "The document was not printed.";
     if (!failure.File.empty()) {
         const String reason = !failure.Reason.empty() ? failure.Reason
-                              : failure.Error     ? SystemReason(failure.Error)
-                                                  : String();
+                              : failure.Error         ? SystemReason(failure.Error)
+                                                      : String();
         text = chinese ? "文档未打印：无法写入文件“" + failure.File + "”。" + reason +
                              (reason.empty() ? "" : "。")
                        : "The document was not printed: the file \"" + failure.File +

@@ -155,7 +155,6 @@ public:
     virtual String ChosenFile() const { return String(); }
 };
 
-
 class TPrintBackend {
 public:
     virtual ~TPrintBackend() = default;
