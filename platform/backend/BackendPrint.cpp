@@ -451,7 +451,9 @@ int OpenDescriptor(const QString& path, int flags, QFile& file) {
     const int fd = filecalls::Open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | flags, 0666);
     if (fd < 0) return errno;
     if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return 0;
-    ::close(fd);
+    filecalls::Close(fd);
+    // A file this call made (O_EXCL) is removed again; one that was there stays.
+    if (flags & O_EXCL) QFile::remove(path);
     return EIO;
 }
 
@@ -468,10 +470,7 @@ int CreateDocumentFile(const String& title, const QString& extension, QFile& fil
                                     : QStringLiteral("%1 (%2)%3").arg(name).arg(n).arg(extension));
         const int error = OpenDescriptor(path, O_CREAT | O_EXCL, file);
         if (error == 0) return 0;
-        if (error != EEXIST) {
-            if (error == EIO) QFile::remove(path);
-            return error;
-        }
+        if (error != EEXIST) return error;
     }
     return EEXIST;
 }
