@@ -14,7 +14,6 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Prompts.h"
-#include "platform/runtime/Streams.h"
 #include "platform/runtime/Strings.h"
 #include "suite/editors/qzDropDownEdit.h"
 
@@ -24,13 +23,6 @@ namespace {
 constexpr Integer kRecordsAfterGap = 7;
 constexpr Integer kBitmapRecords = 4;
 constexpr std::size_t kRecordSize = sizeof(TRecord16);
-
-String SystemReason(int error) {
-    char buffer[256];
-    // The GNU strerror_r returns the text, which may or may not be in buffer.
-    return String(strerror_r(error, buffer, sizeof buffer));
-}
-
 
 // The date text of the header, "yyyy-MM-dd HH:mm", whatever the locale's separators.
 String HeaderDateText(TDateTime saved) {
@@ -67,17 +59,6 @@ public:
 private:
     TTambor& FGrid;
 };
-
-// At most `count` bytes of an open file; fewer only where the file ends. A read that fails
-// raises EFOpenError "Cannot open file "<name>". <reason>" rather than pass for a short file.
-String ReadBytes(TFileStream& stream, std::size_t count) {
-    String bytes(count, '\0');
-    const Integer done = stream.Read(bytes.data(), Integer(count));
-    if (const int error = stream.GetReadError())
-        throw EFOpenError("Cannot open file \"" + stream.GetFileName() + "\". " + SystemReason(error));
-    bytes.resize(std::size_t(done));
-    return bytes;
-}
 
 // At most `count` bytes of what the open read already, from `at` on, which moves past them.
 String ReadBytes(const String& contents, std::size_t& at, std::size_t count) {
@@ -222,13 +203,9 @@ bool TfMainFrm::ReadDataFile() {
     }
 
     // Everything is read and checked before anything changes: the bytes read from the file the
-    // journal was judged by, or else read from the file now.
-    std::unique_ptr<TFileStream> stream;
-    if (!recovery.Read) stream = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyNone);
+    // journal was judged by, which is never opened by its name again.
     std::size_t at = 0;
-    auto read = [&](std::size_t count) {
-        return stream ? ReadBytes(*stream, count) : ReadBytes(recovery.Contents, at, count);
-    };
+    auto read = [&](std::size_t count) { return ReadBytes(recovery.Contents, at, count); };
     String image = read(kRecordSize);
     TRecord16 record;
     if (!RecordAt(image, 0, record)) return refuse(lNotDataFile);
@@ -330,13 +307,20 @@ bool TfMainFrm::SaveData(Integer tag) {
         LastFolder = ExtractFileDir(target);
     }
     const String previous = FileName, previousOpened = OpenedName;
+    const TFileIdentity previousFile = OpenedFile;
     FileName = target;
     // Save As writes whatever the name now leads to.
     if (tag == 4) OpenedName.clear();
     const bool saved = SaveFile(0);
+    // A save under another name that failed leaves the data with the file they had, whatever it
+    // did to its target: the next Save writes the file that was opened. (One that failed after
+    // it replaced the file of the same name leaves that name leading to what it wrote.)
     if (!saved) {
         FileName = previous;
-        OpenedName = previousOpened;
+        if (target != previous || OpenedName != FileName) {
+            OpenedName = previousOpened;
+            OpenedFile = previousFile;
+        }
     }
     RefreshStatus();
     return saved;

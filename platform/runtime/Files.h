@@ -58,12 +58,24 @@ String GetUserConfigDir();
 // then keeps the old file and says why. The program calls it once at start-up.
 void TreatFileSizeLimitAsWriteError();
 
-// Which file a name stood for when it was opened or saved.
+// Which file a name stood for when it was opened or saved. An inode number is given to a new file
+// as soon as it is free, so it is told apart by when it was made too, where the file system keeps
+// that (most do).
 struct TFileIdentity {
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
+    std::int64_t BornSeconds = 0;
+    std::uint32_t BornNanoseconds = 0;
+    bool Born = false; // the file system keeps when it was made
     bool Known() const { return Inode != 0; }
     bool operator==(const TFileIdentity&) const = default;
+};
+
+// What a name may lead through when a file is written at it.
+enum class TNameRule {
+    Data,     // the program's data files
+    Document, // files of reports: besides, a link at the name that leads to no file is never
+              // followed to make one
 };
 
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
@@ -82,12 +94,16 @@ struct TFileIdentity {
 // refused ("... Its journal cannot be kept in "<folder>": <reason>."), the file untouched; a
 // failure while writing puts the old bytes back, and a kill or crash meanwhile leaves the journal,
 // which the next open (RecoverInterruptedSave) or save of the file, under any of its names, settles.
-// A save first does that. Saves of a file exclude each other whatever a reader locks (see
+// A save first does that. The name is followed once, and the file it leads to opened once: every
+// later read, lock, write and check goes through that descriptor, and the name is used again only
+// for the rename that replaces the file and for the last check that it still leads to what the
+// save wrote. A name that leads to anything but a file (a folder, a pipe, a device) is refused
+// ("It is a pipe, not a file."). Saves of a file exclude each other whatever a reader locks (see
 // SaveJournal.h): another's save under way, or a program holding both kinds of lock, is waited for
 // a few seconds in all, then a save in place is refused ("It is being saved or locked by another
-// program.") and a replacing one renames all the same. A save in place is done only where its name
-// still leads to the file it wrote, which holds its bytes whole, once synced ("The file was
-// replaced or moved while it was being saved."). A file
+// program.") and a replacing one renames all the same. A save is done only where the file it wrote
+// holds its bytes whole once synced, and, looked at last, its name still leads to that file ("The
+// file was replaced or moved while it was being saved."). A file
 // that may not be written (the user may not, or it has no write permission at all, which holds
 // for the superuser too) is refused. A symbolic link keeps pointing where it did, and the file it
 // points to is replaced. A failure leaves the old file as it was (or, where the directory could
@@ -96,14 +112,23 @@ struct TFileIdentity {
 // back the journal stays and the message ends "Its old contents are kept in "<journal>" and are
 // put back when it is next opened.".
 // With `file` given and known (a Save of the file that was opened), a name that now leads to
-// another file is refused ("It is no longer the file that was opened (it is now a link of U's to
+// another file (another inode, or one made at another time under the same number) is refused ("It is no longer the file that was opened (it is now a link of U's to
 // "T" / a file of U's); Save As saves over it.", or "...; Save As saves the data under another
 // name." where another user's link leads there, which Save As does not follow). Otherwise (Save As, a new
 // name, files of reports) a symbolic link, at the name or anywhere on its path, is followed only where it is
 // the user's own or root's ("It leads through "L", a link of U's to "T", and another user's link is not
-// followed."). `file` is then set to the file the name stands for once the save has written or renamed it,
+// followed."); for a document, a link at the name that leads to no file is not followed to make
+// one ("It is a link of U's to "T", which leads to no file, and a link is not followed to make
+// one."). `file` is then set to the file the name stands for once the save has written or renamed it,
 // even where the save fails after that.
-void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file = nullptr);
+void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file = nullptr,
+                     TNameRule rule = TNameRule::Data);
+
+// Raises the EFCreateError that WriteFileSafely(fileName, ..., nullptr, rule) raises for the name
+// itself (another user's link on its way, a link that leads to no file for a document, a folder or
+// anything else that is not a file, a file or folder that may not be written), without making or
+// changing anything.
+void CheckFileCanBeWritten(const String& fileName, TNameRule rule = TNameRule::Data);
 
 // Why the old bytes of a killed save were not put back when they were due.
 enum class TPutBackLeft {
@@ -119,7 +144,8 @@ struct TJournalAside {
     String Journal;       // where it went ("" for none)
     bool Damaged = false; // it is damaged; else the file was written since its save
     String Before, After; // the file's bytes before and after its save, as data files of their own
-                          // beside it ("" where they could not be read or written)
+                          // beside it ("" where they could not be read or written, and for a
+                          // damaged journal, whose contents are not believed)
 };
 
 // What the next open found of a save that did not finish.
@@ -149,16 +175,17 @@ struct TSaveRecovery {
 // or the new, its length between theirs) its old bytes are put back (Restored); where it holds
 // the old or the new bytes the journal goes; anything else was written since, and the journal is
 // set aside, not removed, and named in LeftAlone (Aside, with the file's bytes before and after
-// that save written beside it as data files), as is a damaged journal; a journal never completed
-// is removed. A save of the user's still at work on the file leaves the journal to a later open,
+// that save written beside it as data files), as is a damaged journal (whose contents are not
+// believed, and not written out); a journal never completed is removed. A save of the user's still at work on the file leaves the journal to a later open,
 // as does the savers' exclusion held by another (a save under way, a program holding both kinds
 // of lock), waited for a few seconds (Held). Where the old bytes are due but cannot go back now
 // (the user may not write the file, the exclusion is held by another, the state folder is no
-// longer the user's alone, a write fails) the open goes on with the file as it is, and Torn says
+// longer the user's alone, the journal cannot be written, a write fails) the open goes on with the file as it is, and Torn says
 // why and Kept names the journal, which stays. Raises EFOpenError "Cannot open file "<name>".
 // <reason>" only where the journal or the file cannot be read. With `most` above 0 the file's
-// first `most` bytes are
-// then read into Contents (Read) through the descriptor the journal was judged and put back by, so
+// first `most` bytes are then read into Contents (Read) through the descriptor the journal was judged and put back by, so
 // that the open reads the file it judged, not another put at its name meanwhile; where the file
-// cannot be opened or read that way nothing is read, and the open reports why as usual.
+// cannot be opened or read that way, or the name leads to no file or to anything but a file (which
+// is never opened: a pipe would hold the program up), EFOpenError says why ("It is a pipe, not a
+// file."). With `most` 0 those raise nothing and nothing is read.
 TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most = 0);

@@ -67,6 +67,9 @@ struct TLink {
     String Text() const { return "a link of " + OwnerName(Owner) + "'s to \"" + Target + "\""; }
 };
 
+// The flags with which a file of the folder is opened: never through a link, never waiting.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 // Where a name leads: the folder that holds its file, held open (without being read) so that
 // every name is looked up in the same folder whatever becomes of its path meanwhile, and the
 // file's name in it.
@@ -75,6 +78,7 @@ public:
     TFolder() = default;
     ~TFolder() {
         if (Fd >= 0) sys::Close(Fd);
+        if (File >= 0) sys::Close(File);
     }
     TFolder(const TFolder&) = delete;
     TFolder& operator=(const TFolder&) = delete;
@@ -82,7 +86,9 @@ public:
     // Follows `fileName` one part at a time, each opened in the folder held open before it without
     // following a link (O_PATH | O_NOFOLLOW), so that each link is judged on itself: the first
     // link that is neither the user's own nor root's goes to Foreign (and is followed all the
-    // same); a link at the name itself to AtName. 0 or the errno.
+    // same); a link at the name itself to AtName. What the name leads to, where it is there, is
+    // held open as File (O_PATH, which opens nothing that could hold the program up, a pipe), and
+    // stays the same whatever is put at the name meanwhile. 0 or the errno.
     int Follow(const String& fileName) {
         std::deque<String> parts;
         auto push = [&](const String& path) {
@@ -117,7 +123,10 @@ public:
             const int fd = sys::OpenAt(Fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) {
                 // A name that is not there is a new file.
-                if (last && errno == ENOENT) BaseName = part;
+                if (last && errno == ENOENT) {
+                    BaseName = part;
+                    Dangling = NameIsLink;
+                }
                 return last && errno == ENOENT ? 0 : errno;
             }
             struct stat info {};
@@ -146,7 +155,8 @@ public:
                 continue;
             }
             if (last) {
-                sys::Close(fd);
+                File = fd;
+                FileInfo = info;
                 BaseName = part;
                 return 0;
             }
@@ -164,14 +174,53 @@ public:
     int Fd = -1;
     String BaseName;
     String Shown; // the folder's path as it was reached
+    int File = -1;             // what the name leads to, where it is there (O_PATH)
+    struct stat FileInfo {};   // and what it is
     bool NameIsLink = false;
     TLink AtName;
+    bool Dangling = false; // the name is a link that leads to no file
     bool HasForeign = false;
     TLink Foreign;
 };
 
-// The flags with which a file of the folder is opened: never through a link, never waiting.
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// What a name leads to that is not a file, in a few words.
+String KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no file";
+}
+
+// Opens the file the name was followed to (held as `folder.File`) with `flags`, never through a
+// link and never waiting: its descriptor, or -1 with errno set, EXDEV where the name now leads to
+// another file.
+int OpenFollowed(const TFolder& folder, int flags) {
+    const int fd = sys::OpenAt(folder.Fd, folder.BaseName.c_str(), flags | kOpenFlags);
+    // Gone from the name, or a link put there.
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP)) errno = EXDEV;
+    if (fd < 0) return -1;
+    struct stat opened {};
+    int error = sys::FStat(fd, &opened) != 0 ? errno : 0;
+    // Both are held open, so the inode number cannot have been given to another file meanwhile.
+    if (error == 0 && (opened.st_dev != folder.FileInfo.st_dev || opened.st_ino != folder.FileInfo.st_ino))
+        error = EXDEV;
+    if (error == 0) return fd;
+    sys::Close(fd);
+    errno = error;
+    return -1;
+}
+
+// A descriptor closed at the end of its scope.
+struct TFdCloser {
+    int Fd = -1;
+    TFdCloser() = default;
+    TFdCloser(const TFdCloser&) = delete;
+    TFdCloser& operator=(const TFdCloser&) = delete;
+    ~TFdCloser() {
+        if (Fd >= 0) sys::Close(Fd);
+    }
+};
 
 // Makes the names in a folder last; 0 or the errno of the failure. A folder the user may not open
 // (it need not be readable to be written) is made to last with the whole file system, through
@@ -186,13 +235,6 @@ int SyncDirectory(const TFolder& folder, int onSameFileSystem) {
     const int error = sys::Sync(fd) == 0 ? 0 : errno;
     sys::Close(fd);
     return error;
-}
-
-// Whether an existing file may not be written, with the reason: nobody may write it (which
-// stops the superuser too, whom permissions do not stop), or the user may not.
-int WriteProtected(const TFolder& folder, const String& name, const struct stat& info) {
-    if ((info.st_mode & 0222) == 0) return EACCES;
-    return sys::AccessAt(folder.Fd, name.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 // 64 random bits in hexadecimal, which nobody can foresee.
@@ -268,22 +310,8 @@ int AttributeNames(int fd, std::vector<String>& names) {
     return 0;
 }
 
-// Opens the old file `baseName` read-only, without following a link, and checks it is the file
-// looked at (`old`): its descriptor, or -1 with errno set.
-int OpenOld(const TFolder& folder, const String& baseName, const struct stat& old) {
-    const int from = sys::OpenAt(folder.Fd, baseName.c_str(), O_RDONLY | kOpenFlags);
-    if (from < 0) return -1;
-    struct stat opened {};
-    int error = sys::FStat(from, &opened) != 0 ? errno : 0;
-    if (error == 0 && (opened.st_ino != old.st_ino || opened.st_dev != old.st_dev)) error = EBUSY;
-    if (error == 0) return from;
-    sys::Close(from);
-    errno = error;
-    return -1;
-}
-
 // Gives the new file `fd` the extended attributes of the old file open as `from` (its access list
-// among them; see OpenOld), and takes from it those the old file lacks (an access list from the
+// among them), and takes from it those the old file lacks (an access list from the
 // folder's default one, which would give users the old file kept out): 0, or the errno of an
 // attribute that could not be read, set or removed.
 int CopyAttributes(int from, int fd) {
@@ -318,73 +346,129 @@ int CopyAttributes(int from, int fd) {
     return 0;
 }
 
-} // namespace
-
-TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
-    const Int64 deadline = savejournal::LockDeadline();
-    TFolder folder;
-    if (const int error = folder.Follow(fileName))
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(error));
-    return savejournal::Recover(fileName, folder.Fd, folder.BaseName, deadline, most);
+[[noreturn]] void RaiseNotAFile(const String& fileName, mode_t mode) {
+    if (S_ISDIR(mode)) RaiseCannotCreate(fileName, EISDIR);
+    throw EFCreateError("Cannot create file \"" + fileName + "\". It is " + KindOf(mode) + ", not a file.");
 }
 
-void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file) {
-    const TFileIdentity opened = file != nullptr ? *file : TFileIdentity{};
-    // One wait in all for the savers' exclusion, whatever the save waits for.
-    const Int64 deadline = savejournal::LockDeadline();
-    TFolder folder;
-    if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
-    const String& baseName = folder.BaseName;
+// Follows the name and judges it, before anything is made or changed: another user's link on its
+// way, a link that leads to no file for a document, and, where there is something at the name, a
+// Save whose file is no longer the one that was opened, and anything but a file.
+void JudgeName(const TFolder& folder, const String& fileName, const TFileIdentity& opened, TNameRule rule) {
+    const bool there = folder.File >= 0;
     if (opened.Known()) {
         // A Save writes only the file that was opened, whatever links lead to it.
-        struct stat now {};
-        const bool there = sys::StatAt(folder.Fd, baseName.c_str(), &now) == 0;
-        if (!there && errno != ENOENT) RaiseCannotCreate(fileName, errno);
-        const TFileIdentity found{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)};
-        if ((there && found != opened) || (!there && folder.HasForeign))
+        const TFileIdentity found = there ? savejournal::IdentityOf(folder.File) : TFileIdentity{};
+        if ((there && found != opened) || (!there && folder.HasForeign)) {
+            const struct stat& now = folder.FileInfo;
+            const String what = S_ISREG(now.st_mode) ? String("a file") : KindOf(now.st_mode);
             throw EFCreateError("Cannot create file \"" + fileName +
                                 "\". It is no longer the file that was opened (it is now " +
                                 (folder.NameIsLink ? folder.AtName.Text()
-                                 : there           ? "a file of " + OwnerName(now.st_uid) + "'s"
+                                 : there           ? what + " of " + OwnerName(now.st_uid) + "'s"
                                                    : folder.Foreign.Text()) +
                                 (folder.HasForeign ? "); Save As saves the data under another name."
                                                    : "); Save As saves over it."));
+        }
     } else if (folder.HasForeign) {
         // Where no file was opened under the name, another user's link is not followed.
         throw EFCreateError("Cannot create file \"" + fileName + "\". It leads through \"" +
                             folder.Foreign.Path + "\", " + folder.Foreign.Text() +
                             ", and another user's link is not followed.");
     }
+    if (!there && folder.Dangling && rule == TNameRule::Document)
+        throw EFCreateError("Cannot create file \"" + fileName + "\". It is " + folder.AtName.Text() +
+                            ", which leads to no file, and a link is not followed to make one.");
+    if (there && !S_ISREG(folder.FileInfo.st_mode)) RaiseNotAFile(fileName, folder.FileInfo.st_mode);
+}
+
+// Opens the file at the name for writing, once: every later read, lock, write and check of the
+// save goes through this descriptor. A file that may not be written is refused: the user may not,
+// or nobody may (which stops the superuser too, whom permissions do not stop).
+int OpenForSave(const TFolder& folder, const String& fileName) {
+    const int fd = OpenFollowed(folder, O_RDWR);
+    if (fd < 0 && errno == EXDEV) savejournal::RaiseMoved(fileName);
+    if (fd < 0) RaiseCannotCreate(fileName, errno);
+    if ((folder.FileInfo.st_mode & 0222) == 0) {
+        sys::Close(fd);
+        RaiseCannotCreate(fileName, EACCES);
+    }
+    return fd;
+}
+
+} // namespace
+
+void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
+    TFolder folder;
+    if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
+    JudgeName(folder, fileName, TFileIdentity{}, rule);
+    if (folder.File >= 0) {
+        TFdCloser file;
+        file.Fd = OpenForSave(folder, fileName);
+    }
+    // A new file, or the one that replaces the file, is made in the folder.
+    if (sys::AccessAt(folder.Fd, ".", W_OK) != 0) RaiseCannotCreate(fileName, errno);
+}
+
+TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
+    const Int64 deadline = savejournal::LockDeadline();
+    auto refuse = [&](const String& why) -> TSaveRecovery {
+        // Only an open that reads the file says why it cannot.
+        if (most == 0) return TSaveRecovery();
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + why);
+    };
+    TFolder folder;
+    if (const int error = folder.Follow(fileName)) return refuse(SystemReason(error));
+    if (folder.File < 0) return refuse(SystemReason(ENOENT));
+    const mode_t mode = folder.FileInfo.st_mode;
+    // Never opened: a pipe would hold the program until someone writes into it.
+    if (S_ISDIR(mode)) return refuse(SystemReason(EISDIR));
+    if (!S_ISREG(mode)) return refuse("It is " + KindOf(mode) + ", not a file.");
+    bool writable = true;
+    TFdCloser file;
+    file.Fd = OpenFollowed(folder, O_RDWR);
+    if (file.Fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+        writable = false;
+        file.Fd = OpenFollowed(folder, O_RDONLY);
+    }
+    if (file.Fd < 0 && errno == EXDEV) return refuse("The file was replaced or moved while it was being opened.");
+    if (file.Fd < 0) return refuse(SystemReason(errno));
+    return savejournal::Recover(fileName, file.Fd, writable, deadline, most);
+}
+
+void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file, TNameRule rule) {
+    const TFileIdentity opened = file != nullptr ? *file : TFileIdentity{};
+    // One wait in all for the savers' exclusion, whatever the save waits for.
+    const Int64 deadline = savejournal::LockDeadline();
+    TFolder folder;
+    if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
+    const String& baseName = folder.BaseName;
+    JudgeName(folder, fileName, opened, rule);
+    const bool replacing = folder.File >= 0;
+    // The file at the name, opened once; from here on the name is used only for the rename that
+    // replaces it and for the checks that it still leads to what the save wrote.
+    TFdCloser target;
+    if (replacing) target.Fd = OpenForSave(folder, fileName);
 
     // A save in place that did not finish is undone first, where the file is as it left it.
-    try {
-        savejournal::Recover(fileName, folder.Fd, baseName, deadline);
-    } catch (const EFOpenError& e) {
-        const String opening = "Cannot open file \"" + fileName + "\". ";
-        throw EFCreateError(
-            "Cannot create file \"" + fileName + "\". " +
-            (e.Message.rfind(opening, 0) == 0 ? e.Message.substr(opening.size()) : e.Message));
+    if (replacing) {
+        try {
+            savejournal::Recover(fileName, target.Fd, true, deadline);
+        } catch (const EFOpenError& e) {
+            const String opening = "Cannot open file \"" + fileName + "\". ";
+            throw EFCreateError(
+                "Cannot create file \"" + fileName + "\". " +
+                (e.Message.rfind(opening, 0) == 0 ? e.Message.substr(opening.size()) : e.Message));
+        }
     }
     savejournal::RemoveKilledNewFiles();
 
     struct stat old {};
-    bool replacing = true;
-    if (sys::StatAt(folder.Fd, baseName.c_str(), &old) != 0) {
-        // Only a file that is not there is made anew: one that could not be looked at would
-        // lose its owner and mode.
-        if (errno != ENOENT) RaiseCannotCreate(fileName, errno);
-        replacing = false;
-    }
-    // A link put in the file's place since its name was followed.
-    if (replacing && S_ISLNK(old.st_mode)) RaiseCannotCreate(fileName, ELOOP);
-    if (replacing && S_ISDIR(old.st_mode)) RaiseCannotCreate(fileName, EISDIR);
-    // Renaming over a file needs only the folder's permission; a read-only file stays.
-    if (const int error = replacing ? WriteProtected(folder, baseName, old) : 0)
-        RaiseCannotCreate(fileName, error);
+    if (replacing && sys::FStat(target.Fd, &old) != 0) RaiseCannotCreate(fileName, errno);
 
     auto inPlace = [&] {
-        if (file != nullptr) *file = {std::uint64_t(old.st_dev), std::uint64_t(old.st_ino)};
-        savejournal::WriteInPlace(fileName, folder.Fd, baseName, old, bytes, deadline);
+        if (file != nullptr) *file = savejournal::IdentityOf(target.Fd);
+        savejournal::WriteInPlace(fileName, folder.Fd, baseName, target.Fd, bytes, deadline);
     };
     // A file of several names stays one file: a new one would take only this name.
     if (replacing && old.st_nlink > 1) return inPlace();
@@ -406,15 +490,6 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
         drop();
         RaiseCannotCreate(fileName, error);
     };
-    // The old file, read-only: its attributes are read through it, and it takes the savers'
-    // exclusion before the rename.
-    int oldFd = -1;
-    struct TCloser {
-        int& Fd;
-        ~TCloser() {
-            if (Fd >= 0) sys::Close(Fd);
-        }
-    } closeOld{oldFd};
     if (replacing) {
         // The new file is given only the ids it does not have already: often only the group,
         // which a member of it may give. Giving another owner (or a group the user is not in)
@@ -427,8 +502,7 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
             drop();
             return inPlace();
         }
-        oldFd = OpenOld(folder, baseName, old);
-        if (oldFd < 0 || CopyAttributes(oldFd, fd) != 0) {
+        if (CopyAttributes(target.Fd, fd) != 0) {
             drop();
             return inPlace();
         }
@@ -439,9 +513,9 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
     if (sys::Sync(fd) != 0) fail(errno);
     // An in-place save of the old file under way (another user's) is waited for, so that it can
     // see that the file was replaced; a rename mixes no bytes, so it goes ahead all the same.
-    if (oldFd >= 0) savejournal::LockFile(oldFd, deadline);
+    if (replacing) savejournal::LockFile(target.Fd, deadline);
     if (sys::RenameAt(folder.Fd, temporary.c_str(), baseName.c_str()) != 0) fail(errno);
-    if (file != nullptr) *file = {std::uint64_t(made.st_dev), std::uint64_t(made.st_ino)};
+    if (file != nullptr) *file = savejournal::IdentityOf(fd);
     // The rename lasts once the folder is synced. Until then a crash may bring the old file
     // back, so the save is not done: the file holds the new bytes, but the data are not saved.
     const int synced = SyncDirectory(folder, fd);
@@ -449,9 +523,10 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
         sys::Close(fd);
         RaiseCannotCreate(fileName, synced);
     }
-    // Done only where the name leads to the new file and it holds the bytes whole.
+    // Done only where the new file holds the bytes whole and, looked at last, the name still leads
+    // to it.
+    const bool whole = savejournal::Holds(fd, bytes);
     const bool moved = !savejournal::NameLeadsTo(folder.Fd, baseName, fd);
-    const bool whole = moved || savejournal::Holds(fd, bytes);
     // The bytes were synced: a close can lose none of them any more.
     sys::Close(fd);
     if (moved) savejournal::RaiseMoved(fileName);

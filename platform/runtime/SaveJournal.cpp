@@ -59,6 +59,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -291,6 +292,8 @@ constexpr char kComplete[8] = {'C', 'O', 'M', 'P', 'L', 'E', 'T', 'E'};
 constexpr std::size_t kDeviceAt = 8, kInodeAt = 16, kBornAt = 24, kBornNanosecondsAt = 32, kBornKnownAt = 40,
                       kPathLengthAt = 48, kOldLengthAt = 56, kNewLengthAt = 64, kSumAt = 72;
 constexpr std::size_t kBlock = 512;
+// How much of a journal is read at a time to check it.
+constexpr std::uint64_t kJournalPiece = 1 << 20;
 
 std::uint64_t JournalSum(const String& journal, std::size_t end) {
     const std::uint64_t sum = Checksum(kChecksumStart, journal.data(), kSumAt);
@@ -355,18 +358,31 @@ int LoadJournal(int fd, TRecord& record) {
         record.Damaged = record.Unread = true;
         return 0;
     }
-    String journal(std::size_t(end), '\0');
-    if (const int error = readAt(journal, 0)) return error;
-    record.Damaged = std::memcmp(journal.data(), header.data(), kHeaderSize) != 0 ||
-                     GetNumber(journal, kSumAt) != JournalSum(journal, std::size_t(end));
-    record.Key.Device = GetNumber(journal, kDeviceAt);
-    record.Key.Inode = GetNumber(journal, kInodeAt);
-    record.Key.BornSeconds = std::int64_t(GetNumber(journal, kBornAt));
-    record.Key.BornNanoseconds = std::uint32_t(GetNumber(journal, kBornNanosecondsAt));
-    record.Key.Born = GetNumber(journal, kBornKnownAt) != 0;
-    record.Path = journal.substr(kHeaderSize, std::size_t(path));
-    record.Old = journal.substr(kHeaderSize + std::size_t(path), std::size_t(old));
-    record.New = journal.substr(kHeaderSize + std::size_t(path + old), std::size_t(bytes));
+    // The checksum is taken a piece at a time, so that a damaged journal, however long, is never
+    // held whole; only one whose checksum holds is read.
+    std::uint64_t sum = Checksum(kChecksumStart, header.data(), kSumAt);
+    String piece;
+    for (std::uint64_t at = kHeaderSize; at < end;) {
+        piece.resize(std::size_t(std::min<std::uint64_t>(end - at, kJournalPiece)));
+        if (const int error = readAt(piece, at)) return error;
+        sum = Checksum(sum, piece.data(), piece.size());
+        at += piece.size();
+    }
+    if (GetNumber(header, kSumAt) != sum) {
+        record.Damaged = record.Unread = true;
+        return 0;
+    }
+    record.Key.Device = GetNumber(header, kDeviceAt);
+    record.Key.Inode = GetNumber(header, kInodeAt);
+    record.Key.BornSeconds = std::int64_t(GetNumber(header, kBornAt));
+    record.Key.BornNanoseconds = std::uint32_t(GetNumber(header, kBornNanosecondsAt));
+    record.Key.Born = GetNumber(header, kBornKnownAt) != 0;
+    record.Path.assign(std::size_t(path), '\0');
+    record.Old.assign(std::size_t(old), '\0');
+    record.New.assign(std::size_t(bytes), '\0');
+    for (const auto& [into, at] : {std::pair{&record.Path, kHeaderSize}, std::pair{&record.Old, kHeaderSize + path},
+                                   std::pair{&record.New, kHeaderSize + path + old}})
+        if (const int error = readAt(*into, at)) return error;
     return 0;
 }
 
@@ -434,6 +450,12 @@ int OpenJournal(const TState& state, const String& name, bool make, bool wait, I
 } // namespace
 
 Int64 LockDeadline() { return ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000; }
+
+TFileIdentity IdentityOf(int fd) {
+    TKey key;
+    if (KeyOf(fd, key) != 0) return TFileIdentity();
+    return {key.Device, key.Inode, key.Born ? key.BornSeconds : 0, key.Born ? key.BornNanoseconds : 0u, key.Born};
+}
 
 bool LockFile(int fd, Int64 deadline) {
     auto contended = [](int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; };
@@ -686,19 +708,12 @@ String StateFolder() {
     return ExcludeTrailingPathDelimiter(home) + "/.local/state/kov571/";
 }
 
-TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, Int64 deadline,
-                      std::size_t most) {
+TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadline, std::size_t most) {
     TSaveRecovery result;
-    bool writable = true;
-    TFd file(sys::OpenAt(folder, baseName.c_str(), O_RDWR | kOpenFlags));
-    if (file.Fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        writable = false;
-        file.Reset(sys::OpenAt(folder, baseName.c_str(), O_RDONLY | kOpenFlags));
-    }
     TKey key;
-    // What cannot be opened, or is no file, is for the open itself to report.
-    if (file.Fd < 0 || OpenedKey(file.Fd, key) != 0) return result;
-    result.File = {key.Device, key.Inode};
+    if (const int error = OpenedKey(fd, key))
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(error));
+    result.File = IdentityOf(fd);
     TState state;
     const bool usable = state.Open(false);
     int locked = -1;
@@ -707,7 +722,7 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
         if (!usable) {
             // Others may have put anything there: nothing in it is written or believed, but a
             // journal of a save of the user's that left the file torn is reported.
-            if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, file.Fd, key)) {
+            if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, fd, key)) {
                 result.Torn = TPutBackLeft::StateFolder;
                 result.Kept = state.Path + name;
                 result.Why = state.Path;
@@ -717,15 +732,26 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
         // The file's lock before the journal's, as a save takes them. Another's save holding it,
         // or another program holding both kinds of lock: the journal is only judged, and a
         // put-back left to a later open.
-        if (locked < 0) locked = LockFile(file.Fd, deadline) ? 1 : 0;
+        if (locked < 0) locked = LockFile(fd, deadline) ? 1 : 0;
         if (locked == 0 && !result.Held) {
             result.Held = true;
             result.HeldJournal = state.Path + name;
         }
         // A save of the user's still at work on it holds it.
         TFd journal(OpenJournal(state, name, false, false));
+        if (journal.Fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+            // A journal that cannot be written (a state folder on a file system mounted read-only
+            // after an error) is judged as it is: nothing is put back, but a torn file is told.
+            const int error = errno;
+            if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, fd, key)) {
+                result.Torn = TPutBackLeft::Failed;
+                result.Kept = state.Path + name;
+                result.Why = "its journal \"" + state.Path + name + "\" cannot be written: " + SystemReason(error);
+            }
+            continue;
+        }
         if (journal.Fd < 0) continue;
-        const TSettled settled = Settle(state, name, journal.Fd, file.Fd, key, writable, locked == 1);
+        const TSettled settled = Settle(state, name, journal.Fd, fd, key, writable, locked == 1);
         if (!settled.Problem.empty())
             throw EFOpenError("Cannot open file \"" + fileName + "\". " + settled.Problem);
         result.Restored = result.Restored || settled.Restored;
@@ -745,9 +771,9 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
         String bytes(most, '\0');
         std::size_t done = 0;
         while (done < most) {
-            const ssize_t n = sys::Read(file.Fd, bytes.data() + done, most - done, off_t(done));
+            const ssize_t n = sys::Read(fd, bytes.data() + done, most - done, off_t(done));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return result;
+            if (n < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(errno));
             if (n == 0) break;
             done += std::size_t(n);
         }
@@ -758,19 +784,15 @@ TSaveRecovery Recover(const String& fileName, int folder, const String& baseName
     return result;
 }
 
-void WriteInPlace(const String& fileName, int folder, const String& baseName, const struct stat& old,
-                  const String& bytes, Int64 deadline) {
+void WriteInPlace(const String& fileName, int folder, const String& baseName, int fd, const String& bytes,
+                  Int64 deadline) {
     TState state;
     if (!state.Open(true)) RaiseCannotKeep(fileName, state.Path, state.Why);
-    TFd file(sys::OpenAt(folder, baseName.c_str(), O_RDWR | kOpenFlags));
-    if (file.Fd < 0) RaiseCannotCreate(fileName, errno);
     TKey key;
-    if (const int error = OpenedKey(file.Fd, key)) RaiseCannotCreate(fileName, error);
-    // The file looked at, not another put in its place since.
-    if (key.Inode != old.st_ino || key.Device != old.st_dev) RaiseMoved(fileName);
-    if (!LockFile(file.Fd, deadline)) RaiseBusy(fileName);
+    if (const int error = OpenedKey(fd, key)) RaiseCannotCreate(fileName, error);
+    if (!LockFile(fd, deadline)) RaiseBusy(fileName);
     // Still the file of that name once no other save can change that.
-    if (!NameLeadsTo(folder, baseName, file.Fd)) RaiseMoved(fileName);
+    if (!NameLeadsTo(folder, baseName, fd)) RaiseMoved(fileName);
 
     // The journal's name, free or holding a journal this save settles first; a name taken by
     // anything else is passed over.
@@ -796,7 +818,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
                 name = candidate;
                 break;
             }
-            const TSettled settled = Settle(state, candidate, found.Fd, file.Fd, key, true, true);
+            const TSettled settled = Settle(state, candidate, found.Fd, fd, key, true, true);
             if (!settled.Problem.empty())
                 throw EFCreateError("Cannot create file \"" + fileName + "\". " + settled.Problem);
             if (settled.Torn != TPutBackLeft::None)
@@ -814,14 +836,14 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
     // The old bytes and the new, synced with the folder before the file's first byte is written,
     // the completion mark after the rest.
     String oldBytes;
-    if (!ReadAll(file.Fd, oldBytes)) {
+    if (!ReadAll(fd, oldBytes)) {
         const int error = errno;
         drop();
         RaiseCannotCreate(fileName, error);
     }
     // The path the file has now, by which a journal found on another device (a disk mounted again
     // under another number) tells whether it is there.
-    const String path = PathOf(file.Fd);
+    const String path = PathOf(fd);
     const String body = JournalBody(key, path.empty() ? fileName : path, oldBytes, bytes);
     int error = 0;
     if (!WriteAt(journal.Fd, body.data(), body.size(), 0) || sys::Sync(journal.Fd) != 0 ||
@@ -836,15 +858,15 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
     // The room for the new bytes is reserved first, so a full disk mostly fails before any old
     // byte is overwritten; every byte is written before the file is cut to their length.
     const off_t size = off_t(bytes.size());
-    if (const int reserved = bytes.empty() ? 0 : sys::Allocate(file.Fd, 0, size);
+    if (const int reserved = bytes.empty() ? 0 : sys::Allocate(fd, 0, size);
         reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
         error = reserved;
-    if (error == 0 && !(WriteAt(file.Fd, bytes.data(), bytes.size(), 0) &&
-                        sys::Truncate(file.Fd, size) == 0 && sys::Sync(file.Fd) == 0))
+    if (error == 0 && !(WriteAt(fd, bytes.data(), bytes.size(), 0) &&
+                        sys::Truncate(fd, size) == 0 && sys::Sync(fd) == 0))
         error = errno;
     if (error != 0) {
-        const bool back = WriteAt(file.Fd, oldBytes.data(), oldBytes.size(), 0) &&
-                          sys::Truncate(file.Fd, off_t(oldBytes.size())) == 0 && sys::Sync(file.Fd) == 0;
+        const bool back = WriteAt(fd, oldBytes.data(), oldBytes.size(), 0) &&
+                          sys::Truncate(fd, off_t(oldBytes.size())) == 0 && sys::Sync(fd) == 0;
         if (!back)
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error) +
                                 ". Its old contents are kept in \"" + state.Path + name +
@@ -852,18 +874,19 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, co
         drop();
         RaiseCannotCreate(fileName, error);
     }
-    // Done only where the name still leads to the file written and the file holds the bytes
-    // whole (a program that takes no lock may have written it meanwhile); otherwise the file is
-    // not written again, and its journal, no longer this save's to put back, goes.
-    if (!NameLeadsTo(folder, baseName, file.Fd)) {
+    // Done only where the file holds the bytes whole (a program that takes no lock may have
+    // written it meanwhile) and, looked at last, the name still leads to it (a save that replaces
+    // the file renames once it has waited for this one); otherwise the file is not written again,
+    // and its journal, no longer this save's to put back, goes.
+    String written;
+    const int unread = ReadAll(fd, written) ? 0 : errno;
+    if (!NameLeadsTo(folder, baseName, fd)) {
         drop();
         RaiseMoved(fileName);
     }
-    String written;
-    if (!ReadAll(file.Fd, written)) {
-        const int failed = errno;
+    if (unread != 0) {
         drop();
-        RaiseCannotCreate(fileName, failed);
+        RaiseCannotCreate(fileName, unread);
     }
     if (written != bytes) {
         drop();
@@ -926,6 +949,22 @@ TNewFileNote::~TNewFileNote() {
     sys::Close(FState);
 }
 
+namespace {
+
+// Whether `name` is one a save that replaces a file gives its new file: ".NAME.saving-" and 64
+// random bits in hexadecimal.
+bool IsNewFileName(const String& name) {
+    constexpr std::size_t kBits = 16;
+    const String mark = ".saving-";
+    if (name.size() < 1 + mark.size() + kBits || name[0] != '.') return false;
+    const std::size_t at = name.size() - kBits - mark.size();
+    return name.compare(at, mark.size(), mark) == 0 &&
+           std::all_of(name.end() - kBits, name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+} // namespace
+
 void RemoveKilledNewFiles() {
     TState state;
     if (!state.Open(false)) return;
@@ -939,7 +978,9 @@ void RemoveKilledNewFiles() {
         String text;
         if (!ReadAll(note.Fd, text)) continue;
         // The folder's device and inode number, its path, the new file's name, and its inode
-        // number once it was made: a note without it (a save killed before it) removes nothing.
+        // number once it was made. A note without it is of a save killed about when it made the
+        // file: the file goes where it has a name such a save makes (64 random bits, which
+        // nobody foresees) and is the user's.
         std::vector<String> lines;
         for (std::size_t at = 0, end; (end = text.find('\n', at)) != String::npos; at = end + 1)
             lines.push_back(text.substr(at, end - at));
@@ -954,8 +995,8 @@ void RemoveKilledNewFiles() {
                 IntToStr(Int64(dir.st_dev)) == lines[0].substr(0, space) &&
                 IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) &&
                 sys::StatAt(folder.Fd, lines[1].c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
-                made.st_nlink == 1 && made.st_uid == geteuid() && lines.size() >= 4 &&
-                lines[3] == IntToStr(Int64(made.st_ino)))
+                made.st_nlink == 1 && made.st_uid == geteuid() &&
+                (lines.size() >= 4 ? lines[3] == IntToStr(Int64(made.st_ino)) : IsNewFileName(lines[1])))
                 sys::UnlinkAt(folder.Fd, lines[1].c_str());
         }
         sys::UnlinkAt(state.Fd, name.c_str());

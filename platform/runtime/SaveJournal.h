@@ -49,23 +49,28 @@ bool NameLeadsTo(int folder, const String& name, int fd);
 // Whether the file open as `fd` holds `bytes`, whole and nothing more.
 bool Holds(int fd, const String& bytes);
 
-// Writes `bytes` into the file `baseName` of the folder open as `folder` (looked at as `old`),
-// for `fileName`: the old and the new bytes go first to a synced journal in the state folder, and
-// the journal goes once the file is synced. A journal left by an earlier save of the file is
-// settled first. Waits for the savers' exclusion until `deadline`. Raises EFCreateError "Cannot
-// create file "<fileName>". <reason>".
-void WriteInPlace(const String& fileName, int folder, const String& baseName, const struct stat& old,
-                  const String& bytes, Int64 deadline);
+// The identity of the file open as `fd` (any descriptor, O_PATH too); unknown where it cannot be
+// looked at.
+TFileIdentity IdentityOf(int fd);
 
-// Settles the journal of the file `baseName` of the folder open as `folder`, if the user has one:
-// its old bytes go back where the file is as a killed save of it leaves a file; where they cannot
-// now, Torn says why. Raises EFOpenError "Cannot open file "<fileName>". <reason>" only where the
-// journal or the file cannot be read. With `most` above 0, reads the file's first `most` bytes
-// through the same descriptor afterwards (see RecoverInterruptedSave). Waits for the savers'
+// Writes `bytes` into the file open for reading and writing as `fd`, which is `baseName` of the
+// folder open as `folder`, for `fileName`: the old and the new bytes go first to a synced journal
+// in the state folder, and the journal goes once the file is synced. A journal left by an earlier
+// save of the file is settled first. Waits for the savers' exclusion until `deadline`. Done only
+// where, looked at last, the name still leads to the file, which holds the bytes whole. Raises
+// EFCreateError "Cannot create file "<fileName>". <reason>".
+void WriteInPlace(const String& fileName, int folder, const String& baseName, int fd, const String& bytes,
+                  Int64 deadline);
+
+// Settles the journal of the regular file open as `fd` (for reading and writing where
+// `writable`), if the user has one: its old bytes go back where the file is as a killed save of it
+// leaves a file; where they cannot now, Torn says why. Raises EFOpenError "Cannot open file
+// "<fileName>". <reason>" only where the journal or the file cannot be read. With `most` above 0,
+// reads the file's first `most` bytes through the same descriptor afterwards (see
+// RecoverInterruptedSave), and raises that error where they cannot be read. Waits for the savers'
 // exclusion until `deadline`; where it could not be had nothing is written, the journal stays, and
 // Held says so (and Torn, where the old bytes were due to go back).
-TSaveRecovery Recover(const String& fileName, int folder, const String& baseName, Int64 deadline,
-                      std::size_t most = 0);
+TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadline, std::size_t most = 0);
 
 // The new file of a save that replaces the file: its name is noted in the state folder before it
 // is made, and the note goes when the save ends; a note whose save was killed makes the next save
