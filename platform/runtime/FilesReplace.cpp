@@ -513,7 +513,14 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
     if (sys::Sync(fd) != 0) fail(errno);
     // An in-place save of the old file under way (another user's) is waited for, so that it can
     // see that the file was replaced; a rename mixes no bytes, so it goes ahead all the same.
-    if (replacing) savejournal::LockFile(target.Fd, deadline);
+    if (replacing) {
+        savejournal::LockFile(target.Fd, deadline);
+        // The file put at the name since is not replaced: it is not the file this save is of.
+        if (!savejournal::NameLeadsTo(folder.Fd, baseName, target.Fd)) {
+            drop();
+            savejournal::RaiseMoved(fileName);
+        }
+    }
     if (sys::RenameAt(folder.Fd, temporary.c_str(), baseName.c_str()) != 0) fail(errno);
     if (file != nullptr) *file = savejournal::IdentityOf(fd);
     // The rename lasts once the folder is synced. Until then a crash may bring the old file

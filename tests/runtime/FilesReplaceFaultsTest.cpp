@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -203,20 +204,9 @@ public:
         }
         return bytes;
     }
-    // The next save of the file (without faults, the same way): done, and nothing left beside it
-    // but the new file of a save that ended between making it and noting its inode number, which
-    // no save removes (its user does, here).
+    // The next save of the file (without faults, the same way): done, and nothing left beside it,
+    // not even the new file of a save killed before it noted that file's inode number.
     void ExpectTheNextSaveCleans() const {
-        for (const std::string& name : DirectoryEntries(savejournal::StateFolder())) {
-            if (name.rfind("new-", 0) != 0) continue;
-            // The folder, its path, the new file's name (and, once it is noted, its inode number):
-            // complete lines.
-            const String note = ReadFileBytes(savejournal::StateFolder() + name);
-            std::vector<String> lines;
-            for (std::size_t at = 0, end; (end = note.find('\n', at)) != String::npos; at = end + 1)
-                lines.push_back(note.substr(at, end - at));
-            if (lines.size() == 3) unlink(FDir.File(lines[2]).c_str());
-        }
         ScopedFaults faults;
         ArmWay();
         const TSaveRun run = Save(Path(), kNew);
@@ -610,10 +600,10 @@ TEST(WriteFileSafelyFaults, TheNextOpenPutsBackOnlyWhatAJournalWhoseWriterIsGone
             EXPECT_EQ(recovery.LeftAlone, journal + ".set-aside-1");
             EXPECT_EQ(ReadFileBytes(recovery.LeftAlone), kept);
             EXPECT_TRUE(recovery.Aside.Damaged);
-            // Its lengths add up: what it holds of the file before and after is written beside it.
-            const std::string aside = ExtractFileName(journal) + ".set-aside-1";
-            EXPECT_EQ(folder.Journals(),
-                      (std::vector<std::string>{aside, aside + ".after.dat", aside + ".before.dat"}));
+            // Nothing it holds is believed: no files of the file before and after are written.
+            EXPECT_EQ(recovery.Aside.Before, "");
+            EXPECT_EQ(recovery.Aside.After, "");
+            EXPECT_EQ(folder.Journals(), std::vector<std::string>{ExtractFileName(journal) + ".set-aside-1"});
         } else {
             EXPECT_EQ(recovery.LeftAlone, "");
             EXPECT_EQ(folder.Journals().size(), c.Stays ? 1u : 0u);
@@ -1257,8 +1247,9 @@ TEST(WriteFileSafelyJournal, TheOpenReadsTheFileItJudged) {
     recovery = RecoverInterruptedSave(folder.Path(), 5);
     EXPECT_TRUE(recovery.Read);
     EXPECT_EQ(recovery.Contents, "anoth");
-    EXPECT_FALSE(RecoverInterruptedSave(folder.Dir().File("missing.dat"), 5).Read);
-    EXPECT_FALSE(RecoverInterruptedSave(folder.Dir().Path(), 5).Read);
+    // What cannot be read is refused, not left for another open by name.
+    EXPECT_THROW(RecoverInterruptedSave(folder.Dir().File("missing.dat"), 5), EFOpenError);
+    EXPECT_THROW(RecoverInterruptedSave(folder.Dir().Path(), 5), EFOpenError);
 }
 
 // The journal belongs to the file, not to a name: a save in place killed through one name is put
@@ -2322,6 +2313,337 @@ TEST(WriteFileSafelyJournal, ANewFileNoteWithoutItsInodeRemovesNothing) {
     EXPECT_TRUE(run.Saved) << run.Error;
     EXPECT_EQ(ReadFileBytes(kept), "someone's file of that name");
     EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>());
+}
+
+// The name of the user `uid`, or its number where it has none.
+std::string UserName(uid_t uid) {
+    const passwd* entry = getpwuid(uid);
+    return entry != nullptr ? std::string(entry->pw_name) : std::to_string(uid);
+}
+
+// The place (from 1) of the call a save makes after the first call `after` picks, in the calls a
+// save of the same file made before; 0 where none is picked.
+int CallAfter(const std::vector<TFileCallRecord>& calls,
+              const std::function<bool(const TFileCallRecord&)>& after, bool last = false) {
+    int found = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (after(calls[i])) {
+            found = int(i) + 2;
+            if (!last) break;
+        }
+    return found;
+}
+
+// A colleague's own file, which the group may write, renamed onto the name of the owner's file
+// while the owner saves it: after the name was followed, after the journal of a killed save was
+// settled (before the save's first write), and after the save's last sync, as its bytes are read
+// back. The colleague's file gets none of the owner's bytes, and the save is not reported
+// done, whichever way it goes about the file.
+TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsBytes) {
+    constexpr uid_t kColleague = 4646;
+    const String theirs = "the colleague's own file";
+    struct Moment {
+        const char* Name;
+        std::function<int(const std::vector<TFileCallRecord>&)> At;
+    };
+    const Moment moments[] = {
+        {"after the name was followed",
+         [](const auto& calls) {
+             return CallAfter(calls, [](const TFileCallRecord& c) {
+                 return c.Call == TFileCall::Open && c.Name == "radio.dat";
+             });
+         }},
+        {"before the save's first write",
+         [](const auto& calls) {
+             return CallAfter(calls, [](const TFileCallRecord& c) { return c.Call == TFileCall::Write; }) - 1;
+         }},
+        {"after the last sync, before the read-back",
+         [](const auto& calls) {
+             const int synced =
+                 CallAfter(calls, [](const TFileCallRecord& c) { return c.Call == TFileCall::Sync; }, true);
+             for (std::size_t i = std::size_t(std::max(synced, 1)) - 1; i < calls.size(); ++i)
+                 if (calls[i].Call == TFileCall::Read) return int(i) + 1;
+             return 0;
+         }},
+    };
+    for (const TWay& way : kWays) {
+        if (way.JournalNameTaken) continue;
+        for (const Moment& moment : moments) {
+            SCOPED_TRACE(std::string(way.Name) + ", " + moment.Name);
+            TSaveFolder folder(way);
+            if (!folder.Usable()) continue;
+            folder.Reset();
+            // The calls of a save that finds the state folder made, as the save below does.
+            MadeStateFolder();
+            std::vector<TFileCallRecord> calls;
+            {
+                ScopedFaults faults;
+                folder.ArmWay();
+                faults.Arm({TFileCall::Any, 100000000, EIO});
+                ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
+                calls = filefaults::Records();
+            }
+            folder.Reset();
+            const int at = moment.At(calls);
+            ASSERT_GT(at, 0);
+            const std::string made = folder.Dir().File("theirs.dat");
+            WriteFileBytes(made, theirs);
+            ASSERT_EQ(chmod(made.c_str(), 0666), 0);
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(made.c_str(), kColleague, kColleague), 0);
+            }
+            TSaveRun run;
+            {
+                ScopedFaults faults;
+                folder.ArmWay();
+                TFileFault swap{TFileCall::Any, at, 0};
+                swap.Before = [&] { ASSERT_EQ(rename(made.c_str(), folder.Path().c_str()), 0); };
+                const int fault = faults.Arm(swap);
+                run = Save(folder.Path(), kNew);
+                EXPECT_EQ(filefaults::Fired(fault), 1);
+            }
+            EXPECT_EQ(ReadFileBytes(folder.Path()), theirs);
+            EXPECT_FALSE(run.Saved);
+            EXPECT_NE(run.Error.find("The file was replaced or moved while it was being saved."), String::npos)
+                << run.Error;
+            EXPECT_EQ(StateJournals(), std::vector<std::string>());
+            std::vector<std::string> names = folder.Names();
+            EXPECT_EQ(DirectoryEntries(folder.Dir().Path()), names);
+        }
+    }
+}
+
+// An inode number is given again as soon as it is free: a file made under the number of the file
+// that was opened, after that one went, is not it, and a Save of the data does not write it.
+TEST(WriteFileSafelyJournal, AFileMadeUnderTheInodeNumberOfTheOpenedOneIsAnotherFile) {
+    TempDir dir;
+    const std::string path = dir.File("radio.dat");
+    WriteFileBytes(path, kOld);
+    const TFileIdentity opened = RecoverInterruptedSave(path, 1 << 20).File;
+    ASSERT_TRUE(opened.Known());
+    if (!opened.Born) GTEST_SKIP() << "the file system keeps no birth times";
+    const String refused = "Cannot create file \"" + path +
+                           "\". It is no longer the file that was opened (it is now a file of " +
+                           UserName(geteuid()) + "'s); Save As saves over it.";
+    // As the file that was opened, made earlier under the same number.
+    TFileIdentity earlier = opened;
+    earlier.BornNanoseconds = (earlier.BornNanoseconds + 1) % 1000000000u;
+    try {
+        WriteFileSafely(path, kNew, &earlier);
+        ADD_FAILURE() << "saved into another file";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message, refused);
+    }
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    TFileIdentity same = opened;
+    WriteFileSafely(path, kNew, &same);
+    EXPECT_EQ(ReadFileBytes(path), kNew);
+
+    // And for real: the file goes, and files are made until one gets its number.
+    const TFileIdentity saved = same;
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    std::string reused;
+    for (int n = 0; n < 500 && reused.empty(); ++n) {
+        const std::string made = dir.File("made-" + std::to_string(n));
+        WriteFileBytes(made, "another file");
+        struct stat info {};
+        ASSERT_EQ(stat(made.c_str(), &info), 0);
+        if (info.st_ino == saved.Inode) reused = made;
+    }
+    if (reused.empty()) {
+        std::cout << "the file system gave the number to none of 500 new files\n";
+        return;
+    }
+    ASSERT_EQ(rename(reused.c_str(), path.c_str()), 0);
+    TFileIdentity before = saved;
+    try {
+        WriteFileSafely(path, kNew, &before);
+        ADD_FAILURE() << "saved into another file of the same inode number";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message, refused);
+    }
+    EXPECT_EQ(ReadFileBytes(path), "another file");
+}
+
+// A name that leads to a pipe (or another thing that is not a file) is never opened, which would
+// hold the program until someone writes into the pipe: the open and the save say what it is.
+TEST(WriteFileSafelyJournal, ANameThatLeadsToAPipeIsRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("pipe", dir.File("link").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0755), 0);
+    struct Case {
+        const char* Name;
+        String Why;
+    };
+    const Case cases[] = {{"pipe", "It is a pipe, not a file."},
+                          {"link", "It is a pipe, not a file."},
+                          {"folder", "Is a directory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir.File(c.Name);
+        try {
+            RecoverInterruptedSave(path, 1 << 20);
+            ADD_FAILURE() << "opened";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message, "Cannot open file \"" + path + "\". " + c.Why);
+        }
+        // Without reading, the look for a killed save is silent.
+        EXPECT_FALSE(RecoverInterruptedSave(path).Read);
+        const TSaveRun run = Save(path, kNew);
+        EXPECT_EQ(run.Error, "Cannot create file \"" + path + "\". " + c.Why);
+        try {
+            CheckFileCanBeWritten(path);
+            ADD_FAILURE() << "taken for a file to write";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message, "Cannot create file \"" + path + "\". " + c.Why);
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(lstat(dir.File("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"folder", "link", "pipe"}));
+    // A name that is not there is no file to open.
+    try {
+        RecoverInterruptedSave(dir.File("none"), 1 << 20);
+        ADD_FAILURE() << "opened";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message, "Cannot open file \"" + dir.File("none") + "\". No such file or directory");
+    }
+}
+
+// A killed save's journal that cannot be written now (the state folder's file system mounted
+// read-only after an error): the open goes on with the file as it is and says that a save did not
+// finish and why its old contents were not put back; the journal stays for a later open.
+TEST(WriteFileSafelyJournal, AJournalThatCannotBeWrittenNowIsReportedWithTheTornFile) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    const String old = String(1500, 'o');
+    folder.Reset(old);
+    KillSave(folder.Path(), kNew, TFileCall::Truncate);
+    const String torn = ReadFileBytes(folder.Path());
+    ASSERT_NE(torn, old);
+    const std::vector<std::string> journals = StateJournals();
+    ASSERT_EQ(journals.size(), 1u);
+    TSaveRecovery recovery;
+    {
+        ScopedFaults faults;
+        TFileFault readOnly{TFileCall::Open, 1, EROFS};
+        readOnly.Name = journals[0];
+        faults.Arm(readOnly);
+        recovery = OpenedWithoutRefusal(folder.Path());
+    }
+    EXPECT_FALSE(recovery.Restored);
+    EXPECT_EQ(recovery.Torn, TPutBackLeft::Failed);
+    EXPECT_EQ(recovery.Kept, savejournal::StateFolder() + journals[0]);
+    EXPECT_EQ(recovery.Why, "its journal \"" + savejournal::StateFolder() + journals[0] +
+                                "\" cannot be written: Read-only file system");
+    EXPECT_EQ(ReadFileBytes(folder.Path()), torn);
+    EXPECT_EQ(StateJournals(), journals);
+    // Once it can be, the old contents go back.
+    EXPECT_TRUE(OpenedWithoutRefusal(folder.Path()).Restored);
+    EXPECT_EQ(folder.Bytes(), old);
+}
+
+// A complete journal whose lengths add up but whose checksum fails is checked a piece at a time,
+// never held whole, and set aside without files of what it holds: nothing in it is believed.
+TEST(WriteFileSafelyJournal, ADamagedJournalIsCheckedInPiecesAndNothingOfItIsWrittenOut) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    const std::string state = MadeStateFolder();
+    const std::string journal = state + JournalNamesOf(folder.Path())[0];
+    constexpr std::uint64_t kHalf = std::uint64_t(32) << 20;
+    std::string header = "KOVSAVE3";
+    for (const std::uint64_t value : {std::uint64_t(0), std::uint64_t(0), std::uint64_t(0), std::uint64_t(0),
+                                      std::uint64_t(0), std::uint64_t(0), kHalf, kHalf, std::uint64_t(1)})
+        Put64(header, value);
+    ASSERT_EQ(header.size(), 80u);
+    WriteFileBytes(journal, header);
+    const off_t size = off_t(80 + 2 * kHalf + 8);
+    ASSERT_EQ(truncate(journal.c_str(), size), 0);
+    const int fd = open(journal.c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(fd, "COMPLETE", 8, size - 8), 8);
+    close(fd);
+    struct stat info {};
+    ASSERT_EQ(stat(journal.c_str(), &info), 0);
+    TSaveRecovery recovery;
+    std::size_t reads = 0;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Any, 100000000, EIO});
+        recovery = OpenedWithoutRefusal(folder.Path());
+        for (const TFileCallRecord& call : filefaults::Records())
+            if (call.Call == TFileCall::Read && call.Inode == info.st_ino) ++reads;
+    }
+    EXPECT_GE(reads, std::size_t(2 * kHalf >> 20)) << "the journal was read in larger pieces";
+    EXPECT_TRUE(recovery.Aside.Damaged);
+    EXPECT_EQ(recovery.LeftAlone, journal + ".set-aside-1");
+    EXPECT_EQ(recovery.Aside.Before, "");
+    EXPECT_EQ(recovery.Aside.After, "");
+    EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>{ExtractFileName(journal) + ".set-aside-1"});
+    EXPECT_EQ(folder.Bytes(), kOld);
+    std::filesystem::remove_all(state);
+}
+
+// A save that replaces the file, killed at each call from its new file's name being noted to the
+// rename: the next save leaves nothing beside the file, the new file made but not yet noted with
+// its inode number included. A file of the user's at a name no save makes stays.
+TEST(WriteFileSafelyJournal, ANewFileLeftByAKilledSaveGoesAtTheNextSaveWhereverTheKill) {
+    TSaveFolder folder(kWays[int(TWayKind::Replaced)]);
+    folder.Reset();
+    MadeStateFolder();
+    std::vector<TFileCallRecord> calls;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Any, 100000000, EIO});
+        ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
+        calls = filefaults::Records();
+    }
+    auto isNewFile = [](const TFileCallRecord& c) { return c.Name.rfind(".radio.dat.saving-", 0) == 0; };
+    const int made = CallAfter(calls, isNewFile) - 1;
+    const int renamed = CallAfter(calls, [](const TFileCallRecord& c) { return c.Call == TFileCall::Rename; }) - 1;
+    ASSERT_GT(made, 0);
+    ASSERT_GT(renamed, made);
+    WriteFileBytes(folder.Dir().File(".radio.dat.saving-mine"), "the user's own notes");
+    for (int n = made; n <= renamed; ++n) {
+        SCOPED_TRACE("killed before call " + std::to_string(n) + " (" + filefaults::Name(calls[std::size_t(n) - 1].Call) + ")");
+        folder.Reset();
+        KillSave(folder.Path(), kNew, TFileCall::Any, n);
+        ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
+        EXPECT_EQ(DirectoryEntries(folder.Dir().Path()),
+                  (std::vector<std::string>{".radio.dat.saving-mine", "radio.dat"}));
+        EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>());
+    }
+}
+
+// A document (a file of a report) is never made through a link at its name that leads to no file,
+// the user's own either; data files are, as they always were.
+TEST(WriteFileSafelyJournal, ADocumentIsNotMadeThroughALinkThatLeadsToNoFile) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0755), 0);
+    const std::string link = dir.File("chan.pdf");
+    ASSERT_EQ(symlink("elsewhere/made.pdf", link.c_str()), 0);
+    const String refused = "Cannot create file \"" + link + "\". It is a link of " +
+                           UserName(geteuid()) +
+                           "'s to \"elsewhere/made.pdf\", which leads to no file, and a link is not followed to make one.";
+    try {
+        CheckFileCanBeWritten(link, TNameRule::Document);
+        ADD_FAILURE() << "taken for a file to write";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message, refused);
+    }
+    try {
+        WriteFileSafely(link, kNew, nullptr, TNameRule::Document);
+        ADD_FAILURE() << "made through the link";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message, refused);
+    }
+    EXPECT_EQ(DirectoryEntries(dir.File("elsewhere")), std::vector<std::string>());
+    CheckFileCanBeWritten(link);
+    WriteFileSafely(link, kNew);
+    EXPECT_EQ(ReadFileBytes(dir.File("elsewhere/made.pdf")), kNew);
+    // Once it leads to a file, a document replaces that file.
+    WriteFileSafely(link, kOld, nullptr, TNameRule::Document);
+    EXPECT_EQ(ReadFileBytes(dir.File("elsewhere/made.pdf")), kOld);
 }
 
 } // namespace
