@@ -265,6 +265,51 @@ TEST_F(MainFrmSaveFaultsTest, ASaveWritesOnlyTheFileThatWasOpened) {
     }
 }
 
+// A Save As that failed once it had made its file (its bytes could not be read back) leaves the data
+// with the file that was opened: Save writes that file, without a word.
+TEST_F(MainFrmSaveFaultsTest, AFailedSaveAsLeavesTheDataTheFileThatWasOpened) {
+    const std::string path = File("radio.dat"), other = File("other.dat");
+    const String first = SaveChannelOneAt451(path);
+    Grid->WriteForeText(ccRx, 2, "452");
+    {
+        ScopedFaults faults;
+        filefaults::Arm({TFileCall::Read, 1, EIO, true});
+        TScopedDialogScript dialogs;
+        dialogs.ChooseFiles({other});
+        TScopedPromptScript prompts({IDOK});
+        EXPECT_FALSE(Frame->SaveData(4));
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text.rfind("Cannot create file \"" + other + "\".", 0), 0u)
+            << prompts.Prompts()[0].Text;
+    }
+    EXPECT_EQ(Frame->FileName, path);
+    EXPECT_TRUE(AppState->Modified);
+    TScopedPromptScript prompts;
+    EXPECT_TRUE(Frame->SaveData(3));
+    EXPECT_EQ(prompts.Prompts().size(), 0u);
+    EXPECT_FALSE(AppState->Modified);
+    // The file holds the data (all but the header's date).
+    const String saved = ReadFileBytes(path);
+    EXPECT_NE(saved, first);
+    EXPECT_EQ(saved.substr(16), Data().substr(16, saved.size() - 16));
+}
+
+// A pipe put at a data file's name (anyone who may write the folder can) is refused at once, with
+// the reason; opening it would wait until someone writes into it. The data keep their file.
+TEST_F(MainFrmSaveFaultsTest, APipeAtTheNameIsRefusedWithoutWaiting) {
+    const std::string path = File("radio.dat"), pipe = File("pipe.dat");
+    const String saved = SaveChannelOneAt451(path);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    TScopedDialogScript dialogs;
+    dialogs.ChooseFiles({pipe});
+    TScopedPromptScript prompts({IDOK});
+    Frame->OpenData();
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, "Cannot open file \"" + pipe + "\". It is a pipe, not a file.");
+    EXPECT_EQ(Frame->FileName, path);
+    EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, MainFrmSaveFaultsPathTest,
                          ::testing::Values(TSavePath::Replaced, TSavePath::InPlaceForItsGroup,
                                            TSavePath::InPlaceForASecondName),
