@@ -171,6 +171,18 @@ public:
     virtual TPrintStartFailure LastStartFailure() const { return {}; }
 };
 
+// A file that a caller names for a document (print to file) is written as a save writes a file of
+// reports (WriteFileSafely with TNameRule::Document): whole, once the document is complete, beside
+// the file that is there and renamed over it, never through another user's link (at the name or on
+// its way) nor through a link that leads to no file; a failure leaves the file that was there as
+// it was. Nothing is made or emptied before.
+// Why a document cannot go into the file now, as CheckFileCanBeWritten judges it; File empty
+// where it can.
+TPrintStartFailure PrintCheckDocumentFile(const String& file);
+// Writes a complete document into the file; why it could not (the file is then as it was), File
+// empty where it was written.
+TPrintStartFailure PrintWriteDocumentFile(const String& file, const String& bytes);
+
 // Installs the printers (null: none). Returns the backend installed before.
 TPrintBackend* PrintSetBackend(TPrintBackend* backend);
 TPrintBackend* PrintGetBackend();
