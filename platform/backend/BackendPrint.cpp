@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegion>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -274,7 +275,8 @@ private:
     void Remove(const struct stat& ours) {
         const QByteArray path = QFile::encodeName(FPath);
         struct stat now {};
-        if (filecalls::LStat(path.constData(), &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino)
+        if (filecalls::LStat(path.constData(), &now) == 0 && now.st_dev == ours.st_dev &&
+            now.st_ino == ours.st_ino)
             filecalls::UnlinkAt(AT_FDCWD, path.constData());
     }
     int SyncFolder() {
@@ -368,6 +370,9 @@ private:
     int FDpi = 600;
 };
 
+// A document on a machine printer. With an output file the printer's driver prints it into a file
+// of a folder of the program's own first, which goes into the output file once the document is
+// complete, as a document's file does (PrintWriteDocumentFile).
 class PrinterJob : public TPrintJob {
 public:
     PrinterJob(const QPrinterInfo& info, const TPrinterInfo& printer, const QString& title,
@@ -376,7 +381,14 @@ public:
         FPrinter.setFullPage(true);
         FPrinter.setDocName(title);
         FPrinter.setCreator(QStringLiteral("KOV-571 Programmer"));
-        if (!output.isEmpty()) FPrinter.setOutputFileName(output);
+        if (!output.isEmpty()) {
+            FScratch = std::make_unique<QTemporaryDir>();
+            // The output file's suffix, by which the driver chooses what it writes.
+            const QString suffix = QFileInfo(output).suffix();
+            if (FScratch->isValid())
+                FPrinter.setOutputFileName(
+                    FScratch->filePath(suffix.isEmpty() ? QStringLiteral("document") : "document." + suffix));
+        }
         FPrinter.setCopyCount(std::max(1, s.Copies));
         FPrinter.setCollateCopies(s.Collate);
         FPrinter.setDuplex(s.Duplex == DMDUP_VERTICAL     ? QPrinter::DuplexLongSide
@@ -414,17 +426,40 @@ public:
     }
     TPrintCanvas& Canvas() override { return FCanvas; }
     bool EndPage() override { return true; }
-    bool Finish() override { return FPages == 0 || FPainter.end(); }
+    bool Finish() override {
+        if (FPages == 0) return true;
+        if (!FPainter.end()) return false;
+        if (!FScratch) return true;
+        QFile printed(FPrinter.outputFileName());
+        QByteArray bytes;
+        if (printed.open(QIODevice::ReadOnly)) bytes = printed.readAll();
+        // The drivers do not say when a write of theirs fails; a PDF they wrote whole ends with
+        // its end mark.
+        if (printed.error() != QFileDevice::NoError ||
+            (bytes.startsWith("%PDF") && !bytes.trimmed().endsWith("%%EOF"))) {
+            FFailure = {S(FOutput), EIO, {}};
+            return false;
+        }
+        FFailure = PrintWriteDocumentFile(S(FOutput), String(bytes.constData(), std::size_t(bytes.size())));
+        return FFailure.File.empty();
+    }
+    TPrintStartFailure FinishFailure() const override { return FFailure; }
     void Abort() override {
         FPrinter.abort();
         if (FPainter.isActive()) FPainter.end();
-        if (!FOutput.isEmpty()) QFile::remove(FOutput);
+    }
+    // Why the document cannot be printed into its output file; File empty where it can.
+    TPrintStartFailure StartFailure() const {
+        if (!FScratch || FScratch->isValid()) return {};
+        return {S(FOutput), EIO, S(FScratch->errorString())};
     }
 
 private:
     TPrinterInfo FPrinterInfo;
+    std::unique_ptr<QTemporaryDir> FScratch; // with an output file: where the driver prints
     QPrinter FPrinter;
     QString FOutput;
+    TPrintStartFailure FFailure;
     QPainter FPainter;
     QtCanvas FCanvas;
     int FPages = 0;
@@ -607,7 +642,14 @@ std::unique_ptr<TPrintJob> TQtPrintBackend::StartJob(const TPrinterInfo& printer
     }
     QPrinterInfo info = QPrinterInfo::printerInfo(Q(printer.Name));
     if (info.isNull()) return nullptr;
-    return std::make_unique<PrinterJob>(info, printer, Q(title), Q(output), settings);
+    if (!output.empty()) {
+        FLastStartFailure = PrintCheckDocumentFile(output);
+        if (!FLastStartFailure.File.empty()) return nullptr;
+    }
+    auto job = std::make_unique<PrinterJob>(info, printer, Q(title), Q(output), settings);
+    FLastStartFailure = job->StartFailure();
+    if (!FLastStartFailure.File.empty()) return nullptr;
+    return job;
 }
 
 std::unique_ptr<TRawPrintJob> TQtPrintBackend::StartRawJob(const TPrinterInfo& printer, const String& title) {

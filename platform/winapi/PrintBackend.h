@@ -132,9 +132,11 @@ public:
     virtual bool EndPage() = 0;
     // The document is complete and goes to the printer (or its file).
     virtual bool Finish() = 0;
-    // Why the last Finish failed, where a file could not be written (which is then removed).
+    // Why the last Finish failed, where a file could not be written (a file named for the
+    // document is then as it was, one the printer chose itself is removed).
     virtual TPrintStartFailure FinishFailure() const { return {}; }
-    // Nothing of the document is printed; a file it was writing is removed.
+    // Nothing of the document is printed: a file named for it is as it was, one the printer chose
+    // itself is removed.
     virtual void Abort() = 0;
     // The file the printer put the document into of its own choice (no output was named), which
     // the user is told of once the document is complete; empty when the caller named the file or
@@ -149,7 +151,8 @@ public:
     virtual bool Write(const void* data, std::size_t count) = 0;
     // The document is complete and goes to the printer (or its file).
     virtual bool Finish() = 0;
-    // Nothing of the document is printed; a file it was writing is removed.
+    // Nothing of the document is printed: a file named for it is as it was, one the printer chose
+    // itself is removed.
     virtual void Abort() = 0;
     // As TPrintJob::ChosenFile.
     virtual String ChosenFile() const { return String(); }

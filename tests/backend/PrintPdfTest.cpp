@@ -831,7 +831,8 @@ TEST_F(PrintPdfTest, APrintToAFileFollowsOnlyTheLinksASaveOfADocumentWould) {
         {"a colleague's link to the user's folder", true, "docs", own, "docs/f1.dat",
          "It leads through \"" + shared + "/docs\", a link of 4646's to \"" + own + notFollowed},
         {"a colleague's link that leads to no file", true, "new.pdf", own + "/new.pdf", "new.pdf",
-         "It leads through \"" + shared + "/new.pdf\", a link of 4646's to \"" + own + "/new.pdf" + notFollowed},
+         "It leads through \"" + shared + "/new.pdf\", a link of 4646's to \"" + own + "/new.pdf" +
+             notFollowed},
         {"the user's own link that leads to no file", false, "new.pdf", own + "/new.pdf", "new.pdf",
          "It is a link of " + me + "'s to \"" + own +
              "/new.pdf\", which leads to no file, and a link is not followed to make one."},
@@ -872,7 +873,8 @@ TEST_F(PrintPdfTest, APrintToAFileFollowsOnlyTheLinksASaveOfADocumentWould) {
             }
             EXPECT_TRUE(std::filesystem::is_symlink(link));
             if (c.Reason.empty()) {
-                EXPECT_EQ(testsupport::ReadFileBytes(data).substr(0, raw ? 9 : 5), raw ? "raw bytes" : "%PDF-");
+                EXPECT_EQ(testsupport::ReadFileBytes(data).substr(0, raw ? 9 : 5),
+                          raw ? "raw bytes" : "%PDF-");
                 continue;
             }
             EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
@@ -944,7 +946,8 @@ TEST_F(PrintPdfTest, APrintThatCannotBeWrittenWholeKeepsTheFileItWouldReplace) {
         TFileCall Call;
         int Error;
     };
-    const Fault faults[] = {{"a full disk", TFileCall::Write, ENOSPC}, {"a failing sync", TFileCall::Sync, EIO}};
+    const Fault faults[] = {{"a full disk", TFileCall::Write, ENOSPC},
+                            {"a failing sync", TFileCall::Sync, EIO}};
     for (const Fault& f : faults) {
         for (const bool raw : {false, true}) {
             for (const bool chosen : {false, true}) {
@@ -968,7 +971,8 @@ TEST_F(PrintPdfTest, APrintThatCannotBeWrittenWholeKeepsTheFileItWouldReplace) {
                     EXPECT_TRUE(testsupport::DirectoryEntries(home).empty());
                 } else {
                     EXPECT_EQ(testsupport::ReadFileBytes(file), "old");
-                    EXPECT_EQ(testsupport::DirectoryEntries(files), std::vector<std::string>{ExtractFileName(file)});
+                    EXPECT_EQ(testsupport::DirectoryEntries(files),
+                              std::vector<std::string>{ExtractFileName(file)});
                     std::filesystem::remove(file);
                 }
             }
@@ -984,5 +988,6 @@ TEST_F(PrintPdfTest, APrintThatCannotBeWrittenWholeKeepsTheFileItWouldReplace) {
     EXPECT_EQ(testsupport::DirectoryEntries(files), std::vector<std::string>{"named.pdf"});
     if (Run("command -v pdfinfo") != 0) GTEST_SKIP() << "poppler-utils are not installed";
     ASSERT_EQ(Run("pdfinfo '" + named + "' > '" + FDir.File("info.txt") + "'"), 0);
-    EXPECT_TRUE(std::regex_search(testsupport::ReadFileBytes(FDir.File("info.txt")), std::regex("Pages:\\s+1\n")));
+    EXPECT_TRUE(
+        std::regex_search(testsupport::ReadFileBytes(FDir.File("info.txt")), std::regex("Pages:\\s+1\n")));
 }
