@@ -92,10 +92,11 @@ bool TpvrPreviewPages::LoadFromFile(const String& fileName, bool loadEvenIfMissi
 void TpvrPreviewPages::SaveToFile(const String& fileName) {
     // The document is written aside first and then replaces the file whole: a save that fails
     // half-way keeps the file that was there, and pages still served from that file (a partial
-    // load) are read before it changes.
+    // load) are read before it changes. A file of reports is made through no link that leads to
+    // no file.
     TStringStream text;
     SaveToStream(&text);
-    WriteFileSafely(fileName, text.GetDataString());
+    WriteFileSafely(fileName, text.GetDataString(), nullptr, TNameRule::Document);
 }
 
 void TpvrPreviewPages::DoLoadFromStream() {

@@ -2,9 +2,11 @@
 // machine's printers on QPrinter.
 #include "platform/backend/BackendPrint.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
 #include <QImage>
@@ -16,8 +18,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegion>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/runtime/FileFaults.h"
@@ -223,11 +227,77 @@ private:
 // Device pixels of the printer at a resolution for tenths of a millimetre.
 double Pixels(long long tenths, int dpi) { return std::llround(tenths * dpi / 254.0); }
 
+// A file the printer made for a document at home, of its own choice (CreateDocumentFile), open
+// for writing: the document goes into it once all of it is there, through the file calls, each
+// write checked, and synced. A file that could not be filled, or of a document that was dropped,
+// is removed again where its name still leads to it: it never held anything else.
+class HomeFile {
+public:
+    ~HomeFile() { Drop(); }
+
+    // Writes the bytes whole and makes them last; 0, or the errno (the file is then removed).
+    int Fill(const String& bytes) {
+        struct stat ours {};
+        const bool known = filecalls::FStat(FFd, &ours) == 0;
+        int error = 0;
+        for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+            const ssize_t n = filecalls::Write(FFd, bytes.data() + done, bytes.size() - done, off_t(done));
+            if (n > 0)
+                done += std::size_t(n);
+            else if (n == 0)
+                error = EIO;
+            else if (errno != EINTR)
+                error = errno;
+        }
+        if (error == 0 && filecalls::Sync(FFd) != 0) error = errno;
+        if (filecalls::Close(FFd) != 0 && error == 0) error = errno;
+        FFd = -1;
+        // The new name lasts once the folder is synced.
+        if (error == 0) error = SyncFolder();
+        if (error != 0 && known) Remove(ours);
+        return error;
+    }
+    // Removes the file (a document that was dropped, or had no pages).
+    void Drop() {
+        if (FFd < 0) return;
+        struct stat ours {};
+        const bool known = filecalls::FStat(FFd, &ours) == 0;
+        filecalls::Close(FFd);
+        FFd = -1;
+        if (known) Remove(ours);
+    }
+
+    int FFd = -1;
+    QString FPath;
+
+private:
+    // Removes the name where it still leads to the file that was made (`ours`).
+    void Remove(const struct stat& ours) {
+        const QByteArray path = QFile::encodeName(FPath);
+        struct stat now {};
+        if (filecalls::LStat(path.constData(), &now) == 0 && now.st_dev == ours.st_dev &&
+            now.st_ino == ours.st_ino)
+            filecalls::UnlinkAt(AT_FDCWD, path.constData());
+    }
+    int SyncFolder() {
+        const QByteArray folder = QFile::encodeName(QFileInfo(FPath).absolutePath());
+        const int fd = filecalls::Open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder that may not be read cannot be synced by itself: its file was.
+        if (fd < 0) return 0;
+        const int error = filecalls::Sync(fd) == 0 ? 0 : errno;
+        filecalls::Close(fd);
+        return error;
+    }
+};
+
+// A document drawn into a PDF in memory, which goes into its file only when it is complete: a
+// file at home that the printer chose (`home`), or the file the caller named, written as a
+// document's file is (PrintWriteDocumentFile).
 class PdfJob : public TPrintJob {
 public:
-    // file: open for writing at path; chosen: the printer chose the path itself.
-    PdfJob(std::unique_ptr<QFile> file, const QString& path, const QString& title, bool chosen)
-        : FFile(std::move(file)), FPath(path), FChosen(chosen), FWriter(FFile.get()) {
+    PdfJob(std::unique_ptr<HomeFile> home, const QString& path, const QString& title)
+        : FHome(std::move(home)), FPath(path), FWriter(&FBuffer) {
+        FBuffer.open(QIODevice::WriteOnly);
         FWriter.setTitle(title);
         FWriter.setCreator(QStringLiteral("KOV-571 Programmer"));
     }
@@ -259,37 +329,40 @@ public:
     TPrintCanvas& Canvas() override { return FCanvas; }
     bool EndPage() override { return true; }
     bool Finish() override {
-        // A document without pages leaves no file behind.
+        // A document without pages leaves no file behind, and the file that was there as it was.
         if (FPages == 0) {
-            FFile->close();
-            return QFile::remove(FPath) || !QFile::exists(FPath);
+            if (FHome) FHome->Drop();
+            return true;
         }
-        const bool ended = FPainter.end();
-        const bool written = FFile->flush() && FFile->error() == QFileDevice::NoError;
-        const QString reason = FFile->errorString();
-        FFile->close();
-        FDone = ended && written && FFile->error() == QFileDevice::NoError;
-        if (!FDone) {
-            // A document cut short (a full disk) is no document: its file goes, and why is said.
-            FFailure = {S(FPath), EIO, FFile->error() != QFileDevice::NoError ? S(reason) : String()};
-            QFile::remove(FPath);
+        if (!FPainter.end()) {
+            Abort();
+            FFailure = {S(FPath), EIO, {}};
+            return false;
         }
+        FBuffer.close();
+        const String bytes(FBytes.constData(), std::size_t(FBytes.size()));
+        if (FHome) {
+            if (const int error = FHome->Fill(bytes)) FFailure = {S(FPath), error, {}};
+        } else {
+            FFailure = PrintWriteDocumentFile(S(FPath), bytes);
+        }
+        FDone = FFailure.File.empty();
         return FDone;
     }
     TPrintStartFailure FinishFailure() const override { return FFailure; }
     void Abort() override {
         if (FPainter.isActive()) FPainter.end();
-        FFile->close();
-        QFile::remove(FPath);
+        if (FHome) FHome->Drop();
     }
-    String ChosenFile() const override { return FChosen && FDone ? S(FPath) : String(); }
+    String ChosenFile() const override { return FHome && FDone ? S(FPath) : String(); }
 
 private:
-    std::unique_ptr<QFile> FFile; // before the writer, which writes into it
+    std::unique_ptr<HomeFile> FHome; // null: the caller named the file
     QString FPath;
-    bool FChosen;
     bool FDone = false;
     TPrintStartFailure FFailure;
+    QByteArray FBytes;
+    QBuffer FBuffer{&FBytes}; // before the writer, which writes into it
     QPdfWriter FWriter;
     QPainter FPainter;
     QtCanvas FCanvas;
@@ -297,6 +370,9 @@ private:
     int FDpi = 600;
 };
 
+// A document on a machine printer. With an output file the printer's driver prints it into a file
+// of a folder of the program's own first, which goes into the output file once the document is
+// complete, as a document's file does (PrintWriteDocumentFile).
 class PrinterJob : public TPrintJob {
 public:
     PrinterJob(const QPrinterInfo& info, const TPrinterInfo& printer, const QString& title,
@@ -305,7 +381,14 @@ public:
         FPrinter.setFullPage(true);
         FPrinter.setDocName(title);
         FPrinter.setCreator(QStringLiteral("KOV-571 Programmer"));
-        if (!output.isEmpty()) FPrinter.setOutputFileName(output);
+        if (!output.isEmpty()) {
+            FScratch = std::make_unique<QTemporaryDir>();
+            // The output file's suffix, by which the driver chooses what it writes.
+            const QString suffix = QFileInfo(output).suffix();
+            if (FScratch->isValid())
+                FPrinter.setOutputFileName(
+                    FScratch->filePath(suffix.isEmpty() ? QStringLiteral("document") : "document." + suffix));
+        }
         FPrinter.setCopyCount(std::max(1, s.Copies));
         FPrinter.setCollateCopies(s.Collate);
         FPrinter.setDuplex(s.Duplex == DMDUP_VERTICAL     ? QPrinter::DuplexLongSide
@@ -343,17 +426,40 @@ public:
     }
     TPrintCanvas& Canvas() override { return FCanvas; }
     bool EndPage() override { return true; }
-    bool Finish() override { return FPages == 0 || FPainter.end(); }
+    bool Finish() override {
+        if (FPages == 0) return true;
+        if (!FPainter.end()) return false;
+        if (!FScratch) return true;
+        QFile printed(FPrinter.outputFileName());
+        QByteArray bytes;
+        if (printed.open(QIODevice::ReadOnly)) bytes = printed.readAll();
+        // The drivers do not say when a write of theirs fails; a PDF they wrote whole ends with
+        // its end mark.
+        if (printed.error() != QFileDevice::NoError ||
+            (bytes.startsWith("%PDF") && !bytes.trimmed().endsWith("%%EOF"))) {
+            FFailure = {S(FOutput), EIO, {}};
+            return false;
+        }
+        FFailure = PrintWriteDocumentFile(S(FOutput), String(bytes.constData(), std::size_t(bytes.size())));
+        return FFailure.File.empty();
+    }
+    TPrintStartFailure FinishFailure() const override { return FFailure; }
     void Abort() override {
         FPrinter.abort();
         if (FPainter.isActive()) FPainter.end();
-        if (!FOutput.isEmpty()) QFile::remove(FOutput);
+    }
+    // Why the document cannot be printed into its output file; File empty where it can.
+    TPrintStartFailure StartFailure() const {
+        if (!FScratch || FScratch->isValid()) return {};
+        return {S(FOutput), EIO, S(FScratch->errorString())};
     }
 
 private:
     TPrinterInfo FPrinterInfo;
+    std::unique_ptr<QTemporaryDir> FScratch; // with an output file: where the driver prints
     QPrinter FPrinter;
     QString FOutput;
+    TPrintStartFailure FFailure;
     QPainter FPainter;
     QtCanvas FCanvas;
     int FPages = 0;
@@ -446,62 +552,45 @@ QString DocumentFileName(const String& title) {
     return name.isEmpty() ? QStringLiteral("Document") : name;
 }
 
-// The file opened as a descriptor for writing; 0, or the errno.
-int OpenDescriptor(const QString& path, int flags, QFile& file) {
-    const int fd = filecalls::Open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | flags, 0666);
-    if (fd < 0) return errno;
-    if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return 0;
-    filecalls::Close(fd);
-    // A file this call made (O_EXCL) is removed again; one that was there stays.
-    if (flags & O_EXCL) QFile::remove(path);
-    return EIO;
-}
-
 // A new file for a document without an output file, at home: "<name><extension>", or when a
 // file of that name is there, "<name> (2)<extension>", "(3)", ..., the name made from the title
-// (DocumentFileName). Each name is taken only if no file has it (O_EXCL), so nothing there is
-// ever replaced, not even by a file made meanwhile. The file is open for writing; 0, or the
-// errno with path the name that could not be made.
-int CreateDocumentFile(const String& title, const QString& extension, QFile& file, QString& path) {
+// (DocumentFileName). Each name is taken only if nothing has it (O_EXCL, which follows no link,
+// not even one that leads to no file), so nothing there is ever replaced, not even by a file made
+// meanwhile. The file is open for writing in `file`; 0, or the errno with the path of `file` the
+// name that could not be made.
+int CreateDocumentFile(const String& title, const QString& extension, HomeFile& file) {
     const QString name = DocumentFileName(title);
     const QDir home = QDir::home();
     for (int n = 1; n <= 9999; ++n) {
-        path = home.filePath(n == 1 ? name + extension
-                                    : QStringLiteral("%1 (%2)%3").arg(name).arg(n).arg(extension));
-        const int error = OpenDescriptor(path, O_CREAT | O_EXCL, file);
-        if (error == 0) return 0;
-        if (error != EEXIST) return error;
+        file.FPath = home.filePath(n == 1 ? name + extension
+                                          : QStringLiteral("%1 (%2)%3").arg(name).arg(n).arg(extension));
+        file.FFd = filecalls::Open(QFile::encodeName(file.FPath).constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.FFd >= 0) return 0;
+        if (errno != EEXIST) return errno;
     }
     return EEXIST;
 }
 
-// The named file, emptied and open for writing; 0, or the errno.
-int OpenOutputFile(const QString& path, QFile& file) { return OpenDescriptor(path, O_CREAT | O_TRUNC, file); }
-
+// A raw document into a new file at home (CreateDocumentFile): its bytes are kept until it is
+// complete.
 class RawFileJob : public TRawPrintJob {
 public:
-    bool Open(const String& title) {
-        return CreateDocumentFile(title, QStringLiteral(".prn"), FFile, FPath) == 0;
-    }
+    bool Open(const String& title) { return CreateDocumentFile(title, QStringLiteral(".prn"), FFile) == 0; }
     bool Write(const void* data, std::size_t count) override {
-        return FFile.write(static_cast<const char*>(data), qint64(count)) == qint64(count);
+        FBytes.append(static_cast<const char*>(data), count);
+        return true;
     }
     bool Finish() override {
-        bool ok = FFile.flush();
-        ok = ok && FFile.error() == QFileDevice::NoError;
-        FFile.close();
-        FDone = ok;
-        return ok;
+        FDone = FFile.Fill(FBytes) == 0;
+        return FDone;
     }
-    void Abort() override {
-        FFile.close();
-        QFile::remove(FPath);
-    }
-    String ChosenFile() const override { return FDone ? S(FPath) : String(); }
+    void Abort() override { FFile.Drop(); }
+    String ChosenFile() const override { return FDone ? S(FFile.FPath) : String(); }
 
 private:
-    QFile FFile;
-    QString FPath;
+    HomeFile FFile;
+    String FBytes;
     bool FDone = false;
 };
 
@@ -536,21 +625,31 @@ std::unique_ptr<TPrintJob> TQtPrintBackend::StartJob(const TPrinterInfo& printer
                                                      const String& output, const TPrintSettings& settings) {
     FLastStartFailure = {};
     if (printer.Name == BackendPdfPrinterName) {
-        // The file is made now, so that StartDoc can say when it cannot be, and why.
-        auto file = std::make_unique<QFile>();
-        QString path = Q(output);
-        const bool chosen = output.empty();
-        const int error = chosen ? CreateDocumentFile(title, QStringLiteral(".pdf"), *file, path)
-                                 : OpenOutputFile(path, *file);
-        if (error != 0) {
-            FLastStartFailure = {S(path), error, {}};
-            return nullptr;
+        // The file is made (at home) or judged (the caller's) now, so that StartDoc can say when
+        // it cannot be written, and why.
+        if (output.empty()) {
+            auto home = std::make_unique<HomeFile>();
+            if (const int error = CreateDocumentFile(title, QStringLiteral(".pdf"), *home)) {
+                FLastStartFailure = {S(home->FPath), error, {}};
+                return nullptr;
+            }
+            const QString path = home->FPath;
+            return std::make_unique<PdfJob>(std::move(home), path, Q(title));
         }
-        return std::make_unique<PdfJob>(std::move(file), path, Q(title), chosen);
+        FLastStartFailure = PrintCheckDocumentFile(output);
+        if (!FLastStartFailure.File.empty()) return nullptr;
+        return std::make_unique<PdfJob>(nullptr, Q(output), Q(title));
     }
     QPrinterInfo info = QPrinterInfo::printerInfo(Q(printer.Name));
     if (info.isNull()) return nullptr;
-    return std::make_unique<PrinterJob>(info, printer, Q(title), Q(output), settings);
+    if (!output.empty()) {
+        FLastStartFailure = PrintCheckDocumentFile(output);
+        if (!FLastStartFailure.File.empty()) return nullptr;
+    }
+    auto job = std::make_unique<PrinterJob>(info, printer, Q(title), Q(output), settings);
+    FLastStartFailure = job->StartFailure();
+    if (!FLastStartFailure.File.empty()) return nullptr;
+    return job;
 }
 
 std::unique_ptr<TRawPrintJob> TQtPrintBackend::StartRawJob(const TPrinterInfo& printer, const String& title) {

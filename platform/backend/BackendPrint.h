@@ -21,14 +21,16 @@ public:
     // The machine's printers (a machine printer named like ours is left out), then the PDF
     // printer. The machine's default printer is the default, else the PDF printer.
     std::vector<TPrinterInfo> Printers() override;
-    // The PDF printer writes into output, or without one into a new file in the home directory,
+    // The PDF printer writes into output (once the document is complete, as PrintWriteDocumentFile
+    // writes it; StartJob judges it first), or without one into a new file in the home directory,
     // "<title>.pdf" or, when that name is taken, "<title> (2).pdf", "(3)", ... ("_" for the
     // characters a file name cannot hold, "Document" without a title; see DocumentFileName): a
     // file that is there is never replaced, and the user is told where the document went. The
-    // document's title is the PDF's title.
+    // document's title is the PDF's title. A machine printer given an output prints into it in
+    // the same way.
     std::unique_ptr<TPrintJob> StartJob(const TPrinterInfo& printer, const String& title,
                                         const String& output, const TPrintSettings& settings) override;
-    // The file the PDF printer could not make, and why.
+    // The file the printer could not make or may not write, and why.
     TPrintStartFailure LastStartFailure() const override { return FLastStartFailure; }
     // The PDF printer takes raw documents into a new file in the home directory, named as a
     // PDF document without an output ("<title>.prn", "<title> (2).prn", ...); the machine's

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Files.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/SysInfo.h"
@@ -325,7 +326,39 @@ void NoteStartFailure(const TPrintStartFailure& failure) {
     SetLastError(failure.File.empty() ? ERROR_GEN_FAILURE : FileError(failure.Error));
 }
 
+// Why a document could not go into its file, from the refusal of a save ("Cannot create file
+// "<file>". <reason>"): the system's error where the reason is one, else the reason itself, the
+// file being refused (EACCES).
+TPrintStartFailure DocumentFileFailure(const String& file, const String& message) {
+    const String prefix = "Cannot create file \"" + file + "\". ";
+    String reason = message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+    // The failure's text ends the sentence itself.
+    while (!reason.empty() && reason.back() == '.')
+        reason.pop_back();
+    for (int error = 1; error < 256; ++error)
+        if (reason == SystemReason(error)) return {file, error, {}};
+    return {file, EACCES, reason};
+}
+
 } // namespace
+
+TPrintStartFailure PrintCheckDocumentFile(const String& file) {
+    try {
+        CheckFileCanBeWritten(file, TNameRule::Document);
+    } catch (const Exception& e) {
+        return DocumentFileFailure(file, e.Message);
+    }
+    return {};
+}
+
+TPrintStartFailure PrintWriteDocumentFile(const String& file, const String& bytes) {
+    try {
+        WriteFileSafely(file, bytes, nullptr, TNameRule::Document);
+    } catch (const Exception& e) {
+        return DocumentFileFailure(file, e.Message);
+    }
+    return {};
+}
 
 String PrintStartFailureText() { return StartFailureText(); }
 
@@ -599,33 +632,21 @@ int SetAbortProc(HDC handle, ABORTPROC proc) {
 
 namespace {
 
-// A raw document printed into a file of the caller's.
+// A raw document printed into a file of the caller's: its bytes are kept until it is complete,
+// then written as a document's file is (PrintWriteDocumentFile).
 class FileRawJob : public TRawPrintJob {
 public:
-    FileRawJob(std::FILE* file, String path) : FFile(file), FPath(std::move(path)) {}
-    ~FileRawJob() override {
-        if (FFile) std::fclose(FFile);
-    }
+    explicit FileRawJob(String path) : FPath(std::move(path)) {}
     bool Write(const void* data, std::size_t count) override {
-        return FFile && std::fwrite(data, 1, count, FFile) == count;
+        FBytes.append(static_cast<const char*>(data), count);
+        return true;
     }
-    bool Finish() override {
-        if (!FFile) return false;
-        bool ok = std::fflush(FFile) == 0;
-        ok = std::fclose(FFile) == 0 && ok;
-        FFile = nullptr;
-        return ok;
-    }
-    void Abort() override {
-        if (!FFile) return;
-        std::fclose(FFile);
-        FFile = nullptr;
-        std::remove(FPath.c_str());
-    }
+    bool Finish() override { return PrintWriteDocumentFile(FPath, FBytes).File.empty(); }
+    void Abort() override { FBytes.clear(); }
 
 private:
-    std::FILE* FFile;
     String FPath;
+    String FBytes;
 };
 
 std::atomic<DWORD> NextRawJobId{1};
@@ -666,12 +687,13 @@ DWORD StartDocPrinterA(HANDLE printer, DWORD level, BYTE* docInfo) {
         }
         String title = info->pDocName ? info->pDocName : "";
         if (info->pOutputFile && *info->pOutputFile) {
-            std::FILE* file = std::fopen(info->pOutputFile, "wb");
-            if (!file) {
-                SetLastError(FileError(errno));
+            // Judged now, so that the caller learns early; nothing is made or emptied yet.
+            const TPrintStartFailure failure = PrintCheckDocumentFile(info->pOutputFile);
+            if (!failure.File.empty()) {
+                SetLastError(FileError(failure.Error));
                 return 0;
             }
-            handle.Raw = std::make_unique<FileRawJob>(file, info->pOutputFile);
+            handle.Raw = std::make_unique<FileRawJob>(info->pOutputFile);
         } else {
             TPrintBackend* backend = InstalledBackend.load();
             TPrinterInfo found;

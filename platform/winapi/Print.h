@@ -93,7 +93,8 @@ struct PRINTER_DEFAULTSA {
 struct DOCINFOA {
     int cbSize = sizeof(DOCINFOA);
     LPCSTR lpszDocName = nullptr;
-    LPCSTR lpszOutput = nullptr; // a file to print into (null: the printer's own output)
+    LPCSTR lpszOutput = nullptr; // a file to print into (null: the printer's own output); see
+                                 // PrintWriteDocumentFile for how it is written
     LPCSTR lpszDatatype = nullptr;
     DWORD fwType = 0;
 };
@@ -103,7 +104,8 @@ using DOCINFO = DOCINFOA;
 // null) is the only kind taken.
 struct DOC_INFO_1A {
     LPSTR pDocName = nullptr;
-    LPSTR pOutputFile = nullptr; // a file the bytes go into (null: the printer itself)
+    LPSTR pOutputFile = nullptr; // a file the bytes go into (null: the printer itself), as
+                                 // PrintWriteDocumentFile writes it
     LPSTR pDatatype = nullptr;
 };
 
@@ -276,17 +278,23 @@ HDC ResetDCA(HDC dc, const DEVMODEA* devMode);
 int StartDocA(HDC dc, const DOCINFOA* info);
 // Why the calling thread's last StartDocA gave SP_ERROR, for the user, in the language of the
 // user's locale as the platform's other texts: "The document was not printed: the file "<file>"
-// could not be written. <the system's reason>." when the printer could not make its file (the
-// one named, or the one it chose itself), else "The document was not printed." The last error
-// tells the same (ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ...). Empty after a StartDocA that
-// started its document.
+// could not be written. <the reason>." when the printer could not make its file (the one it
+// chose itself) or may not write the one named (the system's reason, or why it is refused:
+// another user's link on its way, a link that leads to no file; see PrintCheckDocumentFile),
+// else "The document was not printed." The last error tells the same (ERROR_ACCESS_DENIED,
+// ERROR_PATH_NOT_FOUND, ...). Empty after a StartDocA that started its document. After an EndDoc
+// that failed because the document's file could not be written whole (a full disk), it says the
+// same of that file.
 String PrintStartFailureText();
 int StartPage(HDC dc);
 // Ends the page; a positive value, SP_ERROR, or SP_APPABORT when the abort procedure stopped
 // the document.
 int EndPage(HDC dc);
+// Completes the document: it goes to the printer, or into its file, which holds it whole or, where
+// it cannot (SP_ERROR), is as it was before (a file the printer chose itself is then removed).
 int EndDoc(HDC dc);
-// Drops the document: nothing of it is printed (a file it was printing into is removed).
+// Drops the document: nothing of it is printed (a file named for it is as it was, one the printer
+// chose itself is removed).
 int AbortDoc(HDC dc);
 int SetAbortProc(HDC dc, ABORTPROC proc);
 
@@ -304,14 +312,15 @@ constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
 
 // A positive job number; 0 with the last error on failure (ERROR_INVALID_HANDLE,
 // ERROR_INVALID_LEVEL for a level other than 1, ERROR_INVALID_DATATYPE, ERROR_NOT_SUPPORTED, an
-// output file that cannot be made: its error).
+// output file that may not be written: its error).
 DWORD StartDocPrinterA(HANDLE printer, DWORD level, BYTE* docInfo);
 BOOL StartPagePrinter(HANDLE printer);
 BOOL WritePrinter(HANDLE printer, const void* buffer, DWORD count, DWORD* written);
 BOOL EndPagePrinter(HANDLE printer);
-// Completes the document: it goes to the printer or its file.
+// Completes the document: it goes to the printer or its file (FALSE where the file could not be
+// written whole: it is then as it was, or gone where the printer chose it).
 BOOL EndDocPrinter(HANDLE printer);
-// Drops the open document; a file it was writing is removed.
+// Drops the open document: a file named for it is as it was, one the printer chose is removed.
 BOOL AbortPrinter(HANDLE printer);
 inline DWORD StartDocPrinter(HANDLE printer, DWORD level, BYTE* docInfo) {
     return StartDocPrinterA(printer, level, docInfo);

@@ -132,9 +132,11 @@ public:
     virtual bool EndPage() = 0;
     // The document is complete and goes to the printer (or its file).
     virtual bool Finish() = 0;
-    // Why the last Finish failed, where a file could not be written (which is then removed).
+    // Why the last Finish failed, where a file could not be written (a file named for the
+    // document is then as it was, one the printer chose itself is removed).
     virtual TPrintStartFailure FinishFailure() const { return {}; }
-    // Nothing of the document is printed; a file it was writing is removed.
+    // Nothing of the document is printed: a file named for it is as it was, one the printer chose
+    // itself is removed.
     virtual void Abort() = 0;
     // The file the printer put the document into of its own choice (no output was named), which
     // the user is told of once the document is complete; empty when the caller named the file or
@@ -149,7 +151,8 @@ public:
     virtual bool Write(const void* data, std::size_t count) = 0;
     // The document is complete and goes to the printer (or its file).
     virtual bool Finish() = 0;
-    // Nothing of the document is printed; a file it was writing is removed.
+    // Nothing of the document is printed: a file named for it is as it was, one the printer chose
+    // itself is removed.
     virtual void Abort() = 0;
     // As TPrintJob::ChosenFile.
     virtual String ChosenFile() const { return String(); }
@@ -170,6 +173,18 @@ public:
     // Why the last StartJob that gave null gave none; empty when the backend does not say.
     virtual TPrintStartFailure LastStartFailure() const { return {}; }
 };
+
+// A file that a caller names for a document (print to file) is written as a save writes a file of
+// reports (WriteFileSafely with TNameRule::Document): whole, once the document is complete, beside
+// the file that is there and renamed over it, never through another user's link (at the name or on
+// its way) nor through a link that leads to no file; a failure leaves the file that was there as
+// it was. Nothing is made or emptied before.
+// Why a document cannot go into the file now, as CheckFileCanBeWritten judges it; File empty
+// where it can.
+TPrintStartFailure PrintCheckDocumentFile(const String& file);
+// Writes a complete document into the file; why it could not (the file is then as it was), File
+// empty where it was written.
+TPrintStartFailure PrintWriteDocumentFile(const String& file, const String& bytes);
 
 // Installs the printers (null: none). Returns the backend installed before.
 TPrintBackend* PrintSetBackend(TPrintBackend* backend);

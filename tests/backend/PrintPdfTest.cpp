@@ -1,8 +1,8 @@
 // Printing to the PDF printer, checked from the outside with the PDF tools: a two-page document
 // (text and its positions, figures, a picture, Chinese text, a metafile played onto the page),
 // pages rendered as images for a person to look at, device modes whose paper and orientation
-// reach the PDF (also changed between pages), the default output file, and documents that are
-// aborted.
+// reach the PDF (also changed between pages), the default output file, documents that are
+// aborted, and files printed into only as a save of a document writes them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,11 +11,16 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,6 +28,7 @@
 
 #include "platform/backend/BackendPrint.h"
 #include "platform/runtime/FileFaults.h"
+#include "platform/runtime/Files.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/SysInfo.h"
 #include "platform/winapi/Gdi.h"
@@ -743,4 +749,245 @@ TEST_F(PrintPdfTest, RawDocumentsRefuseWhatTheyCannotDo) {
     // A closed handle.
     EXPECT_FALSE(StartPagePrinter(printer));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+namespace {
+
+// Another user, who owns the links of a colleague.
+constexpr uid_t kColleague = 4646;
+
+// Why a document was not printed, for its file, up to the reason.
+std::string NotWritten(const std::string& file) {
+    return "The document was not printed: the file \"" + file + "\" could not be written. ";
+}
+
+// A PDF document of one page printed into output: StartDocA's result, then EndDoc's, with
+// `meanwhile` run before the document ends.
+std::pair<int, int> PrintPage(const std::string& output, const std::function<void()>& meanwhile = nullptr) {
+    HDC dc = CreateDCA(nullptr, BackendPdfPrinterName, nullptr, nullptr);
+    DOCINFOA doc;
+    doc.lpszDocName = "Radio";
+    doc.lpszOutput = output.empty() ? nullptr : output.c_str();
+    const int started = StartDocA(dc, &doc);
+    int ended = SP_ERROR;
+    if (started > 0) {
+        EXPECT_GT(StartPage(dc), 0);
+        EXPECT_TRUE(Rectangle(dc, 100, 100, 600, 600));
+        EXPECT_GT(EndPage(dc), 0);
+        if (meanwhile) meanwhile();
+        ended = EndDoc(dc);
+    }
+    DeleteDC(dc);
+    return {started, ended};
+}
+
+// A raw document printed into output through the PDF printer: StartDocPrinterA's result, then
+// EndDocPrinter's.
+std::pair<DWORD, BOOL> PrintRaw(const std::string& output, const std::function<void()>& meanwhile = nullptr) {
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterA(const_cast<LPSTR>(BackendPdfPrinterName), &printer, nullptr));
+    DOC_INFO_1A info;
+    info.pDocName = const_cast<LPSTR>("Radio");
+    info.pOutputFile = output.empty() ? nullptr : const_cast<LPSTR>(output.c_str());
+    info.pDatatype = const_cast<LPSTR>("RAW");
+    const DWORD started = StartDocPrinterA(printer, 1, reinterpret_cast<BYTE*>(&info));
+    BOOL ended = FALSE;
+    if (started > 0) {
+        DWORD written = 0;
+        EXPECT_TRUE(WritePrinter(printer, "raw bytes", 9, &written));
+        if (meanwhile) meanwhile();
+        ended = EndDocPrinter(printer);
+    }
+    ClosePrinter(printer);
+    return {started, ended};
+}
+
+} // namespace
+
+// A document printed into a file the caller names follows links as a save of a report's file
+// does: another user's link, at the name or on its way, is not followed, and the document is not
+// printed, the text naming the link; a link that leads to no file is never followed to make one.
+// What the links lead to stays as it was, and nothing is made. The user's own link to a file
+// leads the document into it and stays a link. A colleague's link put at the name while the
+// document is printed is refused when it ends.
+TEST_F(PrintPdfTest, APrintToAFileFollowsOnlyTheLinksASaveOfADocumentWould) {
+    const std::string own = FDir.File("own"), shared = FDir.File("shared");
+    const std::string data = own + "/f1.dat";
+    const std::string me = [] {
+        struct passwd* entry = getpwuid(geteuid());
+        return entry ? std::string(entry->pw_name) : std::to_string(geteuid());
+    }();
+    struct Case {
+        const char* Name;
+        bool Colleague;
+        std::string Link, Target; // the link in shared and what it holds
+        std::string Output;       // in shared
+        std::string Reason;       // empty: the document goes through the link
+    };
+    const std::string notFollowed = "\", and another user's link is not followed.";
+    const Case cases[] = {
+        {"a colleague's link to the user's file", true, "chan.pdf", data, "chan.pdf",
+         "It leads through \"" + shared + "/chan.pdf\", a link of 4646's to \"" + data + notFollowed},
+        {"a colleague's link to the user's folder", true, "docs", own, "docs/f1.dat",
+         "It leads through \"" + shared + "/docs\", a link of 4646's to \"" + own + notFollowed},
+        {"a colleague's link that leads to no file", true, "new.pdf", own + "/new.pdf", "new.pdf",
+         "It leads through \"" + shared + "/new.pdf\", a link of 4646's to \"" + own + "/new.pdf" +
+             notFollowed},
+        {"the user's own link that leads to no file", false, "new.pdf", own + "/new.pdf", "new.pdf",
+         "It is a link of " + me + "'s to \"" + own +
+             "/new.pdf\", which leads to no file, and a link is not followed to make one."},
+        {"the user's own link to the user's file", false, "chan.pdf", data, "chan.pdf", ""},
+    };
+    TScopedPromptScript prompts;
+    for (const bool raw : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (raw ? ", raw" : ""));
+            if (c.Colleague && geteuid() != 0) {
+                std::cout << "only the superuser can make a link of another user's\n";
+                continue;
+            }
+            std::filesystem::remove_all(own);
+            std::filesystem::remove_all(shared);
+            ASSERT_TRUE(std::filesystem::create_directory(own));
+            ASSERT_TRUE(std::filesystem::create_directory(shared));
+            testsupport::WriteFileBytes(data, "the owner's data");
+            const std::string link = shared + "/" + c.Link, output = shared + "/" + c.Output;
+            ASSERT_EQ(symlink(c.Target.c_str(), link.c_str()), 0);
+            if (c.Colleague) {
+                ASSERT_EQ(lchown(link.c_str(), kColleague, kColleague), 0);
+            }
+            SetLastError(0);
+            if (raw) {
+                const auto [started, ended] = PrintRaw(output);
+                EXPECT_EQ(started > 0, c.Reason.empty());
+                if (c.Reason.empty()) {
+                    EXPECT_TRUE(ended);
+                }
+            } else {
+                const auto [started, ended] = PrintPage(output);
+                EXPECT_EQ(started > 0, c.Reason.empty());
+                if (c.Reason.empty()) {
+                    EXPECT_GT(ended, 0);
+                }
+                EXPECT_EQ(PrintStartFailureText(), c.Reason.empty() ? "" : NotWritten(output) + c.Reason);
+            }
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            if (c.Reason.empty()) {
+                EXPECT_EQ(testsupport::ReadFileBytes(data).substr(0, raw ? 9 : 5),
+                          raw ? "raw bytes" : "%PDF-");
+                continue;
+            }
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+            EXPECT_EQ(testsupport::ReadFileBytes(data), "the owner's data");
+            EXPECT_EQ(testsupport::DirectoryEntries(own), std::vector<std::string>{"f1.dat"});
+            EXPECT_EQ(testsupport::DirectoryEntries(shared), std::vector<std::string>{c.Link});
+        }
+    }
+
+    // A colleague's link put at the name while the document is printed.
+    if (geteuid() != 0) {
+        std::cout << "only the superuser can make a link of another user's\n";
+        return;
+    }
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "PDF");
+        const std::string late = shared + (raw ? "/late.prn" : "/late.pdf");
+        testsupport::WriteFileBytes(data, "the owner's data");
+        auto putLink = [&] {
+            ASSERT_EQ(symlink(data.c_str(), late.c_str()), 0);
+            ASSERT_EQ(lchown(late.c_str(), kColleague, kColleague), 0);
+        };
+        if (raw) {
+            const auto [started, ended] = PrintRaw(late, putLink);
+            EXPECT_GT(started, 0u);
+            EXPECT_FALSE(ended);
+        } else {
+            const auto [started, ended] = PrintPage(late, putLink);
+            EXPECT_GT(started, 0);
+            EXPECT_EQ(ended, SP_ERROR);
+            EXPECT_EQ(PrintStartFailureText(), NotWritten(late) + "It leads through \"" + late +
+                                                   "\", a link of 4646's to \"" + data + notFollowed);
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(data), "the owner's data");
+        EXPECT_EQ(testsupport::DirectoryEntries(own), std::vector<std::string>{"f1.dat"});
+    }
+    EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+// A document is printed into its file only once all of it is there: the file the caller named
+// is not emptied when the document starts, and an aborted document leaves it as it was. Where
+// the file cannot be written whole (a full disk, a failing sync) the document is not printed,
+// the file that was there stays as it was, nothing is left beside it, and the text says why; a
+// file the printer chose itself at home goes again, and the user is not told of it. A raw
+// document the same.
+TEST_F(PrintPdfTest, APrintThatCannotBeWrittenWholeKeepsTheFileItWouldReplace) {
+    const std::string home = FDir.File("home"), files = FDir.File("files");
+    ASSERT_TRUE(std::filesystem::create_directory(home));
+    ASSERT_TRUE(std::filesystem::create_directory(files));
+    testsupport::ScopedEnv homeEnv("HOME", home.c_str());
+    TScopedPromptScript prompts;
+
+    // Started, then aborted: the file is the same throughout.
+    const std::string named = files + "/named.pdf";
+    testsupport::WriteFileBytes(named, "old");
+    HDC dc = CreateDCA(nullptr, BackendPdfPrinterName, nullptr, nullptr);
+    DOCINFOA doc;
+    doc.lpszDocName = "Radio";
+    doc.lpszOutput = named.c_str();
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(named), "old");
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_EQ(AbortDoc(dc), 1);
+    DeleteDC(dc);
+    EXPECT_EQ(testsupport::ReadFileBytes(named), "old");
+
+    struct Fault {
+        const char* Name;
+        TFileCall Call;
+        int Error;
+    };
+    const Fault faults[] = {{"a full disk", TFileCall::Write, ENOSPC},
+                            {"a failing sync", TFileCall::Sync, EIO}};
+    for (const Fault& f : faults) {
+        for (const bool raw : {false, true}) {
+            for (const bool chosen : {false, true}) {
+                SCOPED_TRACE(std::string(f.Name) + (raw ? ", raw" : "") + (chosen ? ", at home" : ""));
+                const std::string output = chosen ? "" : files + (raw ? "/named.prn" : "/named.pdf");
+                const std::string file = chosen ? home + (raw ? "/Radio.prn" : "/Radio.pdf") : output;
+                if (!chosen) testsupport::WriteFileBytes(file, "old");
+                auto fail = [&] { filefaults::Arm({f.Call, 1, f.Error, true}); };
+                if (raw) {
+                    const auto [started, ended] = PrintRaw(output, fail);
+                    EXPECT_GT(started, 0u);
+                    EXPECT_FALSE(ended);
+                } else {
+                    const auto [started, ended] = PrintPage(output, fail);
+                    EXPECT_GT(started, 0);
+                    EXPECT_EQ(ended, SP_ERROR);
+                    EXPECT_EQ(PrintStartFailureText(), NotWritten(file) + std::strerror(f.Error) + ".");
+                }
+                filefaults::Clear();
+                if (chosen) {
+                    EXPECT_TRUE(testsupport::DirectoryEntries(home).empty());
+                } else {
+                    EXPECT_EQ(testsupport::ReadFileBytes(file), "old");
+                    EXPECT_EQ(testsupport::DirectoryEntries(files),
+                              std::vector<std::string>{ExtractFileName(file)});
+                    std::filesystem::remove(file);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(prompts.Prompts().empty());
+
+    // Without a fault the file is replaced by the whole document.
+    testsupport::WriteFileBytes(named, "old");
+    const auto [started, ended] = PrintPage(named);
+    EXPECT_GT(started, 0);
+    EXPECT_GT(ended, 0);
+    EXPECT_EQ(testsupport::DirectoryEntries(files), std::vector<std::string>{"named.pdf"});
+    if (Run("command -v pdfinfo") != 0) GTEST_SKIP() << "poppler-utils are not installed";
+    ASSERT_EQ(Run("pdfinfo '" + named + "' > '" + FDir.File("info.txt") + "'"), 0);
+    EXPECT_TRUE(
+        std::regex_search(testsupport::ReadFileBytes(FDir.File("info.txt")), std::regex("Pages:\\s+1\n")));
 }

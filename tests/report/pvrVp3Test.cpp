@@ -3,6 +3,9 @@
 // outline and its settings; and damaged files refused cleanly.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +155,26 @@ TEST_F(pvrVp3Test, FilesAreWrittenWholeAndAMissingOneIsNotLoaded) {
     StoreOf(Report)->PageItem(0)->Name = "no such<page";
     EXPECT_THROW(Report->GetPreviewPages()->SaveToFile(file), Exception);
     EXPECT_EQ(before, testsupport::ReadFileBytes(file));
+}
+
+// A prepared report is a file of reports: a link at its name that leads to no file is not
+// followed to make one there, and the save says so; where the link leads nothing is made.
+TEST_F(pvrVp3Test, AFileIsNotMadeThroughALinkThatLeadsToNoFile) {
+    Prepare({1});
+    testsupport::TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("elsewhere")));
+    const std::string link = dir.File("channels.vp3"), target = dir.File("elsewhere/channels.vp3");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    String message;
+    try {
+        Report->GetPreviewPages()->SaveToFile(link);
+    } catch (const EFCreateError& e) {
+        message = e.Message;
+    }
+    EXPECT_EQ(0u, message.rfind("Cannot create file \"" + link + "\". It is a link of ", 0)) << message;
+    EXPECT_NE(String::npos, message.find("to \"" + target + "\", which leads to no file")) << message;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(testsupport::DirectoryEntries(dir.File("elsewhere")).empty());
 }
 
 TEST_F(pvrVp3Test, APageReplacedInThePreviewIsSavedWhole) {

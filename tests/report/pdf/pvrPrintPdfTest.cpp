@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include "platform/classlib/DB.h"
@@ -293,9 +295,11 @@ TEST_F(pvrPrintPdfTest, APrintThatCannotMakeItsFileSaysWhyAndPrintsNothing) {
     EXPECT_EQ("P1", PageTexts(dir.File("again.pdf")));
 }
 
-// A document whose file fills the disk before it is finished was not printed: its half-written
-// file goes and the user is told why, as when the file cannot be made at all.
-TEST_F(pvrPrintPdfTest, APrintCutShortByAFullDiskLeavesNoFileAndSaysWhy) {
+// Print to file over a file the user agreed to replace, onto a disk that is full before the
+// document is written whole: the document is not printed, the file is as it was, nothing is left
+// beside it, and the user is told why; a new file is not made at all. The printer prints again
+// afterwards, and then the file is replaced by the whole document.
+TEST_F(pvrPrintPdfTest, APrintCutShortByAFullDiskKeepsTheFileAndSaysWhy) {
     if (!PopplerInstalled()) GTEST_SKIP() << "poppler-utils are not installed";
     testsupport::TempDir dir;
     const std::string file = dir.File("out.pdf");
@@ -303,30 +307,127 @@ TEST_F(pvrPrintPdfTest, APrintCutShortByAFullDiskLeavesNoFileAndSaysWhy) {
     ASSERT_TRUE(report->PrepareReport());
     report->GetPrintOptions()->Printer = "PDF";
     report->GetPrintOptions()->ShowDialog = true;
-    TScopedDialogScript files;
-    files.ChooseFiles({dir.File("out")});
-    testsupport::TScopedModalScript modal;
-    modal.Add<TpvrPrintDialog>("pvrPrintDialog", [](TpvrPrintDialog& d) {
-        d.FileCB->SetChecked(true);
-        d.OkB->Click();
-    });
-    TScopedPromptScript prompts;
-    // The file opened is a disk with no room left: every write of the document fails.
-    filefaults::Arm({TFileCall::Open, 1, 0, false, false, false,
-                     [&] { ASSERT_EQ(symlink("/dev/full", file.c_str()), 0); }});
-    String message;
-    try {
-        report->Print();
-    } catch (const EPrinter& e) {
-        message = e.Message;
+    const String question = "out.pdf already exists.\nDo you want to replace it?";
+    for (const bool replacing : {true, false}) {
+        SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+        if (replacing) testsupport::WriteFileBytes(file, "the old document");
+        TScopedDialogScript files;
+        files.ChooseFiles({dir.File("out")});
+        testsupport::TScopedModalScript modal;
+        modal.Add<TpvrPrintDialog>("pvrPrintDialog", [](TpvrPrintDialog& d) {
+            d.FileCB->SetChecked(true);
+            d.OkB->Click();
+        });
+        TScopedPromptScript prompts;
+        if (replacing) prompts.AddReply(IDYES);
+        // Every write fails: the disk has no room left.
+        filefaults::Arm({TFileCall::Write, 1, ENOSPC, true});
+        String message;
+        try {
+            report->Print();
+        } catch (const EPrinter& e) {
+            message = e.Message;
+        }
+        filefaults::Clear();
+        EXPECT_EQ("The document was not printed: the file \"" + file + "\" could not be written. " +
+                      std::strerror(ENOSPC) + ".",
+                  message);
+        // Only the question, no "printed into" box.
+        ASSERT_EQ(replacing ? 1u : 0u, prompts.Prompts().size());
+        if (replacing) {
+            EXPECT_EQ(question, prompts.Prompts()[0].Text);
+        }
+        EXPECT_EQ(replacing ? std::vector<std::string>{"out.pdf"} : std::vector<std::string>{},
+                  testsupport::DirectoryEntries(dir.Path()));
+        if (replacing) {
+            EXPECT_EQ("the old document", testsupport::ReadFileBytes(file));
+        }
+        EXPECT_FALSE(GetReportPrinters()->CurrentPrinter()->GetPrinting());
+        std::filesystem::remove(file);
     }
-    filefaults::Clear();
-    EXPECT_EQ("The document was not printed: the file \"" + file + "\" could not be written. " +
-                  std::strerror(ENOSPC) + ".",
-              message);
-    EXPECT_TRUE(prompts.Prompts().empty());
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
-    EXPECT_FALSE(GetReportPrinters()->CurrentPrinter()->GetPrinting());
-    // The printer prints again.
-    EXPECT_TRUE(pdftest::PrintCurrentPageToFile(dir.File("again"), [&] { return report->Print(); }));
+    // The printer prints again, and the whole document replaces the file.
+    testsupport::WriteFileBytes(file, "the old document");
+    TScopedPromptScript yes({IDYES});
+    EXPECT_TRUE(pdftest::PrintCurrentPageToFile(dir.File("out"), [&] { return report->Print(); }));
+    EXPECT_EQ("P1", PageTexts(file));
+    EXPECT_EQ("1", pdftest::PageCount(file));
+    EXPECT_EQ(std::vector<std::string>{"out.pdf"}, testsupport::DirectoryEntries(dir.Path()));
+}
+
+// Print to file follows links as a save of a report's file does. A colleague's link in a shared
+// folder to a file of the user's is asked about as the file it leads to, and after the user's Yes
+// the document is not printed: the user is told of the link, and the file stays as it was. A
+// link that leads to no file, the colleague's or the user's own, is not asked about and is not
+// followed to make one: nothing is made where it leads.
+TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
+    testsupport::TempDir dir;
+    const std::string own = dir.File("own"), shared = dir.File("shared");
+    ASSERT_TRUE(std::filesystem::create_directory(own));
+    ASSERT_TRUE(std::filesystem::create_directory(shared));
+    const std::string data = own + "/f1.dat";
+    testsupport::WriteFileBytes(data, "the owner's data");
+    const std::string me = [] {
+        struct passwd* entry = getpwuid(geteuid());
+        return entry ? std::string(entry->pw_name) : std::to_string(geteuid());
+    }();
+    struct Case {
+        const char* Name;
+        bool Colleague;
+        std::string Link, Target; // in shared
+        bool Asked;               // the print dialog asks whether to replace the file
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"a colleague's link to the user's file", true, "chan", data, true,
+         "It leads through \"" + shared + "/chan.pdf\", a link of 4646's to \"" + data +
+             "\", and another user's link is not followed."},
+        {"a colleague's link that leads to no file", true, "new", own + "/new.pdf", false,
+         "It leads through \"" + shared + "/new.pdf\", a link of 4646's to \"" + own +
+             "/new.pdf\", and another user's link is not followed."},
+        {"the user's own link that leads to no file", false, "mine", own + "/mine.pdf", false,
+         "It is a link of " + me + "'s to \"" + own +
+             "/mine.pdf\", which leads to no file, and a link is not followed to make one."},
+    };
+    std::unique_ptr<TpvrReport> report = pdftest::NumberedPagesReport("Order", 2);
+    ASSERT_TRUE(report->PrepareReport());
+    report->GetPrintOptions()->Printer = "PDF";
+    report->GetPrintOptions()->ShowDialog = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Colleague && geteuid() != 0) {
+            std::cout << "only the superuser can make a link of another user's\n";
+            continue;
+        }
+        const std::string link = shared + "/" + c.Link + ".pdf";
+        ASSERT_EQ(symlink(c.Target.c_str(), link.c_str()), 0);
+        if (c.Colleague) {
+            ASSERT_EQ(lchown(link.c_str(), 4646, 4646), 0);
+        }
+        TScopedDialogScript files;
+        files.ChooseFiles({shared + "/" + c.Link});
+        testsupport::TScopedModalScript modal;
+        modal.Add<TpvrPrintDialog>("pvrPrintDialog", [](TpvrPrintDialog& d) {
+            d.FileCB->SetChecked(true);
+            d.OkB->Click();
+        });
+        TScopedPromptScript prompts;
+        if (c.Asked) prompts.AddReply(IDYES);
+        String message;
+        try {
+            report->Print();
+        } catch (const EPrinter& e) {
+            message = e.Message;
+        }
+        EXPECT_EQ("The document was not printed: the file \"" + link + "\" could not be written. " + c.Reason,
+                  message);
+        ASSERT_EQ(c.Asked ? 1u : 0u, prompts.Prompts().size());
+        if (c.Asked) {
+            EXPECT_EQ(c.Link + ".pdf already exists.\nDo you want to replace it?", prompts.Prompts()[0].Text);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ("the owner's data", testsupport::ReadFileBytes(data));
+        EXPECT_EQ(std::vector<std::string>{"f1.dat"}, testsupport::DirectoryEntries(own));
+        EXPECT_FALSE(GetReportPrinters()->CurrentPrinter()->GetPrinting());
+        EXPECT_EQ("", GetReportPrinters()->CurrentPrinter()->GetFileName());
+    }
 }
