@@ -446,7 +446,7 @@ TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
 TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsItIs) {
     Start();
     const std::string path = File("radio.dat");
-    const String oldBytes = SaveChannelOneAt451(path);
+    SaveChannelOneAt451(path);
     ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
     ASSERT_EQ(mkdir((path + ".journal").c_str(), 0755), 0);
     Grid->WriteForeText(ccRx, 2, "462.5");
@@ -475,15 +475,12 @@ TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsIt
     Frame->OpenData();
     EXPECT_EQ(prompts.Errors(), std::vector<String>());
     ASSERT_EQ(prompts.Prompts().size(), 2u);
-    // What the journal holds of the file before and after that save is beside it, named.
+    // Nothing a damaged journal holds is believed: no file of what the file held is offered.
     const std::string aside = journal + ".set-aside-1";
     EXPECT_EQ(prompts.Prompts()[1].Text,
               "\"" + aside +
                   "\" was set aside: it is the journal of a save of this file that did not finish, and it "
-                  "is damaged. Nothing reads it again. The file was opened as it is. What the file held "
-                  "before that save is in \"" +
-                  aside + ".before.dat\". What that save was writing is in \"" + aside + ".after.dat\".");
-    EXPECT_EQ(ReadFileBytes(aside + ".before.dat"), oldBytes);
+                  "is damaged. Nothing reads it again. The file was opened as it is.");
     EXPECT_EQ(Frame->FileName, path);
     EXPECT_EQ(ReadFileBytes(path), torn);
 
@@ -495,13 +492,48 @@ TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsIt
     struct stat beside {};
     ASSERT_EQ(stat((path + ".journal").c_str(), &beside), 0);
     EXPECT_TRUE(S_ISDIR(beside.st_mode));
-    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()),
-              (std::vector<std::string>{journals[0] + ".set-aside-1", journals[0] + ".set-aside-1.after.dat",
-                                        journals[0] + ".set-aside-1.before.dat"}));
-    // The old contents open as a data file of their own.
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>{journals[0] + ".set-aside-1"});
+}
+
+// A journal of a save that did not finish, of a file written since in another way, is set aside
+// with what the file held before and after that save beside it, named; the old contents open as a
+// data file of their own.
+TEST_F(InterruptedSaveTest, AJournalOfAFileWrittenSinceIsSetAsideWithItsContentsBesideIt) {
+    Start();
+    const std::string path = File("radio.dat");
+    const String oldBytes = SaveChannelOneAt451(path);
+    ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
+    Grid->WriteForeText(ccRx, 2, "462.5");
+    {
+        // The journal's text and mark are the save's first writes, the file's the third.
+        TScopedPromptScript prompts({IDOK});
+        filefaults::Arm({TFileCall::Write, 3, 0, false, true});
+        filefaults::Arm({TFileCall::Write, 4, EIO, true});
+        EXPECT_FALSE(Frame->SaveData(3));
+        filefaults::Clear();
+    }
+    const std::vector<std::string> journals = DirectoryEntries(savejournal::StateFolder());
+    ASSERT_EQ(journals.size(), 1u);
+    const std::string aside = savejournal::StateFolder() + journals[0] + ".set-aside-1";
+    // Another program writes the file: channel 2 at 451 MHz too.
+    String written = oldBytes;
+    written.replace(32, 16, oldBytes.substr(16, 16));
+    WriteFileBytes(path, written);
+
+    TScopedDialogScript dialogs;
+    TScopedPromptScript prompts({IDNO, IDOK});
+    dialogs.ChooseFiles({path});
+    Frame->OpenData();
+    ASSERT_EQ(prompts.Prompts().size(), 2u);
+    EXPECT_EQ(prompts.Prompts()[1].Text,
+              "\"" + aside +
+                  "\" was set aside: it is the journal of a save of this file that did not finish, and the "
+                  "file was written since. Nothing reads it again. The file was opened as it is. What the file "
+                  "held before that save is in \"" +
+                  aside + ".before.dat\". What that save was writing is in \"" + aside + ".after.dat\".");
+    EXPECT_EQ(ReadFileBytes(aside + ".before.dat"), oldBytes);
     dialogs.ChooseFiles({aside + ".before.dat"});
     Frame->OpenData();
-    EXPECT_EQ(prompts.Errors(), std::vector<String>());
     EXPECT_EQ(Frame->FileName, aside + ".before.dat");
     EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
 }
