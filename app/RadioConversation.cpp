@@ -175,7 +175,8 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     if (!port) return;
     std::lock_guard<std::mutex> guard(FReplyLock);
     // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
-    // trailing the last one) and is dropped.
+    // trailing the last one) and is dropped; so is what came before the command was handed to the
+    // device, however late it reaches this handler.
     const bool taking = FAwaitingReply;
     // When the last byte taken came from the device.
     Int64 arrivedAt = -1;
@@ -184,7 +185,7 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
         const Int64 at = port->InputArrival(1);
         BYTE b = 0;
         if (port->TakeInputByte(b) < 0) break;
-        if (!taking || RxCount > 48) continue;
+        if (!taking || RxCount > 48 || CameBeforeCommand(*port, at)) continue;
         Reply.RxBuffer[std::size_t(RxCount)] = b;
         --Reply.ExpectedCount;
         ++RxCount;
@@ -201,6 +202,21 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     FReplyAt = ReplyArrivedAt(arrivedAt);
     FAwaitingReply = false;
     FReplied->Set();
+}
+
+bool TRadioConversation::CameBeforeCommand(TQelBaseDispatcher& port, Int64 at) const {
+    // The byte is in hand now; the device's hand-over is looked at after it. The port stamps both
+    // on the one monotonic clock: a hand-over before it gives the bytes to the device (which
+    // cannot have had them earlier), and a byte once it has it in hand (it came no later).
+    const Int64 handedAt = port.OutputHandedAt();
+    // The command is not with the device yet (-1 while its bytes wait to be handed over, else the
+    // hand-over of what went before it, which came before the command was written): the byte,
+    // here already, came before it.
+    if (handedAt < FCommandAt) return true;
+    // Stamped before the hand-over: in hand before the device had the command's last byte. One
+    // stamped at the same moment may have come on either side of it (a tick of the clock holds
+    // both; the manual clock of tests, a whole exchange): it may be the reply, and is taken.
+    return at >= 0 && at < handedAt;
 }
 
 void TRadioConversation::WaitForReply(Int64 lookAt) {
