@@ -205,13 +205,19 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
 }
 
 bool TRadioConversation::CameBeforeCommand(TQelBaseDispatcher& port, Int64 at) const {
-    // The byte is in hand now; the device's hand-over is looked at after it. The port stamps both
-    // on the one monotonic clock: a hand-over before it gives the bytes to the device (which
-    // cannot have had them earlier), and a byte once it has it in hand (it came no later).
+    // The port stamps on the one monotonic clock: a byte once it has it in hand (it came no
+    // later), a hand-over before it gives the bytes to the device (which cannot have had them
+    // earlier); the command's hand-over comes after it was written (FCommandAt). Stamped before
+    // that, the byte came before the command.
+    if (at >= 0 && at < FCommandAt) return true;
+    // What the port tells of its output is looked at with the byte in hand, and only moves on
+    // while a reply is awaited (nothing else is written meanwhile).
     const Int64 handedAt = port.OutputHandedAt();
-    // The command is not with the device yet (-1 while its bytes wait to be handed over, else the
-    // hand-over of what went before it, which came before the command was written): the byte,
-    // here already, came before it.
+    // Bytes still in the port: those not yet given to the device (the command's last among them)
+    // were not with it when the byte came. Those being written may have reached the radio: the
+    // moment of their hand-over is not known yet, and the byte may be the reply.
+    if (handedAt < 0) return port.OutputGivenSignal() != nullptr;
+    // The last hand-over was of what went before the command: its bytes are not with the port yet.
     if (handedAt < FCommandAt) return true;
     // Stamped before the hand-over: in hand before the device had the command's last byte. One
     // stamped at the same moment may have come on either side of it (a tick of the clock holds
