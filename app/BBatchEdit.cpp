@@ -39,6 +39,11 @@ double InModelRange(double f) {
     return f;
 }
 
+// The start a box shows: a number it can hold. One too large for a double (1e309, read as an
+// infinity) lies beyond the model's range, but no box can show it, and held at the model's edge
+// it would pass for a start inside the range: it is no start, as a text that is no number.
+bool ReadStart(TqzCurrencyEdit* box, double& f) { return ReadFrequency(box, f) && std::isfinite(f); }
+
 } // namespace
 
 TfBBatchEdit::TfBBatchEdit(TComponent* owner) : TForm(owner) {
@@ -75,7 +80,16 @@ TfBBatchEdit::TfBBatchEdit(TComponent* owner) : TForm(owner) {
     for (TqzComboBox* editor : {cbQT, cbDQT})
         FTones.Attach(editor);
     FBoxes.Refuse = [this](TqzCurrencyEdit* box) { RefuseStart(box); };
-    FBoxes.Take = [this](TqzCurrencyEdit* box, double f) { TakeStart(box, f); };
+    FBoxes.Take = [this](TqzCurrencyEdit* box, double f) {
+        if (std::isfinite(f)) {
+            TakeStart(box, f);
+            return;
+        }
+        // A number too large for a double: refused (see ReadStart), and what was leaving the box
+        // goes no further.
+        RefuseStart(box);
+        Abort();
+    };
     for (TqzCurrencyEdit* box : {eReceive, eSend})
         FBoxes.Attach(box);
     TFlagScope setting(FSetting);
@@ -111,9 +125,9 @@ void TfBBatchEdit::SnapEntry(TqzCurrencyEdit* editor) {
 }
 
 void TfBBatchEdit::TakeStart(TqzCurrencyEdit* editor, double f) {
-    // A start beyond the model's range needs no raster: a run starts from the model's edge. One
-    // too large for a double, which no box holds, shows as that edge.
-    if (std::isinf(f)) f = InModelRange(f);
+    // Checked against the model's range before the raster: a start beyond it needs none, and
+    // stays as entered, for the checks of "&Ok" (a run over all channels starts from the model's
+    // edge, a range of channels is refused).
     if (f >= AppState->ModelMin && f <= AppState->ModelMax) f = SnapFrequency(f);
     TFlagScope setting(FSetting);
     editor->SetValue(f);
@@ -154,15 +168,16 @@ void TfBBatchEdit::btnOkClick(TObject*) {
 void TfBBatchEdit::btnCancelClick(TObject*) { Close(); }
 
 bool TfBBatchEdit::CheckBatchInput() {
-    // A text that is no number is refused with the prompt; an empty start is no entry yet.
+    // A text that is no start (no number, or one too large for a double) is refused with the
+    // prompt; an empty start is no entry yet.
     double rx = 0, tx = 0;
     for (TqzCurrencyEdit* box : {eReceive, eSend}) {
-        if (!IsFrequencyEmpty(box) && !ReadFrequency(box, rx)) {
+        if (!IsFrequencyEmpty(box) && !ReadStart(box, rx)) {
             RefuseStart(box);
             return false;
         }
     }
-    if (!ReadFrequency(eReceive, rx) || !ReadFrequency(eSend, tx)) return false;
+    if (!ReadStart(eReceive, rx) || !ReadStart(eSend, tx)) return false;
     if (!rOne->GetChecked()) return true;
     if (seFrom->GetValue().AsInteger() > seTo->GetValue().AsInteger()) {
         ShowPrompt(PromptTexts->Confirmation, PromptTexts->FChBigT, 1);
@@ -180,7 +195,7 @@ void TfBBatchEdit::ApplyBatch() {
     // The start frequencies as the editors show them; one that cannot be read starts no run (as
     // 0 it would become the model's lowest frequency on every channel).
     double rx = 0, tx = 0;
-    if (!ReadFrequency(eReceive, rx) || !ReadFrequency(eSend, tx)) {
+    if (!ReadStart(eReceive, rx) || !ReadStart(eSend, tx)) {
         ShowPrompt(PromptTexts->Caution, PromptTexts->ErrRange, 1);
         return;
     }

@@ -27,9 +27,10 @@ public:
     void FormShow(TObject* sender);
     void eReceiveKeyPress(TObject* sender, char32_t& key);
     void eSendKeyPress(TObject* sender, char32_t& key);
-    // A frequency entered is snapped to the channel raster at once; an empty editor stays empty.
-    // A text that is no number is refused with the ErrRange prompt: the box shows the start it
-    // had and keeps the focus. A number too large for a double shows as the model's edge.
+    // A frequency entered is snapped to the channel raster at once (one beyond the model's range
+    // stays as entered); an empty editor stays empty. A text that is no number, or a number too
+    // large for a double, is refused with the ErrRange prompt: the box shows the start it had
+    // and keeps the focus.
     void eReceivePropertiesEditValueChanged(TObject* sender);
     void eSendPropertiesEditValueChanged(TObject* sender);
     // Tone characters only; Enter ends the entry.
@@ -55,9 +56,10 @@ public:
     void btnCancelClick(TObject* sender);
 
     // ---- The run ----
-    // Whether the entries make a run: both frequencies numbers (an empty box says nothing, a
-    // text that is no number gives the ErrRange prompt); for a range of channels also From not
-    // above To (prompt FChBigT) and both frequencies in the model's range (prompt ErrRange).
+    // Whether the entries make a run: both frequencies numbers a box holds (an empty box says
+    // nothing, a text that is no number or a number too large for a double gives the ErrRange
+    // prompt); for a range of channels also From not above To (prompt FChBigT) and both
+    // frequencies in the model's range (prompt ErrRange).
     bool CheckBatchInput();
     // Writes the run into the grid: every channel, or From to To, each with the running RX and
     // TX (held in the model's range, written snapped) and the tones and options.
@@ -89,7 +91,8 @@ public:
 
 private:
     void SnapEntry(TqzCurrencyEdit* editor);
-    // A start entered: snapped, or beyond the model's range kept as it is.
+    // A start entered (a number a double holds): snapped, or beyond the model's range kept as
+    // it is.
     void TakeStart(TqzCurrencyEdit* editor, double f);
     // The prompt, and the box back at the start entered before.
     void RefuseStart(TqzCurrencyEdit* editor);

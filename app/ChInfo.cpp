@@ -115,8 +115,12 @@ void TfChInfo::gvDataSetForeText(TObject*, Integer col, Integer row, String& tex
     AppState->Modified = true;
     if (col != kRxCol && col != kTxCol) return;
     if (Trim(text).empty()) {
-        // A channel may have no TX; an emptied RX empties the channel.
-        if (col == kRxCol) ClearChannelRow(row);
+        // A channel may have no TX; an emptied RX empties the channel. Blanks and control
+        // characters alone are an emptied cell: the TX cell keeps none of them either.
+        if (col == kRxCol)
+            ClearChannelRow(row);
+        else
+            text.clear();
         return;
     }
     // A number too large for a double lies beyond the model's range as any other (a band edge).

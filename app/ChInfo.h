@@ -30,9 +30,10 @@ public:
     // Every checked write into the grid: marks the data modified; an RX or TX text is checked
     // against the model's and the band's limits, snapped to the channel raster and formatted
     // "0.00000"; an RX written into an empty row makes it a channel, an emptied RX clears the
-    // row. A number too large for a double lies beyond the model's range as any other. A text
-    // that is no number is refused with the ErrRange prompt: the cell keeps the text it held
-    // before the write.
+    // row, an emptied TX leaves the channel without one (a text of blanks and control
+    // characters alone empties the cell as an empty one does). A number too large for a double
+    // lies beyond the model's range as any other. A text that is no number is refused with the
+    // ErrRange prompt: the cell keeps the text it held before the write.
     void gvDataSetForeText(TObject* sender, Integer col, Integer row, String& text);
     void gvDataSelectCell(TObject* sender, Integer col, Integer row, bool& canSelect);
     // Opens the grid's editor on an RX cell (and on the TX cell of a channel), or places the

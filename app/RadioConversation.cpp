@@ -175,7 +175,8 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     if (!port) return;
     std::lock_guard<std::mutex> guard(FReplyLock);
     // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
-    // trailing the last one) and is dropped.
+    // trailing the last one) and is dropped; so is what came before the command was handed to the
+    // device, however late it reaches this handler.
     const bool taking = FAwaitingReply;
     // When the last byte taken came from the device.
     Int64 arrivedAt = -1;
@@ -184,7 +185,7 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
         const Int64 at = port->InputArrival(1);
         BYTE b = 0;
         if (port->TakeInputByte(b) < 0) break;
-        if (!taking || RxCount > 48) continue;
+        if (!taking || RxCount > 48 || CameBeforeCommand(*port, at)) continue;
         Reply.RxBuffer[std::size_t(RxCount)] = b;
         --Reply.ExpectedCount;
         ++RxCount;
@@ -201,6 +202,27 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     FReplyAt = ReplyArrivedAt(arrivedAt);
     FAwaitingReply = false;
     FReplied->Set();
+}
+
+bool TRadioConversation::CameBeforeCommand(TQelBaseDispatcher& port, Int64 at) const {
+    // The port stamps on the one monotonic clock: a byte once it has it in hand (it came no
+    // later), a hand-over before it gives the bytes to the device (which cannot have had them
+    // earlier); the command's hand-over comes after it was written (FCommandAt). Stamped before
+    // that, the byte came before the command.
+    if (at >= 0 && at < FCommandAt) return true;
+    // What the port tells of its output is looked at with the byte in hand, and only moves on
+    // while a reply is awaited (nothing else is written meanwhile).
+    const Int64 handedAt = port.OutputHandedAt();
+    // Bytes still in the port: those not yet given to the device (the command's last among them)
+    // were not with it when the byte came. Those being written may have reached the radio: the
+    // moment of their hand-over is not known yet, and the byte may be the reply.
+    if (handedAt < 0) return port.OutputGivenSignal() != nullptr;
+    // The last hand-over was of what went before the command: its bytes are not with the port yet.
+    if (handedAt < FCommandAt) return true;
+    // Stamped before the hand-over: in hand before the device had the command's last byte. One
+    // stamped at the same moment may have come on either side of it (a tick of the clock holds
+    // both; the manual clock of tests, a whole exchange): it may be the reply, and is taken.
+    return at >= 0 && at < handedAt;
 }
 
 void TRadioConversation::WaitForReply(Int64 lookAt) {

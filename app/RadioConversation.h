@@ -28,6 +28,7 @@
 #include "platform/runtime/SyncObjs.h"
 #include "platform/runtime/Threads.h"
 
+class TQelBaseDispatcher;
 class TQelComPort;
 class TqzButton;
 class TqzProgressBar;
@@ -154,6 +155,9 @@ private:
     void ArmReply(Integer replyLength, Integer commandBytes, bool clearInput = true);
     // From the worker: ArmReply, then the command written.
     void BeginReply(const Byte* bytes, Integer length, Integer replyLength);
+    // In TakeReply, for a byte just taken that came from the device at `at`: true when it surely
+    // came before the worker's last command was handed to the device (it is then no reply to it).
+    bool CameBeforeCommand(TQelBaseDispatcher& port, Int64 at) const;
     // From the worker: waits until the awaited reply came, the worker was released, or the
     // monotonic clock reads lookAt.
     void WaitForReply(Int64 lookAt);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -257,25 +259,54 @@ TEST_F(BBatchEditTest, CtrlEnterInAToneBoxOpensTheTonePicker) {
     EXPECT_EQ(Fore(5, 17), "D645I");
 }
 
-// A number too large for a double, pasted as a start, is beyond the model's range as any other:
-// the box shows the model's edge, from where a run over all channels starts.
-TEST_F(BBatchEditTest, AStartTooLargeForADoubleShowsAsTheModelsEdge) {
+// A start too large for a double (pasted: 1e309, -1e309, 1e4000, a number of 310 digits) lies
+// beyond the model's range, and no box can show it: it is refused with the ErrRange prompt, as a
+// typed 700 is for a range of channels, for a range and for all channels alike, whether "&Ok" is
+// clicked, pressed by its mnemonic or its handler runs while the box still shows the text. No run
+// starts (shown as the model's edge, it would pass for a start inside the range); left, the box
+// shows the start it had.
+TEST_F(BBatchEditTest, AStartTooLargeForADoubleIsRefusedAndStartsNoRun) {
     TMemoryClipboardStore clip;
     TClipboardStore* const oldStore = SetClipboardStore(&clip);
-    TScopedPromptScript prompts;
-    Run([&](TfBBatchEdit& d) {
-        for (auto [box, pasted] : {std::pair{d.eReceive, u"1e309"}, std::pair{d.eSend, u"-1e4000"}}) {
-            PasteInto(box, clip, pasted);
+    std::vector<TButtonPress> presses = PressesWithoutLeaving('O');
+    presses.push_back({"a click", [this](TqzButton* button) { Click(button); }});
+    const std::u16string digits310 = u"1" + std::u16string(309, u'0');
+    const char16_t* const pasted[] = {u"1e309", u"-1e309", u"1e4000", digits310.c_str()};
+    // Each number for a range and for all channels, in RX or TX by turns, each press in turn.
+    for (std::size_t run = 0; run < 2 * std::size(pasted); ++run) {
+        const std::size_t number = run / 2;
+        const bool range = run % 2 == 0;
+        const bool rx = number % 2 == 0;
+        const TButtonPress& press = presses[run % presses.size()];
+        SCOPED_TRACE(String(range ? "a range" : "all channels") + ", number " + std::to_string(number) +
+                     (rx ? " in RX" : " in TX") + " by " + press.Name);
+        fChInfo->ResetRows();
+        AppState->Modified = false;
+        TScopedPromptScript prompts({IDOK});
+        Run([&](TfBBatchEdit& d) {
+            if (range) {
+                Click(d.rOne);
+                Enter(d.seFrom, U"3");
+                Enter(d.seTo, U"5");
+            }
+            TypeStart(d, U"446.00625", U"446.00625", 0);
+            TqzCurrencyEdit* box = rx ? d.eReceive : d.eSend;
+            PasteInto(box, clip, pasted[number]);
+            press.Press(d.btnOk);
+            EXPECT_EQ(RxColumn(), std::vector<String>(16));
             Key(VK_TAB);
+            EXPECT_EQ(box->GetText(), "446.00625");
+        });
+        EXPECT_EQ(prompts.Prompts().size(), 1u);
+        for (const TPromptRecord& prompt : prompts.Prompts()) {
+            EXPECT_EQ(prompt.Text, PromptTexts->ErrRange);
+            EXPECT_EQ(prompt.Caption, PromptTexts->Caution);
         }
-        EXPECT_EQ(d.eReceive->GetText(), "650.00000");
-        EXPECT_EQ(d.eSend->GetText(), "300.00000");
-        Click(d.btnOk);
-    });
+        EXPECT_EQ(RxColumn(), std::vector<String>(16));
+        EXPECT_EQ(Fore(3, 2), "");
+        EXPECT_FALSE(AppState->Modified);
+    }
     SetClipboardStore(oldStore);
-    EXPECT_TRUE(prompts.Prompts().empty());
-    EXPECT_EQ(RxColumn(), std::vector<String>(16, "650.00000"));
-    EXPECT_EQ(Fore(3, 2) + " " + Fore(3, 3), "300.00000 300.02500");
 }
 
 // The tone boxes' table in both tone boxes, each tone first entered by typing; typing after a

@@ -11,7 +11,10 @@
 
 #include "app/AllClass.h"
 #include "app/ChInfo.h"
+#include "app/MainFrm.h"
 #include "app/ToneOption.h"
+#include "app/WriteRadio.h"
+#include "app/WriteRead.h"
 #include "grid/Tambor.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/MsgBox.h"
@@ -22,6 +25,7 @@
 #include "platform/winapi/GdiObjects.h"
 #include "platform/winapi/WinBackendInterface.h"
 #include "suite/editors/qzDropDownEdit.h"
+#include "tests/app/BChannelDialogFixture.h"
 #include "tests/app/ToneBoxCases.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/Png.h"
@@ -1156,6 +1160,58 @@ TEST_F(ChInfoTest, CtrlEnterOpensTheTonePickerFromAToneCell) {
     EXPECT_EQ(Fore(DEC, 3), "D023N");
     EXPECT_TRUE(Win->cbQT->GetVisible());
     EXPECT_TRUE(Texts(*script).empty());
+}
+
+// The channel window as the program holds it, with the data module started: what the data file
+// and the radio get from the table.
+class ChInfoRecordsTest : public apptest::BChannelDialogFixture {
+protected:
+    void SetUp() override { StartWithChannels(); }
+};
+
+// A TX written that trims to nothing (blanks, or control characters only) is an emptied TX, as
+// such an RX is an emptied RX: the cell is empty, the channel stays with its RX, and the data
+// file and the radio's write get for it what they get for a channel whose TX was emptied.
+TEST_F(ChInfoRecordsTest, ATxThatTrimsToNothingIsAnEmptyTx) {
+    TScopedPromptScript prompts;
+    const String texts[] = {"   ", "\t", String("\x01\x02\x1F"), " \r\n\x1B "};
+    // Channel 1 has its TX emptied; channels 2 to 5 get the texts.
+    for (Integer channel = 1; channel <= 1 + Integer(std::size(texts)); ++channel) {
+        Program(channel, "450");
+        Grid->WriteForeText(TX, channel + 1, "451");
+    }
+    Grid->WriteForeText(TX, 2, "");
+    AppState->Modified = false;
+    for (Integer k = 0; k < Integer(std::size(texts)); ++k) {
+        const Integer row = k + 3;
+        SCOPED_TRACE(row);
+        Grid->WriteForeText(TX, row, texts[k]);
+        EXPECT_EQ(Fore(TX, row), "");
+        EXPECT_EQ(Fore(RX, row), "450.00000");
+        EXPECT_EQ(Back(1, row), "1");
+        EXPECT_FALSE(TxLocked(row));
+    }
+    EXPECT_TRUE(AppState->Modified);
+    EXPECT_TRUE(prompts.Prompts().empty());
+
+    // The rows as the write takes them, and as the data file does.
+    const WriteRadio::TChannelSnapshot rows(Grid, 16);
+    const String none = fChInfo->lNone->GetCaption();
+    const String image = EncodeDataFile(rows, 16, none, EncodeDate(2026, 1, 2));
+    const TBWriteRead codec;
+    auto written = [&](Integer channel) {
+        TRecord16 record;
+        codec.EncodeChannelRow(record, rows, channel + 1, none);
+        return String(record.begin(), record.end());
+    };
+    const String emptied = written(1);
+    EXPECT_NE(emptied, written(7)) << "channel 7 holds none";
+    EXPECT_EQ(image.substr(16, 16), emptied) << "the data file's record of channel 1";
+    for (Integer channel = 2; channel <= 1 + Integer(std::size(texts)); ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_EQ(written(channel), emptied);
+        EXPECT_EQ(image.substr(std::size_t(16 * channel), 16), emptied);
+    }
 }
 
 } // namespace

@@ -7,9 +7,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "app/AllClass.h"
 #include "app/RadioSend.h"
@@ -91,6 +95,18 @@ protected:
             }
             return false;
         });
+    }
+    // Reads what the worker sent, serving the user-interface thread meanwhile.
+    std::string Sent(std::size_t count) {
+        std::string got;
+        PumpUntil([&] {
+            pollfd ready{Pty.Master(), POLLIN, 0};
+            char byte;
+            while (got.size() < count && poll(&ready, 1, 0) == 1 && read(Pty.Master(), &byte, 1) == 1)
+                got += byte;
+            return got.size() >= count;
+        });
+        return got;
     }
     // Sends bytes as the radio and waits until the port holds them all.
     void Arrive(TDialog& dialog, const std::string& bytes) {
@@ -449,18 +465,6 @@ using ReadPortTest = TransferPortTest<TfReadRadio>;
 TEST_F(ReadPortTest, WhatCameWhileNothingWasAwaitedIsDiscardedBeforeACommand) {
     auto dialog = OpenOnTerminal();
     TScopedPromptScript prompts;
-    // Reads what the worker sent, serving the user-interface thread meanwhile.
-    auto sent = [&](std::size_t count) {
-        std::string got;
-        PumpUntil([&] {
-            pollfd ready{Pty.Master(), POLLIN, 0};
-            char byte;
-            while (got.size() < count && poll(&ready, 1, 0) == 1 && read(Pty.Master(), &byte, 1) == 1)
-                got += byte;
-            return got.size() >= count;
-        });
-        return got;
-    };
     // Held before its first exchange, its third command.
     radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, 3);
     AskForTheIdentification(*dialog);
@@ -472,9 +476,82 @@ TEST_F(ReadPortTest, WhatCameWhileNothingWasAwaitedIsDiscardedBeforeACommand) {
     ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->PendingInputCount() == 3; }));
     dialog->myPort->GetDispatcher()->HoldDispatch(false);
     latch.Open();
-    ASSERT_EQ(sent(1), "\x06");
+    ASSERT_EQ(Sent(1), "\x06");
     ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x06"));
-    EXPECT_EQ(sent(4), std::string("R\0\0\x08", 4));
+    EXPECT_EQ(Sent(4), std::string("R\0\0\x08", 4));
+    EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+// A port's dispatcher that lets the test act as the port takes the given block (the first time),
+// before it queues it: the worker has set up the wait for the command's reply and is writing the
+// command, which the device has not got yet.
+class TBlockWatchingDispatcher : public TQelWin32Dispatcher {
+public:
+    TBlockWatchingDispatcher(TComponent* owner, std::string block,
+                             std::function<void(TQelBaseDispatcher&)> taking)
+        : TQelWin32Dispatcher(owner), FBlock(std::move(block)), FTaking(std::move(taking)) {}
+    Integer QueueOutput(const char* block, Integer count) override {
+        if (FTaking && std::string(block, std::size_t(count)) == FBlock)
+            std::exchange(FTaking, nullptr)(*this);
+        return TQelWin32Dispatcher::QueueOutput(block, count);
+    }
+
+private:
+    const std::string FBlock;
+    std::function<void(TQelBaseDispatcher&)> FTaking;
+};
+
+// Bytes that came from the device before the command was handed to it are no reply to it, however
+// late the port's dispatch thread brings them to the receive handler: here a well-formed reply to
+// the first read command (its address and length echoed) that comes while the worker writes the
+// command, after the wait for the reply was set up. The port takes it in and stamps it; the
+// command is handed to the device 1 ms later, and only then does the dispatch thread bring the
+// bytes to the handler. They are dropped, and the reply the radio sends after the command is the
+// one the read takes.
+TEST_F(ReadPortTest, BytesThatCameBeforeTheCommandWasHandedOverAreNoReplyToIt) {
+    const std::string command("R\0\0\x08", 4);
+    const std::string early = "W" + command.substr(1) + std::string(8, '\x11');
+    const std::string reply = "W" + command.substr(1) + std::string("\x50\x12\x01\x45\x07\x00\x00\x46", 8);
+    std::atomic<Int64> cameAt{-1};
+    Ports.Link(12, Pty.SlavePath());
+    AppState->ComPort = "COM12";
+    auto dialog = std::make_unique<TfReadRadio>(nullptr);
+    dialog->myPort->SetDispatcherFactory([&](TQelCustomComPort* owner) {
+        return new TBlockWatchingDispatcher(owner, command, [&](TQelBaseDispatcher& port) {
+            ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), early));
+            // A look at the device takes the bytes in, stamped with the clock's time.
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (port.DeviceInputCount() < Integer(early.size()) &&
+                   std::chrono::steady_clock::now() < guard)
+                std::this_thread::yield();
+            cameAt = ClockMonotonicMicros();
+            ClockAdvanceMs(1);
+        });
+    });
+    ASSERT_TRUE(dialog->OpenPort());
+    dialog->myPort->SetOnTrigger(TTriggerEvent());
+    TScopedPromptScript prompts;
+    // Held before its first read command, its fourth.
+    auto latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, 4);
+    AskForTheIdentification(*dialog);
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P2475S01"));
+    ASSERT_EQ(Sent(1), "\x06");
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x06"));
+    ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
+    TQelBaseDispatcher& port = *dialog->myPort->GetDispatcher();
+    port.HoldDispatch(true);
+    latch->Open();
+    ASSERT_EQ(Sent(4), command);
+    ASSERT_TRUE(PumpUntil([&] { return cameAt >= 0 && dialog->myPort->OutputHandedMicros() > cameAt; }));
+    // The worker waits for the reply; held again before its next command.
+    ASSERT_TRUE(PumpUntil([&] { return dialog->AnswerWait().Command == 4 && dialog->AnswerWait().Ms > 0; }));
+    latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, 1);
+    port.HoldDispatch(false);
+    ASSERT_TRUE(
+        PumpUntil([&] { return dialog->myPort->PendingInputCount() == 0 && port.InputCount() == 0; }));
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), reply));
+    ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
+    EXPECT_EQ(std::string(ReadRadio::RxBuffer.begin(), ReadRadio::RxBuffer.begin() + 12), reply);
     EXPECT_TRUE(prompts.Prompts().empty());
 }
 
