@@ -370,7 +370,22 @@ TEST_F(DialogFolderTest, OpenAndSaveAsStartInTheDataFolderTheLastOneOrHome) {
 // state folder. Where the write stops half-way and even putting the old bytes back fails, the
 // error names the journal; the next open puts the old bytes back, says so naming the file, and
 // opens the old data.
-class InterruptedSaveTest : public mainfrmtest::TMainFrmFixture {};
+class InterruptedSaveTest : public mainfrmtest::TMainFrmFixture {
+protected:
+    // Gives the file at `path` a second name, so that it is saved in place, and leaves it torn by a
+    // save of changed data whose write stopped half-way and whose old bytes could not go back:
+    // its journal stays in the state folder.
+    void LeaveAJournal(const std::string& path) {
+        ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
+        Grid->WriteForeText(ccRx, 2, "462.5");
+        // The journal's text and mark are the save's first writes, the file's the third.
+        TScopedPromptScript prompts({IDOK});
+        filefaults::Arm({TFileCall::Write, 3, 0, false, true});
+        filefaults::Arm({TFileCall::Write, 4, EIO, true});
+        EXPECT_FALSE(Frame->SaveData(3));
+        filefaults::Clear();
+    }
+};
 
 TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
     Start();
@@ -447,17 +462,8 @@ TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsIt
     Start();
     const std::string path = File("radio.dat");
     SaveChannelOneAt451(path);
-    ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
     ASSERT_EQ(mkdir((path + ".journal").c_str(), 0755), 0);
-    Grid->WriteForeText(ccRx, 2, "462.5");
-    {
-        // The journal's text and mark are the save's first writes, the file's the third.
-        TScopedPromptScript prompts({IDOK});
-        filefaults::Arm({TFileCall::Write, 3, 0, false, true});
-        filefaults::Arm({TFileCall::Write, 4, EIO, true});
-        EXPECT_FALSE(Frame->SaveData(3));
-        filefaults::Clear();
-    }
+    LeaveAJournal(path);
     std::vector<std::string> journals = DirectoryEntries(savejournal::StateFolder());
     ASSERT_EQ(journals.size(), 1u);
     const std::string journal = savejournal::StateFolder() + journals[0];
@@ -502,16 +508,7 @@ TEST_F(InterruptedSaveTest, AJournalOfAFileWrittenSinceIsSetAsideWithItsContents
     Start();
     const std::string path = File("radio.dat");
     const String oldBytes = SaveChannelOneAt451(path);
-    ASSERT_EQ(link(path.c_str(), File("second.dat").c_str()), 0);
-    Grid->WriteForeText(ccRx, 2, "462.5");
-    {
-        // The journal's text and mark are the save's first writes, the file's the third.
-        TScopedPromptScript prompts({IDOK});
-        filefaults::Arm({TFileCall::Write, 3, 0, false, true});
-        filefaults::Arm({TFileCall::Write, 4, EIO, true});
-        EXPECT_FALSE(Frame->SaveData(3));
-        filefaults::Clear();
-    }
+    LeaveAJournal(path);
     const std::vector<std::string> journals = DirectoryEntries(savejournal::StateFolder());
     ASSERT_EQ(journals.size(), 1u);
     const std::string aside = savejournal::StateFolder() + journals[0] + ".set-aside-1";

@@ -1952,6 +1952,32 @@ std::vector<std::string> JournalNamesOf(const std::string& path) {
 }
 
 // The state folder, made as a save makes it.
+// Writes a journal of `size` bytes at `journal`: `header`, zeros, and, where `complete`, the
+// completion mark at its end. Its inode number.
+ino_t PlantJournal(const std::string& journal, const std::string& header, off_t size, bool complete) {
+    WriteFileBytes(journal, header);
+    EXPECT_EQ(truncate(journal.c_str(), size), 0);
+    if (complete) {
+        const int fd = open(journal.c_str(), O_WRONLY);
+        EXPECT_EQ(pwrite(fd, "COMPLETE", 8, size - 8), 8);
+        close(fd);
+    }
+    struct stat info {};
+    EXPECT_EQ(stat(journal.c_str(), &info), 0);
+    return info.st_ino;
+}
+
+// What the next open of the file found, and how many reads of the journal of inode `journal` it made.
+TSaveRecovery OpenCountingReads(const std::string& path, ino_t journal, std::size_t& reads) {
+    ScopedFaults faults;
+    faults.Arm({TFileCall::Any, 100000000, EIO});
+    const TSaveRecovery recovery = OpenedWithoutRefusal(path);
+    reads = 0;
+    for (const TFileCallRecord& call : filefaults::Records())
+        if (call.Call == TFileCall::Read && call.Inode == journal) ++reads;
+    return recovery;
+}
+
 std::string MadeStateFolder() {
     const std::string state = savejournal::StateFolder();
     std::filesystem::create_directories(state);
@@ -2249,24 +2275,9 @@ TEST(WriteFileSafelyJournal, AJournalIsReadWholeOnlyWhereItsLengthsAddUp) {
         std::string header = "KOVSAVE3";
         while (header.size() < 80)
             Put64(header, 10);
-        WriteFileBytes(journal, header);
-        ASSERT_EQ(truncate(journal.c_str(), kSize), 0);
-        if (complete) {
-            const int fd = open(journal.c_str(), O_WRONLY);
-            ASSERT_EQ(pwrite(fd, "COMPLETE", 8, kSize - 8), 8);
-            close(fd);
-        }
-        struct stat info {};
-        ASSERT_EQ(stat(journal.c_str(), &info), 0);
-        TSaveRecovery recovery;
+        const ino_t planted = PlantJournal(journal, header, kSize, complete);
         std::size_t read = 0;
-        {
-            ScopedFaults faults;
-            faults.Arm({TFileCall::Any, 100000000, EIO});
-            recovery = OpenedWithoutRefusal(folder.Path());
-            for (const TFileCallRecord& call : filefaults::Records())
-                if (call.Call == TFileCall::Read && call.Inode == info.st_ino) ++read;
-        }
+        const TSaveRecovery recovery = OpenCountingReads(folder.Path(), planted, read);
         EXPECT_LE(read, 2u) << "the journal was read whole";
         EXPECT_FALSE(recovery.Restored);
         EXPECT_EQ(folder.Bytes(), kOld);
@@ -2557,23 +2568,9 @@ TEST(WriteFileSafelyJournal, ADamagedJournalIsCheckedInPiecesAndNothingOfItIsWri
                                       std::uint64_t(0), std::uint64_t(0), kHalf, kHalf, std::uint64_t(1)})
         Put64(header, value);
     ASSERT_EQ(header.size(), 80u);
-    WriteFileBytes(journal, header);
-    const off_t size = off_t(80 + 2 * kHalf + 8);
-    ASSERT_EQ(truncate(journal.c_str(), size), 0);
-    const int fd = open(journal.c_str(), O_WRONLY);
-    ASSERT_EQ(pwrite(fd, "COMPLETE", 8, size - 8), 8);
-    close(fd);
-    struct stat info {};
-    ASSERT_EQ(stat(journal.c_str(), &info), 0);
-    TSaveRecovery recovery;
+    const ino_t planted = PlantJournal(journal, header, off_t(80 + 2 * kHalf + 8), true);
     std::size_t reads = 0;
-    {
-        ScopedFaults faults;
-        faults.Arm({TFileCall::Any, 100000000, EIO});
-        recovery = OpenedWithoutRefusal(folder.Path());
-        for (const TFileCallRecord& call : filefaults::Records())
-            if (call.Call == TFileCall::Read && call.Inode == info.st_ino) ++reads;
-    }
+    const TSaveRecovery recovery = OpenCountingReads(folder.Path(), planted, reads);
     EXPECT_GE(reads, std::size_t(2 * kHalf >> 20)) << "the journal was read in larger pieces";
     EXPECT_TRUE(recovery.Aside.Damaged);
     EXPECT_EQ(recovery.LeftAlone, journal + ".set-aside-1");
