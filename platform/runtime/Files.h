@@ -112,15 +112,15 @@ enum class TNameRule {
 // back the journal stays and the message ends "Its old contents are kept in "<journal>" and are
 // put back when it is next opened.".
 // With `file` given and known (a Save of the file that was opened), a name that now leads to
-// another file (another inode, or one made at another time under the same number) is refused ("It is no longer the file that was opened (it is now a link of U's to
-// "T" / a file of U's); Save As saves over it.", or "...; Save As saves the data under another
-// name." where another user's link leads there, which Save As does not follow). Otherwise (Save As, a new
-// name, files of reports) a symbolic link, at the name or anywhere on its path, is followed only where it is
-// the user's own or root's ("It leads through "L", a link of U's to "T", and another user's link is not
-// followed."); for a document, a link at the name that leads to no file is not followed to make
-// one ("It is a link of U's to "T", which leads to no file, and a link is not followed to make
-// one."). `file` is then set to the file the name stands for once the save has written or renamed it,
-// even where the save fails after that.
+// another file (another inode, or one made at another time under the same number) is refused ("It is no
+// longer the file that was opened (it is now a link of U's to "T" / a file of U's); Save As saves over it.",
+// or "...; Save As saves the data under another name." where another user's link leads there, which Save As
+// does not follow). Otherwise (Save As, a new name, files of reports) a symbolic link, at the name or
+// anywhere on its path, is followed only where it is the user's own or root's ("It leads through "L", a link
+// of U's to "T", and another user's link is not followed."); for a document, a link at the name that leads to
+// no file is not followed to make one ("It is a link of U's to "T", which leads to no file, and a link is not
+// followed to make one."). `file` is then set to the file the name stands for once the save has written or
+// renamed it, even where the save fails after that.
 void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file = nullptr,
                      TNameRule rule = TNameRule::Data);
 
@@ -176,16 +176,16 @@ struct TSaveRecovery {
 // the old or the new bytes the journal goes; anything else was written since, and the journal is
 // set aside, not removed, and named in LeftAlone (Aside, with the file's bytes before and after
 // that save written beside it as data files), as is a damaged journal (whose contents are not
-// believed, and not written out); a journal never completed is removed. A save of the user's still at work on the file leaves the journal to a later open,
-// as does the savers' exclusion held by another (a save under way, a program holding both kinds
-// of lock), waited for a few seconds (Held). Where the old bytes are due but cannot go back now
-// (the user may not write the file, the exclusion is held by another, the state folder is no
-// longer the user's alone, the journal cannot be written, a write fails) the open goes on with the file as it is, and Torn says
-// why and Kept names the journal, which stays. Raises EFOpenError "Cannot open file "<name>".
-// <reason>" only where the journal or the file cannot be read. With `most` above 0 the file's
-// first `most` bytes are then read into Contents (Read) through the descriptor the journal was judged and put back by, so
-// that the open reads the file it judged, not another put at its name meanwhile; where the file
-// cannot be opened or read that way, or the name leads to no file or to anything but a file (which
-// is never opened: a pipe would hold the program up), EFOpenError says why ("It is a pipe, not a
-// file."). With `most` 0 those raise nothing and nothing is read.
+// believed, and not written out); a journal never completed is removed. A save of the user's still at work on
+// the file leaves the journal to a later open, as does the savers' exclusion held by another (a save under
+// way, a program holding both kinds of lock), waited for a few seconds (Held). Where the old bytes are due
+// but cannot go back now (the user may not write the file, the exclusion is held by another, the state folder
+// is no longer the user's alone, the journal cannot be written, a write fails) the open goes on with the file
+// as it is, and Torn says why and Kept names the journal, which stays. Raises EFOpenError "Cannot open file
+// "<name>". <reason>" only where the journal or the file cannot be read. With `most` above 0 the file's first
+// `most` bytes are then read into Contents (Read) through the descriptor the journal was judged and put back
+// by, so that the open reads the file it judged, not another put at its name meanwhile; where the file cannot
+// be opened or read that way, or the name leads to no file or to anything but a file (which is never opened:
+// a pipe would hold the program up), EFOpenError says why ("It is a pipe, not a file."). With `most` 0 those
+// raise nothing and nothing is read.
 TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most = 0);

@@ -174,8 +174,8 @@ public:
     int Fd = -1;
     String BaseName;
     String Shown; // the folder's path as it was reached
-    int File = -1;             // what the name leads to, where it is there (O_PATH)
-    struct stat FileInfo {};   // and what it is
+    int File = -1;           // what the name leads to, where it is there (O_PATH)
+    struct stat FileInfo {}; // and what it is
     bool NameIsLink = false;
     TLink AtName;
     bool Dangling = false; // the name is a link that leads to no file
@@ -431,7 +431,8 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
         writable = false;
         file.Fd = OpenFollowed(folder, O_RDONLY);
     }
-    if (file.Fd < 0 && errno == EXDEV) return refuse("The file was replaced or moved while it was being opened.");
+    if (file.Fd < 0 && errno == EXDEV)
+        return refuse("The file was replaced or moved while it was being opened.");
     if (file.Fd < 0) return refuse(SystemReason(errno));
     return savejournal::Recover(fileName, file.Fd, writable, deadline, most);
 }

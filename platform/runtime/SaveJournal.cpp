@@ -380,8 +380,9 @@ int LoadJournal(int fd, TRecord& record) {
     record.Path.assign(std::size_t(path), '\0');
     record.Old.assign(std::size_t(old), '\0');
     record.New.assign(std::size_t(bytes), '\0');
-    for (const auto& [into, at] : {std::pair{&record.Path, kHeaderSize}, std::pair{&record.Old, kHeaderSize + path},
-                                   std::pair{&record.New, kHeaderSize + path + old}})
+    for (const auto& [into, at] :
+         {std::pair{&record.Path, kHeaderSize}, std::pair{&record.Old, kHeaderSize + path},
+          std::pair{&record.New, kHeaderSize + path + old}})
         if (const int error = readAt(*into, at)) return error;
     return 0;
 }
@@ -454,7 +455,8 @@ Int64 LockDeadline() { return ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000
 TFileIdentity IdentityOf(int fd) {
     TKey key;
     if (KeyOf(fd, key) != 0) return TFileIdentity();
-    return {key.Device, key.Inode, key.Born ? key.BornSeconds : 0, key.Born ? key.BornNanoseconds : 0u, key.Born};
+    return {key.Device, key.Inode, key.Born ? key.BornSeconds : 0, key.Born ? key.BornNanoseconds : 0u,
+            key.Born};
 }
 
 bool LockFile(int fd, Int64 deadline) {
@@ -746,7 +748,8 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
             if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, fd, key)) {
                 result.Torn = TPutBackLeft::Failed;
                 result.Kept = state.Path + name;
-                result.Why = "its journal \"" + state.Path + name + "\" cannot be written: " + SystemReason(error);
+                result.Why =
+                    "its journal \"" + state.Path + name + "\" cannot be written: " + SystemReason(error);
             }
             continue;
         }
@@ -861,8 +864,8 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
     if (const int reserved = bytes.empty() ? 0 : sys::Allocate(fd, 0, size);
         reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
         error = reserved;
-    if (error == 0 && !(WriteAt(fd, bytes.data(), bytes.size(), 0) &&
-                        sys::Truncate(fd, size) == 0 && sys::Sync(fd) == 0))
+    if (error == 0 &&
+        !(WriteAt(fd, bytes.data(), bytes.size(), 0) && sys::Truncate(fd, size) == 0 && sys::Sync(fd) == 0))
         error = errno;
     if (error != 0) {
         const bool back = WriteAt(fd, oldBytes.data(), oldBytes.size(), 0) &&

@@ -498,7 +498,8 @@ TEST_F(InterruptedSaveTest, ADamagedJournalIsSetAsideAndNamedAndTheFileOpensAsIt
     struct stat beside {};
     ASSERT_EQ(stat((path + ".journal").c_str(), &beside), 0);
     EXPECT_TRUE(S_ISDIR(beside.st_mode));
-    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>{journals[0] + ".set-aside-1"});
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()),
+              std::vector<std::string>{journals[0] + ".set-aside-1"});
 }
 
 // A journal of a save that did not finish, of a file written since in another way, is set aside
@@ -522,12 +523,13 @@ TEST_F(InterruptedSaveTest, AJournalOfAFileWrittenSinceIsSetAsideWithItsContents
     dialogs.ChooseFiles({path});
     Frame->OpenData();
     ASSERT_EQ(prompts.Prompts().size(), 2u);
-    EXPECT_EQ(prompts.Prompts()[1].Text,
-              "\"" + aside +
-                  "\" was set aside: it is the journal of a save of this file that did not finish, and the "
-                  "file was written since. Nothing reads it again. The file was opened as it is. What the file "
-                  "held before that save is in \"" +
-                  aside + ".before.dat\". What that save was writing is in \"" + aside + ".after.dat\".");
+    EXPECT_EQ(
+        prompts.Prompts()[1].Text,
+        "\"" + aside +
+            "\" was set aside: it is the journal of a save of this file that did not finish, and the "
+            "file was written since. Nothing reads it again. The file was opened as it is. What the file "
+            "held before that save is in \"" +
+            aside + ".before.dat\". What that save was writing is in \"" + aside + ".after.dat\".");
     EXPECT_EQ(ReadFileBytes(aside + ".before.dat"), oldBytes);
     dialogs.ChooseFiles({aside + ".before.dat"});
     Frame->OpenData();

@@ -2370,8 +2370,8 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
          }},
         {"after the last sync, before the read-back",
          [](const auto& calls) {
-             const int synced =
-                 CallAfter(calls, [](const TFileCallRecord& c) { return c.Call == TFileCall::Sync; }, true);
+             const int synced = CallAfter(
+                 calls, [](const TFileCallRecord& c) { return c.Call == TFileCall::Sync; }, true);
              for (std::size_t i = std::size_t(std::max(synced, 1)) - 1; i < calls.size(); ++i)
                  if (calls[i].Call == TFileCall::Read) return int(i) + 1;
              return 0;
@@ -2415,7 +2415,8 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
             }
             EXPECT_EQ(ReadFileBytes(folder.Path()), theirs);
             EXPECT_FALSE(run.Saved);
-            EXPECT_NE(run.Error.find("The file was replaced or moved while it was being saved."), String::npos)
+            EXPECT_NE(run.Error.find("The file was replaced or moved while it was being saved."),
+                      String::npos)
                 << run.Error;
             EXPECT_EQ(StateJournals(), std::vector<std::string>());
             std::vector<std::string> names = folder.Names();
@@ -2597,12 +2598,14 @@ TEST(WriteFileSafelyJournal, ANewFileLeftByAKilledSaveGoesAtTheNextSaveWhereverT
     }
     auto isNewFile = [](const TFileCallRecord& c) { return c.Name.rfind(".radio.dat.saving-", 0) == 0; };
     const int made = CallAfter(calls, isNewFile) - 1;
-    const int renamed = CallAfter(calls, [](const TFileCallRecord& c) { return c.Call == TFileCall::Rename; }) - 1;
+    const int renamed =
+        CallAfter(calls, [](const TFileCallRecord& c) { return c.Call == TFileCall::Rename; }) - 1;
     ASSERT_GT(made, 0);
     ASSERT_GT(renamed, made);
     WriteFileBytes(folder.Dir().File(".radio.dat.saving-mine"), "the user's own notes");
     for (int n = made; n <= renamed; ++n) {
-        SCOPED_TRACE("killed before call " + std::to_string(n) + " (" + filefaults::Name(calls[std::size_t(n) - 1].Call) + ")");
+        SCOPED_TRACE("killed before call " + std::to_string(n) + " (" +
+                     filefaults::Name(calls[std::size_t(n) - 1].Call) + ")");
         folder.Reset();
         KillSave(folder.Path(), kNew, TFileCall::Any, n);
         ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
@@ -2619,9 +2622,9 @@ TEST(WriteFileSafelyJournal, ADocumentIsNotMadeThroughALinkThatLeadsToNoFile) {
     ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0755), 0);
     const std::string link = dir.File("chan.pdf");
     ASSERT_EQ(symlink("elsewhere/made.pdf", link.c_str()), 0);
-    const String refused = "Cannot create file \"" + link + "\". It is a link of " +
-                           UserName(geteuid()) +
-                           "'s to \"elsewhere/made.pdf\", which leads to no file, and a link is not followed to make one.";
+    const String refused =
+        "Cannot create file \"" + link + "\". It is a link of " + UserName(geteuid()) +
+        "'s to \"elsewhere/made.pdf\", which leads to no file, and a link is not followed to make one.";
     try {
         CheckFileCanBeWritten(link, TNameRule::Document);
         ADD_FAILURE() << "taken for a file to write";
