@@ -159,25 +159,23 @@ TEST_F(GdiHandlesTest, AFontPenOrBrushOwnsTheObjectItIsGiven) {
     }
     {
         SCOPED_TRACE("pen");
-        ExpectItOwnsWhatItIsGiven<TPen, HPEN>(
-            [] { return CreatePen(PS_DASH, 1, RGB(1, 2, 3)); },
-            [](HPEN handle) {
-                LOGPEN log{};
-                ASSERT_GT(GetObjectA(handle, sizeof(log), &log), 0);
-                EXPECT_EQ(UINT(PS_DASH), log.lopnStyle & PS_STYLE_MASK);
-            },
-            [](TPen& pen) { pen.SetWidth(pen.GetWidth() + 1); });
+        ExpectItOwnsWhatItIsGiven<TPen, HPEN>([] { return CreatePen(PS_DASH, 1, RGB(1, 2, 3)); },
+                                              [](HPEN handle) {
+                                                  LOGPEN log{};
+                                                  ASSERT_GT(GetObjectA(handle, sizeof(log), &log), 0);
+                                                  EXPECT_EQ(UINT(PS_DASH), log.lopnStyle & PS_STYLE_MASK);
+                                              },
+                                              [](TPen& pen) { pen.SetWidth(pen.GetWidth() + 1); });
     }
     {
         SCOPED_TRACE("brush");
-        ExpectItOwnsWhatItIsGiven<TBrush, HBRUSH>(
-            [] { return CreateHatchBrush(HS_CROSS, RGB(1, 2, 3)); },
-            [](HBRUSH handle) {
-                LOGBRUSH log{};
-                ASSERT_GT(GetObjectA(handle, sizeof(log), &log), 0);
-                EXPECT_EQ(UINT(BS_HATCHED), log.lbStyle);
-            },
-            [](TBrush& brush) { brush.SetColor(clRed); });
+        ExpectItOwnsWhatItIsGiven<TBrush, HBRUSH>([] { return CreateHatchBrush(HS_CROSS, RGB(1, 2, 3)); },
+                                                  [](HBRUSH handle) {
+                                                      LOGBRUSH log{};
+                                                      ASSERT_GT(GetObjectA(handle, sizeof(log), &log), 0);
+                                                      EXPECT_EQ(UINT(BS_HATCHED), log.lbStyle);
+                                                  },
+                                                  [](TBrush& brush) { brush.SetColor(clRed); });
     }
 }
 
