@@ -28,11 +28,9 @@ DWORD DefaultFlags(TMonitorDefaultTo defaultTo) {
     }
 }
 
+// The font takes the object made over.
 void SetFontFrom(TFont* font, const LOGFONTA& logFont) {
-    HFONT handle = CreateFontIndirectA(&logFont);
-    if (!handle) return;
-    font->SetHandle(handle);
-    DeleteObject(handle);
+    if (HFONT handle = CreateFontIndirectA(&logFont)) font->SetHandle(handle);
 }
 
 } // namespace

@@ -241,7 +241,9 @@ public:
 
     // The font object, made on first use and again after a change; the font keeps it.
     HFONT GetHandle();
-    // Takes on the description of a font object (the handle stays the caller's).
+    // Takes a font object over with its description: the font draws with it and deletes it when
+    // it changes or goes, so the caller neither deletes it nor gives it to anyone else. nullptr,
+    // or what is no font object, changes nothing.
     void SetHandle(HFONT value);
     bool HandleAllocated() const { return FHandle != nullptr; }
 
@@ -293,7 +295,7 @@ public:
     void Assign(TPersistent* source) override;
 
     HPEN GetHandle();
-    // Takes on the style, width and colour of a pen object (the handle stays the caller's).
+    // Takes a pen object over with its style, width and colour, as TFont::SetHandle does.
     void SetHandle(HPEN value);
 
     TColor GetColor() const { return FColor; }
@@ -333,7 +335,7 @@ public:
 
     // A solid, hatched or pattern brush, or the stock null brush for bsClear.
     HBRUSH GetHandle();
-    // Takes on the style and colour of a brush object (the handle stays the caller's).
+    // Takes a brush object over with its style and colour, as TFont::SetHandle does.
     void SetHandle(HBRUSH value);
 
     TColor GetColor() const { return FColor; }

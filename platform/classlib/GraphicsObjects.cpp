@@ -196,7 +196,7 @@ HFONT TFont::GetHandle() {
 
 void TFont::SetHandle(HFONT value) {
     LOGFONTA log{};
-    if (!value || GetObjectA(value, sizeof(log), &log) <= 0) return;
+    if (!value || value == FHandle || GetObjectA(value, sizeof(log), &log) <= 0) return;
     Changing();
     FName = log.lfFaceName;
     FHeight = log.lfHeight;
@@ -209,7 +209,11 @@ void TFont::SetHandle(HFONT value) {
     FCharset = log.lfCharSet;
     const int pitch = log.lfPitchAndFamily & 0x03;
     FPitch = pitch == FIXED_PITCH ? fpFixed : pitch == VARIABLE_PITCH ? fpVariable : fpDefault;
-    Changed();
+    // The object given is the font's from now on; the one before goes once the change is told.
+    HFONT old = FHandle;
+    FHandle = value;
+    inherited::Changed();
+    if (old) GdiDeleteObjectWhenFree(old);
 }
 
 void TFont::SetName(const TFontName& value) {
@@ -307,14 +311,17 @@ HPEN TPen::GetHandle() {
 
 void TPen::SetHandle(HPEN value) {
     LOGPEN log{};
-    if (!value || GetObjectA(value, sizeof(log), &log) <= 0) return;
+    if (!value || value == FHandle || GetObjectA(value, sizeof(log), &log) <= 0) return;
     Changing();
     FStyle = psSolid;
     for (int i = 0; i < int(std::size(PenStyles)); ++i)
         if (PenStyles[i] == int(log.lopnStyle & PS_STYLE_MASK)) FStyle = TPenStyle(i);
     FWidth = log.lopnWidth.x;
     FColor = TColor(log.lopnColor);
-    Changed();
+    HPEN old = FHandle;
+    FHandle = value;
+    inherited::Changed();
+    if (old) GdiDeleteObjectWhenFree(old);
 }
 
 void TPen::SetColor(TColor value) {
@@ -398,7 +405,7 @@ HBRUSH TBrush::GetHandle() {
 
 void TBrush::SetHandle(HBRUSH value) {
     LOGBRUSH log{};
-    if (!value || GetObjectA(value, sizeof(log), &log) <= 0) return;
+    if (!value || value == FHandle || GetObjectA(value, sizeof(log), &log) <= 0) return;
     Changing();
     FBitmap = nullptr;
     FColor = TColor(log.lbColor);
@@ -408,7 +415,11 @@ void TBrush::SetHandle(HBRUSH value) {
         FStyle = TBrushStyle(bsHorizontal + int(log.lbHatch));
     else
         FStyle = bsSolid;
-    Changed();
+    HBRUSH old = FOwnsHandle ? FHandle : nullptr;
+    FHandle = value;
+    FOwnsHandle = true;
+    inherited::Changed();
+    if (old) GdiDeleteObjectWhenFree(old);
 }
 
 void TBrush::SetColor(TColor value) {

@@ -118,12 +118,12 @@ void GdiRemoveObject(HGDIOBJ handle) {
 }
 
 BOOL GdiDeleteObjectWhenFree(HGDIOBJ handle) {
+    std::size_t slot;
+    std::uint32_t generation;
+    if (!Decode(handle, slot, generation)) return FALSE;
     auto object = GdiFindObject(handle);
     if (!object || dynamic_cast<GdiDC*>(object.get())) return FALSE;
     if (object->Stock || object->Retired) return TRUE;
-    std::size_t slot;
-    std::uint32_t generation;
-    Decode(handle, slot, generation);
     HandleTable& table = Table();
     std::lock_guard<std::mutex> lock(table.Lock);
     Slot& s = table.Slots[slot];

@@ -124,7 +124,8 @@ void PaintParentImageBehind(TControl* control, TqzCanvas* canvas, const TRect& r
 void PaintParentImageBehind(TControl* control, TCanvas* canvas, const TRect& rect);
 // Each "&" dropped and the character after it kept; a trailing "&" becomes "_".
 String RemoveAcceleratorPrefixes(const String& caption);
-// A font made from the LOGFONT becomes the canvas font's handle.
+// A font made from the LOGFONT becomes the canvas font's handle; the canvas font deletes it when
+// it changes or goes.
 void SetCanvasFontFromLogFont(TqzCanvas* canvas, const LOGFONTA& logFont);
 LOGFONTA GetCanvasLogFont(TqzCanvas* canvas);
 

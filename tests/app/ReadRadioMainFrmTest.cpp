@@ -20,6 +20,7 @@
 #include "platform/winapi/Comm.h"
 #include "suite/controls/qzButtons.h"
 #include "tests/app/RadioLinkTestSupport.h"
+#include "tests/support/DrawingObjects.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -279,6 +280,42 @@ TEST_F(MainFrmRadioTest, AReadAsksToSaveModifiedDataFirst) {
             EXPECT_EQ(Hex(testsupport::ReadFileBytes(saved).substr(0x10, 4)), "00 00 00 44");
         }
     }
+}
+
+// Reads and writes one after the other, as a day at the programming bench goes: each shows its
+// dialog with the progress bar moving, and closes it. After the first of each (which make what
+// stays for the rest of the run) the process holds no more drawing objects than it did. Ten
+// transfers, not hundreds: each takes some hundred milliseconds in the checked build, and what
+// a transfer kept would show after the first.
+TEST_F(MainFrmRadioTest, TransfersOneAfterTheOtherKeepNoDrawingObjects) {
+    auto transfer = [&](bool write) {
+        SCOPED_TRACE(write ? "write" : "read");
+        Line.WithCore([](TRadioCore& core) {
+            core.ClearLog();
+            return 0;
+        });
+        AppState->Modified = false;
+        radiotest::TAnsweringPrompts prompts([](const TPromptRecord&) { return IDOK; });
+        testsupport::TScopedModalScript modal;
+        if (write) {
+            modal.Add<TfWriteRadio>("fWriteRadio", [&](TfWriteRadio& dialog) {
+                dialog.btnOk->Click();
+                EXPECT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() && Ended(); }));
+                dialog.btnCancel->Click();
+            });
+        } else {
+            AddReadStep(modal);
+        }
+        Frame->RunCommand(write ? 21 : 20);
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, write ? PromptTexts->WriteOk : PromptTexts->ReadOk);
+    };
+    transfer(false);
+    transfer(true);
+    const long before = testsupport::DrawingObjects();
+    for (int i = 0; i < 8 && !HasFailure(); ++i)
+        transfer(i % 2 == 1);
+    EXPECT_EQ(before, testsupport::DrawingObjects());
 }
 
 // Every step of a read failed in turn, the handshake and the identification included: the

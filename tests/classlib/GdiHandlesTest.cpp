@@ -4,6 +4,8 @@
 // of its context still holds them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/classlib/ComCtrls.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Graphics.h"
@@ -102,6 +104,101 @@ TEST_F(GdiHandlesTest, ObjectsChangedWhileASavedStateHoldsThemAreFreedLater) {
         SelectObject(dc, held.GetHandle());
     }
     EXPECT_EQ(before + 2, DrawingObjects());
+    DeleteDC(dc);
+    EXPECT_EQ(before, DrawingObjects());
+}
+
+// A font, pen or brush given an object of its kind takes it over, as a bitmap or an icon does: it
+// draws with that very object (a turned font stays turned, a dashed pen dashed) and deletes it
+// when it changes or goes. The same object given again stays; nullptr changes nothing.
+namespace {
+
+template <class TObject, class THandle>
+void ExpectItOwnsWhatItIsGiven(THandle (*make)(), void (*check)(THandle), void (*change)(TObject&)) {
+    const long before = DrawingObjects();
+    {
+        TObject object;
+        THandle first = make();
+        object.SetHandle(first);
+        EXPECT_EQ(first, object.GetHandle());
+        check(object.GetHandle());
+        object.SetHandle(first);
+        object.SetHandle(nullptr);
+        EXPECT_EQ(first, object.GetHandle());
+        change(object);
+        EXPECT_EQ(0u, GetObjectType(first));
+        EXPECT_NE(first, object.GetHandle());
+        THandle second = make();
+        object.SetHandle(second);
+        object.SetHandle(make());
+        EXPECT_EQ(0u, GetObjectType(second));
+    }
+    EXPECT_EQ(before, DrawingObjects());
+}
+
+} // namespace
+
+TEST_F(GdiHandlesTest, AFontPenOrBrushOwnsTheObjectItIsGiven) {
+    {
+        SCOPED_TRACE("font");
+        ExpectItOwnsWhatItIsGiven<TFont, HFONT>(
+            [] {
+                LOGFONTA log{};
+                log.lfHeight = -13;
+                log.lfEscapement = 900;
+                log.lfOrientation = 900;
+                std::strcpy(log.lfFaceName, "Arial");
+                return CreateFontIndirectA(&log);
+            },
+            [](HFONT handle) {
+                LOGFONTA log{};
+                ASSERT_GT(GetObjectA(handle, sizeof(log), &log), 0);
+                EXPECT_EQ(900, log.lfEscapement);
+            },
+            [](TFont& font) { font.SetSize(font.GetSize() + 1); });
+    }
+    {
+        SCOPED_TRACE("pen");
+        ExpectItOwnsWhatItIsGiven<TPen, HPEN>([] { return CreatePen(PS_DASH, 1, RGB(1, 2, 3)); },
+                                              [](HPEN handle) {
+                                                  LOGPEN log{};
+                                                  ASSERT_GT(GetObjectA(handle, sizeof(log), &log), 0);
+                                                  EXPECT_EQ(UINT(PS_DASH), log.lopnStyle & PS_STYLE_MASK);
+                                              },
+                                              [](TPen& pen) { pen.SetWidth(pen.GetWidth() + 1); });
+    }
+    {
+        SCOPED_TRACE("brush");
+        ExpectItOwnsWhatItIsGiven<TBrush, HBRUSH>([] { return CreateHatchBrush(HS_CROSS, RGB(1, 2, 3)); },
+                                                  [](HBRUSH handle) {
+                                                      LOGBRUSH log{};
+                                                      ASSERT_GT(GetObjectA(handle, sizeof(log), &log), 0);
+                                                      EXPECT_EQ(UINT(BS_HATCHED), log.lbStyle);
+                                                  },
+                                                  [](TBrush& brush) { brush.SetColor(clRed); });
+    }
+}
+
+// A canvas whose font is given a font object while the canvas draws with it: the object given
+// draws, the one before goes, and nothing stays behind once the canvas is done.
+TEST_F(GdiHandlesTest, AFontObjectGivenToACanvasInUseIsFreedWithIt) {
+    const long before = DrawingObjects();
+    HDC dc = CreateCompatibleDC(nullptr);
+    {
+        TCanvas canvas;
+        canvas.SetHandle(dc);
+        for (int i = 0; i < 100; ++i) {
+            canvas.TextOut(1, 1, "451");
+            LOGFONTA log{};
+            ASSERT_GT(GetObjectA(canvas.GetFont()->GetHandle(), sizeof(log), &log), 0);
+            log.lfHeight = -11 - i % 3;
+            HFONT given = CreateFontIndirectA(&log);
+            canvas.GetFont()->SetHandle(given);
+            canvas.TextOut(1, 1, "451");
+            EXPECT_EQ(given, GetCurrentObject(dc, OBJ_FONT));
+        }
+        canvas.SetHandle(nullptr);
+    }
     DeleteDC(dc);
     EXPECT_EQ(before, DrawingObjects());
 }

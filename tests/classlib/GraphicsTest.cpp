@@ -205,8 +205,9 @@ TEST(GraphicsFont, ChangeEventsHandleAndAssign) {
     ASSERT_GT(GetObjectA(second, sizeof(log), &log), 0);
     EXPECT_EQ(log.lfHeight, -27);
 
+    // A font given an object of its own takes on its description.
     TFont copy;
-    copy.SetHandle(second);
+    copy.SetHandle(CreateFontIndirectA(&log));
     EXPECT_EQ(copy.GetName(), "Arial");
     EXPECT_EQ(copy.GetHeight(), -27);
     EXPECT_EQ(copy.GetStyle(), (TFontStyles{fsBold, fsUnderline}));

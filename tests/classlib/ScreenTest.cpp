@@ -6,7 +6,9 @@
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Strings.h"
 #include "platform/winapi/Cursor.h"
+#include "platform/winapi/SysMetrics.h"
 #include "platform/winapi/WinMonitor.h"
+#include "tests/support/DrawingObjects.h"
 
 TEST(Screen, TheScreenCursorIsShownAndCursorsCanBeAdded) {
     Screen->SetCursor(crHourGlass);
@@ -72,6 +74,35 @@ TEST(Screen, FontsAndThePixelsPerInch) {
         EXPECT_LE(CompareText(fonts->GetStrings(i - 1), fonts->GetStrings(i)), 0);
     EXPECT_EQ(Screen->GetPixelsPerInch(), 96);
     EXPECT_FALSE(Screen->GetMenuFont()->GetName().empty());
+}
+
+// The screen's fonts are the system's menu, status and icon title fonts; they draw with objects
+// of their own, which go with the screen.
+TEST(Screen, TheSystemFontsLiveAsLongAsTheScreen) {
+    NONCLIENTMETRICSA metrics;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    LOGFONTA iconTitle;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof(iconTitle), &iconTitle, 0));
+    const long before = testsupport::DrawingObjects();
+    {
+        TScreen screen(nullptr);
+        struct Case {
+            const char* Name;
+            TFont* Font;
+            const LOGFONTA& Expected;
+        };
+        const Case cases[] = {{"menu", screen.GetMenuFont(), metrics.lfMenuFont},
+                              {"hint", screen.GetHintFont(), metrics.lfStatusFont},
+                              {"icon", screen.GetIconFont(), iconTitle}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Name);
+            LOGFONTA log{};
+            ASSERT_GT(GetObjectA(c.Font->GetHandle(), sizeof(log), &log), 0);
+            EXPECT_EQ(c.Expected.lfHeight, log.lfHeight);
+            EXPECT_STREQ(c.Expected.lfFaceName, log.lfFaceName);
+        }
+    }
+    EXPECT_EQ(before, testsupport::DrawingObjects());
 }
 
 TEST(Mouse, PositionThresholdAndWheel) {

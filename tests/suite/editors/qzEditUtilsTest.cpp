@@ -14,6 +14,7 @@
 #include "suite/editors/qzEditPaintUtils.h"
 #include "suite/editors/qzEditUtils.h"
 #include "suite/foundation/ybOffice11.h"
+#include "tests/support/DrawingObjects.h"
 #include "tests/support/FormFixture.h"
 
 namespace {
@@ -320,15 +321,29 @@ TEST(EditUtilsHelpers, ColoursOfEditorParts) {
     EXPECT_EQ(GetEditPainterClass(false, lfOffice11), PainterClass<TqzOffice11LookAndFeelPainter>());
 }
 
+// The font put on the canvas is the one described, a turned one too; the objects made for it go
+// with the canvas font's next change, so a painter that saves and restores the font on every
+// paint keeps none of them.
 TEST(EditUtilsHelpers, CanvasLogFontRoundTrip) {
     TProbe p(4, 4);
     LOGFONTA log = GetCanvasLogFont(p.Canvas.get());
     log.lfHeight = -23;
     log.lfWeight = 700;
+    log.lfEscapement = 900;
     SetCanvasFontFromLogFont(p.Canvas.get(), log);
     const LOGFONTA back = GetCanvasLogFont(p.Canvas.get());
     EXPECT_EQ(back.lfHeight, -23);
     EXPECT_EQ(back.lfWeight, 700);
+    EXPECT_EQ(back.lfEscapement, 900);
+
+    const long before = testsupport::DrawingObjects();
+    for (int i = 0; i < 100; ++i) {
+        const LOGFONTA saved = GetCanvasLogFont(p.Canvas.get());
+        p.Canvas->Canvas->GetFont()->SetSize(8 + i % 3);
+        p.Canvas->Canvas->TextOut(0, 0, "451");
+        SetCanvasFontFromLogFont(p.Canvas.get(), saved);
+    }
+    EXPECT_EQ(before, testsupport::DrawingObjects());
 }
 
 // ---- A parent's image behind a control ----
