@@ -795,14 +795,7 @@ void WinInputSurfaceGeometry(HWND window, const RECT& contentRect) {
 void WinInputSurfaceActivated(HWND window, bool active) {
     HWND current = GetActiveWindow();
     if (active) {
-        if (current == window) return;
-        {
-            // The display shows only the windows we show: news of one hidden (a modal dialog that
-            // closed) or being destroyed since is older than that, and activates nothing.
-            TLock lock(StateMutex());
-            TWnd* w = Find(window);
-            if (!w || !(w->Style & WS_VISIBLE) || w->Destroying) return;
-        }
+        if (current == window || !IsWindow(window)) return;
         // A window disabled by a modal one hands the activation to it.
         HWND target = WinModalWindowOver(window);
         if (!target) return;
