@@ -339,7 +339,10 @@ bool TBackendSurface::event(QEvent* e) {
         // Alt with another program; the window manager's Alt+F4 keeps the release of Alt, and a
         // window closed by a key never gets the release): what is held is what the display says.
         FBackend.ResyncKeys();
-        if (FBackend.ActivatedByOthers(window)) BackendGuard([&] { WinInputSurfaceActivated(window, true); });
+        // A window hidden since (a modal dialog that closed, kept for later) hears news older than
+        // its hiding: it is activated by no one.
+        if (isVisible() && FBackend.ActivatedByOthers(window))
+            BackendGuard([&] { WinInputSurfaceActivated(window, true); });
         FBackend.Delivered();
         break;
     case QEvent::WindowStateChange: {

@@ -150,6 +150,8 @@ TBackendSurface* TQtBackend::Surface(HWND window) const {
 }
 
 void TQtBackend::SurfaceChanged(const TWinSurfaceState& state) {
+    // A window hidden is activated by no one: a request for it is never answered.
+    if (!state.Visible && FRequestedActive == state.Window) FRequestedActive = nullptr;
     TBackendSurface* surface = Surface(state.Window);
     if (!surface) {
         // A surface is made when the window is first shown; hidden windows need none.
@@ -162,6 +164,7 @@ void TQtBackend::SurfaceChanged(const TWinSurfaceState& state) {
 }
 
 void TQtBackend::SurfaceDestroyed(HWND window) {
+    if (FRequestedActive == window) FRequestedActive = nullptr;
     auto it = FSurfaces.find(window);
     if (it == FSurfaces.end()) return;
     TBackendSurface* surface = it->second;
@@ -227,11 +230,15 @@ void TQtBackend::RefreshCursor() {
 
 void TQtBackend::SurfaceActivate(HWND window) {
     TBackendSurface* surface = Surface(window);
-    // Not merely active through a window of its own that has the focus (one that is closing).
-    if (surface && surface->isVisible() && QGuiApplication::focusWindow() != surface) {
-        FRequestedActive = window;
-        surface->requestActivate();
+    if (!surface || !surface->isVisible()) return;
+    if (QGuiApplication::focusWindow() == surface) {
+        // The display has it active already: no request is on its way any more (one made before
+        // for another window is overtaken).
+        FRequestedActive = nullptr;
+        return;
     }
+    FRequestedActive = window;
+    surface->requestActivate();
 }
 
 bool TQtBackend::ActivatedByOthers(HWND window) {
@@ -239,6 +246,18 @@ bool TQtBackend::ActivatedByOthers(HWND window) {
     if (!FRequestedActive) return true;
     if (FRequestedActive == window) FRequestedActive = nullptr;
     return false;
+}
+
+void TQtBackend::ApplicationDeactivated() {
+    // While our own request is on its way, the news that the program lost the activation is older
+    // than the request: the window that had the keyboard went (a modal dialog that closed) and
+    // the window manager has not yet given it to the window we asked for. A display that stalls
+    // tells it in that order; taken as news, it would leave the program with no active window
+    // while the display gives ours the keyboard.
+    if (FRequestedActive) return;
+    BackendGuard([] {
+        if (HWND active = GetActiveWindow()) WinInputSurfaceActivated(active, false);
+    });
 }
 
 // ================================================================================================
@@ -496,10 +515,7 @@ void BackendInstall(bool headless) {
     gBackend->CursorChanged(GetCursor());
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, gBackend->Context(),
                      [](Qt::ApplicationState state) {
-                         if (state != Qt::ApplicationInactive || !gBackend) return;
-                         BackendGuard([] {
-                             if (HWND active = GetActiveWindow()) WinInputSurfaceActivated(active, false);
-                         });
+                         if (state == Qt::ApplicationInactive && gBackend) gBackend->ApplicationDeactivated();
                      });
 }
 

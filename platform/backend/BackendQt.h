@@ -133,6 +133,9 @@ public:
     // Qt activated a surface: true when that was the window manager's (or the user's) doing
     // rather than the answer to our own request.
     bool ActivatedByOthers(HWND window);
+    // Qt says the program lost the activation: the active window is deactivated, unless our own
+    // request to activate a window is still on its way.
+    void ApplicationDeactivated();
 
     // Loops of Qt's own.
     int RunNestedLoop();
@@ -159,6 +162,7 @@ private:
     std::vector<TWinScreen> FScreens;
     std::map<HWND, TBackendSurface*> FSurfaces;
     HCURSOR FCursorHandle = nullptr;
+    // The window we asked the display to activate, until it answers (or the window goes).
     HWND FRequestedActive = nullptr;
     QCursor FCursor;
     std::atomic<bool> FWoken{false};
