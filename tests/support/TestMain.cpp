@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -101,7 +101,8 @@ std::mutex& ForkGuard() {
 // manual.
 class TWatchdog {
 public:
-    explicit TWatchdog(int seconds) : FLimit(std::chrono::seconds(seconds)), FRealLimit(FLimit * kRealTimeFactor) {
+    explicit TWatchdog(int seconds)
+        : FLimit(std::chrono::seconds(seconds)), FRealLimit(FLimit * kRealTimeFactor) {
         ForkGuard();
         FThread = std::thread([this] { Run(); });
     }
@@ -174,15 +175,17 @@ private:
         const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(real).count();
         const long long waited = std::chrono::duration_cast<std::chrono::seconds>(FWaited).count();
         if (ran)
-            std::fprintf(stderr,
-                         "\n[  TIMEOUT ] %s has run for more than %lld s (%lld s in all, of which it waited %lld s "
-                         "for a processor); ending the process\n",
-                         FName.c_str(), static_cast<long long>(FLimit.count()), seconds, waited);
+            std::fprintf(
+                stderr,
+                "\n[  TIMEOUT ] %s has run for more than %lld s (%lld s in all, of which it waited %lld s "
+                "for a processor); ending the process\n",
+                FName.c_str(), static_cast<long long>(FLimit.count()), seconds, waited);
         else
-            std::fprintf(stderr,
-                         "\n[  TIMEOUT ] %s has taken more than %lld s in all (of which it waited %lld s for a "
-                         "processor); ending the process\n",
-                         FName.c_str(), static_cast<long long>(FRealLimit.count()), waited);
+            std::fprintf(
+                stderr,
+                "\n[  TIMEOUT ] %s has taken more than %lld s in all (of which it waited %lld s for a "
+                "processor); ending the process\n",
+                FName.c_str(), static_cast<long long>(FRealLimit.count()), waited);
         std::fflush(stderr);
         std::fflush(stdout);
         std::abort();
