@@ -119,7 +119,7 @@ public:
         std::map<pid_t, std::uint64_t> waits = ThreadWaits();
         std::lock_guard<std::mutex> lock(FMutex);
         FName = std::move(name);
-        FStarted = std::chrono::steady_clock::now();
+        FStarted = FLooked = std::chrono::steady_clock::now();
         FWaits = std::move(waits);
         FWaited = std::chrono::nanoseconds(0);
         FRunning = true;
@@ -168,7 +168,10 @@ private:
             if (waited > since) longest = std::max(longest, waited - since);
         }
         FWaits.swap(waits);
-        FWaited += std::chrono::nanoseconds(longest);
+        // A thread's wait is counted when it gets a processor, so it may include some of the
+        // stretch before; none counts for more than the stretch.
+        FWaited += std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(longest), now - FLooked);
+        FLooked = now;
         const auto real = now - FStarted;
         const bool ran = real - FWaited >= FLimit;
         if (!ran && real < FRealLimit) return;
@@ -197,6 +200,7 @@ private:
     std::condition_variable FChanged;
     std::string FName;
     std::chrono::steady_clock::time_point FStarted;
+    std::chrono::steady_clock::time_point FLooked; // the last look
     std::map<pid_t, std::uint64_t> FWaits; // each thread's wait at the last look
     std::chrono::nanoseconds FWaited{0};   // what the test's threads waited in all
     bool FRunning = false;
