@@ -51,7 +51,14 @@ endfunction()
 # with CTest at test time as one entry per test suite, each with a time-out
 # (cmake/KovTestDiscovery.cmake). Nothing happens while the folder has no tests.
 set(KOV_TEST_SECONDS_PER_TEST 120 CACHE STRING "CTest time-out of a suite per test it holds")
-set(KOV_TEST_SECONDS_PER_SUITE 300 CACHE STRING "The least CTest time-out of a suite")
+set(KOV_TEST_SECONDS_PER_SUITE 660 CACHE STRING "The least CTest time-out of a suite")
+# The test main's watchdog lets one test take up to five times its limit (KOV_TEST_TIMEOUT, 120 s)
+# in real time on a busy machine before it names the test and ends the process; no suite's
+# time-out is shorter than that and a minute, so that the watchdog, not CTest, ends a test.
+math(EXPR KOV_TEST_LEAST_SUITE_SECONDS "5 * 120 + 60")
+if(KOV_TEST_SECONDS_PER_SUITE GREATER KOV_TEST_LEAST_SUITE_SECONDS)
+    set(KOV_TEST_LEAST_SUITE_SECONDS ${KOV_TEST_SECONDS_PER_SUITE})
+endif()
 set(KOV_TEST_DISCOVERY_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KovTestDiscovery.cmake")
 
 function(kov_add_tests folder)
@@ -77,7 +84,7 @@ set(KOV_DISCOVER_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(KOV_DISCOVER_OUTPUT [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
 set(KOV_DISCOVER_TIMEOUT 60)
 set(KOV_DISCOVER_PER_TEST ${KOV_TEST_SECONDS_PER_TEST})
-set(KOV_DISCOVER_MINIMUM ${KOV_TEST_SECONDS_PER_SUITE})
+set(KOV_DISCOVER_MINIMUM ${KOV_TEST_LEAST_SUITE_SECONDS})
 include([==[${KOV_TEST_DISCOVERY_SCRIPT}]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

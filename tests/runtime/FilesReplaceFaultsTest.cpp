@@ -273,16 +273,139 @@ struct TStep {
                              // file's sync, after which a save writes the file no more
 };
 
+// What a process killed now would leave under `root`: each name in it with its kind, inode number,
+// birth, mode, owner, group, links, size and bytes (a link's target), and its extended
+// attributes; one line each, sorted.
+std::string FilesUnder(const std::string& root) {
+    std::vector<std::string> lines;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        const std::string path = it->path().string();
+        struct statx info {};
+        if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+            continue;
+        std::string line = path;
+        for (const std::uint64_t value : {std::uint64_t(info.stx_ino), std::uint64_t(info.stx_btime.tv_sec),
+                                          std::uint64_t(info.stx_btime.tv_nsec), std::uint64_t(info.stx_mode),
+                                          std::uint64_t(info.stx_uid), std::uint64_t(info.stx_gid),
+                                          std::uint64_t(info.stx_nlink), std::uint64_t(info.stx_size)})
+            line += ' ' + std::to_string(value);
+        if (S_ISREG(info.stx_mode)) {
+            try {
+                line += " [" + ReadFileBytes(path) + "]";
+            } catch (const std::exception&) {
+                line += " unreadable";
+            }
+        } else if (S_ISLNK(info.stx_mode)) {
+            std::string target(4096, '\0');
+            const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+            line += " -> " + target.substr(0, std::size_t(std::max<ssize_t>(length, 0)));
+        }
+        std::string names(65536, '\0');
+        const ssize_t size = llistxattr(path.c_str(), names.data(), names.size());
+        for (std::size_t at = 0; size > 0 && at < std::size_t(size);
+             at += std::strlen(names.c_str() + at) + 1) {
+            std::string value(65536, '\0');
+            const ssize_t length = lgetxattr(path.c_str(), names.c_str() + at, value.data(), value.size());
+            line += std::string(" ") + (names.c_str() + at) + "=" +
+                    value.substr(0, std::size_t(std::max<ssize_t>(length, 0)));
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    return text;
+}
+
+// A call of a whole save, with what a kill just before it would leave of the folder's files and
+// of the user's state folder ("" where the call was not seen: another fault decided it).
+struct TRecordedCall {
+    TFileCall Call = TFileCall::Any;
+    std::string Left;
+};
+
+// The calls of a whole save of the new bytes over the folder's file as it is, without faults but
+// the way's.
+std::vector<TRecordedCall> RecordSave(const TSaveFolder& folder) {
+    std::vector<TRecordedCall> save;
+    ScopedFaults faults;
+    // Armed before the way's fault, which thus still decides the call it hits.
+    faults.Arm({TFileCall::Any, 1, 0, true, false, false, [&] {
+                    save.resize(filefaults::Calls().size());
+                    save.back().Left =
+                        FilesUnder(folder.Dir().Path()) + FilesUnder(savejournal::StateFolder());
+                }});
+    folder.ArmWay();
+    EXPECT_TRUE(Save(folder.Path(), kNew).Saved);
+    const std::vector<TFileCall> calls = filefaults::Calls();
+    save.resize(calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        save[i].Call = calls[i];
+    return save;
+}
+
+// How many times the calls from `at` on repeat the `length` calls there, one after another.
+std::size_t Rounds(const std::vector<TFileCall>& calls, std::size_t at, std::size_t length) {
+    std::size_t rounds = 1;
+    while (at + (rounds + 1) * length <= calls.size() &&
+           std::equal(calls.begin() + long(at), calls.begin() + long(at + length),
+                      calls.begin() + long(at + rounds * length)))
+        ++rounds;
+    return rounds;
+}
+
+// The positions (from 1) of the calls of a save that a table tries: every call but, of a loop (the
+// same one to four calls four times or more in a row, as a loop over the parts of a path, the
+// names of a folder or the blocks of a file makes), only those of its first round, of one in the
+// middle and of its last.
+std::vector<int> StepsOf(const std::vector<TFileCall>& calls) {
+    std::vector<int> steps;
+    for (std::size_t at = 0; at < calls.size();) {
+        std::size_t length = 1;
+        while (length <= 4 && Rounds(calls, at, length) < 4)
+            ++length;
+        if (length > 4) {
+            steps.push_back(int(at) + 1);
+            ++at;
+            continue;
+        }
+        const std::size_t rounds = Rounds(calls, at, length);
+        for (const std::size_t round : {std::size_t(0), rounds / 2, rounds - 1})
+            for (std::size_t i = 0; i < length; ++i)
+                steps.push_back(int(at + round * length + i) + 1);
+        at += rounds * length;
+    }
+    return steps;
+}
+
 // Saves the new bytes over a file of old ones for n = 1, 2, ...: `arm` arms the faults of the
 // n-th save and returns the fault whose firing says the save reached the n-th thing; `check`
 // looks at each outcome, and the next save (without faults) must leave nothing beside the file.
-// Ends with the first save the fault no longer fires in.
-void FailInTurn(const TWay& way, int most, const std::function<int(ScopedFaults&, int)>& arm,
+// With `byCall`, n counts every call of a save, and of the calls a whole save makes only those
+// StepsOf gives are tried (and every one after them). Ends with the first save the fault no
+// longer fires in.
+void FailInTurn(const TWay& way, int most, bool byCall, const std::function<int(ScopedFaults&, int)>& arm,
                 const std::function<void(int, const TSaveFolder&, const TStep&)>& check) {
     TSaveFolder folder(way);
     if (!folder.Usable()) GTEST_SKIP() << way.Name << ": the machine gives the test no second group";
+    std::vector<int> steps;
+    if (byCall) {
+        // As every save of the table finds the state folder: made.
+        folder.Reset();
+        ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
+        folder.Reset();
+        std::vector<TFileCall> calls;
+        for (const TRecordedCall& call : RecordSave(folder))
+            calls.push_back(call.Call);
+        steps = StepsOf(calls);
+    }
     for (int n = 1;; ++n) {
         ASSERT_LT(n, most) << "the save never ends";
+        if (!steps.empty() && n < steps.back() && std::find(steps.begin(), steps.end(), n) == steps.end())
+            continue;
         folder.Reset();
         struct stat old {};
         ASSERT_EQ(stat(folder.Path().c_str(), &old), 0);
@@ -314,13 +437,14 @@ class WriteFileSafelyWays : public ::testing::TestWithParam<TWay> {};
 INSTANTIATE_TEST_SUITE_P(Ways, WriteFileSafelyWays, ::testing::ValuesIn(kWays),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Each call of a save fails in turn (once, or with every call after it, as a failing disk does),
-// until a save makes fewer calls than the count.
+// Each call of a save fails in turn (once, or with every call after it, as a failing disk does;
+// of a loop, the calls of its first, a middle and its last round), until a save makes fewer calls
+// than the count.
 TEST_P(WriteFileSafelyWays, EachCallFailingInTurnLeavesTheOldBytesOrTheNew) {
     for (const bool onward : {false, true}) {
         SCOPED_TRACE(onward ? "every call from the failing one on failing" : "one call failing");
         FailInTurn(
-            GetParam(), 200,
+            GetParam(), 200, true,
             [&](ScopedFaults& faults, int n) {
                 return faults.Arm({TFileCall::Any, n, EIO, onward});
             },
@@ -337,7 +461,7 @@ TEST_P(WriteFileSafelyWays, EachCallFailingInTurnLeavesTheOldBytesOrTheNew) {
 // the next one finds no room.
 TEST_P(WriteFileSafelyWays, ADiskFillingUpPartWayThroughAnyWrite) {
     FailInTurn(
-        GetParam(), 50,
+        GetParam(), 50, false,
         [](ScopedFaults& faults, int n) {
             // As on a file system that cannot reserve room.
             faults.Arm({TFileCall::Allocate, 1, EOPNOTSUPP, true});
@@ -355,12 +479,15 @@ TEST_P(WriteFileSafelyWays, ADiskFillingUpPartWayThroughAnyWrite) {
         });
 }
 
-// A save killed before each of its calls in turn, and in the middle of each of its writes (about
-// half the bytes written, up to a 512-byte boundary of the file, as a kill or a power loss stops
-// a write): the next open finds the old file, or the new one where the save had passed its point
-// of no return (the rename of the new file; in place, the file holding exactly the new bytes),
-// says so where it put the old bytes back, and leaves no journal; the next save leaves nothing
-// beside the file. With an old file shorter and one longer than the new, and an empty one.
+// A save killed at each step: before each call where a kill leaves the files (or the count of
+// syncs made) otherwise than every kill before it did, so not before a call that follows one that
+// only read, and in the middle of each write (about half the bytes written, up to a 512-byte
+// boundary of the file, as a kill or a power loss stops a write); of a loop, only in its first, a
+// middle and its last round (StepsOf). The next open finds the old file, or the new one where the
+// save had passed its point of no return (the rename of the new file; in place, the file holding
+// exactly the new bytes), says so where it put the old bytes back, and leaves no journal; the next
+// save leaves nothing beside the file. With an old file shorter and one longer than the new, and
+// an empty one.
 TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpen) {
     TSaveFolder folder(GetParam());
     if (!folder.Usable()) GTEST_SKIP() << GetParam().Name << ": the machine gives the test no second group";
@@ -368,26 +495,32 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
     for (const String& old : {kOld, longOld, String()}) {
         SCOPED_TRACE(old.empty() ? "old file empty" : old.size() < kNew.size() ? "old file shorter" : "old file longer");
         // The calls of a whole save (with the state folder made, as every later save finds it),
-        // and its point of no return.
+        // what a kill before each leaves, and the save's point of no return.
         folder.Reset(old);
         ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
         folder.Reset(old);
+        const std::vector<TRecordedCall> save = RecordSave(folder);
         std::vector<TFileCall> calls;
-        {
-            ScopedFaults faults;
-            folder.ArmWay();
-            faults.Arm({TFileCall::Any, 1000, EIO});
-            ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
-            calls = filefaults::Calls();
-        }
+        for (const TRecordedCall& call : save)
+            calls.push_back(call.Call);
         const int noReturn = LastCall(calls, TFileCall::Rename);
         ASSERT_TRUE(GetParam().Kind != TWayKind::Replaced || noReturn > 0);
-        int writes = 0;
-        for (int n = 1; n <= int(calls.size()); ++n) {
-            const bool write = calls[std::size_t(n) - 1] == TFileCall::Write;
-            writes += write ? 1 : 0;
+        std::vector<std::string> killedIn; // what the kills so far left
+        for (const int n : StepsOf(calls)) {
+            const TFileCall call = calls[std::size_t(n) - 1];
+            const auto made = calls.begin() + (n - 1); // the calls before it
+            const long syncs = std::count(calls.begin(), made, TFileCall::Sync) +
+                               std::count(calls.begin(), made, TFileCall::SyncFs);
+            const int write = int(std::count(calls.begin(), made, TFileCall::Write)) + 1;
             for (const bool half : {false, true}) {
-                if (half && !write) continue;
+                if (half && call != TFileCall::Write) continue;
+                if (!half) {
+                    const std::string& left = save[std::size_t(n) - 1].Left;
+                    const std::string state =
+                        left.empty() ? "call " + std::to_string(n) : left + "syncs " + std::to_string(syncs);
+                    if (std::find(killedIn.begin(), killedIn.end(), state) != killedIn.end()) continue;
+                    killedIn.push_back(state);
+                }
                 SCOPED_TRACE("killed " + std::string(half ? "half-way through" : "before") + " call " +
                              std::to_string(n) + " (" + CallName(calls, n) + ")");
                 folder.Reset(old);
@@ -397,7 +530,7 @@ TEST_P(WriteFileSafelyWays, AKillAtEachStepLeavesTheOldFileOrTheNewForTheNextOpe
                     filefaults::Clear();
                     folder.ArmWay();
                     if (half) {
-                        TFileFault partial{TFileCall::Write, writes, 0, false, true};
+                        TFileFault partial{TFileCall::Write, write, 0, false, true};
                         partial.Sectors = true;
                         filefaults::Arm(partial);
                     }
