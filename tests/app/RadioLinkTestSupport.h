@@ -38,8 +38,10 @@ namespace radiotest {
 std::vector<std::string> TransferBlocks(char block, char last);
 
 // Serves the thread's messages until `done` holds; false when the guard time (real time, a
-// safety cap only) runs out.
-bool PumpUntil(const std::function<bool()>& done, int guardMs = 20000);
+// safety cap only) runs out. By default it is as long as the test watchdog's limit: on a busy
+// machine the threads awaited may wait long for a processor, and a test that hangs is named by
+// the watchdog all the same.
+bool PumpUntil(const std::function<bool()>& done, int guardMs = 120000);
 
 // As PumpUntil, playing the time a silent radio makes pass: each time `unanswered()` counts one
 // more command the radio will not answer, the worker's wait for that answer (the handshake's and
