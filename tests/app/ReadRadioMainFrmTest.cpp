@@ -76,6 +76,15 @@ protected:
             },
             testsupport::TScopedModalScript::MayStayOpen);
     }
+    // The write dialog's step: Ok, then Cancel once the write has ended and said so (`prompts`
+    // records what it said).
+    template <class TPrompts> void AddWriteStep(testsupport::TScopedModalScript& modal, TPrompts& prompts) {
+        modal.Add<TfWriteRadio>("fWriteRadio", [this, &prompts](TfWriteRadio& dialog) {
+            dialog.btnOk->Click();
+            EXPECT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() && Ended(); }));
+            dialog.btnCancel->Click();
+        });
+    }
     // Runs the read command with that step.
     void Read() {
         testsupport::TScopedModalScript modal;
@@ -155,11 +164,7 @@ TEST_F(MainFrmRadioTest, WriteSendsTheChannelTable) {
     SetImage(0x10, std::string(16, '\xEE'));
     TScopedPromptScript prompts({IDOK});
     testsupport::TScopedModalScript modal;
-    modal.Add<TfWriteRadio>("fWriteRadio", [&](TfWriteRadio& dialog) {
-        dialog.btnOk->Click();
-        EXPECT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() && Ended(); }));
-        dialog.btnCancel->Click();
-    });
+    AddWriteStep(modal, prompts);
     Frame->ShowWriteDialog();
     ASSERT_EQ(prompts.Prompts().size(), 1u);
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->WriteOk);
@@ -207,11 +212,7 @@ TEST_F(MainFrmRadioTest, ThePortCalledBusyIsNoLongerSoOnceATransferOpensIt) {
             TScopedPromptScript prompts({IDOK});
             testsupport::TScopedModalScript modal;
             if (write) {
-                modal.Add<TfWriteRadio>("fWriteRadio", [&](TfWriteRadio& dialog) {
-                    dialog.btnOk->Click();
-                    EXPECT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() && Ended(); }));
-                    dialog.btnCancel->Click();
-                });
+                AddWriteStep(modal, prompts);
             } else {
                 AddReadStep(modal);
             }
@@ -298,11 +299,7 @@ TEST_F(MainFrmRadioTest, TransfersOneAfterTheOtherKeepNoDrawingObjects) {
         radiotest::TAnsweringPrompts prompts([](const TPromptRecord&) { return IDOK; });
         testsupport::TScopedModalScript modal;
         if (write) {
-            modal.Add<TfWriteRadio>("fWriteRadio", [&](TfWriteRadio& dialog) {
-                dialog.btnOk->Click();
-                EXPECT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() && Ended(); }));
-                dialog.btnCancel->Click();
-            });
+            AddWriteStep(modal, prompts);
         } else {
             AddReadStep(modal);
         }
