@@ -78,6 +78,13 @@ bool BackendSynthClose(HWND window);
 bool BackendSynthGeometry(HWND window, const RECT& clientRect);
 // The window manager minimizes, maximizes or restores the window.
 bool BackendSynthWindowState(HWND window, bool minimized, bool maximized);
+// The display lags, as one whose server stopped for a moment: the next time Qt tells the window
+// that it has the keyboard, the program hears just before that it has no window with the
+// keyboard (Qt's program gone inactive), news from before the window was asked to take it. False
+// when the window has no surface.
+bool BackendSynthLateInactive(HWND window);
+// Ends that lag for the window: true when it was told (the window got the keyboard since).
+bool BackendEndLateInactive(HWND window);
 
 // Runs a loop of Qt's own (as a dialog of the toolkit does) until BackendQuitNestedLoop is called;
 // our messages, timers and cross-thread sends keep being served inside it. Returns the code given.

@@ -656,3 +656,48 @@ bool BackendSynthGeometry(HWND window, const RECT& clientRect) {
     QCoreApplication::processEvents();
     return true;
 }
+
+namespace {
+
+// Watches a surface for the display's lag: on the first FocusIn, Qt's program is reported
+// inactive before the surface hears of it. A child of the surface, it goes with it.
+class TLateInactive : public QObject {
+public:
+    explicit TLateInactive(QWindow* surface) : QObject(surface) { surface->installEventFilter(this); }
+    bool Told() const { return FTold; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && !FTold) {
+            FTold = true;
+            emit static_cast<QGuiApplication*>(QCoreApplication::instance())
+                ->applicationStateChanged(Qt::ApplicationInactive);
+        }
+        return false;
+    }
+
+private:
+    bool FTold = false;
+};
+
+TLateInactive* LateInactiveOf(TBackendSurface* s) {
+    return s ? s->findChild<TLateInactive*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace
+
+bool BackendSynthLateInactive(HWND window) {
+    TBackendSurface* s = SurfaceOf(window);
+    if (!s) return false;
+    delete LateInactiveOf(s);
+    new TLateInactive(s);
+    return true;
+}
+
+bool BackendEndLateInactive(HWND window) {
+    TLateInactive* lag = LateInactiveOf(SurfaceOf(window));
+    if (!lag) return false;
+    const bool told = lag->Told();
+    delete lag;
+    return told;
+}

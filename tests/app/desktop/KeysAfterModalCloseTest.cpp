@@ -5,13 +5,7 @@
 // that had the focus.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QObject>
-
 #include "platform/backend/Backend.h"
-#include "platform/backend/BackendQt.h"
 #include "platform/runtime/Prompts.h"
 #include "tests/app/MainFrmFixture.h"
 #include "tests/support/ModalScript.h"
@@ -22,26 +16,6 @@ namespace {
 struct TOffscreenDisplayOnly {
     TOffscreenDisplayOnly() { BackendInstall(true); }
     ~TOffscreenDisplayOnly() { BackendUninstall(); }
-};
-
-// Qt tells a window that it has the keyboard; just before, the program hears that it has no window
-// with the keyboard, news from before the window was asked to take it.
-class TInactiveFirst : public QObject {
-public:
-    bool Told() const { return FTold; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && !FTold) {
-            FTold = true;
-            emit static_cast<QGuiApplication*>(QCoreApplication::instance())
-                ->applicationStateChanged(Qt::ApplicationInactive);
-        }
-        return false;
-    }
-
-private:
-    bool FTold = false;
 };
 
 class KeysAfterModalCloseTest : private TOffscreenDisplayOnly, public mainfrmtest::TMainFrmFixture {
@@ -59,19 +33,19 @@ TEST_F(KeysAfterModalCloseTest, KeysReachTheGridAfterAltF4OnTheWriteDialogWhileT
     ASSERT_EQ(GetFocus(), Grid->GetHandle());
 
     testsupport::TScopedModalScript modal;
-    TInactiveFirst lag;
     modal.Add(
         "fWriteRadio",
         [&](TCustomForm& dialog) {
             ASSERT_EQ(GetActiveWindow(), dialog.GetHandle());
-            BackendInstance()->Surface(frame)->installEventFilter(&lag);
+            // The display tells of the program's loss of the keyboard just before it activates
+            // the main window.
+            ASSERT_TRUE(BackendSynthLateInactive(frame));
             ASSERT_TRUE(BackendSynthClose(dialog.GetHandle()));
         },
         testsupport::TScopedModalScript::MayStayOpen);
     Item("mWrite")->Click();
     Pump();
-    BackendInstance()->Surface(frame)->removeEventFilter(&lag);
-    ASSERT_TRUE(lag.Told());
+    ASSERT_TRUE(BackendEndLateInactive(frame));
     EXPECT_EQ(std::vector<String>{"fWriteRadio"}, modal.Shown());
 
     // A frequency typed into the grid, corrected with Backspace and committed with Enter.
