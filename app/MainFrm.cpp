@@ -73,6 +73,8 @@ void TfMainFrm::FormCreate(TObject*) {
     lTornKept = Placed<TLabel>(this, "lTornKept");
     lTornHeld = Placed<TLabel>(this, "lTornHeld");
     lTornStateFolder = Placed<TLabel>(this, "lTornStateFolder");
+    lTornStateNotWritable = Placed<TLabel>(this, "lTornStateNotWritable");
+    lTornStateMode = Placed<TLabel>(this, "lTornStateMode");
     lTornFailed = Placed<TLabel>(this, "lTornFailed");
     stModel = Placed<TStaticText>(this, "stModel");
     stFreq = Placed<TStaticText>(this, "stFreq");

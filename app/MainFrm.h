@@ -201,6 +201,8 @@ public:
     TLabel* lTornKept = nullptr;
     TLabel* lTornHeld = nullptr;
     TLabel* lTornStateFolder = nullptr;
+    TLabel* lTornStateNotWritable = nullptr;
+    TLabel* lTornStateMode = nullptr;
     TLabel* lTornFailed = nullptr;
     TStaticText* stModel = nullptr;
     TStaticText* stFreq = nullptr;

@@ -188,6 +188,12 @@ bool TfMainFrm::ReadDataFile() {
         case TPutBackLeft::StateFolder:
             why = LabelText(lTornStateFolder, recovery.Why);
             break;
+        case TPutBackLeft::StateFolderNotWritable:
+            why = LabelText(lTornStateNotWritable, recovery.Why);
+            break;
+        case TPutBackLeft::StateFolderMode:
+            why = LabelText(lTornStateMode, recovery.Why);
+            break;
         default:
             why = LabelText(lTornFailed, recovery.Why);
             break;

@@ -29,6 +29,7 @@ unsigned deviceShift = 0;
 struct TOn {
     int Fd = -1;
     const char* Name = nullptr;
+    std::size_t Size = 0;
 };
 
 // What the faults ask of this call: 0 to make the call, else the errno to
@@ -42,6 +43,7 @@ int Hit(TFileCall call, TOn on = {}, bool* partial = nullptr, bool* sectors = nu
         TFileCallRecord record;
         record.Call = call;
         if (on.Name != nullptr) record.Name = on.Name;
+        record.Size = on.Size;
         struct stat info {};
         if (on.Fd >= 0 && fstat(on.Fd, &info) == 0) record.Inode = info.st_ino;
         calls.push_back(record);
@@ -177,6 +179,8 @@ const char* Name(TFileCall call) {
         return "fsetxattr";
     case TFileCall::MakeDir:
         return "mkdir";
+    case TFileCall::Link:
+        return "linkat";
     }
     return "?";
 }
@@ -196,13 +200,14 @@ int OpenAt(int folder, const char* name, int flags, mode_t mode) {
 }
 
 ssize_t Read(int fd, void* buffer, std::size_t count, off_t offset) {
-    if (const int error = Hit(TFileCall::Read, {fd})) return Fail<ssize_t>(error);
+    if (const int error = Hit(TFileCall::Read, {fd, nullptr, count})) return Fail<ssize_t>(error);
     return pread(fd, buffer, count, offset);
 }
 
 ssize_t Write(int fd, const void* buffer, std::size_t count, off_t offset) {
     bool partial = false, sectors = false;
-    if (const int error = Hit(TFileCall::Write, {fd}, &partial, &sectors)) return Fail<ssize_t>(error);
+    if (const int error = Hit(TFileCall::Write, {fd, nullptr, count}, &partial, &sectors))
+        return Fail<ssize_t>(error);
     if (partial && count > 1) {
         const std::size_t half = count / 2;
         const std::size_t boundary = (std::size_t(offset) + half + 511) / 512 * 512 - std::size_t(offset);
@@ -270,6 +275,11 @@ int Close(int fd) {
 int RenameAt(int folder, const char* from, const char* to) {
     if (const int error = Hit(TFileCall::Rename, {-1, from})) return Fail<int>(error);
     return renameat(folder, from, folder, to);
+}
+
+int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (const int error = Hit(TFileCall::Link, {-1, to})) return Fail<int>(error);
+    return linkat(fromFolder, from, toFolder, to, flags);
 }
 
 int UnlinkAt(int folder, const char* name) {

@@ -38,6 +38,7 @@ enum class TFileCall {
     GetAttr,  // getxattr, fgetxattr
     SetAttr,  // fsetxattr, fremovexattr
     MakeDir,  // mkdir
+    Link,     // linkat
 };
 
 struct TFileFault {
@@ -64,6 +65,7 @@ struct TFileCallRecord {
     TFileCall Call = TFileCall::Any;
     std::string Name; // the path or the name in a folder it was given; "" for a call on a descriptor
     ino_t Inode = 0;  // the file its descriptor stands for (for an open, the one it opened), else 0
+    std::size_t Size = 0; // for a read or a write, the bytes it asked for
 };
 
 namespace filefaults {
@@ -108,6 +110,9 @@ int Chown(int fd, uid_t owner, gid_t group);
 int Chmod(int fd, mode_t mode);
 int Close(int fd);
 int RenameAt(int folder, const char* from, const char* to);
+// linkat: a new name `to` in the folder open as `toFolder` for the file `from` in `fromFolder`
+// (flags as there: AT_SYMLINK_FOLLOW).
+int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int UnlinkAt(int folder, const char* name);
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size);
 // readlinkat: the link `name` in the folder open as `folder`, or, for the name "", the link open

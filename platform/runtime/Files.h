@@ -135,8 +135,13 @@ enum class TPutBackLeft {
     None,
     NotWritable, // the user may not write the file now
     Held,        // another program holds the file (its lock)
-    StateFolder, // the user's state folder is no longer the user's alone: nothing in it is believed
-    Failed,      // writing them failed (Why)
+    StateFolder, // the user's state folder is no longer the user's alone (another's, or open to others
+                 // by its mode or an access list): nothing in it is believed
+    Failed,      // writing them failed, or the state folder could not be looked at (Why)
+    // The user's state folder is the user's alone but its mode is not 0700, and nothing in it is
+    // believed either:
+    StateFolderNotWritable, // the mode lets the user make no name in it (0500)
+    StateFolderMode,        // any other mode (a special bit, no read bit)
 };
 
 // A journal that no longer fits its file, set aside where nothing reads it again.
@@ -164,7 +169,7 @@ struct TSaveRecovery {
     // why its old bytes were not put back, and the journal that keeps them.
     TPutBackLeft Torn = TPutBackLeft::None;
     String Kept;
-    String Why;            // for Failed, the system's reason; for StateFolder, the folder
+    String Why;            // for Failed, the system's reason; for the state folder's, the folder
     bool Read = false;     // Contents holds the file's first bytes (see RecoverInterruptedSave)
     String Contents;
 };
@@ -180,12 +185,12 @@ struct TSaveRecovery {
 // the file leaves the journal to a later open, as does the savers' exclusion held by another (a save under
 // way, a program holding both kinds of lock), waited for a few seconds (Held). Where the old bytes are due
 // but cannot go back now (the user may not write the file, the exclusion is held by another, the state folder
-// is no longer the user's alone, the journal cannot be written, a write fails) the open goes on with the file
-// as it is, and Torn says why and Kept names the journal, which stays. Raises EFOpenError "Cannot open file
-// "<name>". <reason>" only where the journal or the file cannot be read. With `most` above 0 the file's first
-// `most` bytes are then read into Contents (Read) through the descriptor the journal was judged and put back
-// by, so that the open reads the file it judged, not another put at its name meanwhile; where the file cannot
-// be opened or read that way, or the name leads to no file or to anything but a file (which is never opened:
-// a pipe would hold the program up), EFOpenError says why ("It is a pipe, not a file."). With `most` 0 those
-// raise nothing and nothing is read.
+// is no longer the user's alone or has a mode other than 0700, the journal cannot be written, a write fails)
+// the open goes on with the file as it is, and Torn says why and Kept names the journal, which stays. Raises
+// EFOpenError "Cannot open file "<name>". <reason>" only where the journal or the file cannot be read. With
+// `most` above 0 the file's first `most` bytes are then read into Contents (Read) through the descriptor the
+// journal was judged and put back by, so that the open reads the file it judged, not another put at its name
+// meanwhile; where the file cannot be opened or read that way, or the name leads to no file or to anything
+// but a file (which is never opened: a pipe would hold the program up), EFOpenError says why ("It is a pipe,
+// not a file."). With `most` 0 those raise nothing and nothing is read.
 TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most = 0);

@@ -2,7 +2,10 @@
 //
 // The state folder is opened once per save or open, without following a link, and used only where
 // it is a folder of the user's own with the mode 0700 and no access list: nobody else can then make,
-// read, change or lock a name in it. Every journal is reached through that descriptor.
+// read, change or lock a name in it. Every journal is reached through that descriptor. A folder that
+// is another's, or open to others (by its mode or an access list), is no longer the user's alone; one
+// of the user's alone with another mode (0500, which lets no name be made in it) is not used either,
+// and an open that finds a put-back due there says which.
 //
 // A file has one journal, named after its inode number and its birth time ("journal-INODE-
 // SECONDS.NANOSECONDS", nine digits of nanoseconds), or, on a file system that keeps no birth time,
@@ -16,8 +19,9 @@
 // same inode number and birth time) is never written from it, and it is kept.
 //
 // A save that replaces the file notes its new file's folder and name in a note of its own ("new-"
-// and a number), held locked while it runs; a note that can be locked is one of a save that was
-// killed, and the next save removes the new file it names, where that is still the user's.
+// and a number), held locked while it runs and locked before it has that name; a note that can be
+// locked is one of a save that was killed, and the next save removes the new file it names, where
+// that is still the user's.
 //
 // A journal: a header of 80 bytes (the mark "KOVSAVE3", the device, the inode number, the birth
 // time's seconds and nanoseconds, whether it is known, the lengths of the path, the old bytes and
@@ -26,7 +30,8 @@
 // written after everything else is synced, and the journal and its folder are synced before the
 // file's first byte is written: a journal without it was never needed. The journal is dropped
 // once the file is synced. Its header and mark are read first, and the rest only where the
-// lengths add up to its size; otherwise it is damaged and set aside unread.
+// lengths add up to its size (otherwise it is damaged and set aside unread) and the header names
+// the file (a journal of another file, however long, is never read past its header and path).
 //
 // Locks: the user's own saves and put-backs of a file exclude each other by a lock (flock) on its
 // journal, which only the user can open. Between users every write of the file (a save, the
@@ -140,6 +145,13 @@ std::uint64_t GetNumber(const String& from, std::size_t at) {
 
 // ---- The state folder ---------------------------------------------------------------------------
 
+// A file's permission bits as the user writes them: "0755".
+String ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return String(text);
+}
+
 constexpr const char* kAccessList = "system.posix_acl_access";
 constexpr const char* kDefaultList = "system.posix_acl_default";
 
@@ -182,19 +194,35 @@ public:
             for (const char* list : {kAccessList, kDefaultList})
                 sys::RemoveAttribute(Fd, list);
         }
-        if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
+        // Another's, or open to others: not the user's alone.
+        if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
             Why = "it is not a folder of your own that only you may open";
+            Left = TPutBackLeft::StateFolder;
             return false;
         }
         for (const char* list : {kAccessList, kDefaultList}) {
             if (sys::GetAttributeOf(Fd, list, nullptr, 0) >= 0) {
                 Why = "it has an access list that lets others open it";
+                Left = TPutBackLeft::StateFolder;
                 return false;
             }
             if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
                 Why = SystemReason(errno);
                 return false;
             }
+        }
+        // The user's alone, with a mode of the user's choosing: one that lets no name be made in
+        // it (0500), or one with other bits than 0700 (a special bit, no read bit).
+        const mode_t mode = info.st_mode & 07777;
+        if ((mode & 0300) != 0300) {
+            Why = "its mode is " + ModeText(mode) + ", which does not let you write in it (it must be 0700)";
+            Left = TPutBackLeft::StateFolderNotWritable;
+            return false;
+        }
+        if (mode != 0700) {
+            Why = "its mode is " + ModeText(mode) + ", not 0700";
+            Left = TPutBackLeft::StateFolderMode;
+            return false;
         }
         return true;
     }
@@ -205,6 +233,9 @@ public:
     String Path; // with its trailing '/'
     int Fd = -1;
     String Why; // why it may not be used
+    // Why, for a put-back that is due: what is wrong with the folder, or, where it could not be
+    // looked at, Failed (Why holds the system's reason).
+    TPutBackLeft Left = TPutBackLeft::Failed;
 };
 
 [[noreturn]] void RaiseCannotKeep(const String& fileName, const String& state, const String& why) {
@@ -294,6 +325,8 @@ constexpr std::size_t kDeviceAt = 8, kInodeAt = 16, kBornAt = 24, kBornNanosecon
 constexpr std::size_t kBlock = 512;
 // How much of a journal is read at a time to check it.
 constexpr std::uint64_t kJournalPiece = 1 << 20;
+// The longest path a journal records: a longer one is no path, and the journal is damaged.
+constexpr std::uint64_t kMostPath = 1 << 16;
 
 std::uint64_t JournalSum(const String& journal, std::size_t end) {
     const std::uint64_t sum = Checksum(kChecksumStart, journal.data(), kSumAt);
@@ -320,55 +353,71 @@ String JournalBody(const TKey& key, const String& path, const String& old, const
 struct TRecord {
     bool Complete = false;
     bool Damaged = false;
-    bool Unread = false; // damaged so that its contents were not read
+    bool Unread = false;  // damaged so that its contents were not read
+    bool Another = false; // of another file, by its header: nothing more of it was read
     TKey Key;
     String Path, Old, New;
 };
 
-// Reads the journal open as `fd`: its header and its last bytes first, and the rest only where the
-// lengths in its header add up to its size; otherwise it is damaged (or, without its completion
-// mark, never completed) and is not read further. 0 or the errno.
-int LoadJournal(int fd, TRecord& record) {
+// Reads `into.size()` bytes of the file open as `fd` at `at`: 0 or the errno (EIO where the file
+// was cut meanwhile).
+int ReadJournalAt(int fd, String& into, std::uint64_t at) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t n = sys::Read(fd, into.data() + done, into.size() - done, off_t(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO; // cut meanwhile
+        done += std::size_t(n);
+    }
+    return 0;
+}
+
+// Whether the journal's record is of the file of `key`: its inode number and birth time (or, where
+// the file system keeps no birth time, its device).
+bool OfTheFile(const TKey& recorded, const TKey& key) {
+    return recorded.Inode == key.Inode && recorded.Born == key.Born &&
+           (key.Born
+                ? recorded.BornSeconds == key.BornSeconds && recorded.BornNanoseconds == key.BornNanoseconds
+                : recorded.Device == key.Device);
+}
+
+// Whether the journal's file is the file of `key` here: recorded on its device, or, for a journal
+// recorded on another (a disk mounted again under another number), where the path it recorded,
+// opened now, leads to that very file. A copy of the file elsewhere (a snapshot, a cloned disk)
+// with its inode number and birth time is never its journal's file.
+bool RecordedHere(const TRecord& record, const TKey& key) {
+    if (record.Key.Device == key.Device) return true;
+    if (record.Path.empty() || record.Path[0] != '/') return false;
+    TFd at(sys::Open(record.Path.c_str(), O_PATH | O_CLOEXEC));
+    TKey there;
+    return at.Fd >= 0 && KeyOf(at.Fd, there) == 0 && there.Device == key.Device && there.Inode == key.Inode &&
+           OfTheFile(record.Key, there);
+}
+
+// Reads the journal open as `fd`, for the file of `key`: its header and its last bytes first, then
+// nothing more where it was never completed (no completion mark), where the lengths in its header
+// do not add up to its size (damaged), or where its header names another file (Another), or,
+// recorded on another device, its path (read first, a few bytes) does not lead to the file; only
+// then is the rest checked, a piece at a time, and read where its checksum holds (else it is
+// damaged). A journal of another file, however long, is thus never read past its path, and one
+// that is not believed never held whole. 0 or the errno.
+int LoadJournal(int fd, const TKey& key, TRecord& record) {
     record = TRecord();
     struct stat info {};
     if (sys::FStat(fd, &info) != 0) return errno;
     const std::uint64_t size = std::uint64_t(info.st_size);
     if (size < kHeaderSize + sizeof kComplete) return 0;
     String header(kHeaderSize, '\0'), mark(sizeof kComplete, '\0');
-    auto readAt = [&](String& into, std::uint64_t at) {
-        std::size_t done = 0;
-        while (done < into.size()) {
-            const ssize_t n = sys::Read(fd, into.data() + done, into.size() - done, off_t(at + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return errno;
-            if (n == 0) return EIO; // cut meanwhile
-            done += std::size_t(n);
-        }
-        return 0;
-    };
-    if (const int error = readAt(header, 0)) return error;
-    if (const int error = readAt(mark, size - sizeof kComplete)) return error;
+    if (const int error = ReadJournalAt(fd, header, 0)) return error;
+    if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
     record.Complete = std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
     if (!record.Complete) return 0;
     const std::uint64_t end = size - sizeof kComplete;
     const std::uint64_t path = GetNumber(header, kPathLengthAt), old = GetNumber(header, kOldLengthAt),
                         bytes = GetNumber(header, kNewLengthAt);
     if (std::memcmp(header.data(), kMark, sizeof kMark) != 0 || path > end || old > end || bytes > end ||
-        kHeaderSize + path + old + bytes != end) {
-        record.Damaged = record.Unread = true;
-        return 0;
-    }
-    // The checksum is taken a piece at a time, so that a damaged journal, however long, is never
-    // held whole; only one whose checksum holds is read.
-    std::uint64_t sum = Checksum(kChecksumStart, header.data(), kSumAt);
-    String piece;
-    for (std::uint64_t at = kHeaderSize; at < end;) {
-        piece.resize(std::size_t(std::min<std::uint64_t>(end - at, kJournalPiece)));
-        if (const int error = readAt(piece, at)) return error;
-        sum = Checksum(sum, piece.data(), piece.size());
-        at += piece.size();
-    }
-    if (GetNumber(header, kSumAt) != sum) {
+        kHeaderSize + path + old + bytes != end || path > kMostPath) {
         record.Damaged = record.Unread = true;
         return 0;
     }
@@ -377,14 +426,36 @@ int LoadJournal(int fd, TRecord& record) {
     record.Key.BornSeconds = std::int64_t(GetNumber(header, kBornAt));
     record.Key.BornNanoseconds = std::uint32_t(GetNumber(header, kBornNanosecondsAt));
     record.Key.Born = GetNumber(header, kBornKnownAt) != 0;
+    // Whose it is, by its header, and, recorded on another device, by where its path leads.
+    if (!OfTheFile(record.Key, key)) {
+        record.Another = true;
+        return 0;
+    }
     record.Path.assign(std::size_t(path), '\0');
+    if (const int error = ReadJournalAt(fd, record.Path, kHeaderSize)) return error;
+    if (!RecordedHere(record, key)) {
+        record.Another = true;
+        return 0;
+    }
+    // The checksum is taken a piece at a time, so that a damaged journal, however long, is never
+    // held whole; only one whose checksum holds is read.
+    std::uint64_t sum = Checksum(kChecksumStart, header.data(), kSumAt);
+    sum = Checksum(sum, record.Path.data(), record.Path.size());
+    String piece;
+    for (std::uint64_t at = kHeaderSize + path; at < end;) {
+        piece.resize(std::size_t(std::min<std::uint64_t>(end - at, kJournalPiece)));
+        if (const int error = ReadJournalAt(fd, piece, at)) return error;
+        sum = Checksum(sum, piece.data(), piece.size());
+        at += piece.size();
+    }
+    if (GetNumber(header, kSumAt) != sum) {
+        record.Damaged = record.Unread = true;
+        return 0;
+    }
     record.Old.assign(std::size_t(old), '\0');
     record.New.assign(std::size_t(bytes), '\0');
-    for (const auto& [into, at] :
-         {std::pair{&record.Path, kHeaderSize}, std::pair{&record.Old, kHeaderSize + path},
-          std::pair{&record.New, kHeaderSize + path + old}})
-        if (const int error = readAt(*into, at)) return error;
-    return 0;
+    if (const int error = ReadJournalAt(fd, record.Old, kHeaderSize + path)) return error;
+    return ReadJournalAt(fd, record.New, kHeaderSize + path + old);
 }
 
 // Whether the file holds what a killed save or put-back leaves: a length between the old and the
@@ -555,28 +626,6 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
     return aside;
 }
 
-// Whether the journal's record is of the file of `key`: its inode number and birth time (or, where
-// the file system keeps no birth time, its device).
-bool OfTheFile(const TKey& recorded, const TKey& key) {
-    return recorded.Inode == key.Inode && recorded.Born == key.Born &&
-           (key.Born
-                ? recorded.BornSeconds == key.BornSeconds && recorded.BornNanoseconds == key.BornNanoseconds
-                : recorded.Device == key.Device);
-}
-
-// Whether the journal's file is the file of `key` here: recorded on its device, or, for a journal
-// recorded on another (a disk mounted again under another number), where the path it recorded,
-// opened now, leads to that very file. A copy of the file elsewhere (a snapshot, a cloned disk)
-// with its inode number and birth time is never its journal's file.
-bool RecordedHere(const TRecord& record, const TKey& key) {
-    if (record.Key.Device == key.Device) return true;
-    if (record.Path.empty() || record.Path[0] != '/') return false;
-    TFd at(sys::Open(record.Path.c_str(), O_PATH | O_CLOEXEC));
-    TKey there;
-    return at.Fd >= 0 && KeyOf(at.Fd, there) == 0 && there.Device == key.Device && there.Inode == key.Inode &&
-           OfTheFile(record.Key, there);
-}
-
 // Settles the journal `name` (open and locked as `journal`) of the file open as `file`, of `key`,
 // by what it holds and what the file holds. `writable`: the file was opened for writing;
 // `locked`: the file's lock is held, without which nothing is written or dropped, and a put-back
@@ -585,7 +634,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
                 bool writable, bool locked) {
     TSettled settled;
     TRecord record;
-    if (const int error = LoadJournal(journal, record)) {
+    if (const int error = LoadJournal(journal, key, record)) {
         settled.Problem = "A save of it may not have finished, and its journal \"" + state.Path + name +
                           "\" cannot be read: " + SystemReason(error) + ".";
         return settled;
@@ -599,7 +648,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         settled.Aside = SetAside(state, name, record);
         return settled;
     }
-    if (!OfTheFile(record.Key, key) || !RecordedHere(record, key)) {
+    if (record.Another) {
         settled.Left = true;
         return settled;
     }
@@ -649,10 +698,9 @@ bool PutBackDue(const TState& state, const String& name, int file, const TKey& k
     TRecord record;
     String bytes;
     return journal.Fd >= 0 && sys::FStat(journal.Fd, &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == geteuid() && LoadJournal(journal.Fd, record) == 0 && record.Complete &&
-           !record.Damaged && OfTheFile(record.Key, key) && RecordedHere(record, key) &&
-           ReadAll(file, bytes) && bytes != record.Old && bytes != record.New &&
-           LeftByAKill(bytes, record.Old, record.New);
+           info.st_uid == geteuid() && LoadJournal(journal.Fd, key, record) == 0 && record.Complete &&
+           !record.Damaged && !record.Another && ReadAll(file, bytes) && bytes != record.Old &&
+           bytes != record.New && LeftByAKill(bytes, record.Old, record.New);
 }
 
 // Reads the identity of the file open as `fd`, which must be a regular file.
@@ -725,9 +773,11 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
             // Others may have put anything there: nothing in it is written or believed, but a
             // journal of a save of the user's that left the file torn is reported.
             if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, fd, key)) {
-                result.Torn = TPutBackLeft::StateFolder;
+                result.Torn = state.Left;
                 result.Kept = state.Path + name;
                 result.Why = state.Path;
+                if (state.Left == TPutBackLeft::Failed)
+                    result.Why = "your state folder \"" + state.Path + "\" cannot be looked at: " + state.Why;
             }
             continue;
         }
@@ -900,26 +950,77 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
     drop();
 }
 
+namespace {
+
+// Makes a note of a new file, locked before anyone can see it under its name ("new-" and a number),
+// which goes to `name`: another save takes a note it can lock for one of a killed save, and drops
+// it. The note is made without a name and linked to its name once locked; where the file system
+// cannot make a file without a name, it is made under a name of its own ("new-N.making", which
+// another save drops as a killed save's note that names nothing, where it can lock it first),
+// locked, linked to its name, and the first name dropped. -1 with errno set where it cannot be.
+int MakeLockedNote(const TState& state, String& name) {
+    static std::atomic<unsigned> counter{0};
+    auto next = [&] { name = "new-" + IntToStr(Integer(getpid())) + "-" + IntToStr(Integer(counter++)); };
+    constexpr int kAttempts = 100;
+    TFd note(sys::OpenAt(state.Fd, ".", O_RDWR | O_TMPFILE | O_NOCTTY | O_CLOEXEC, 0600));
+    if (note.Fd >= 0) {
+        if (sys::Lock(note.Fd) != 0) return -1;
+        const String self = "/proc/self/fd/" + IntToStr(note.Fd);
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            next();
+            if (sys::LinkAt(AT_FDCWD, self.c_str(), state.Fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                const int made = note.Fd;
+                note.Fd = -1;
+                return made;
+            }
+            if (errno != EEXIST) break;
+        }
+        note.Reset();
+    }
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        next();
+        const String making = name + ".making";
+        note.Reset(sys::OpenAt(state.Fd, making.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
+        if (note.Fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // Another save took it for a killed save's and drops it.
+        if (sys::Lock(note.Fd) != 0) {
+            if (errno == EWOULDBLOCK) continue;
+            const int error = errno;
+            sys::UnlinkAt(state.Fd, making.c_str());
+            errno = error;
+            return -1;
+        }
+        // By its name: where another save dropped it before it was locked, nothing is linked.
+        const int linked = sys::LinkAt(state.Fd, making.c_str(), state.Fd, name.c_str(), 0) == 0 ? 0 : errno;
+        sys::UnlinkAt(state.Fd, making.c_str());
+        if (linked == 0) {
+            const int made = note.Fd;
+            note.Fd = -1;
+            return made;
+        }
+        if (linked != EEXIST && linked != ENOENT) {
+            errno = linked;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
 TNewFileNote::TNewFileNote(int folder) {
     TState state;
     if (!state.Open(true)) return;
     struct stat info {};
     const String path = PathOf(folder);
     if (sys::FStat(folder, &info) != 0 || path.empty()) return;
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && FNote < 0; ++attempt) {
-        FName = "new-" + IntToStr(Integer(getpid())) + "-" + IntToStr(Integer(counter++));
-        FNote = sys::OpenAt(state.Fd, FName.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
-        if (FNote < 0 && errno != EEXIST) return;
-    }
-    if (FNote < 0) return;
     // Held while the save runs: a note that can be locked is one of a save that is gone.
-    if (sys::Lock(FNote) != 0) {
-        sys::UnlinkAt(state.Fd, FName.c_str());
-        sys::Close(FNote);
-        FNote = -1;
-        return;
-    }
+    FNote = MakeLockedNote(state, FName);
+    if (FNote < 0) return;
     FFolder = IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) + "\n" + path + "\n";
     FState = state.Fd;
     state.Fd = -1;

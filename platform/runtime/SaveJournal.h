@@ -74,8 +74,10 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
 
 // The new file of a save that replaces the file: its name is noted in the state folder before it
 // is made, and the note goes when the save ends; a note whose save was killed makes the next save
-// remove that new file (RemoveKilledNewFiles). Where the state folder cannot be used nothing is
-// noted, and the save goes on.
+// remove that new file (RemoveKilledNewFiles). The note is locked while the save runs, from before
+// it can be seen under its name (it is made without one, or under one of its own, and linked to it
+// once locked), so that no other save takes it for a killed one's. Where the state folder cannot
+// be used nothing is noted, and the save goes on.
 class TNewFileNote {
 public:
     // Opens a note for a save of a file in the folder open as `folder`.

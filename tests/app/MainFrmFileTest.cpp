@@ -539,8 +539,8 @@ TEST_F(InterruptedSaveTest, AJournalOfAFileWrittenSinceIsSetAsideWithItsContents
 
 // A save that stopped half-way and left its journal: where its old bytes cannot go back now (the
 // user may not write the file, another program holds it, the state folder is no longer the
-// user's alone), the file opens as it is and the message says that it may be half-written and
-// why; the next open that can puts them back.
+// user's alone, or is but has another mode than 0700), the file opens as it is and the message
+// says that it may be half-written and why; the next open that can puts them back.
 TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy) {
     Start();
     const std::string path = File("radio.dat");
@@ -587,6 +587,22 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
              return half + "Its old contents were not put back now because your state folder \"" + state +
                     "\" is no longer yours alone (a folder of your own, mode 0700, no access list); a later "
                     "open puts them back once it is again, if the file is still as that save left it.";
+         }},
+        {"the state folder is the user's alone but may not be written",
+         [&] { ASSERT_EQ(chmod(state.c_str(), 0500), 0); }, [&] { ASSERT_EQ(chmod(state.c_str(), 0700), 0); },
+         [&](const std::string&) {
+             return half + "Its old contents were not put back now because your state folder \"" + state +
+                    "\" cannot be written (its mode must be 0700); a later open puts them back once it "
+                    "is, if the file is still as that save left it.";
+         }},
+        {"the state folder is the user's alone with a special bit",
+         [&] { ASSERT_EQ(chmod(state.c_str(), 01700), 0); },
+         [&] { ASSERT_EQ(chmod(state.c_str(), 0700), 0); },
+         [&](const std::string&) {
+             return half + "Its old contents were not put back now because the mode of your state folder \"" +
+                    state +
+                    "\" is not 0700; a later open puts them back once it is, if the file is still as that "
+                    "save left it.";
          }},
     };
     for (const Case& c : cases) {

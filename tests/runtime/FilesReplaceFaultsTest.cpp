@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -36,6 +37,11 @@
 #include "platform/runtime/Files.h"
 #include "platform/runtime/SaveJournal.h"
 #include "tests/support/TestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The bytes the sanitizer's allocator holds for the program (GCC ships no header of it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -1436,7 +1442,8 @@ TEST(WriteFileSafelyJournal, AJournalNeverUndoesAFileReplacedSinceItsSave) {
 }
 
 // A state folder that is a link, another user's, open to others (0777, or through an access
-// list) refuses a save in place with a message naming it, the file untouched; a save that
+// list), or the user's alone with another mode than 0700 (0500, a special bit) refuses a save in
+// place with a message naming it and saying why, the file untouched; a save that
 // replaces the file does not need it.
 TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
     const std::string state = savejournal::StateFolder();
@@ -1468,6 +1475,12 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
                     setxattr(stateDir.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) == 0;
          },
          "it has an access list that lets others open it"},
+        {"a folder of the user's alone that may not be written",
+         [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 0500) == 0; },
+         "its mode is 0500, which does not let you write in it (it must be 0700)"},
+        {"a folder of the user's alone with a special bit",
+         [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 02700) == 0; },
+         "its mode is 2700, not 0700"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -2100,14 +2113,71 @@ ino_t PlantJournal(const std::string& journal, const std::string& header, off_t 
     return info.st_ino;
 }
 
-// What the next open of the file found, and how many reads of the journal of inode `journal` it made.
-TSaveRecovery OpenCountingReads(const std::string& path, ino_t journal, std::size_t& reads) {
+// The checksum of a journal's `bytes`, from `sum` on.
+std::uint64_t JournalChecksum(const std::string& bytes, std::uint64_t sum = 0xcbf29ce484222325ULL) {
+    for (const char c : bytes) {
+        sum ^= static_cast<unsigned char>(c);
+        sum *= 0x100000001b3ULL;
+    }
+    return sum;
+}
+
+// The checksum of `count` zeros from `sum` on, without going through them: each multiplies it by
+// the prime.
+std::uint64_t ChecksumOfZeros(std::uint64_t sum, std::uint64_t count) {
+    for (std::uint64_t power = 0x100000001b3ULL; count != 0; count >>= 1, power *= power)
+        if (count & 1) sum *= power;
+    return sum;
+}
+
+// The header of a journal of the file at `path` (its device, inode number and birth time, the
+// device's minor number shifted by `devices` and the inode number by `inodes`) with these lengths,
+// less its checksum.
+std::string JournalHeaderFor(const std::string& path, std::uint64_t pathLength, std::uint64_t old,
+                             std::uint64_t bytes, std::uint64_t inodes = 0, unsigned devices = 0) {
+    struct statx info {};
+    EXPECT_EQ(statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info), 0) << path;
+    const bool born = (info.stx_mask & STATX_BTIME) != 0;
+    std::string header = "KOVSAVE3";
+    for (const std::uint64_t value : std::initializer_list<std::uint64_t>{
+             makedev(info.stx_dev_major, info.stx_dev_minor + devices), info.stx_ino + inodes,
+             born ? std::uint64_t(info.stx_btime.tv_sec) : 0, born ? info.stx_btime.tv_nsec : 0,
+             born ? 1u : 0u, pathLength, old, bytes})
+        Put64(header, value);
+    return header;
+}
+
+// The bytes the program's heap holds now.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// How an open read the journal of inode `journal`.
+struct TJournalReads {
+    std::size_t Count = 0;    // the reads of the journal
+    std::size_t Bytes = 0;    // the bytes they asked for
+    std::size_t MostHeld = 0; // the most the heap held at any file call above what it held before
+};
+
+// What the next open of the file found, and how it read the journal of inode `journal`.
+TSaveRecovery OpenCountingReads(const std::string& path, ino_t journal, TJournalReads& reads) {
     ScopedFaults faults;
-    faults.Arm({TFileCall::Any, 100000000, EIO});
+    const std::size_t before = HeapInUse();
+    std::size_t most = before;
+    faults.Arm({TFileCall::Any, 1, 0, true, false, false, [&] { most = std::max(most, HeapInUse()); }});
     const TSaveRecovery recovery = OpenedWithoutRefusal(path);
-    reads = 0;
+    reads = TJournalReads();
+    reads.MostHeld = most - before;
     for (const TFileCallRecord& call : filefaults::Records())
-        if (call.Call == TFileCall::Read && call.Inode == journal) ++reads;
+        if (call.Call == TFileCall::Read && call.Inode == journal) {
+            ++reads.Count;
+            reads.Bytes += call.Size;
+        }
     return recovery;
 }
 
@@ -2197,8 +2267,9 @@ TEST(WriteFileSafelyJournal, TheTornFileMadeReadOnlyOpens) {
 }
 
 // A put-back that is due and cannot be done now (another program holds the file, the state folder
-// is no longer the user's alone, the write fails) opens the torn file as it is and says why; the
-// journal stays, and a later open puts the old bytes back while the file is as the save left it.
+// is no longer the user's alone or has another mode than 0700, the write fails) opens the torn
+// file as it is and says why; the journal stays, and a later open puts the old bytes back while
+// the file is as the save left it.
 TEST(WriteFileSafelyJournal, APutBackThatCannotBeDoneNowIsReported) {
     ScopedManualClock clock;
     struct Case {
@@ -2219,6 +2290,14 @@ TEST(WriteFileSafelyJournal, APutBackThatCannotBeDoneNowIsReported) {
         {"the state folder is open to others",
          [](const std::string&) { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0755), 0); },
          [] { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0700), 0); }, TPutBackLeft::StateFolder,
+         ""},
+        {"the state folder is the user's alone but may not be written",
+         [](const std::string&) { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0500), 0); },
+         [] { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0700), 0); },
+         TPutBackLeft::StateFolderNotWritable, ""},
+        {"the state folder is the user's alone with a special bit",
+         [](const std::string&) { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 01700), 0); },
+         [] { ASSERT_EQ(chmod(savejournal::StateFolder().c_str(), 0700), 0); }, TPutBackLeft::StateFolderMode,
          ""},
         {"the write fails",
          [](const std::string&) {
@@ -2245,8 +2324,10 @@ TEST(WriteFileSafelyJournal, APutBackThatCannotBeDoneNowIsReported) {
         EXPECT_FALSE(recovery.Restored);
         EXPECT_EQ(recovery.Torn, c.Torn);
         EXPECT_EQ(recovery.Kept, savejournal::StateFolder() + journals[0]);
-        EXPECT_EQ(recovery.Why,
-                  c.Torn == TPutBackLeft::StateFolder ? savejournal::StateFolder() : String(c.Why));
+        const bool stateFolder = c.Torn == TPutBackLeft::StateFolder ||
+                                 c.Torn == TPutBackLeft::StateFolderNotWritable ||
+                                 c.Torn == TPutBackLeft::StateFolderMode;
+        EXPECT_EQ(recovery.Why, stateFolder ? savejournal::StateFolder() : String(c.Why));
         EXPECT_EQ(ReadFileBytes(folder.Path()), torn);
         EXPECT_EQ(folder.Journals(), journals);
         recovery = OpenedWithoutRefusal(folder.Path());
@@ -2409,9 +2490,11 @@ TEST(WriteFileSafelyJournal, AJournalIsReadWholeOnlyWhereItsLengthsAddUp) {
         while (header.size() < 80)
             Put64(header, 10);
         const ino_t planted = PlantJournal(journal, header, kSize, complete);
-        std::size_t read = 0;
-        const TSaveRecovery recovery = OpenCountingReads(folder.Path(), planted, read);
-        EXPECT_LE(read, 2u) << "the journal was read whole";
+        TJournalReads reads;
+        const TSaveRecovery recovery = OpenCountingReads(folder.Path(), planted, reads);
+        EXPECT_LE(reads.Count, 2u) << "the journal was read whole";
+        EXPECT_LE(reads.Bytes, 80u + 8u) << "more than its header and its end were read";
+        EXPECT_LT(reads.MostHeld, std::size_t(8) << 20) << "the journal was held";
         EXPECT_FALSE(recovery.Restored);
         EXPECT_EQ(folder.Bytes(), kOld);
         if (complete) {
@@ -2689,23 +2772,24 @@ TEST(WriteFileSafelyJournal, AJournalThatCannotBeWrittenNowIsReportedWithTheTorn
     EXPECT_EQ(folder.Bytes(), old);
 }
 
-// A complete journal whose lengths add up but whose checksum fails is checked a piece at a time,
-// never held whole, and set aside without files of what it holds: nothing in it is believed.
+// A complete journal of the file whose lengths add up but whose checksum fails is checked a piece
+// at a time, never held whole, and set aside without files of what it holds: nothing in it is
+// believed.
 TEST(WriteFileSafelyJournal, ADamagedJournalIsCheckedInPiecesAndNothingOfItIsWrittenOut) {
     TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
     folder.Reset();
     const std::string state = MadeStateFolder();
     const std::string journal = state + JournalNamesOf(folder.Path())[0];
     constexpr std::uint64_t kHalf = std::uint64_t(32) << 20;
-    std::string header = "KOVSAVE3";
-    for (const std::uint64_t value : {std::uint64_t(0), std::uint64_t(0), std::uint64_t(0), std::uint64_t(0),
-                                      std::uint64_t(0), std::uint64_t(0), kHalf, kHalf, std::uint64_t(1)})
-        Put64(header, value);
+    std::string header = JournalHeaderFor(folder.Path(), 0, kHalf, kHalf);
+    Put64(header, 1);
     ASSERT_EQ(header.size(), 80u);
     const ino_t planted = PlantJournal(journal, header, off_t(80 + 2 * kHalf + 8), true);
-    std::size_t reads = 0;
+    TJournalReads reads;
     const TSaveRecovery recovery = OpenCountingReads(folder.Path(), planted, reads);
-    EXPECT_GE(reads, std::size_t(2 * kHalf >> 20)) << "the journal was read in larger pieces";
+    EXPECT_GE(reads.Count, std::size_t(2 * kHalf >> 20)) << "the journal was read in larger pieces";
+    EXPECT_GE(reads.Bytes, 2 * kHalf) << "the journal was not checked whole";
+    EXPECT_LT(reads.MostHeld, std::size_t(8) << 20) << "the journal was held whole";
     EXPECT_TRUE(recovery.Aside.Damaged);
     EXPECT_EQ(recovery.LeftAlone, journal + ".set-aside-1");
     EXPECT_EQ(recovery.Aside.Before, "");
@@ -2713,6 +2797,48 @@ TEST(WriteFileSafelyJournal, ADamagedJournalIsCheckedInPiecesAndNothingOfItIsWri
     EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>{ExtractFileName(journal) + ".set-aside-1"});
     EXPECT_EQ(folder.Bytes(), kOld);
     std::filesystem::remove_all(state);
+}
+
+// A whole, valid journal of another file at the file's journal name (another inode number; or the
+// file's inode number and birth time on another device, with a path that leads elsewhere) is
+// known for another file's by its header and its path, and stays as it is: the open neither reads
+// the rest of it nor holds it, however long it is.
+TEST(WriteFileSafelyJournal, AJournalOfAnotherFileIsNotReadPastItsHeaderAndPath) {
+    constexpr std::uint64_t kHalf = std::uint64_t(32) << 20;
+    struct Case {
+        const char* Name;
+        std::uint64_t Inodes;
+        unsigned Devices;
+        std::string Path;
+    };
+    const Case cases[] = {{"another inode number", 1, 0, ""},
+                          {"another device, the path leading elsewhere", 0, 1, "/nowhere/radio.dat"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        folder.Reset();
+        const std::string state = MadeStateFolder();
+        const std::string journal = state + JournalNamesOf(folder.Path())[0];
+        std::string header =
+            JournalHeaderFor(folder.Path(), c.Path.size(), kHalf, kHalf, c.Inodes, c.Devices);
+        Put64(header, ChecksumOfZeros(JournalChecksum(c.Path, JournalChecksum(header)), 2 * kHalf));
+        const off_t size = off_t(80 + c.Path.size() + 2 * kHalf + 8);
+        const ino_t planted = PlantJournal(journal, header + c.Path, size, true);
+        TJournalReads reads;
+        const TSaveRecovery recovery = OpenCountingReads(folder.Path(), planted, reads);
+        EXPECT_LE(reads.Bytes, 80u + 8u + c.Path.size()) << "the journal was read past its header and path";
+        EXPECT_LT(reads.MostHeld, std::size_t(8) << 20) << "the journal was held";
+        EXPECT_FALSE(recovery.Restored);
+        EXPECT_EQ(recovery.Torn, TPutBackLeft::None);
+        EXPECT_EQ(recovery.LeftAlone, "");
+        EXPECT_EQ(folder.Bytes(), kOld);
+        EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>{ExtractFileName(journal)});
+        struct stat info {};
+        EXPECT_EQ(stat(journal.c_str(), &info), 0);
+        EXPECT_EQ(info.st_ino, planted);
+        EXPECT_EQ(info.st_size, size);
+        std::filesystem::remove_all(state);
+    }
 }
 
 // A save that replaces the file, killed at each call from its new file's name being noted to the
@@ -2745,6 +2871,69 @@ TEST(WriteFileSafelyJournal, ANewFileLeftByAKilledSaveGoesAtTheNextSaveWhereverT
         EXPECT_EQ(DirectoryEntries(folder.Dir().Path()),
                   (std::vector<std::string>{".radio.dat.saving-mine", "radio.dat"}));
         EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>());
+    }
+}
+
+// Another save of the user's takes a note of a new file that it can lock for a killed save's and
+// drops it. A save that replaces the file, with another's save looking at the state folder before
+// each of its calls once a note (and once a note's name of its own) can be seen there: its note is
+// locked by then, or, made under a name of its own where the file system makes no file without a
+// name, dropped, and the save makes another. Killed once its new file is made, the save leaves
+// its note, and the next save removes that new file.
+TEST(WriteFileSafelyJournal, ANoteOfANewFileIsLockedBeforeAnotherSaveCanSeeIt) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "made without a name" : "where the file system makes no file without a name");
+        TSaveFolder folder(kWays[int(TWayKind::Replaced)]);
+        folder.Reset();
+        const std::string state = MadeStateFolder();
+        // What the other save looked at, as the killed save can tell nothing.
+        const TempDir seen;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            filefaults::Clear();
+            bool looking = false, note = false, making = false;
+            filefaults::Arm({TFileCall::Any, 1, 0, true, false, false, [&] {
+                                 if (looking) return;
+                                 looking = true;
+                                 for (const std::string& name : DirectoryEntries(state)) {
+                                     if (name.rfind("new-", 0) != 0) continue;
+                                     const bool own = name.find(".making") != std::string::npos;
+                                     bool& looked = own ? making : note;
+                                     if (looked) continue;
+                                     looked = true;
+                                     WriteFileBytes(seen.File(own ? "making" : "note"), "");
+                                     savejournal::RemoveKilledNewFiles();
+                                 }
+                                 looking = false;
+                             }});
+            // The state folder's first open as "." is the one that makes the note without a name.
+            if (!unnamed)
+                filefaults::Arm({TFileCall::Open, 1, EOPNOTSUPP, false, false, false, nullptr, false, "."});
+            // Killed at the rename of its new file.
+            filefaults::Arm({TFileCall::Rename, 1, 0, false, false, true});
+            try {
+                WriteFileSafely(folder.Path(), kNew);
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+        const std::vector<std::string> looked =
+            unnamed ? std::vector<std::string>{"note"} : std::vector<std::string>{"making", "note"};
+        EXPECT_EQ(DirectoryEntries(seen.Path()), looked);
+        const std::vector<std::string> left = DirectoryEntries(folder.Dir().Path());
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0].rfind(".radio.dat.saving-", 0), 0u) << left[0];
+        const std::vector<std::string> notes = DirectoryEntries(state);
+        ASSERT_EQ(notes.size(), 1u) << "the note went";
+        EXPECT_EQ(notes[0].rfind("new-", 0), 0u) << notes[0];
+        EXPECT_EQ(notes[0].find(".making"), std::string::npos) << notes[0];
+        folder.ExpectTheNextSaveCleans();
+        EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>());
+        std::filesystem::remove_all(state);
     }
 }
 
