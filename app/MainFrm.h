@@ -162,10 +162,11 @@ public:
 
     // The current data file, empty while the data have none.
     String FileName;
-    // Which file a name stood for when it was last opened or saved here: a Save (not Save As) of
-    // that name writes only that file.
+    // Which file a name stood for when it was last opened or saved here, held open until another
+    // file is opened or saved under another name, New, a read from the radio or close: a Save (not
+    // Save As) of that name writes only that file.
     String OpenedName;
-    TFileIdentity OpenedFile;
+    TOpenedFile OpenedFile;
     // The folder of the file last chosen in the open or save dialog, empty before.
     String LastFolder;
     // The model table holds exactly one model.

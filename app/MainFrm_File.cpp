@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "app/AllClass.h"
 #include "app/ChInfo.h"
@@ -148,19 +149,23 @@ void TfMainFrm::WriteDataFile() {
     const TChannelCells cells(grid);
     const String image = EncodeDataFile(cells, grid.GetRowCount() - 2, fChInfo->lNone->GetCaption(), Now());
     // A Save writes only the file that was opened or last saved under the name; whatever the
-    // save put at the name is what the next Save writes.
-    TFileIdentity file = OpenedName == FileName ? OpenedFile : TFileIdentity{};
+    // save put at the name is what the next Save writes, and is held from then on.
+    const bool opened = OpenedName == FileName;
+    TOpenedFile written;
+    TOpenedFile& file = opened ? OpenedFile : written;
     try {
-        WriteFileSafely(FileName, image, &file);
+        WriteFileSafely(FileName, image, file);
     } catch (...) {
-        if (file.Known()) {
+        if (!opened && written.Identity.Known()) {
             OpenedName = FileName;
-            OpenedFile = file;
+            OpenedFile = std::move(written);
         }
         throw;
     }
-    OpenedName = FileName;
-    OpenedFile = file;
+    if (!opened) {
+        OpenedName = FileName;
+        OpenedFile = std::move(written);
+    }
     AppState->Modified = false;
 }
 
@@ -174,7 +179,7 @@ bool TfMainFrm::ReadDataFile() {
     // A save of the file that was killed half-way is undone first (its old bytes put back), and
     // the user told so, or told why it could not be now; a journal of it set aside (damaged, or
     // the file written since) is named, with where its contents went.
-    const TSaveRecovery recovery = RecoverInterruptedSave(FileName, kMostDataFileBytes);
+    TSaveRecovery recovery = RecoverInterruptedSave(FileName, kMostDataFileBytes);
     if (recovery.Restored) ShowPrompt(PromptTexts->Confirmation, LabelText(lRestoredFile, FileName), 1);
     if (recovery.Torn != TPutBackLeft::None) {
         String why;
@@ -282,7 +287,7 @@ bool TfMainFrm::ReadDataFile() {
     state.UseBand(ModelBandOf(*model, *BandList, bandCode));
 
     OpenedName = FileName;
-    OpenedFile = recovery.File;
+    OpenedFile = std::move(recovery.File);
     RefreshStatus();
     state.Modified = false;
     return true;
@@ -313,19 +318,24 @@ bool TfMainFrm::SaveData(Integer tag) {
         LastFolder = ExtractFileDir(target);
     }
     const String previous = FileName, previousOpened = OpenedName;
-    const TFileIdentity previousFile = OpenedFile;
     FileName = target;
-    // Save As writes whatever the name now leads to.
-    if (tag == 4) OpenedName.clear();
+    // Save As writes whatever the name now leads to, as does a save under another name; the file
+    // the data had waits aside, still held.
+    const bool aside = tag == 4 || OpenedName != target;
+    TOpenedFile previousFile;
+    if (aside) {
+        previousFile = std::move(OpenedFile);
+        OpenedName.clear();
+    }
     const bool saved = SaveFile(0);
     // A save under another name that failed leaves the data with the file they had, whatever it
     // did to its target: the next Save writes the file that was opened. (One that failed after
     // it replaced the file of the same name leaves that name leading to what it wrote.)
     if (!saved) {
         FileName = previous;
-        if (target != previous || OpenedName != FileName) {
+        if (aside && (target != previous || OpenedName != FileName)) {
             OpenedName = previousOpened;
-            OpenedFile = previousFile;
+            OpenedFile = std::move(previousFile);
         }
     }
     RefreshStatus();
@@ -344,6 +354,8 @@ void TfMainFrm::NewData() {
     if (!fChInfo) ShowChannelWindow();
     fChInfo->ResetRows();
     FileName.clear();
+    OpenedName.clear();
+    OpenedFile.Close();
     RefreshStatus();
     AppState->Modified = false;
 }

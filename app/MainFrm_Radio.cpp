@@ -74,6 +74,8 @@ void TfMainFrm::ApplyReadResult() {
     fChInfo->ResetRows();
     AppState->Modified = true;
     FileName.clear();
+    OpenedName.clear();
+    OpenedFile.Close();
     RefreshStatus();
     grid->SetAutoUpdate(false);
     TqzComboBox* const lists[5] = {fChInfo->cbfsgl, fChInfo->cbkz, fChInfo->cbHave, fChInfo->cbHave,

@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -24,6 +27,23 @@ std::vector<TArmed> armed;
 std::vector<TFileCallRecord> calls;
 bool recording = false; // only while a fault is armed, so the program keeps no list
 unsigned deviceShift = 0;
+filefaults::TFileTold birthTimes = filefaults::TFileTold::AsItIs;
+filefaults::TFileTold generations = filefaults::TFileTold::AsItIs;
+
+// A file shown under the number of another that the test took for deleted.
+struct TReused {
+    dev_t Device = 0;
+    ino_t Made = 0;
+    ino_t Freed = 0;
+};
+std::vector<TReused> reused;
+
+// The inode number the stat calls show for the file `inode` of `device` (the real ones). Under faultLock.
+ino_t ShownInode(dev_t device, ino_t inode) {
+    for (const TReused& r : reused)
+        if (r.Device == device && r.Made == inode) return r.Freed;
+    return inode;
+}
 
 // What a call is made on, for its record: a descriptor, or a name.
 struct TOn {
@@ -78,11 +98,13 @@ int Opened(int fd) {
     return fd;
 }
 
-// A stat's result with its device number shifted as ShiftDevices asks.
+// A stat's result as the test shows it: another file's inode number (GiveNumberAgain), and the device
+// number shifted as ShiftDevices asks.
 int Shifted(int result, struct stat* info) {
     std::lock_guard<std::mutex> guard(faultLock);
-    if (result == 0 && deviceShift != 0)
-        info->st_dev = makedev(major(info->st_dev), minor(info->st_dev) + deviceShift);
+    if (result != 0) return result;
+    info->st_ino = ShownInode(info->st_dev, info->st_ino);
+    if (deviceShift != 0) info->st_dev = makedev(major(info->st_dev), minor(info->st_dev) + deviceShift);
     return result;
 }
 
@@ -108,6 +130,42 @@ void Clear() {
     calls.clear();
     recording = false;
     deviceShift = 0;
+    birthTimes = TFileTold::AsItIs;
+    generations = TFileTold::AsItIs;
+    reused.clear();
+}
+
+void TellBirthTimes(TFileTold told) {
+    std::lock_guard<std::mutex> guard(faultLock);
+    birthTimes = told;
+}
+
+void TellGenerations(TFileTold told) {
+    std::lock_guard<std::mutex> guard(faultLock);
+    generations = told;
+}
+
+bool GiveNumberAgain(const std::string& freed, const std::string& made) {
+    struct stat gone {
+    }, now{};
+    if (lstat(freed.c_str(), &gone) != 0 || lstat(made.c_str(), &now) != 0 || gone.st_dev != now.st_dev)
+        return false;
+    // Any descriptor of the process that stands for the freed file keeps its inode.
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return false;
+    bool held = false;
+    while (const dirent* entry = readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat info {};
+        if (entry->d_name[0] != '.' && fd != dirfd(fds) && fstat(fd, &info) == 0 &&
+            info.st_dev == gone.st_dev && info.st_ino == gone.st_ino)
+            held = true;
+    }
+    closedir(fds);
+    if (held) return false;
+    std::lock_guard<std::mutex> guard(faultLock);
+    reused.push_back({now.st_dev, now.st_ino, gone.st_ino});
+    return true;
 }
 
 void ShiftDevices(unsigned minors) {
@@ -181,6 +239,8 @@ const char* Name(TFileCall call) {
         return "mkdir";
     case TFileCall::Link:
         return "linkat";
+    case TFileCall::Version:
+        return "getversion";
     }
     return "?";
 }
@@ -251,6 +311,13 @@ int StatX(int folder, const char* name, unsigned mask, struct statx* info) {
     if (const int error = Hit(TFileCall::Stat, self ? TOn{folder} : TOn{-1, name})) return Fail<int>(error);
     if (statx(folder, name, AT_SYMLINK_NOFOLLOW | (self ? AT_EMPTY_PATH : 0), mask, info) != 0) return -1;
     std::lock_guard<std::mutex> guard(faultLock);
+    if (birthTimes == filefaults::TFileTold::Nothing) info->stx_mask &= ~unsigned(STATX_BTIME);
+    if (birthTimes == filefaults::TFileTold::OwnNumber) {
+        info->stx_mask |= STATX_BTIME;
+        info->stx_btime.tv_sec = std::int64_t(info->stx_ino);
+        info->stx_btime.tv_nsec = 0;
+    }
+    info->stx_ino = ShownInode(makedev(info->stx_dev_major, info->stx_dev_minor), info->stx_ino);
     info->stx_dev_minor += deviceShift;
     return 0;
 }
@@ -319,6 +386,29 @@ int LockRange(int fd, short type) {
 int MakeDir(const char* path, mode_t mode) {
     if (const int error = Hit(TFileCall::MakeDir, {-1, path})) return Fail<int>(error);
     return mkdir(path, mode);
+}
+
+int Generation(int fd, std::uint32_t* generation) {
+    if (const int error = Hit(TFileCall::Version, {fd})) return Fail<int>(error);
+    filefaults::TFileTold told;
+    {
+        std::lock_guard<std::mutex> guard(faultLock);
+        told = generations;
+    }
+    if (told == filefaults::TFileTold::Nothing) return Fail<int>(ENOTTY);
+    if (told == filefaults::TFileTold::OwnNumber) {
+        // As the call itself: nothing of a descriptor that only stands for the file.
+        struct stat info {};
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_PATH) != 0 || fstat(fd, &info) != 0) return Fail<int>(EBADF);
+        *generation = std::uint32_t(info.st_ino);
+        return 0;
+    }
+    // The kernel writes an int, whatever the request's size says.
+    int value = 0;
+    if (ioctl(fd, FS_IOC_GETVERSION, &value) != 0) return -1;
+    *generation = std::uint32_t(value);
+    return 0;
 }
 
 int SyncFileSystem(int fd) {

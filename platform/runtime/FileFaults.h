@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ enum class TFileCall {
     SetAttr,  // fsetxattr, fremovexattr
     MakeDir,  // mkdir
     Link,     // linkat
+    Version,  // ioctl FS_IOC_GETVERSION, the generation of a file's inode
 };
 
 struct TFileFault {
@@ -86,6 +88,24 @@ const char* Name(TFileCall call);
 // file system as it looks once its disk is mounted again under another number.
 void ShiftDevices(unsigned minors);
 
+// What the stat calls tell of when a file was made, and the generation call of its inode's generation.
+enum class TFileTold {
+    AsItIs,    // what the file system tells
+    Nothing,   // nothing: as ext2, ext4 made with 128-byte inodes and many network file systems keep no
+               // birth time, and many file systems tell no generation (the call fails with ENOTTY)
+    OwnNumber, // each file's own inode number (as seconds; as the generation), which differs from one
+               // file to the next as it does for files made one after another, on any file system
+};
+// Until Clear.
+void TellBirthTimes(TFileTold told);
+void TellGenerations(TFileTold told);
+// Shows the file at `made` under the inode number of the file at `freed` (on the same device) in every
+// stat call until Clear, as a file system that gives the number of a deleted file to the next one made
+// does; the test keeps `freed` at another name, so that its real number stays taken. Only where no
+// descriptor of the process holds `freed` open: while one does, its inode is not freed, and its number
+// is given to no other file; then nothing changes and the answer is false.
+bool GiveNumberAgain(const std::string& freed, const std::string& made);
+
 } // namespace filefaults
 
 // The calls themselves, with the system's signatures and results.
@@ -127,6 +147,10 @@ int Lock(int fd);
 // Fails with EAGAIN while another open of the file holds a lock that conflicts with it.
 int LockRange(int fd, short type);
 int MakeDir(const char* path, mode_t mode);
+// ioctl FS_IOC_GETVERSION: the generation of the file's inode, given anew each time its number is
+// (ext2, ext3, ext4, XFS); fails where the file system tells none (ENOTTY and the like), and on an
+// O_PATH descriptor (EBADF).
+int Generation(int fd, std::uint32_t* generation);
 int SyncFileSystem(int fd);
 // The names in the folder open as `folder` but "." and ".."; 0, or -1 with errno set.
 int ListDirectory(int folder, std::vector<std::string>& names);

@@ -15,7 +15,10 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+#include "platform/runtime/FileFaults.h"
 
 namespace {
 
@@ -243,4 +246,24 @@ String GetUserConfigDir() {
     // Only an absolute directory counts; a relative one is to be ignored.
     const String base = configHome != nullptr && configHome[0] == '/' ? String(configHome) : GetHomeDir() + "/.config";
     return base + "/kov571/";
+}
+
+TOpenedFile::~TOpenedFile() { Close(); }
+
+TOpenedFile::TOpenedFile(TOpenedFile&& other) noexcept
+    : Identity(std::exchange(other.Identity, TFileIdentity{})), FFd(std::exchange(other.FFd, -1)) {}
+
+TOpenedFile& TOpenedFile::operator=(TOpenedFile&& other) noexcept {
+    if (this != &other) {
+        Take(other.Identity, other.FFd);
+        other.Identity = TFileIdentity{};
+        other.FFd = -1;
+    }
+    return *this;
+}
+
+void TOpenedFile::Take(const TFileIdentity& identity, int fd) {
+    if (FFd >= 0 && FFd != fd) filecalls::Close(FFd);
+    Identity = identity;
+    FFd = fd;
 }

@@ -60,15 +60,45 @@ void TreatFileSizeLimitAsWriteError();
 
 // Which file a name stood for when it was opened or saved. An inode number is given to a new file
 // as soon as it is free, so it is told apart by when it was made too, where the file system keeps
-// that (most do).
+// that (most do), else by its inode's generation, which is given anew with the number (ext2, ext3,
+// ext4 and XFS tell it), unless it is held open (TOpenedFile).
 struct TFileIdentity {
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
     std::int64_t BornSeconds = 0;
     std::uint32_t BornNanoseconds = 0;
     bool Born = false; // the file system keeps when it was made
+    std::uint32_t Generation = 0;
+    bool Generated = false; // the file system told its inode's generation
     bool Known() const { return Inode != 0; }
     bool operator==(const TFileIdentity&) const = default;
+};
+
+// The file that was opened or last saved under a name, held open from then on (O_PATH and
+// close-on-exec: nothing is read or written through it, and it takes no lock) until another is
+// held or it is closed, so that its inode, and with it its number, is given to no other file
+// meanwhile, on any file system: a name that leads to the same device and inode number leads to
+// that very file. Its disk stays busy while it is held.
+class TOpenedFile {
+public:
+    TFileIdentity Identity; // unknown for none; where held, that of the file held
+
+    TOpenedFile() = default;
+    ~TOpenedFile();
+    TOpenedFile(TOpenedFile&& other) noexcept;
+    TOpenedFile& operator=(TOpenedFile&& other) noexcept;
+    TOpenedFile(const TOpenedFile&) = delete;
+    TOpenedFile& operator=(const TOpenedFile&) = delete;
+
+    bool Held() const { return FFd >= 0; }
+    // Becomes the file `identity`, held open as `fd` (which it takes over; -1 holds nothing), and
+    // lets go of the one held before.
+    void Take(const TFileIdentity& identity, int fd);
+    // Lets go of the file: none afterwards.
+    void Close() { Take(TFileIdentity{}, -1); }
+
+private:
+    int FFd = -1;
 };
 
 // What a name may lead through when a file is written at it.
@@ -115,13 +145,20 @@ enum class TNameRule {
 // another file (another inode, or one made at another time under the same number) is refused ("It is no
 // longer the file that was opened (it is now a link of U's to "T" / a file of U's); Save As saves over it.",
 // or "...; Save As saves the data under another name." where another user's link leads there, which Save As
-// does not follow). Otherwise (Save As, a new name, files of reports) a symbolic link, at the name or
-// anywhere on its path, is followed only where it is the user's own or root's ("It leads through "L", a link
-// of U's to "T", and another user's link is not followed."); for a document, a link at the name that leads to
-// no file is not followed to make one ("It is a link of U's to "T", which leads to no file, and a link is not
-// followed to make one."). `file` is then set to the file the name stands for once the save has written or
-// renamed it, even where the save fails after that.
+// does not follow). A file held open (TOpenedFile) is the file at the name where that has its device and
+// inode number; a file not held (a TFileIdentity alone), whose number may have been given to a file made
+// since, only where their birth times are the same too, where the file system keeps them, else their
+// inodes' generations: where it tells neither, the save is refused ("The program cannot tell whether it is
+// still the file that was opened: ...; Save As saves over it."). Otherwise (Save As, a new name, files of
+// reports) a symbolic link, at the name or anywhere on its path, is followed only where it is the user's own
+// or root's ("It leads through "L", a link of U's to "T", and another user's link is not followed."); for a
+// document, a link at the name that leads to no file is not followed to make one ("It is a link of U's to
+// "T", which leads to no file, and a link is not followed to make one."). `file` is then set to the file the
+// name stands for once the save has written or renamed it, even where the save fails after that; a
+// TOpenedFile holds that file from then on (where it cannot, it holds none).
 void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file = nullptr,
+                     TNameRule rule = TNameRule::Data);
+void WriteFileSafely(const String& fileName, const String& bytes, TOpenedFile& file,
                      TNameRule rule = TNameRule::Data);
 
 // Raises the EFCreateError that WriteFileSafely(fileName, ..., nullptr, rule) raises for the name
@@ -155,7 +192,9 @@ struct TJournalAside {
 
 // What the next open found of a save that did not finish.
 struct TSaveRecovery {
-    TFileIdentity File; // the file judged and read (unknown where it could not be opened)
+    // The file judged and read, held open through the descriptor it was judged by (unknown and not
+    // held where it could not be opened).
+    TOpenedFile File;
     // A journal of a save of the user's was found, but the savers' exclusion could not be had
     // (another's save under way, a program holding both kinds of lock): nothing was put back, and
     // HeldJournal, the journal, stays for a later open (Torn says where its old bytes were due).

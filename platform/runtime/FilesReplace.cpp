@@ -351,25 +351,59 @@ int CopyAttributes(int from, int fd) {
     throw EFCreateError("Cannot create file \"" + fileName + "\". It is " + KindOf(mode) + ", not a file.");
 }
 
+// Whether the file at the name, `found` through a descriptor that only stands for it (which tells no
+// generation), is the file that was opened: not where it is another inode, nor where their birth times
+// differ; it is where the opened file is held open, as its inode, and with it its number, is then kept
+// from any other file; else the inodes' generations decide, once the file is opened for the save, and
+// where the opened one's is not known nothing tells.
+enum class TSameFile { No, Yes, ByGeneration, CannotTell };
+TSameFile SameFile(const TFileIdentity& opened, bool held, const TFileIdentity& found) {
+    if (!found.Known() || found.Device != opened.Device || found.Inode != opened.Inode) return TSameFile::No;
+    if (opened.Born && found.Born)
+        return opened.BornSeconds == found.BornSeconds && opened.BornNanoseconds == found.BornNanoseconds
+                   ? TSameFile::Yes
+                   : TSameFile::No;
+    if (held) return TSameFile::Yes;
+    return opened.Generated ? TSameFile::ByGeneration : TSameFile::CannotTell;
+}
+
+// What Save As does where a Save is refused.
+String SaveAsInstead(const TFolder& folder) {
+    return folder.HasForeign ? "Save As saves the data under another name." : "Save As saves over it.";
+}
+
+[[noreturn]] void RaiseNotTheOpenedFile(const TFolder& folder, const String& fileName) {
+    const bool there = folder.File >= 0;
+    const struct stat& now = folder.FileInfo;
+    const String what = S_ISREG(now.st_mode) ? String("a file") : KindOf(now.st_mode);
+    throw EFCreateError("Cannot create file \"" + fileName +
+                        "\". It is no longer the file that was opened (it is now " +
+                        (folder.NameIsLink ? folder.AtName.Text()
+                         : there           ? what + " of " + OwnerName(now.st_uid) + "'s"
+                                           : folder.Foreign.Text()) +
+                        "); " + SaveAsInstead(folder));
+}
+
+[[noreturn]] void RaiseCannotTell(const TFolder& folder, const String& fileName) {
+    throw EFCreateError("Cannot create file \"" + fileName +
+                        "\". The program cannot tell whether it is still the file that was opened: the file "
+                        "system keeps neither when a file was made nor its inode's generation; " +
+                        SaveAsInstead(folder));
+}
+
 // Follows the name and judges it, before anything is made or changed: another user's link on its
 // way, a link that leads to no file for a document, and, where there is something at the name, a
-// Save whose file is no longer the one that was opened, and anything but a file.
-void JudgeName(const TFolder& folder, const String& fileName, const TFileIdentity& opened, TNameRule rule) {
+// Save whose file is no longer the one that was opened (`held`: it is held open), and anything but a
+// file. ByGeneration where the generations of the file at the name and the opened one are still to
+// be compared.
+TSameFile JudgeName(const TFolder& folder, const String& fileName, const TFileIdentity& opened, bool held,
+                    TNameRule rule) {
     const bool there = folder.File >= 0;
+    TSameFile same = TSameFile::Yes;
     if (opened.Known()) {
         // A Save writes only the file that was opened, whatever links lead to it.
-        const TFileIdentity found = there ? savejournal::IdentityOf(folder.File) : TFileIdentity{};
-        if ((there && found != opened) || (!there && folder.HasForeign)) {
-            const struct stat& now = folder.FileInfo;
-            const String what = S_ISREG(now.st_mode) ? String("a file") : KindOf(now.st_mode);
-            throw EFCreateError("Cannot create file \"" + fileName +
-                                "\". It is no longer the file that was opened (it is now " +
-                                (folder.NameIsLink ? folder.AtName.Text()
-                                 : there           ? what + " of " + OwnerName(now.st_uid) + "'s"
-                                                   : folder.Foreign.Text()) +
-                                (folder.HasForeign ? "); Save As saves the data under another name."
-                                                   : "); Save As saves over it."));
-        }
+        if (there) same = SameFile(opened, held, savejournal::IdentityOf(folder.File));
+        if (same == TSameFile::No || (!there && folder.HasForeign)) RaiseNotTheOpenedFile(folder, fileName);
     } else if (folder.HasForeign) {
         // Where no file was opened under the name, another user's link is not followed.
         throw EFCreateError("Cannot create file \"" + fileName + "\". It leads through \"" +
@@ -380,6 +414,32 @@ void JudgeName(const TFolder& folder, const String& fileName, const TFileIdentit
         throw EFCreateError("Cannot create file \"" + fileName + "\". It is " + folder.AtName.Text() +
                             ", which leads to no file, and a link is not followed to make one.");
     if (there && !S_ISREG(folder.FileInfo.st_mode)) RaiseNotAFile(fileName, folder.FileInfo.st_mode);
+    if (same == TSameFile::CannotTell) RaiseCannotTell(folder, fileName);
+    return same;
+}
+
+// Refuses the file at the name, open for the save as `fd`, where its inode's generation is not that of
+// the file that was opened, or is not told.
+void JudgeGeneration(const TFolder& folder, const String& fileName, const TFileIdentity& opened, int fd) {
+    const TFileIdentity found = savejournal::IdentityOf(fd);
+    if (!found.Generated) RaiseCannotTell(folder, fileName);
+    if (found.Device != opened.Device || found.Inode != opened.Inode || found.Generation != opened.Generation)
+        RaiseNotTheOpenedFile(folder, fileName);
+}
+
+// An O_PATH descriptor of the file the save made, open as `made`, now at the name: the name looked up
+// again and kept only where it leads to that file, which `made` keeps meanwhile, so that no other file
+// can have its number; -1 where it does not.
+int HoldMade(const TFolder& folder, int made) {
+    const int fd = sys::OpenAt(folder.Fd, folder.BaseName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat at {
+    }, self{};
+    if (sys::FStat(fd, &at) == 0 && sys::FStat(made, &self) == 0 && at.st_dev == self.st_dev &&
+        at.st_ino == self.st_ino)
+        return fd;
+    sys::Close(fd);
+    return -1;
 }
 
 // Opens the file at the name for writing, once: every later read, lock, write and check of the
@@ -401,7 +461,7 @@ int OpenForSave(const TFolder& folder, const String& fileName) {
 void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
-    JudgeName(folder, fileName, TFileIdentity{}, rule);
+    JudgeName(folder, fileName, TFileIdentity{}, false, rule);
     if (folder.File >= 0) {
         TFdCloser file;
         file.Fd = OpenForSave(folder, fileName);
@@ -434,22 +494,34 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
     if (file.Fd < 0 && errno == EXDEV)
         return refuse("The file was replaced or moved while it was being opened.");
     if (file.Fd < 0) return refuse(SystemReason(errno));
-    return savejournal::Recover(fileName, file.Fd, writable, deadline, most);
+    TSaveRecovery recovery = savejournal::Recover(fileName, file.Fd, writable, deadline, most);
+    // Held from here on through the descriptor the name was followed to, which the one read was
+    // checked to stand for while both were open.
+    if (recovery.File.Identity.Known()) {
+        recovery.File.Take(recovery.File.Identity, folder.File);
+        folder.File = -1;
+    }
+    return recovery;
 }
 
-void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file, TNameRule rule) {
-    const TFileIdentity opened = file != nullptr ? *file : TFileIdentity{};
+namespace {
+
+// WriteFileSafely, of the file `file` (held open, or, without `hold`, an identity alone; none for
+// nullptr), which becomes the file the save wrote (held from then on where `hold`).
+void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool hold, TNameRule rule) {
+    const TFileIdentity opened = file != nullptr ? file->Identity : TFileIdentity{};
     // One wait in all for the savers' exclusion, whatever the save waits for.
     const Int64 deadline = savejournal::LockDeadline();
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
     const String& baseName = folder.BaseName;
-    JudgeName(folder, fileName, opened, rule);
+    const TSameFile same = JudgeName(folder, fileName, opened, file != nullptr && file->Held(), rule);
     const bool replacing = folder.File >= 0;
     // The file at the name, opened once; from here on the name is used only for the rename that
     // replaces it and for the checks that it still leads to what the save wrote.
     TFdCloser target;
     if (replacing) target.Fd = OpenForSave(folder, fileName);
+    if (same == TSameFile::ByGeneration) JudgeGeneration(folder, fileName, opened, target.Fd);
 
     // A save in place that did not finish is undone first, where the file is as it left it.
     if (replacing) {
@@ -468,7 +540,11 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
     if (replacing && sys::FStat(target.Fd, &old) != 0) RaiseCannotCreate(fileName, errno);
 
     auto inPlace = [&] {
-        if (file != nullptr) *file = savejournal::IdentityOf(target.Fd);
+        if (file != nullptr) {
+            // The same file, held through the descriptor the name was followed to.
+            file->Take(savejournal::IdentityOf(target.Fd), hold ? folder.File : -1);
+            if (hold) folder.File = -1;
+        }
         savejournal::WriteInPlace(fileName, folder.Fd, baseName, target.Fd, bytes, deadline);
     };
     // A file of several names stays one file: a new one would take only this name.
@@ -523,7 +599,7 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
         }
     }
     if (sys::RenameAt(folder.Fd, temporary.c_str(), baseName.c_str()) != 0) fail(errno);
-    if (file != nullptr) *file = savejournal::IdentityOf(fd);
+    if (file != nullptr) file->Take(savejournal::IdentityOf(fd), hold ? HoldMade(folder, fd) : -1);
     // The rename lasts once the folder is synced. Until then a crash may bring the old file
     // back, so the save is not done: the file holds the new bytes, but the data are not saved.
     const int synced = SyncDirectory(folder, fd);
@@ -539,4 +615,24 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
     sys::Close(fd);
     if (moved) savejournal::RaiseMoved(fileName);
     if (!whole) savejournal::RaiseWrittenMeanwhile(fileName);
+}
+
+} // namespace
+
+void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file, TNameRule rule) {
+    TOpenedFile opened;
+    if (file != nullptr) opened.Identity = *file;
+    // What the save wrote, whether it ends well or not.
+    struct TTell {
+        TFileIdentity* File;
+        const TOpenedFile& Opened;
+        ~TTell() {
+            if (File != nullptr) *File = Opened.Identity;
+        }
+    } tell{file, opened};
+    Write(fileName, bytes, file != nullptr ? &opened : nullptr, false, rule);
+}
+
+void WriteFileSafely(const String& fileName, const String& bytes, TOpenedFile& file, TNameRule rule) {
+    Write(fileName, bytes, &file, true, rule);
 }

@@ -526,8 +526,14 @@ Int64 LockDeadline() { return ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000
 TFileIdentity IdentityOf(int fd) {
     TKey key;
     if (KeyOf(fd, key) != 0) return TFileIdentity();
-    return {key.Device, key.Inode, key.Born ? key.BornSeconds : 0, key.Born ? key.BornNanoseconds : 0u,
-            key.Born};
+    TFileIdentity identity{key.Device, key.Inode, key.Born ? key.BornSeconds : 0,
+                           key.Born ? key.BornNanoseconds : 0u, key.Born};
+    // Only a descriptor that opens the file tells its generation.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_PATH) == 0)
+        identity.Generated = sys::Generation(fd, &identity.Generation) == 0;
+    if (!identity.Generated) identity.Generation = 0;
+    return identity;
 }
 
 bool LockFile(int fd, Int64 deadline) {
@@ -763,7 +769,7 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
     TKey key;
     if (const int error = OpenedKey(fd, key))
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(error));
-    result.File = IdentityOf(fd);
+    result.File.Identity = IdentityOf(fd);
     TState state;
     const bool usable = state.Open(false);
     int locked = -1;

@@ -49,8 +49,8 @@ bool NameLeadsTo(int folder, const String& name, int fd);
 // Whether the file open as `fd` holds `bytes`, whole and nothing more.
 bool Holds(int fd, const String& bytes);
 
-// The identity of the file open as `fd` (any descriptor, O_PATH too); unknown where it cannot be
-// looked at.
+// The identity of the file open as `fd` (any descriptor, O_PATH too, which tells no generation);
+// unknown where it cannot be looked at.
 TFileIdentity IdentityOf(int fd);
 
 // Writes `bytes` into the file open for reading and writing as `fd`, which is `baseName` of the

@@ -310,6 +310,60 @@ TEST_F(MainFrmSaveFaultsTest, APipeAtTheNameIsRefusedWithoutWaiting) {
     EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
 }
 
+// On a file system that keeps no birth time and tells no generation, a colleague deletes the opened data
+// file, makes one of their own and renames it onto the name. The window holds the file it opened, so its
+// number is given to no other file, and the Save is refused and writes nothing; the Save of the genuine
+// file before went on. A Save As to another name, and New, let go of the file the window held.
+TEST_F(MainFrmSaveFaultsTest, ASaveNeverWritesAFileMadeLaterUnderTheOpenedFilesNumber) {
+    ScopedFaults faults;
+    filefaults::TellBirthTimes(filefaults::TFileTold::Nothing);
+    filefaults::TellGenerations(filefaults::TFileTold::Nothing);
+    const std::string path = File("radio.dat"), gone = File("gone.dat"), made = File("theirs.dat");
+    const std::string mine = File("mine.dat");
+    SaveChannelOneAt451(path);
+    {
+        TScopedDialogScript dialogs;
+        dialogs.ChooseFiles({path});
+        TScopedPromptScript prompts;
+        Frame->OpenData();
+        EXPECT_EQ(prompts.Prompts().size(), 0u);
+    }
+    Grid->WriteForeText(ccRx, 2, "452");
+    AppState->Modified = true;
+    {
+        TScopedPromptScript prompts;
+        EXPECT_TRUE(Frame->SaveData(3));
+        EXPECT_EQ(prompts.Prompts().size(), 0u);
+    }
+    Grid->WriteForeText(ccRx, 2, "453");
+    AppState->Modified = true;
+    ASSERT_EQ(rename(path.c_str(), gone.c_str()), 0);
+    WriteFileBytes(made, "the colleague's file");
+    EXPECT_FALSE(filefaults::GiveNumberAgain(gone, made)) << "the window's file was not held";
+    ASSERT_EQ(rename(made.c_str(), path.c_str()), 0);
+    {
+        TScopedPromptScript prompts({IDOK});
+        EXPECT_FALSE(Frame->SaveData(3));
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text,
+                  "Cannot create file \"" + path +
+                      "\". It is no longer the file that was opened (it is now a file "
+                      "of " +
+                      UserName(geteuid()) + "'s); Save As saves over it.");
+    }
+    EXPECT_EQ(ReadFileBytes(path), "the colleague's file");
+    EXPECT_TRUE(AppState->Modified);
+
+    TScopedDialogScript dialogs;
+    dialogs.ChooseFiles({mine});
+    TScopedPromptScript prompts({IDYES});
+    EXPECT_TRUE(Frame->SaveData(4));
+    EXPECT_EQ(prompts.Prompts().size(), 0u);
+    EXPECT_TRUE(filefaults::GiveNumberAgain(gone, path)) << "the file saved under another name is still held";
+    Frame->NewData();
+    EXPECT_TRUE(filefaults::GiveNumberAgain(mine, path)) << "New kept the file held";
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, MainFrmSaveFaultsPathTest,
                          ::testing::Values(TSavePath::Replaced, TSavePath::InPlaceForItsGroup,
                                            TSavePath::InPlaceForASecondName),

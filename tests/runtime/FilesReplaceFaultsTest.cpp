@@ -11,8 +11,10 @@
 #include <grp.h>
 #include <malloc.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,6 +31,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/runtime/Clock.h"
@@ -2170,7 +2173,7 @@ TSaveRecovery OpenCountingReads(const std::string& path, ino_t journal, TJournal
     const std::size_t before = HeapInUse();
     std::size_t most = before;
     faults.Arm({TFileCall::Any, 1, 0, true, false, false, [&] { most = std::max(most, HeapInUse()); }});
-    const TSaveRecovery recovery = OpenedWithoutRefusal(path);
+    TSaveRecovery recovery = OpenedWithoutRefusal(path);
     reads = TJournalReads();
     reads.MostHeld = most - before;
     for (const TFileCallRecord& call : filefaults::Records())
@@ -2647,7 +2650,7 @@ TEST(WriteFileSafelyJournal, AFileMadeUnderTheInodeNumberOfTheOpenedOneIsAnother
     TempDir dir;
     const std::string path = dir.File("radio.dat");
     WriteFileBytes(path, kOld);
-    const TFileIdentity opened = RecoverInterruptedSave(path, 1 << 20).File;
+    const TFileIdentity opened = RecoverInterruptedSave(path, 1 << 20).File.Identity;
     ASSERT_TRUE(opened.Known());
     if (!opened.Born) GTEST_SKIP() << "the file system keeps no birth times";
     const String refused = "Cannot create file \"" + path +
@@ -2691,6 +2694,239 @@ TEST(WriteFileSafelyJournal, AFileMadeUnderTheInodeNumberOfTheOpenedOneIsAnother
         EXPECT_EQ(e.Message, refused);
     }
     EXPECT_EQ(ReadFileBytes(path), "another file");
+}
+
+// Where a file system keeps no birth time, or no generation either, a colleague who may write the folder
+// deletes the owner's 0600 file, makes a file of their own, which gets its inode number at once, and
+// renames it onto the name. A caller that keeps only the file's identity tells the two apart by their
+// birth times, else their generations, else refuses whatever the name leads to; the window's file, held
+// open, keeps its number (its save of the genuine file goes on on any file system), and the colleague's
+// file gets another. The colleague's file is never written.
+TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartOnAnyFileSystem) {
+    using filefaults::TFileTold;
+    constexpr uid_t kColleague = 4646;
+    const uid_t colleague = geteuid() == 0 ? kColleague : geteuid();
+    const String theirs = "the colleague's file";
+    struct Case {
+        const char* Name;
+        TFileTold BirthTimes, Generations;
+        bool Told; // the identity alone tells the file apart
+    };
+    const Case cases[] = {{"birth times", TFileTold::OwnNumber, TFileTold::Nothing, true},
+                          {"generations only", TFileTold::Nothing, TFileTold::OwnNumber, true},
+                          {"neither", TFileTold::Nothing, TFileTold::Nothing, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string path = dir.File("radio.dat"), gone = dir.File("gone.dat"),
+                          made = dir.File("theirs.dat");
+        const String prefix = "Cannot create file \"" + path + "\". ";
+        const String another = prefix + "It is no longer the file that was opened (it is now a file of " +
+                               UserName(colleague) + "'s); Save As saves over it.";
+        const String cannotTell =
+            prefix + "The program cannot tell whether it is still the file that was opened: the file "
+                     "system keeps neither when a file was made nor its inode's generation; Save As "
+                     "saves over it.";
+        ScopedFaults faults;
+        filefaults::TellBirthTimes(c.BirthTimes);
+        filefaults::TellGenerations(c.Generations);
+        // The refusal of a save of `file` (an identity alone, or a file held open), "" for none.
+        auto save = [&](auto& file) -> String {
+            try {
+                if constexpr (std::is_same_v<std::decay_t<decltype(file)>, TFileIdentity>)
+                    WriteFileSafely(path, kNew, &file);
+                else
+                    WriteFileSafely(path, kNew, file);
+                return String();
+            } catch (const EFCreateError& e) {
+                return e.Message;
+            }
+        };
+        WriteFileBytes(path, kOld);
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        // The genuine file, by its identity alone, and held open.
+        TFileIdentity identity = RecoverInterruptedSave(path, 1 << 20).File.Identity;
+        EXPECT_EQ(save(identity), c.Told ? String() : cannotTell);
+        EXPECT_EQ(ReadFileBytes(path), c.Told ? kNew : kOld);
+        WriteFileBytes(path, kOld);
+        TOpenedFile opened = RecoverInterruptedSave(path, 1 << 20).File;
+        ASSERT_TRUE(opened.Held());
+        EXPECT_EQ(save(opened), String());
+        EXPECT_EQ(ReadFileBytes(path), kNew);
+        struct stat saved {};
+        ASSERT_EQ(stat(path.c_str(), &saved), 0);
+        EXPECT_TRUE(opened.Held());
+        EXPECT_EQ(opened.Identity.Inode, saved.st_ino);
+
+        // The colleague's file (the owner's is moved aside, which keeps its number really taken: the seam
+        // alone gives it again, where nothing holds it).
+        ASSERT_EQ(rename(path.c_str(), gone.c_str()), 0);
+        WriteFileBytes(made, theirs);
+        ASSERT_EQ(chmod(made.c_str(), 0666), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(made.c_str(), colleague, colleague), 0);
+        }
+        ASSERT_EQ(rename(made.c_str(), path.c_str()), 0);
+        EXPECT_FALSE(filefaults::GiveNumberAgain(gone, path)) << "the held file's number was given again";
+        EXPECT_EQ(save(opened), another);
+        // Once it is let go, a caller with its identity alone.
+        identity = opened.Identity;
+        opened.Close();
+        ASSERT_TRUE(filefaults::GiveNumberAgain(gone, path));
+        struct stat reused {};
+        ASSERT_EQ(filecalls::LStat(path.c_str(), &reused), 0);
+        EXPECT_EQ(reused.st_ino, identity.Inode);
+        EXPECT_EQ(save(identity), c.Told ? another : cannotTell);
+        EXPECT_EQ(ReadFileBytes(path), theirs);
+        ASSERT_EQ(lstat(path.c_str(), &reused), 0);
+        EXPECT_EQ(reused.st_mode & 07777, 0666u);
+        EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"gone.dat", "radio.dat"}));
+    }
+}
+
+// The path of the system's program `name` (on the PATH, or in /sbin or /usr/sbin), "" for none.
+std::string SystemProgram(const std::string& name) {
+    const char* path = getenv("PATH");
+    const std::string folders = std::string(path != nullptr ? path : "") + ":/sbin:/usr/sbin";
+    for (std::size_t at = 0; at <= folders.size();) {
+        const std::size_t colon = std::min(folders.find(':', at), folders.size());
+        const std::string program = folders.substr(at, colon - at) + "/" + name;
+        if (colon > at && access(program.c_str(), X_OK) == 0) return program;
+        at = colon + 1;
+    }
+    return std::string();
+}
+
+// Runs a program, its output thrown away: whether it ended well.
+bool RunQuietly(const std::vector<std::string>& command) {
+    std::vector<char*> arguments;
+    for (const std::string& argument : command)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const int none = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd)
+            dup2(none, fd);
+        execv(arguments[0], arguments.data());
+        _exit(127);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// On a small ext2 disk made with 128-byte inodes (no birth times), which gives the lowest free inode
+// number to the next file made, that of a file deleted just now too: in a folder anyone may write, the
+// colleague deletes the owner's 0600 file, makes a 0666 file of their own and renames it onto the name. The
+// file the owner opened and holds keeps its number, so the colleague's file gets another, and the owner's
+// Save is refused; a caller with the file's identity alone sees the number given again, and the inode's
+// generation tells the files apart. The colleague's file is never written, and, once the owner lets go of
+// the file, the disk unmounts. The disk is mounted in a mount namespace of a child's own, which takes it
+// away whatever becomes of the child.
+TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
+    constexpr uid_t kColleague = 4646;
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can mount a disk";
+    const std::string mkfs = SystemProgram("mkfs.ext2"), mounter = SystemProgram("mount");
+    if (mkfs.empty() || mounter.empty()) GTEST_SKIP() << "no mkfs.ext2 or mount here";
+    TempDir dir;
+    const std::string image = dir.File("ext2.img"), disk = dir.File("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    WriteFileBytes(image, std::string());
+    ASSERT_EQ(truncate(image.c_str(), 1 << 20), 0);
+    if (!RunQuietly({mkfs, "-q", "-F", "-I", "128", "-N", "64", "-b", "1024", image}))
+        GTEST_SKIP() << "mkfs.ext2 cannot make the disk";
+    const std::string shared = disk + "/shared", path = shared + "/radio.dat";
+    const String theirs = "the colleague's file";
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        auto report = [&](const std::string& text) {
+            const ssize_t written = write(pipeFds[1], text.data(), text.size());
+            _exit(written == ssize_t(text.size()) ? 0 : 1);
+        };
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            report("Xno mount namespace of its own");
+        if (!RunQuietly({mounter, "-o", "loop", image, disk})) report("Xthe disk cannot be mounted here");
+        struct statx info {};
+        if (mkdir(shared.c_str(), 0777) != 0 || chmod(shared.c_str(), 0777) != 0 ||
+            statx(AT_FDCWD, shared.c_str(), 0, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) != 0)
+            report("Xthe disk is not as made");
+        // The colleague's steps, in the folder (those above it are not theirs to enter): the number of
+        // the file they made.
+        auto colleague = [&]() -> ino_t {
+            const pid_t as = fork();
+            if (as == 0) {
+                const int made = chdir(shared.c_str()) == 0 && setgroups(0, nullptr) == 0 &&
+                                         setresgid(kColleague, kColleague, kColleague) == 0 &&
+                                         setresuid(kColleague, kColleague, kColleague) == 0 &&
+                                         unlink("radio.dat") == 0
+                                     ? open("theirs.dat", O_WRONLY | O_CREAT | O_EXCL, 0666)
+                                     : -1;
+                _exit(made >= 0 && write(made, theirs.data(), theirs.size()) == ssize_t(theirs.size()) &&
+                              fchmod(made, 0666) == 0 && rename("theirs.dat", "radio.dat") == 0
+                          ? 0
+                          : 1);
+            }
+            int status = 0;
+            struct stat at {};
+            if (as < 0 || waitpid(as, &status, 0) != as || status != 0 || lstat(path.c_str(), &at) != 0)
+                report("Xthe colleague could not make their file");
+            return at.st_ino;
+        };
+        auto save = [&](auto& file) -> std::string {
+            try {
+                if constexpr (std::is_same_v<std::decay_t<decltype(file)>, TFileIdentity>)
+                    WriteFileSafely(path, kNew, &file);
+                else
+                    WriteFileSafely(path, kNew, file);
+                return "saved";
+            } catch (const EFCreateError& e) {
+                return e.Message;
+            }
+        };
+        std::string text = "S";
+        WriteFileBytes(path, kOld);
+        chmod(path.c_str(), 0600);
+        {
+            TOpenedFile opened = RecoverInterruptedSave(path, 1 << 20).File;
+            text += save(opened) + "\n";
+            // The number the save freed goes to another file, so that the file held has the lowest
+            // number free once it is deleted.
+            WriteFileBytes(shared + "/other.dat", std::string());
+            text += colleague() == opened.Identity.Inode ? "the same number\n" : "another number\n";
+            text += save(opened) + "\n";
+            text += ReadFileBytes(path) + "\n";
+        }
+        unlink(path.c_str());
+        WriteFileBytes(path, kOld);
+        chmod(path.c_str(), 0600);
+        TFileIdentity identity = RecoverInterruptedSave(path, 1 << 20).File.Identity;
+        text += colleague() == identity.Inode ? "the same number\n" : "another number\n";
+        text += save(identity) + "\n";
+        text += ReadFileBytes(path) + "\n";
+        text += umount(disk.c_str()) == 0 ? "unmounted" : "busy";
+        report(text);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(text.empty()) << "the child ended without a word";
+    if (text[0] == 'X') GTEST_SKIP() << text.substr(1);
+    const std::string another = "Cannot create file \"" + path +
+                                "\". It is no longer the file that was opened (it is now a file of " +
+                                UserName(kColleague) + "'s); Save As saves over it.";
+    EXPECT_EQ(text, "Ssaved\nanother number\n" + another + "\n" + theirs + "\nthe same number\n" + another +
+                        "\n" + theirs + "\nunmounted");
 }
 
 // A name that leads to a pipe (or another thing that is not a file) is never opened, which would
