@@ -505,10 +505,11 @@ std::string HeldBytes(int fd) {
 } // namespace
 
 // A document goes into no file of another user's. A user prints a report to a file, or saves
-// the prepared report to one, where a colleague's 0666 file is: there before (in the print, the
-// question says whose it is, and the user says Yes), or put at the free name while the document
-// is made (between the start of the print and its end; for the prepared report, while its new
-// file is written). In the group's folder (setgid) a new file of the user's replaces it, and the
+// the prepared report to one, where a colleague's file that the user may write is: there before
+// (0666; in the print, the question says whose it is, and the user says Yes), or put at the free
+// name while the document is made (0660; between the start of the print and its end, and for the
+// prepared report while its new file is written). In the group's folder (setgid) a new file of
+// the user's replaces it, with the user's usual permissions narrowed to the old file's, and the
 // colleague's file is as it was; in a folder where only a file's owner may replace it (sticky)
 // the document is refused, naming the owner, and nothing is written. The user's own file is
 // replaced as always.
@@ -568,9 +569,10 @@ TEST_F(pvrPrintPdfTest, ADocumentNeverGoesIntoAnotherUsersFile) {
         std::filesystem::remove(folder + "/own.pdf");
         std::filesystem::remove(folder + "/own.vp3");
         int held = -1;
-        // The colleague's file is open to everyone, the user's own as a new file of the user's.
+        // The colleague's file is open to everyone, or (put at the name) to the group; the user's
+        // own is as a new file of the user's.
         const uid_t owner = c.Colleague ? kColleague : kUser;
-        const mode_t mode = c.Colleague ? 0666 : 0644;
+        const mode_t mode = !c.Colleague ? 0644 : c.During ? 0660 : 0666;
         if (!c.During) held = PutFile(file, owner, mode, old);
         const bool refused = c.Colleague && c.Sticky;
         String message;
@@ -621,8 +623,8 @@ TEST_F(pvrPrintPdfTest, ADocumentNeverGoesIntoAnotherUsersFile) {
         }
         // The file that was there is as it was, the colleague's and the user's own.
         ASSERT_GE(held, 0);
-        struct stat was {
-        }, now{};
+        struct stat was {};
+        struct stat now {};
         ASSERT_EQ(fstat(held, &was), 0);
         EXPECT_EQ(was.st_uid, owner);
         EXPECT_EQ(HeldBytes(held), old);
@@ -634,7 +636,10 @@ TEST_F(pvrPrintPdfTest, ADocumentNeverGoesIntoAnotherUsersFile) {
             EXPECT_NE(now.st_ino, was.st_ino);
             EXPECT_EQ(was.st_nlink, 0u);
             EXPECT_EQ(now.st_uid, kUser);
-            EXPECT_EQ(now.st_mode & 07777, 0644u);
+            EXPECT_EQ(now.st_gid, kSharedGroup);
+            // (One put at the name as the new file is renamed into it was not there to be
+            // judged: the new file is as any new one of the user's.)
+            EXPECT_EQ(now.st_mode & 07777, c.Saved && c.During ? 0644u : 0644u & mode);
             const std::string bytes = testsupport::ReadFileBytes(file);
             EXPECT_EQ(c.Saved ? bytes : bytes.substr(0, 5), c.Saved ? prepared : "%PDF-");
         }
