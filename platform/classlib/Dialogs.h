@@ -216,7 +216,9 @@ private:
 };
 
 // Asks whether the existing file may be replaced: "<name> already exists. Do you want to replace
-// it?" in the user's language as the rest of the file dialogs, No the default; true for Yes.
+// it?" ("<name> already exists. It is a file of <user>'s. Do you want to replace it?" for another
+// user's file) in the user's language as the rest of the file dialogs, No the default; true for
+// Yes.
 bool ConfirmReplace(const String& fileName);
 
 // With ofOverwritePrompt, a chosen file that exists already is asked about (ConfirmReplace); No

@@ -105,7 +105,12 @@ private:
 enum class TNameRule {
     Data,     // the program's data files
     Document, // files of reports: besides, a link at the name that leads to no file is never
-              // followed to make one
+              // followed to make one, and no file but the user's own is written: another user's
+              // (there before, or put at the name meanwhile) is replaced by a new file of the
+              // user's, with the umask's permissions narrowed to the old file's and none of its
+              // ids or attributes; where the folder lets only its owner replace it (the sticky
+              // bit), it is refused ("It is a file of U's in a folder where only its owner may
+              // replace it."). The user's own file of several names is written in place.
 };
 
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
@@ -163,8 +168,8 @@ void WriteFileSafely(const String& fileName, const String& bytes, TOpenedFile& f
 
 // Raises the EFCreateError that WriteFileSafely(fileName, ..., nullptr, rule) raises for the name
 // itself (another user's link on its way, a link that leads to no file for a document, a folder or
-// anything else that is not a file, a file or folder that may not be written), without making or
-// changing anything.
+// anything else that is not a file, a file or folder that may not be written, another user's file
+// that a document may not replace), without making or changing anything.
 void CheckFileCanBeWritten(const String& fileName, TNameRule rule = TNameRule::Data);
 
 // Why the old bytes of a killed save were not put back when they were due.

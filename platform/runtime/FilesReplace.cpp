@@ -3,7 +3,9 @@
 // refused, and a replaced file keeps its owner, group, mode and extended attributes (its access
 // list among them) and gets none it did not have. Where a new file cannot be given those, or where
 // the file has other names (hard links) that a new file would leave behind, the file is written
-// where it is, with a journal in the user's own state folder (SaveJournal.h). Nothing in the file's
+// where it is, with a journal in the user's own state folder (SaveJournal.h). A document goes
+// into no file but the user's own: another user's is replaced by a new file of the user's, or,
+// where the folder does not allow that, the document is refused. Nothing in the file's
 // folder is read, locked or believed but the file itself and the save's own new file, whose name
 // is noted in the state folder before it is made, so that the next save removes it where the save
 // was killed.
@@ -442,6 +444,28 @@ int HoldMade(const TFolder& folder, int made) {
     return -1;
 }
 
+[[noreturn]] void RaiseOthersFile(const String& fileName, uid_t owner) {
+    throw EFCreateError("Cannot create file \"" + fileName + "\". It is a file of " + OwnerName(owner) +
+                        "'s in a folder where only its owner may replace it.");
+}
+
+// Whether the user may rename a file over one of `owner`'s in the folder `info`: a folder with the
+// sticky bit lets only the file's owner, the folder's and the superuser replace (or remove) it.
+bool MayReplaceIn(const struct stat& info, uid_t owner) {
+    const uid_t user = geteuid();
+    return (info.st_mode & S_ISVTX) == 0 || owner == user || info.st_uid == user || user == 0;
+}
+
+// A document never goes into another user's file, but the user's own new file replaces it (see
+// WriteFileSafely): where the folder does not let the user replace it, the document is refused
+// before anything is made, naming the file's owner.
+void JudgeDocumentTarget(const TFolder& folder, const String& fileName, TNameRule rule) {
+    if (rule != TNameRule::Document || folder.File < 0 || folder.FileInfo.st_uid == geteuid()) return;
+    struct stat info {};
+    if (sys::FStat(folder.Fd, &info) != 0) RaiseCannotCreate(fileName, errno);
+    if (!MayReplaceIn(info, folder.FileInfo.st_uid)) RaiseOthersFile(fileName, folder.FileInfo.st_uid);
+}
+
 // Opens the file at the name for writing, once: every later read, lock, write and check of the
 // save goes through this descriptor. A file that may not be written is refused: the user may not,
 // or nobody may (which stops the superuser too, whom permissions do not stop).
@@ -462,6 +486,7 @@ void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
     JudgeName(folder, fileName, TFileIdentity{}, false, rule);
+    JudgeDocumentTarget(folder, fileName, rule);
     if (folder.File >= 0) {
         TFdCloser file;
         file.Fd = OpenForSave(folder, fileName);
@@ -516,6 +541,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
     const String& baseName = folder.BaseName;
     const TSameFile same = JudgeName(folder, fileName, opened, file != nullptr && file->Held(), rule);
+    JudgeDocumentTarget(folder, fileName, rule);
     const bool replacing = folder.File >= 0;
     // The file at the name, opened once; from here on the name is used only for the rename that
     // replaces it and for the checks that it still leads to what the save wrote.
@@ -547,16 +573,19 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         }
         savejournal::WriteInPlace(fileName, folder.Fd, baseName, target.Fd, bytes, deadline);
     };
+    // A document is never written into another user's file, nor given its owner: the user's own
+    // new file replaces it.
+    const bool others = replacing && rule == TNameRule::Document && old.st_uid != geteuid();
     // A file of several names stays one file: a new one would take only this name.
-    if (replacing && old.st_nlink > 1) return inPlace();
+    if (replacing && old.st_nlink > 1 && !others) return inPlace();
 
     // A name of our own beside the target. A new file gets the usual permissions (the umask
     // applies); a replacement is the user's alone until it has those of the file it replaces.
     String temporary;
     struct stat made {};
     savejournal::TNewFileNote note(folder.Fd);
-    const int fd =
-        CreateBeside(folder, "." + baseName + ".saving-", replacing ? 0600 : 0666, note, temporary, made);
+    const int fd = CreateBeside(folder, "." + baseName + ".saving-", replacing && !others ? 0600 : 0666, note,
+                                temporary, made);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
 
     auto drop = [&] {
@@ -567,7 +596,12 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         drop();
         RaiseCannotCreate(fileName, error);
     };
-    if (replacing) {
+    if (others) {
+        // Made as a new document is (the umask, the folder's default access list), it gives no
+        // access the old file did not give; it takes none of the old file's ids or attributes.
+        const mode_t mode = made.st_mode & old.st_mode & 0777;
+        if (mode != (made.st_mode & 07777) && sys::Chmod(fd, mode) != 0) fail(errno);
+    } else if (replacing) {
         // The new file is given only the ids it does not have already: often only the group,
         // which a member of it may give. Giving another owner (or a group the user is not in)
         // needs privileges a user may not have, and an attribute may be one the user may not
@@ -598,7 +632,20 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
             savejournal::RaiseMoved(fileName);
         }
     }
-    if (sys::RenameAt(folder.Fd, temporary.c_str(), baseName.c_str()) != 0) fail(errno);
+    if (sys::RenameAt(folder.Fd, temporary.c_str(), baseName.c_str()) != 0) {
+        const int error = errno;
+        // Another user's file put at the name meanwhile, in a folder where the user may not
+        // replace it.
+        struct stat there {};
+        struct stat info {};
+        if (rule == TNameRule::Document && (error == EPERM || error == EACCES) &&
+            sys::StatAt(folder.Fd, baseName.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
+            sys::FStat(folder.Fd, &info) == 0 && !MayReplaceIn(info, there.st_uid)) {
+            drop();
+            RaiseOthersFile(fileName, there.st_uid);
+        }
+        fail(error);
+    }
     if (file != nullptr) file->Take(savejournal::IdentityOf(fd), hold ? HoldMade(folder, fd) : -1);
     // The rename lasts once the folder is synced. Until then a crash may bring the old file
     // back, so the save is not done: the file holds the new bytes, but the data are not saved.

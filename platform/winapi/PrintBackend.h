@@ -177,8 +177,10 @@ public:
 // A file that a caller names for a document (print to file) is written as a save writes a file of
 // reports (WriteFileSafely with TNameRule::Document): whole, once the document is complete, beside
 // the file that is there and renamed over it, never through another user's link (at the name or on
-// its way) nor through a link that leads to no file; a failure leaves the file that was there as
-// it was. Nothing is made or emptied before.
+// its way) nor through a link that leads to no file, and never into another user's file (there at
+// the start or put at the name since), which a new file of the user's replaces where the folder
+// allows it; a failure leaves the file that was there as it was. Nothing is made or emptied
+// before.
 // Why a document cannot go into the file now, as CheckFileCanBeWritten judges it; File empty
 // where it can.
 TPrintStartFailure PrintCheckDocumentFile(const String& file);

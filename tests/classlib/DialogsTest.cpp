@@ -2,6 +2,9 @@
 // that a cancel or a missing answer changes nothing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <iostream>
 #include <memory>
 
 #include "platform/classlib/Dialogs.h"
@@ -91,11 +94,16 @@ TEST(FileDialogTest, AsksWithItsSettingsAndTakesTheAnswer) {
 }
 
 // A save dialog with the overwrite option asks before an existing file is chosen, in the user's
-// language; No shows the dialog again with that name. Other files and open dialogs are not asked.
+// language, saying whose file it is where it is another user's; No shows the dialog again with
+// that name. Other files and open dialogs are not asked.
 TEST(FileDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     testsupport::TempDir dir;
     const std::string existing = dir.File("old.dat");
     testsupport::WriteFileBytes(existing, "old");
+    // A colleague's file, which only the superuser's test can make.
+    const std::string theirs = dir.File("theirs.dat");
+    testsupport::WriteFileBytes(theirs, "theirs");
+    const bool colleague = geteuid() == 0 && chown(theirs.c_str(), 4646, 4646) == 0;
     struct Case {
         const char* Name;
         bool Save;
@@ -106,16 +114,24 @@ TEST(FileDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
         bool Accepted;
     };
     const String english = "old.dat already exists.\nDo you want to replace it?";
+    const String whose = "theirs.dat already exists. It is a file of 4646's.\nDo you want to replace it?";
+    const String whoseChinese = "theirs.dat 已存在。它是 4646 的文件。\n要替换它吗？";
     const std::vector<Case> cases = {
         {"Yes", true, "en_US.UTF-8", {existing}, {IDYES}, english, true},
         {"No, then cancelled", true, "en_US.UTF-8", {existing, ""}, {IDNO}, english, false},
         {"No, then another name", true, "en_US.UTF-8", {"old", dir.File("new")}, {IDNO}, english, true},
         {"Chinese", true, "zh_CN.UTF-8", {existing}, {IDYES}, "old.dat 已存在。\n要替换它吗？", true},
+        {"another user's file", true, "en_US.UTF-8", {theirs}, {IDYES}, whose, true},
+        {"another user's file, in Chinese", true, "zh_CN.UTF-8", {theirs}, {IDYES}, whoseChinese, true},
         {"a new file", true, "en_US.UTF-8", {dir.File("new.dat")}, {}, "", true},
         {"opening", false, "en_US.UTF-8", {existing}, {}, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        if (c.Chosen[0] == theirs && !colleague) {
+            std::cout << "only the superuser can make a file of another user's\n";
+            continue;
+        }
         SetUserMessagesLocale(c.Locale);
         TScopedDialogScript script;
         TScopedPromptScript prompts;

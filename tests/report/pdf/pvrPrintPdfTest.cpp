@@ -4,17 +4,24 @@
 // and the current page ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/classlib/DB.h"
@@ -429,5 +436,215 @@ TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
         EXPECT_EQ(std::vector<std::string>{"f1.dat"}, testsupport::DirectoryEntries(own));
         EXPECT_FALSE(GetReportPrinters()->CurrentPrinter()->GetPrinting());
         EXPECT_EQ("", GetReportPrinters()->CurrentPrinter()->GetFileName());
+    }
+}
+
+namespace {
+
+constexpr uid_t kUser = 4242;
+constexpr gid_t kUserGroup = 4242;
+constexpr gid_t kSharedGroup = 4343; // the user's and the colleague's group
+constexpr uid_t kColleague = 4646;
+
+// The test's process as an ordinary user (kUser, of the shared group too) until the end of the
+// scope: its real and effective ids are the user's and its saved ones the superuser's, so that
+// AsSuperuser can take a step with the superuser's rights (what a colleague does meanwhile), and
+// the end of the scope takes them back. Only the superuser's test can be another user.
+class TScopedUser {
+public:
+    TScopedUser() {
+        FGroups.resize(std::size_t(std::max(getgroups(0, nullptr), 0)));
+        FGroups.resize(std::size_t(std::max(getgroups(int(FGroups.size()), FGroups.data()), 0)));
+        const gid_t groups[] = {kUserGroup, kSharedGroup};
+        FBecame = geteuid() == 0 && setgroups(2, groups) == 0 && setresgid(kUserGroup, kUserGroup, 0) == 0 &&
+                  setresuid(kUser, kUser, 0) == 0;
+        // A process whose ids changed may not look at its own descriptors otherwise.
+        prctl(PR_SET_DUMPABLE, 1);
+    }
+    ~TScopedUser() {
+        if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0 ||
+            setgroups(FGroups.size(), FGroups.data()) != 0)
+            std::abort();
+        prctl(PR_SET_DUMPABLE, 1);
+    }
+    TScopedUser(const TScopedUser&) = delete;
+    TScopedUser& operator=(const TScopedUser&) = delete;
+    bool Became() const { return FBecame; }
+    static void AsSuperuser(const std::function<void()>& step) {
+        if (seteuid(0) != 0) std::abort();
+        step();
+        if (seteuid(kUser) != 0) std::abort();
+        prctl(PR_SET_DUMPABLE, 1);
+    }
+
+private:
+    std::vector<gid_t> FGroups;
+    bool FBecame = false;
+};
+
+// Makes `path` a file of `owner`'s with `mode` holding `bytes`; a descriptor of it, which keeps
+// it readable whatever becomes of its name.
+int PutFile(const std::string& path, uid_t owner, mode_t mode, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    EXPECT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    if (fd < 0) return -1;
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_EQ(fchown(fd, owner, gid_t(-1)), 0);
+    EXPECT_EQ(fchmod(fd, mode), 0);
+    return fd;
+}
+
+// What the file open as fd holds.
+std::string HeldBytes(int fd) {
+    std::string bytes(4096, '\0');
+    const ssize_t n = pread(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(std::size_t(std::max<ssize_t>(n, 0)));
+    return bytes;
+}
+
+} // namespace
+
+// A document goes into no file of another user's. A user prints a report to a file, or saves
+// the prepared report to one, where a colleague's file that the user may write is: there before
+// (0666; in the print, the question says whose it is, and the user says Yes), or put at the free
+// name while the document is made (0660; between the start of the print and its end, and for the
+// prepared report while its new file is written). In the group's folder (setgid) a new file of
+// the user's replaces it, with the user's usual permissions narrowed to the old file's, and the
+// colleague's file is as it was; in a folder where only a file's owner may replace it (sticky)
+// the document is refused, naming the owner, and nothing is written. The user's own file is
+// replaced as always.
+TEST_F(pvrPrintPdfTest, ADocumentNeverGoesIntoAnotherUsersFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user's";
+    testsupport::TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string group = dir.File("group"), sticky = dir.File("sticky"), state = dir.File("state");
+    ASSERT_EQ(mkdir(group.c_str(), 0), 0);
+    ASSERT_EQ(chown(group.c_str(), 0, kSharedGroup), 0);
+    ASSERT_EQ(chmod(group.c_str(), 02770), 0);
+    ASSERT_EQ(mkdir(sticky.c_str(), 0), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(chown(state.c_str(), kUser, kUserGroup), 0);
+    // The user's new files are 0644.
+    struct TUmask {
+        mode_t Was = umask(022);
+        ~TUmask() { umask(Was); }
+    } mask;
+
+    std::unique_ptr<TpvrReport> report = pdftest::NumberedPagesReport("Order", 2);
+    ASSERT_TRUE(report->PrepareReport());
+    report->GetPrintOptions()->Printer = "PDF";
+    report->GetPrintOptions()->ShowDialog = true;
+    // What a save of the prepared report writes.
+    report->GetPreviewPages()->SaveToFile(dir.File("prepared.vp3"));
+    const std::string prepared = testsupport::ReadFileBytes(dir.File("prepared.vp3"));
+    // The user's state folder, where a save in place would keep its journal.
+    testsupport::ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
+    const std::string theirs = "the colleague's own", mine = "the user's own";
+    struct Case {
+        const char* Name;
+        bool Saved;     // the prepared report saved to a file, else the report printed to one
+        bool Colleague; // the colleague's file, else the user's own
+        bool During;    // put at the name while the document is made, else there before
+        bool Sticky;    // in the sticky folder, else in the group's
+    };
+    const Case cases[] = {
+        {"the user's own file", false, false, false, false},
+        {"a colleague's file in the group's folder", false, true, false, false},
+        {"a colleague's file in a sticky folder", false, true, false, true},
+        {"a colleague's file put at the name in the group's folder", false, true, true, false},
+        {"a colleague's file put at the name in a sticky folder", false, true, true, true},
+        {"the user's own file, saved", true, false, false, false},
+        {"a colleague's file in the group's folder, saved", true, true, false, false},
+        {"a colleague's file in a sticky folder, saved", true, true, false, true},
+        {"a colleague's file put at the name in the group's folder, saved", true, true, true, false},
+        {"a colleague's file put at the name in a sticky folder, saved", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string folder = c.Sticky ? sticky : group;
+        const std::string name = c.Saved ? "own.vp3" : "own.pdf";
+        const std::string file = folder + "/" + name;
+        const std::string old = c.Colleague ? theirs : mine;
+        std::filesystem::remove(folder + "/own.pdf");
+        std::filesystem::remove(folder + "/own.vp3");
+        int held = -1;
+        // The colleague's file is open to everyone, or (put at the name) to the group; the user's
+        // own is as a new file of the user's.
+        const uid_t owner = c.Colleague ? kColleague : kUser;
+        const mode_t mode = !c.Colleague ? 0644 : c.During ? 0660 : 0666;
+        if (!c.During) held = PutFile(file, owner, mode, old);
+        const bool refused = c.Colleague && c.Sticky;
+        String message;
+        std::vector<TPromptRecord> asked;
+        {
+            TScopedUser user;
+            if (!user.Became()) GTEST_SKIP() << "the superuser may not become another user here";
+            if (access(folder.c_str(), W_OK | X_OK) != 0)
+                GTEST_SKIP() << "the test's folder is out of the user's reach";
+            // The colleague's file put at the name: for the print, once its start has found the
+            // name free, when its end looks at it; for the prepared report, while its new file is
+            // written.
+            int fault = 0;
+            if (c.During) {
+                TFileFault put{c.Saved ? TFileCall::Rename : TFileCall::Open, c.Saved ? 1 : 2, 0};
+                put.Name = c.Saved ? "" : name;
+                put.Before = [&] {
+                    TScopedUser::AsSuperuser([&] { held = PutFile(file, owner, mode, old); });
+                };
+                fault = filefaults::Arm(put);
+            }
+            TScopedPromptScript prompts;
+            if (!c.Saved && !c.During) prompts.AddReply(IDYES);
+            try {
+                if (c.Saved)
+                    report->GetPreviewPages()->SaveToFile(file);
+                else
+                    pdftest::PrintCurrentPageToFile(folder + "/own", [&] { return report->Print(); });
+            } catch (const Exception& e) {
+                message = e.Message;
+            }
+            if (c.During) {
+                EXPECT_EQ(filefaults::Fired(fault), 1);
+            }
+            filefaults::Clear();
+            asked = prompts.Prompts();
+        }
+        const String reason = "It is a file of 4646's in a folder where only its owner may replace it.";
+        EXPECT_EQ(message, !refused  ? ""
+                           : c.Saved ? "Cannot create file \"" + file + "\". " + reason
+                                     : "The document was not printed: the file \"" + file +
+                                           "\" could not be written. " + reason);
+        ASSERT_EQ(asked.size(), !c.Saved && !c.During ? 1u : 0u);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked[0].Text, name + " already exists." +
+                                         (c.Colleague ? " It is a file of 4646's." : "") +
+                                         "\nDo you want to replace it?");
+        }
+        // The file that was there is as it was, the colleague's and the user's own.
+        ASSERT_GE(held, 0);
+        struct stat was {};
+        struct stat now {};
+        ASSERT_EQ(fstat(held, &was), 0);
+        EXPECT_EQ(was.st_uid, owner);
+        EXPECT_EQ(HeldBytes(held), old);
+        ASSERT_EQ(stat(file.c_str(), &now), 0);
+        if (refused) {
+            EXPECT_EQ(now.st_ino, was.st_ino);
+        } else {
+            // Replaced by a new file of the user's, which gives no more than the old one did.
+            EXPECT_NE(now.st_ino, was.st_ino);
+            EXPECT_EQ(was.st_nlink, 0u);
+            EXPECT_EQ(now.st_uid, kUser);
+            EXPECT_EQ(now.st_gid, kSharedGroup);
+            // (One put at the name as the new file is renamed into it was not there to be
+            // judged: the new file is as any new one of the user's.)
+            EXPECT_EQ(now.st_mode & 07777, c.Saved && c.During ? 0644u : 0644u & mode);
+            const std::string bytes = testsupport::ReadFileBytes(file);
+            EXPECT_EQ(c.Saved ? bytes : bytes.substr(0, 5), c.Saved ? prepared : "%PDF-");
+        }
+        close(held);
+        EXPECT_EQ(testsupport::DirectoryEntries(folder), std::vector<std::string>{name});
+        EXPECT_FALSE(GetReportPrinters()->CurrentPrinter()->GetPrinting());
     }
 }
