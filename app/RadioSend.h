@@ -1,6 +1,6 @@
 // The rules of the exchange with the radio that the conversation (RadioConversation.h) follows
-// for the read and the write: the handshake's bytes, the pauses, and the rule by which a wait
-// for the radio's answer gives up.
+// for the read and the write: the handshake's bytes, the pauses, what each reply begins with, and
+// the rule by which a wait for the radio's answer gives up.
 //
 // A pause runs from a moment already past (the byte before given to the port, the reply's last
 // byte come from the device) and ends on time: at least its length, and not a thread wake-up
