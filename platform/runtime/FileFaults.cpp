@@ -29,6 +29,7 @@ bool recording = false; // only while a fault is armed, so the program keeps no 
 unsigned deviceShift = 0;
 filefaults::TFileTold birthTimes = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold generations = filefaults::TFileTold::AsItIs;
+filefaults::TFileTold handles = filefaults::TFileTold::AsItIs;
 
 // A file shown under the number of another that the test took for deleted.
 struct TReused {
@@ -132,6 +133,7 @@ void Clear() {
     deviceShift = 0;
     birthTimes = TFileTold::AsItIs;
     generations = TFileTold::AsItIs;
+    handles = TFileTold::AsItIs;
     reused.clear();
 }
 
@@ -145,27 +147,51 @@ void TellGenerations(TFileTold told) {
     generations = told;
 }
 
-bool GiveNumberAgain(const std::string& freed, const std::string& made) {
+void TellHandles(TFileTold told) {
+    std::lock_guard<std::mutex> guard(faultLock);
+    handles = told;
+}
+
+} // namespace filefaults
+
+namespace {
+
+// GiveNumberAgain; `elsewhere`: whatever the process holds open.
+bool GiveNumber(const std::string& freed, const std::string& made, bool elsewhere) {
     struct stat gone {
     }, now{};
     if (lstat(freed.c_str(), &gone) != 0 || lstat(made.c_str(), &now) != 0 || gone.st_dev != now.st_dev)
         return false;
-    // Any descriptor of the process that stands for the freed file keeps its inode.
-    DIR* fds = opendir("/proc/self/fd");
-    if (fds == nullptr) return false;
-    bool held = false;
-    while (const dirent* entry = readdir(fds)) {
-        const int fd = std::atoi(entry->d_name);
-        struct stat info {};
-        if (entry->d_name[0] != '.' && fd != dirfd(fds) && fstat(fd, &info) == 0 &&
-            info.st_dev == gone.st_dev && info.st_ino == gone.st_ino)
-            held = true;
+    if (!elsewhere) {
+        // Any descriptor of the process that stands for the freed file keeps its inode.
+        DIR* fds = opendir("/proc/self/fd");
+        if (fds == nullptr) return false;
+        bool held = false;
+        while (const dirent* entry = readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            struct stat info {};
+            if (entry->d_name[0] != '.' && fd != dirfd(fds) && fstat(fd, &info) == 0 &&
+                info.st_dev == gone.st_dev && info.st_ino == gone.st_ino)
+                held = true;
+        }
+        closedir(fds);
+        if (held) return false;
     }
-    closedir(fds);
-    if (held) return false;
     std::lock_guard<std::mutex> guard(faultLock);
     reused.push_back({now.st_dev, now.st_ino, gone.st_ino});
     return true;
+}
+
+} // namespace
+
+namespace filefaults {
+
+bool GiveNumberAgain(const std::string& freed, const std::string& made) {
+    return GiveNumber(freed, made, false);
+}
+
+bool GiveNumberAgainElsewhere(const std::string& freed, const std::string& made) {
+    return GiveNumber(freed, made, true);
 }
 
 void ShiftDevices(unsigned minors) {
@@ -241,6 +267,8 @@ const char* Name(TFileCall call) {
         return "linkat";
     case TFileCall::Version:
         return "getversion";
+    case TFileCall::Handle:
+        return "name_to_handle_at";
     }
     return "?";
 }
@@ -409,6 +437,40 @@ int Generation(int fd, std::uint32_t* generation) {
     if (ioctl(fd, FS_IOC_GETVERSION, &value) != 0) return -1;
     *generation = std::uint32_t(value);
     return 0;
+}
+
+int Handle(int fd, int* type, std::string* bytes) {
+    if (const int error = Hit(TFileCall::Handle, {fd})) return Fail<int>(error);
+    filefaults::TFileTold told;
+    {
+        std::lock_guard<std::mutex> guard(faultLock);
+        told = handles;
+    }
+    if (told == filefaults::TFileTold::Nothing) return Fail<int>(EOPNOTSUPP);
+    if (told == filefaults::TFileTold::OwnNumber) {
+        struct stat info {};
+        if (fstat(fd, &info) != 0) return -1;
+        *type = 1;
+        bytes->assign(reinterpret_cast<const char*>(&info.st_ino), sizeof info.st_ino);
+        return 0;
+    }
+    // Room for the handles of most file systems; a longer one (NFS) is asked for again.
+    unsigned size = 32;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<unsigned char> buffer(sizeof(file_handle) + size);
+        auto* handle = reinterpret_cast<file_handle*>(buffer.data());
+        handle->handle_bytes = size;
+        int mount = 0;
+        if (name_to_handle_at(fd, "", handle, &mount, AT_EMPTY_PATH) == 0) {
+            *type = handle->handle_type;
+            bytes->assign(reinterpret_cast<const char*>(handle->f_handle), handle->handle_bytes);
+            return 0;
+        }
+        // A handle the file system cannot give tells no greater length.
+        if (errno != EOVERFLOW || handle->handle_bytes <= size) return -1;
+        size = handle->handle_bytes;
+    }
+    return Fail<int>(EOVERFLOW);
 }
 
 int SyncFileSystem(int fd) {

@@ -41,6 +41,7 @@ enum class TFileCall {
     MakeDir,  // mkdir
     Link,     // linkat
     Version,  // ioctl FS_IOC_GETVERSION, the generation of a file's inode
+    Handle,   // name_to_handle_at, the handle by which the file system knows a file
 };
 
 struct TFileFault {
@@ -88,23 +89,32 @@ const char* Name(TFileCall call);
 // file system as it looks once its disk is mounted again under another number.
 void ShiftDevices(unsigned minors);
 
-// What the stat calls tell of when a file was made, and the generation call of its inode's generation.
+// What the stat calls tell of when a file was made, the generation call of its inode's generation, and
+// the handle call of its handle.
 enum class TFileTold {
     AsItIs,    // what the file system tells
     Nothing,   // nothing: as ext2, ext4 made with 128-byte inodes and many network file systems keep no
-               // birth time, and many file systems tell no generation (the call fails with ENOTTY)
-    OwnNumber, // each file's own inode number (as seconds; as the generation), which differs from one
-               // file to the next as it does for files made one after another, on any file system
+               // birth time, many file systems tell no generation (the call fails with ENOTTY), and some
+               // give no handles (EOPNOTSUPP)
+    OwnNumber, // each file's own inode number (as seconds; as the generation; as the handle's bytes),
+               // which differs from one file to the next as it does for files made one after another, on
+               // any file system
 };
 // Until Clear.
 void TellBirthTimes(TFileTold told);
 void TellGenerations(TFileTold told);
+void TellHandles(TFileTold told);
 // Shows the file at `made` under the inode number of the file at `freed` (on the same device) in every
 // stat call until Clear, as a file system that gives the number of a deleted file to the next one made
 // does; the test keeps `freed` at another name, so that its real number stays taken. Only where no
 // descriptor of the process holds `freed` open: while one does, its inode is not freed, and its number
 // is given to no other file; then nothing changes and the answer is false.
 bool GiveNumberAgain(const std::string& freed, const std::string& made);
+// The same whether or not the process holds `freed` open: a network file system's server gives the
+// number of a file that another machine deleted to the next file made, whatever this machine holds
+// open. The handle call tells each file its own handle all the same, as the server does (its handles
+// carry the inode's generation). False only where the two are not on one device.
+bool GiveNumberAgainElsewhere(const std::string& freed, const std::string& made);
 
 } // namespace filefaults
 
@@ -151,6 +161,13 @@ int MakeDir(const char* path, mode_t mode);
 // (ext2, ext3, ext4, XFS); fails where the file system tells none (ENOTTY and the like), and on an
 // O_PATH descriptor (EBADF).
 int Generation(int fd, std::uint32_t* generation);
+// name_to_handle_at(fd, "", AT_EMPTY_PATH) of the file open as `fd` (an O_PATH descriptor too): the
+// handle by which the file system knows the file, its `type` and `bytes`, which no other file of the
+// file system has while the file lasts, nor after, where the handle carries the inode's generation (ext2,
+// ext3, ext4, XFS, tmpfs, NFS). Where it is longer than asked for (EOVERFLOW) it is asked for again at
+// the length the call tells. Fails where the file system gives none (EOPNOTSUPP, ENOSYS, or EOVERFLOW
+// without a greater length).
+int Handle(int fd, int* type, std::string* bytes);
 int SyncFileSystem(int fd);
 // The names in the folder open as `folder` but "." and ".."; 0, or -1 with errno set.
 int ListDirectory(int folder, std::vector<std::string>& names);

@@ -251,13 +251,15 @@ String GetUserConfigDir() {
 TOpenedFile::~TOpenedFile() { Close(); }
 
 TOpenedFile::TOpenedFile(TOpenedFile&& other) noexcept
-    : Identity(std::exchange(other.Identity, TFileIdentity{})), FFd(std::exchange(other.FFd, -1)) {}
+    : Identity(std::exchange(other.Identity, TFileIdentity{})), FFd(std::exchange(other.FFd, -1)),
+      FHandle(std::exchange(other.FHandle, TFileHandle{})) {}
 
 TOpenedFile& TOpenedFile::operator=(TOpenedFile&& other) noexcept {
     if (this != &other) {
-        Take(other.Identity, other.FFd);
-        other.Identity = TFileIdentity{};
-        other.FFd = -1;
+        if (FFd >= 0 && FFd != other.FFd) filecalls::Close(FFd);
+        Identity = std::exchange(other.Identity, TFileIdentity{});
+        FFd = std::exchange(other.FFd, -1);
+        FHandle = std::exchange(other.FHandle, TFileHandle{});
     }
     return *this;
 }
@@ -266,4 +268,8 @@ void TOpenedFile::Take(const TFileIdentity& identity, int fd) {
     if (FFd >= 0 && FFd != fd) filecalls::Close(FFd);
     Identity = identity;
     FFd = fd;
+    // The handle of the very file held, whatever its name leads to by now.
+    FHandle = TFileHandle{};
+    if (fd >= 0) FHandle.Given = filecalls::Handle(fd, &FHandle.Type, &FHandle.Bytes) == 0;
+    if (!FHandle.Given) FHandle = TFileHandle{};
 }

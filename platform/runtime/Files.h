@@ -74,11 +74,24 @@ struct TFileIdentity {
     bool operator==(const TFileIdentity&) const = default;
 };
 
+// The handle by which a file system knows a file (name_to_handle_at), where it gives one (ext2, ext3,
+// ext4, XFS, tmpfs and NFS do): it carries the inode's generation there, so that a file made under the
+// number of one deleted has another handle, whichever machine deleted the one and made the other.
+struct TFileHandle {
+    bool Given = false;
+    int Type = 0;
+    String Bytes;
+    bool operator==(const TFileHandle&) const = default;
+};
+
 // The file that was opened or last saved under a name, held open from then on (O_PATH and
 // close-on-exec: nothing is read or written through it, and it takes no lock) until another is
-// held or it is closed, so that its inode, and with it its number, is given to no other file
-// meanwhile, on any file system: a name that leads to the same device and inode number leads to
-// that very file. Its disk stays busy while it is held.
+// held or it is closed, so that its inode, and with it its number, is given to no other file made
+// on this machine meanwhile. A file system shared over the network may give the number to a file
+// that another machine made after it deleted the file, which holding it here does not stop: a name
+// that leads to the same device and inode number leads to that very file where their handles are
+// the same too, or, where the file system gives no handles, on the strength of the number alone.
+// Its disk stays busy while it is held.
 class TOpenedFile {
 public:
     TFileIdentity Identity; // unknown for none; where held, that of the file held
@@ -91,6 +104,9 @@ public:
     TOpenedFile& operator=(const TOpenedFile&) = delete;
 
     bool Held() const { return FFd >= 0; }
+    // The held file's handle, taken from the descriptor held when it was taken (none Given where
+    // nothing is held, or the file system gives none).
+    const TFileHandle& Handle() const { return FHandle; }
     // Becomes the file `identity`, held open as `fd` (which it takes over; -1 holds nothing), and
     // lets go of the one held before.
     void Take(const TFileIdentity& identity, int fd);
@@ -99,6 +115,7 @@ public:
 
 private:
     int FFd = -1;
+    TFileHandle FHandle;
 };
 
 // What a name may lead through when a file is written at it.
@@ -151,16 +168,17 @@ enum class TNameRule {
 // longer the file that was opened (it is now a link of U's to "T" / a file of U's); Save As saves over it.",
 // or "...; Save As saves the data under another name." where another user's link leads there, which Save As
 // does not follow). A file held open (TOpenedFile) is the file at the name where that has its device and
-// inode number; a file not held (a TFileIdentity alone), whose number may have been given to a file made
-// since, only where their birth times are the same too, where the file system keeps them, else their
-// inodes' generations: where it tells neither, the save is refused ("The program cannot tell whether it is
-// still the file that was opened: ...; Save As saves over it."). Otherwise (Save As, a new name, files of
-// reports) a symbolic link, at the name or anywhere on its path, is followed only where it is the user's own
-// or root's ("It leads through "L", a link of U's to "T", and another user's link is not followed."); for a
-// document, a link at the name that leads to no file is not followed to make one ("It is a link of U's to
-// "T", which leads to no file, and a link is not followed to make one."). `file` is then set to the file the
-// name stands for once the save has written or renamed it, even where the save fails after that; a
-// TOpenedFile holds that file from then on (where it cannot, it holds none).
+// inode number, and its handle where the file system gives handles (where then the name's file gives none,
+// the save is refused with the system's reason); a file not held (a TFileIdentity alone), whose number may
+// have been given to a file made since, only where their birth times are the same too, where the file
+// system keeps them, else their inodes' generations: where it tells neither, the save is refused ("The
+// program cannot tell whether it is still the file that was opened: ...; Save As saves over it."). Otherwise
+// (Save As, a new name, files of reports) a symbolic link, at the name or anywhere on its path, is followed
+// only where it is the user's own or root's ("It leads through "L", a link of U's to "T", and another user's
+// link is not followed."); for a document, a link at the name that leads to no file is not followed to make
+// one ("It is a link of U's to "T", which leads to no file, and a link is not followed to make one."). `file`
+// is then set to the file the name stands for once the save has written or renamed it, even where the save
+// fails after that; a TOpenedFile holds that file from then on (where it cannot, it holds none).
 void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity* file = nullptr,
                      TNameRule rule = TNameRule::Data);
 void WriteFileSafely(const String& fileName, const String& bytes, TOpenedFile& file,

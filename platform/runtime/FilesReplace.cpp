@@ -356,8 +356,9 @@ int CopyAttributes(int from, int fd) {
 // Whether the file at the name, `found` through a descriptor that only stands for it (which tells no
 // generation), is the file that was opened: not where it is another inode, nor where their birth times
 // differ; it is where the opened file is held open, as its inode, and with it its number, is then kept
-// from any other file; else the inodes' generations decide, once the file is opened for the save, and
-// where the opened one's is not known nothing tells.
+// from any other file made on this machine (where the file system gives handles, those decide the rest:
+// JudgeName); else the inodes' generations decide, once the file is opened for the save, and where the
+// opened one's is not known nothing tells.
 enum class TSameFile { No, Yes, ByGeneration, CannotTell };
 TSameFile SameFile(const TFileIdentity& opened, bool held, const TFileIdentity& found) {
     if (!found.Known() || found.Device != opened.Device || found.Inode != opened.Inode) return TSameFile::No;
@@ -395,16 +396,25 @@ String SaveAsInstead(const TFolder& folder) {
 
 // Follows the name and judges it, before anything is made or changed: another user's link on its
 // way, a link that leads to no file for a document, and, where there is something at the name, a
-// Save whose file is no longer the one that was opened (`held`: it is held open), and anything but a
-// file. ByGeneration where the generations of the file at the name and the opened one are still to
-// be compared.
-TSameFile JudgeName(const TFolder& folder, const String& fileName, const TFileIdentity& opened, bool held,
-                    TNameRule rule) {
+// Save whose file is no longer the one that was opened (`held`: it is held open, and this is its
+// handle), and anything but a file. ByGeneration where the generations of the file at the name and
+// the opened one are still to be compared.
+TSameFile JudgeName(const TFolder& folder, const String& fileName, const TFileIdentity& opened,
+                    const TFileHandle* held, TNameRule rule) {
     const bool there = folder.File >= 0;
     TSameFile same = TSameFile::Yes;
     if (opened.Known()) {
         // A Save writes only the file that was opened, whatever links lead to it.
-        if (there) same = SameFile(opened, held, savejournal::IdentityOf(folder.File));
+        if (there) same = SameFile(opened, held != nullptr, savejournal::IdentityOf(folder.File));
+        // Where the file system gives handles, a file another machine made under the number of the
+        // one held, once it deleted that one (a network file system's server gives it again, whatever
+        // this machine holds), has another handle.
+        if (there && same != TSameFile::No && held != nullptr && held->Given) {
+            TFileHandle found;
+            if (sys::Handle(folder.File, &found.Type, &found.Bytes) != 0) RaiseCannotCreate(fileName, errno);
+            found.Given = true;
+            if (found != *held) same = TSameFile::No;
+        }
         if (same == TSameFile::No || (!there && folder.HasForeign)) RaiseNotTheOpenedFile(folder, fileName);
     } else if (folder.HasForeign) {
         // Where no file was opened under the name, another user's link is not followed.
@@ -485,7 +495,7 @@ int OpenForSave(const TFolder& folder, const String& fileName) {
 void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
-    JudgeName(folder, fileName, TFileIdentity{}, false, rule);
+    JudgeName(folder, fileName, TFileIdentity{}, nullptr, rule);
     JudgeDocumentTarget(folder, fileName, rule);
     if (folder.File >= 0) {
         TFdCloser file;
@@ -540,7 +550,8 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
     const String& baseName = folder.BaseName;
-    const TSameFile same = JudgeName(folder, fileName, opened, file != nullptr && file->Held(), rule);
+    const TSameFile same = JudgeName(folder, fileName, opened,
+                                     file != nullptr && file->Held() ? &file->Handle() : nullptr, rule);
     JudgeDocumentTarget(folder, fileName, rule);
     const bool replacing = folder.File >= 0;
     // The file at the name, opened once; from here on the name is used only for the rename that

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
 #include <malloc.h>
 #include <pwd.h>
 #include <sched.h>
@@ -18,6 +19,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -2700,8 +2702,11 @@ TEST(WriteFileSafelyJournal, AFileMadeUnderTheInodeNumberOfTheOpenedOneIsAnother
 // deletes the owner's 0600 file, makes a file of their own, which gets its inode number at once, and
 // renames it onto the name. A caller that keeps only the file's identity tells the two apart by their
 // birth times, else their generations, else refuses whatever the name leads to; the window's file, held
-// open, keeps its number (its save of the genuine file goes on on any file system), and the colleague's
-// file gets another. The colleague's file is never written.
+// open, keeps its number (its save of the genuine file goes on on any file system, and the next save
+// writes the file that save put at the name), and the colleague's file gets another. On a network file
+// system that gives file handles (NFS: no birth times, no generations), the colleague deletes the file on
+// another machine, where this one's holding it keeps nothing, and the server gives its number to their
+// file: the handles tell the two apart. The colleague's file is never written.
 TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartOnAnyFileSystem) {
     using filefaults::TFileTold;
     constexpr uid_t kColleague = 4646;
@@ -2709,12 +2714,15 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
     const String theirs = "the colleague's file";
     struct Case {
         const char* Name;
-        TFileTold BirthTimes, Generations;
+        TFileTold BirthTimes, Generations, Handles;
         bool Told; // the identity alone tells the file apart
     };
-    const Case cases[] = {{"birth times", TFileTold::OwnNumber, TFileTold::Nothing, true},
-                          {"generations only", TFileTold::Nothing, TFileTold::OwnNumber, true},
-                          {"neither", TFileTold::Nothing, TFileTold::Nothing, false}};
+    const Case cases[] = {
+        {"birth times", TFileTold::OwnNumber, TFileTold::Nothing, TFileTold::Nothing, true},
+        {"generations only", TFileTold::Nothing, TFileTold::OwnNumber, TFileTold::Nothing, true},
+        {"neither", TFileTold::Nothing, TFileTold::Nothing, TFileTold::Nothing, false},
+        {"handles, the number given again by another machine", TFileTold::Nothing, TFileTold::Nothing,
+         TFileTold::OwnNumber, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
@@ -2730,6 +2738,7 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
         ScopedFaults faults;
         filefaults::TellBirthTimes(c.BirthTimes);
         filefaults::TellGenerations(c.Generations);
+        filefaults::TellHandles(c.Handles);
         // The refusal of a save of `file` (an identity alone, or a file held open), "" for none.
         auto save = [&](auto& file) -> String {
             try {
@@ -2753,6 +2762,7 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
         ASSERT_TRUE(opened.Held());
         EXPECT_EQ(save(opened), String());
         EXPECT_EQ(ReadFileBytes(path), kNew);
+        EXPECT_EQ(save(opened), String());
         struct stat saved {};
         ASSERT_EQ(stat(path.c_str(), &saved), 0);
         EXPECT_TRUE(opened.Held());
@@ -2769,6 +2779,10 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
         ASSERT_EQ(rename(made.c_str(), path.c_str()), 0);
         EXPECT_FALSE(filefaults::GiveNumberAgain(gone, path)) << "the held file's number was given again";
         EXPECT_EQ(save(opened), another);
+        if (c.Handles != TFileTold::Nothing) {
+            ASSERT_TRUE(filefaults::GiveNumberAgainElsewhere(gone, path));
+            EXPECT_EQ(save(opened), another);
+        }
         // Once it is let go, a caller with its identity alone.
         identity = opened.Identity;
         opened.Close();
@@ -2781,6 +2795,61 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
         ASSERT_EQ(lstat(path.c_str(), &reused), 0);
         EXPECT_EQ(reused.st_mode & 07777, 0666u);
         EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"gone.dat", "radio.dat"}));
+    }
+}
+
+// The window's file holds the handle that the file system gives the file (this machine's disk, and tmpfs
+// where /dev/shm is one; a file system that gives none is passed over): the same through a save in place,
+// the new file's once a save has replaced it, each the handle that the name leads to.
+TEST(WriteFileSafelyJournal, TheHeldFilesHandleIsThatOfTheFileItHoldsThroughEachKindOfSave) {
+    // The handle of the file at `path`, as the system gives it by the name.
+    auto byName = [](const std::string& path) {
+        TFileHandle handle;
+        std::vector<unsigned char> buffer(sizeof(file_handle) + MAX_HANDLE_SZ);
+        auto* got = reinterpret_cast<file_handle*>(buffer.data());
+        got->handle_bytes = MAX_HANDLE_SZ;
+        int mount = 0;
+        if (name_to_handle_at(AT_FDCWD, path.c_str(), got, &mount, 0) == 0)
+            handle = {true, got->handle_type,
+                      String(reinterpret_cast<const char*>(got->f_handle), got->handle_bytes)};
+        return handle;
+    };
+    TempDir disk;
+    struct TShm {
+        std::string Path;
+        ~TShm() {
+            std::error_code ignored;
+            if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+        }
+    } shm;
+    std::vector<std::string> folders{disk.Path()};
+    struct statfs info {};
+    char made[] = "/dev/shm/kov571-handles-XXXXXX";
+    if (statfs("/dev/shm", &info) == 0 && info.f_type == TMPFS_MAGIC && mkdtemp(made) != nullptr)
+        folders.push_back(shm.Path = made);
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::string path = folder + "/radio.dat", other = folder + "/other.dat";
+        WriteFileBytes(path, kOld);
+        ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        TOpenedFile opened = RecoverInterruptedSave(path, 1 << 20).File;
+        const TFileHandle first = byName(path);
+        if (!first.Given) {
+            std::cout << folder << ": the file system gives no handles\n";
+            continue;
+        }
+        EXPECT_EQ(opened.Handle(), first);
+        // In place, as the file has another name.
+        WriteFileSafely(path, kNew, opened);
+        EXPECT_EQ(byName(path), first);
+        EXPECT_EQ(opened.Handle(), first);
+        ASSERT_EQ(unlink(other.c_str()), 0);
+        WriteFileSafely(path, kOld, opened);
+        const TFileHandle replaced = byName(path);
+        EXPECT_NE(replaced, first);
+        EXPECT_EQ(opened.Handle(), replaced);
+        WriteFileSafely(path, kNew, opened);
+        EXPECT_EQ(ReadFileBytes(path), kNew);
     }
 }
 
