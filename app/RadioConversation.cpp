@@ -137,22 +137,18 @@ void TRadioConversation::ReportPortError() {
 
 void TRadioConversation::SendHandshake() {
     TransferState = 1;
-    WriteHandshake(*myPort, [this] { ArmReply(1, 1, TReplyStart::Handshake); });
+    WriteHandshake(*myPort, [this] { ArmReply(1, 1); });
 }
 
-void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TReplyStart start,
-                                  const Byte* echo) {
+void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, bool clearInput) {
+    // What came while nothing was awaited (bytes trailing a reply, noise on the line) is not
+    // this command's reply.
+    if (clearInput) myPort->ClearInput();
     std::lock_guard<std::mutex> guard(FReplyLock);
     FCommandAt = ClockMonotonicMicros();
     Reply.ExpectedCount = replyLength;
     Reply.ReplyTimedOut = false;
     RxCount = 0;
-    FReplyLength = replyLength;
-    FReplyStart = start;
-    FEcho = {};
-    if (echo) std::copy(echo, echo + 3, FEcho.begin());
-    FReplyBegun = false;
-    FSkipLeft = 0;
     FCommandBytes = commandBytes;
     ++FCommandNumber;
     // Published last: the receive handler takes bytes as a reply only from here on.
@@ -160,12 +156,9 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TRe
 }
 
 void TRadioConversation::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
-    const TReplyStart start = ReplyStartOf(bytes, length);
-    ArmReply(replyLength, length, start, start == TReplyStart::ReadEcho ? bytes + 1 : nullptr);
+    ArmReply(replyLength, length);
     try {
-        // What came while nothing was awaited (bytes trailing a reply, noise on the line) is
-        // discarded as the device is given the command: it is not this command's reply.
-        myPort->WriteCommandBlock(bytes, length);
+        myPort->WriteBlock(bytes, length);
     } catch (...) {
         FAwaitingReply = false;
         throw;
@@ -184,82 +177,52 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
     // trailing the last one) and is dropped; so is what came before the command was handed to the
     // device, however late it reaches this handler.
+    const bool taking = FAwaitingReply;
+    // When the last byte taken came from the device.
+    Int64 arrivedAt = -1;
     for (Word i = 0; i < data; ++i) {
+        if (!port->InputWaiting()) break;
+        const Int64 at = port->InputArrival(1);
         BYTE b = 0;
-        Int64 at = -1;
-        Int64 earliest = -1;
-        if (port->TakeInputByte(b, at, earliest) < 0) break;
-        if (!FAwaitingReply) continue;
-        const TCame came = WhenCame(*port, at, earliest);
-        if (came == TCame::Before || RxCount >= Integer(Reply.RxBuffer.size())) continue;
+        if (port->TakeInputByte(b) < 0) break;
+        if (!taking || RxCount > 48 || CameBeforeCommand(*port, at)) continue;
         Reply.RxBuffer[std::size_t(RxCount)] = b;
-        FCameAfter[std::size_t(RxCount)] = came == TCame::After;
+        --Reply.ExpectedCount;
         ++RxCount;
-        FindReplyStart();
-        Reply.ExpectedCount = FReplyLength - RxCount;
-        if (!FReplyBegun || RxCount < FReplyLength) continue;
-        // Complete. The pause before the next command runs from the moment its last byte came.
-        RxCount = 0;
-        FReplyAt = ReplyArrivedAt(at);
-        FAwaitingReply = false;
-        FReplied->Set();
+        arrivedAt = at;
     }
+    if (!taking || Reply.ExpectedCount > 0) return;
+    const Integer received = RxCount;
+    RxCount = 0;
+    // The handshake is answered when the first or the second byte is 0x06; anything else is not
+    // its answer, and the bytes that follow are looked at again, until the time runs out.
+    if (TransferState == 1 && Reply.RxBuffer[0] != Ack && !(received >= 2 && Reply.RxBuffer[1] == Ack))
+        return;
+    // The pause before the next command runs from the moment the reply's last byte came.
+    FReplyAt = ReplyArrivedAt(arrivedAt);
+    FAwaitingReply = false;
+    FReplied->Set();
 }
 
-TRadioConversation::TCame TRadioConversation::WhenCame(TQelBaseDispatcher& port, Int64 at,
-                                                       Int64 earliest) const {
+bool TRadioConversation::CameBeforeCommand(TQelBaseDispatcher& port, Int64 at) const {
     // The port stamps on the one monotonic clock: a byte once it has it in hand (it came no
-    // later), with the moment of its look before that found none (it came no earlier); a
-    // hand-over when it begins to give the bytes to the device (which cannot have had them
-    // earlier), and when the device reported them written (it had them by then). The command's
-    // hand-over comes after it was written (FCommandAt). Stamped before that, the byte came
-    // before the command.
-    if (at >= 0 && at < FCommandAt) return TCame::Before;
+    // later), a hand-over before it gives the bytes to the device (which cannot have had them
+    // earlier); the command's hand-over comes after it was written (FCommandAt). Stamped before
+    // that, the byte came before the command.
+    if (at >= 0 && at < FCommandAt) return true;
     // What the port tells of its output is looked at with the byte in hand, and only moves on
     // while a reply is awaited (nothing else is written meanwhile).
-    const TQelBaseDispatcher::THandOver handOver = port.OutputHandOver();
-    // Bytes still wait to be given to the device, the command's last among them: they were not
-    // with it when the byte came. So with a last hand-over of what went before the command.
-    if (handOver.GivenAt < FCommandAt) return TCame::Before;
-    // In hand before the device was given the command. One stamped at the same moment may have
-    // come on either side of it (a tick of the clock holds both; the manual clock of tests, a
-    // whole exchange).
-    if (at >= 0 && at < handOver.GivenAt) return TCame::Before;
-    // Found by a look after one that found nothing once the device had the command: after it.
-    // So is one whose empty look was at the same moment, as the reply it may be.
-    if (handOver.DoneAt >= 0 && earliest >= handOver.DoneAt) return TCame::After;
-    return TCame::Either;
-}
-
-void TRadioConversation::FindReplyStart() {
-    // A byte that surely came after the command begins its reply, and is never passed over; the
-    // handshake's answer is the 0x06, whatever came before it.
-    const bool byContent = FReplyStart == TReplyStart::Handshake;
-    auto dropFirst = [this] {
-        std::copy(Reply.RxBuffer.begin() + 1, Reply.RxBuffer.begin() + RxCount, Reply.RxBuffer.begin());
-        std::copy(FCameAfter.begin() + 1, FCameAfter.begin() + RxCount, FCameAfter.begin());
-        --RxCount;
-    };
-    while (!FReplyBegun && RxCount > 0) {
-        if (FCameAfter[0] && !byContent) {
-            FSkipLeft = 0;
-            FReplyBegun = true;
-            return;
-        }
-        // The rest of what was found to be no beginning (a reply to another block).
-        if (FSkipLeft > 0) {
-            --FSkipLeft;
-            dropFirst();
-            continue;
-        }
-        const TStartLook look = LookAtReplyStart(FReplyStart, FEcho.data(), Reply.RxBuffer.data(), RxCount);
-        if (look.Verdict == TStartLook::Begins) {
-            FReplyBegun = true;
-            return;
-        }
-        if (look.Verdict == TStartLook::NotYet) return;
-        FSkipLeft = std::max<Integer>(look.Skip, 1);
-    }
+    const Int64 handedAt = port.OutputHandedAt();
+    // Bytes still in the port: those not yet given to the device (the command's last among them)
+    // were not with it when the byte came. Those being written may have reached the radio: the
+    // moment of their hand-over is not known yet, and the byte may be the reply.
+    if (handedAt < 0) return port.OutputGivenSignal() != nullptr;
+    // The last hand-over was of what went before the command: its bytes are not with the port yet.
+    if (handedAt < FCommandAt) return true;
+    // Stamped before the hand-over: in hand before the device had the command's last byte. One
+    // stamped at the same moment may have come on either side of it (a tick of the clock holds
+    // both; the manual clock of tests, a whole exchange): it may be the reply, and is taken.
+    return at >= 0 && at < handedAt;
 }
 
 void TRadioConversation::WaitForReply(Int64 lookAt) {
@@ -402,15 +365,14 @@ bool TRadioWorker::Greet() {
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;
         try {
-            link.ArmReply(8, 1, TReplyStart::Identification);
-            // What came after the handshake's answer is not the identification: it is discarded
-            // as the device is given the request.
+            // What came after the handshake's answer is not the identification.
+            link.ArmReply(8, 1);
             const Byte stx = Stx;
-            link.myPort->WriteCommandBlock(&stx, 1);
+            link.myPort->WriteBlock(&stx, 1);
         } catch (...) {
             // A device gone fails the request; the identification is awaited all the same, and
             // the wait below reports what does not come.
-            if (!link.FAwaitingReply) link.ArmReply(8, 1, TReplyStart::Identification);
+            if (!link.FAwaitingReply) link.ArmReply(8, 1, false);
         }
     }
     RadioWorkerStep(TRadioWorkerStep::Written);

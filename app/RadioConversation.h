@@ -22,7 +22,6 @@
 #include <memory>
 #include <mutex>
 
-#include "app/RadioSend.h"
 #include "app/WriteRead.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
@@ -74,15 +73,6 @@ public:
     // once the reply is complete; drops what comes while nothing is awaited. Called on the
     // port's dispatch thread while an attempt runs, and by the dialog's OnTrigger handler
     // otherwise.
-    //
-    // Each byte came within a span the port knows: after its last look at the device that found
-    // none (its earliest arrival) and no later than the look that found it. A byte in hand
-    // before the device was given the command came before it, and is dropped. One found by a
-    // look that began once the device had the command came after it: the reply begins there,
-    // whatever it holds (the worker's checks judge it). Between the two the time cannot tell,
-    // and the content does: such bytes are passed over until what the reply begins with
-    // (LookAtReplyStart) is found, so noise or a late answer to the command before it is not
-    // taken for the reply. The handshake's answer is looked for by its content among all bytes.
     void TakeReply(Word msg, Word data);
 
     // The worker's wait for an answer in progress, for tests that play the time a silent radio
@@ -160,22 +150,14 @@ private:
     friend class TRadioWorker;
     // The port's notice on its dispatch thread.
     void LineNotice(UINT msg, WPARAM wParam, LPARAM lParam);
-    // From the worker: the reply state set up for a reply of replyLength bytes that begins as
-    // `start` says (echo: a read's address and length), so that TakeReply collects what comes
-    // from now on. The command follows with WriteCommandBlock: what came before the device has it
-    // is discarded then.
-    void ArmReply(Integer replyLength, Integer commandBytes, TReplyStart start, const Byte* echo = nullptr);
+    // From the worker: the reply state set up for a reply of replyLength bytes (what came before
+    // is discarded when clearInput), so that TakeReply collects what comes from now on.
+    void ArmReply(Integer replyLength, Integer commandBytes, bool clearInput = true);
     // From the worker: ArmReply, then the command written.
     void BeginReply(const Byte* bytes, Integer length, Integer replyLength);
-    // When a byte just taken came, against the worker's last command: surely before the device
-    // was given it (no reply to it), surely after the device had it, or either.
-    enum class TCame { Before, Either, After };
-    // In TakeReply, for a byte that came from the device no later than `at` and no earlier than
-    // `earliest`.
-    TCame WhenCame(TQelBaseDispatcher& port, Int64 at, Int64 earliest) const;
-    // In TakeReply: passes over the bytes held that are not the reply's beginning, as far as
-    // they tell.
-    void FindReplyStart();
+    // In TakeReply, for a byte just taken that came from the device at `at`: true when it surely
+    // came before the worker's last command was handed to the device (it is then no reply to it).
+    bool CameBeforeCommand(TQelBaseDispatcher& port, Int64 at) const;
     // From the worker: waits until the awaited reply came, the worker was released, or the
     // monotonic clock reads lookAt.
     void WaitForReply(Int64 lookAt);
@@ -202,15 +184,6 @@ private:
     std::atomic<Integer> FCommandNumber{0};
     // The length of the worker's last command: the radio has it once the line has carried it.
     std::atomic<Integer> FCommandBytes{1};
-    // The awaited reply (under the reply lock): its length, what it begins with, a read's echo;
-    // whether the bytes held begin it; how many bytes more are no beginning (the rest of a reply
-    // to another block); for each byte held, whether it surely came after the command.
-    Integer FReplyLength = 0;
-    TReplyStart FReplyStart = TReplyStart::AnyByte;
-    std::array<Byte, 3> FEcho{};
-    bool FReplyBegun = false;
-    Integer FSkipLeft = 0;
-    std::array<bool, 49> FCameAfter{};
     // When the byte that completed the last reply came from the device (the monotonic clock's
     // microseconds): the pause before the next command runs from there.
     std::atomic<Int64> FReplyAt{0};

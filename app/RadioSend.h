@@ -1,6 +1,6 @@
 // The rules of the exchange with the radio that the conversation (RadioConversation.h) follows
-// for the read and the write: the handshake's bytes, the pauses, what each reply begins with, and
-// the rule by which a wait for the radio's answer gives up.
+// for the read and the write: the handshake's bytes, the pauses, and the rule by which a wait
+// for the radio's answer gives up.
 //
 // A pause runs from a moment already past (the byte before given to the port, the reply's last
 // byte come from the device) and ends on time: at least its length, and not a thread wake-up
@@ -49,8 +49,8 @@ inline void PauseFrom(Int64 from, Int64 ms) { SleepUntilMicros(from + ms * 1000)
 
 // The handshake's bytes: 0x02, 200 ms, then the entry code's letters one at a time, 2 ms apart,
 // each pause counted from the moment the byte before was given to the port. beforeLast runs just
-// before the last letter is written, and sets the wait for the answer up; the last letter goes as
-// a command: what came before the device had it is discarded then, and is not the radio's answer.
+// before the last letter is written: what came before it is not the radio's answer, and it sets
+// the wait for the answer up (discarding that).
 inline void WriteHandshake(TQelComPort& port, const std::function<void()>& beforeLast) {
     const Byte stx = 0x02;
     port.ClearInput();
@@ -60,76 +60,10 @@ inline void WriteHandshake(TQelComPort& port, const std::function<void()>& befor
     const std::string code = EntryCode();
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (i > 0) PauseFrom(lastAt, 2);
-        if (i + 1 == code.size()) {
-            beforeLast();
-            port.WriteCommandBlock(&code[i], 1);
-        } else {
-            port.WriteBlock(&code[i], 1);
-        }
+        if (i + 1 == code.size()) beforeLast();
+        port.WriteBlock(&code[i], 1);
         lastAt = ClockMonotonicMicros();
     }
-}
-
-// What a reply begins with, by which it is told from bytes in front of it (noise on the line, a
-// late answer to the command before) where the time they came cannot tell.
-enum class TReplyStart {
-    // 0x06: the handshake's answer, whatever came before it (the handshake has no other answer).
-    Handshake,
-    // 0x06: the answer to an acknowledgement.
-    Ack,
-    // A byte of the radio's own (the answer to a write): nothing in it tells it from noise.
-    AnyByte,
-    // A byte of the radio's own, then the model code of a model the program knows.
-    Identification,
-    // A byte of the radio's own, then the address and the length the read asked for.
-    ReadEcho
-};
-
-// The beginning of the reply to a block command or an acknowledgement, by its first byte: a read
-// ('R') is answered with its echo, an acknowledgement (0x06) with 0x06, a write with any byte.
-inline TReplyStart ReplyStartOf(const Byte* command, Integer length) {
-    if (length >= 4 && command[0] == 'R') return TReplyStart::ReadEcho;
-    if (length == 1 && command[0] == 0x06) return TReplyStart::Ack;
-    return TReplyStart::AnyByte;
-}
-
-// What the bytes held in front of a reply's place show: they begin it (Begins), their first
-// `Skip` bytes surely do not (NotIt: one byte, or a whole well-formed reply to another block,
-// whose data are not looked into for a beginning), or more bytes must come to tell (NotYet).
-struct TStartLook {
-    enum TVerdict { Begins, NotIt, NotYet } Verdict = NotYet;
-    Integer Skip = 0;
-};
-
-// Looks at `count` bytes as the beginning of a reply of the kind `start`; `echo` is a read
-// command's address and length (3 bytes; ReadEcho only).
-inline TStartLook LookAtReplyStart(TReplyStart start, const Byte* echo, const Byte* bytes, Integer count) {
-    constexpr Byte Ack = 0x06;
-    constexpr Integer ReadReplyBytes = 12;
-    if (count <= 0) return {TStartLook::NotYet, 0};
-    switch (start) {
-    case TReplyStart::Handshake:
-    case TReplyStart::Ack:
-        return bytes[0] == Ack ? TStartLook{TStartLook::Begins, 0} : TStartLook{TStartLook::NotIt, 1};
-    case TReplyStart::AnyByte:
-        return {TStartLook::Begins, 0};
-    case TReplyStart::Identification: {
-        if (count < 5) return {TStartLook::NotYet, 0};
-        const String code(reinterpret_cast<const char*>(bytes) + 1, 4);
-        return ModelList && ModelList->FindModelByCode(code) ? TStartLook{TStartLook::Begins, 0}
-                                                             : TStartLook{TStartLook::NotIt, 1};
-    }
-    case TReplyStart::ReadEcho: {
-        // Until the echo is whole, a beginning that differs may still be another block's reply.
-        if (count < 4) return {TStartLook::NotYet, 0};
-        if (std::equal(echo, echo + 3, bytes + 1)) return {TStartLook::Begins, 0};
-        // A reply to another block (an address of a block of 8, the length 8) is passed over
-        // whole: its data may hold what looks like this reply's beginning.
-        const bool anotherBlock = (bytes[2] & 7) == 0 && bytes[3] == 8;
-        return {TStartLook::NotIt, anotherBlock ? ReadReplyBytes : 1};
-    }
-    }
-    return {TStartLook::NotIt, 1};
 }
 
 // For a wait of `limitMs` for the radio's answer, when it looks with `missing` bytes of

@@ -232,11 +232,6 @@ void TQelCustomComPort::WriteBlock(const void* block, Integer length) {
     RunOpen([this, block, length](TQelBaseDispatcher& d) { return Check(d.SendBlock(block, length)); }, 0);
 }
 
-void TQelCustomComPort::WriteCommandBlock(const void* block, Integer length) {
-    RunOpen([this, block, length](TQelBaseDispatcher& d) { return Check(d.SendCommandBlock(block, length)); },
-            0);
-}
-
 template <class R, class F> R TQelCustomComPort::RunIfOpen(F operation, R idle) {
     if (FState != psOpen) return idle;
     if (ComPortLookHook) ComPortLookHook(*this);

@@ -72,9 +72,6 @@ public:
     BYTE ReadByte();
     // May be called from a worker thread; a close on the user-interface thread waits for it.
     void WriteBlock(const void* block, Integer length);
-    // WriteBlock for a block whose answer is awaited: the input is cleared as ClearInput does,
-    // but only just before the device is given the block (the dispatcher's SendCommandBlock).
-    void WriteCommandBlock(const void* block, Integer length);
     // 0 on a closed port (which is not opened for it). May be called from a worker thread.
     Integer PendingOutputCount();
     // The time stamps of the line, on the runtime's monotonic clock; -1 on a closed port (which

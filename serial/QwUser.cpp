@@ -1,7 +1,6 @@
 #include "serial/QwUser.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Clock.h"
@@ -163,9 +162,6 @@ Integer TQelBaseDispatcher::OpenPort(const String& deviceName, Integer baud, Wor
         FOutFull = false;
         FOutInFlight = 0;
         FOutHandedAt = -1;
-        FOutGivenAt = -1;
-        FOutDoneAt = -1;
-        FDiscardInputFirst = false;
         FOutputSent = false;
         FWriteOverlapped = OVERLAPPED();
         FWriteOverlapped.hEvent = FWriteDone;
@@ -479,14 +475,6 @@ Integer TQelBaseDispatcher::TakeInputByte(BYTE& value) {
     return ecOK;
 }
 
-Integer TQelBaseDispatcher::TakeInputByte(BYTE& value, Int64& arrival, Int64& earliest) {
-    TLock in(FInputLock);
-    const TInArrival* piece = UnreadPiece(1);
-    arrival = piece ? piece->At : -1;
-    earliest = piece ? piece->Earliest : -1;
-    return TakeInputByte(value);
-}
-
 Integer TQelBaseDispatcher::InputCount() {
     TLock in(FInputLock);
     const Integer count = InputCountLocked();
@@ -547,14 +535,6 @@ Integer TQelBaseDispatcher::OutputCountLocked() const {
 }
 
 Integer TQelBaseDispatcher::SendBlock(const void* block, Integer length) {
-    return QueueBlock(block, length, false);
-}
-
-Integer TQelBaseDispatcher::SendCommandBlock(const void* block, Integer length) {
-    return QueueBlock(block, length, true);
-}
-
-Integer TQelBaseDispatcher::QueueBlock(const void* block, Integer length, bool discardInputFirst) {
     if (length == 0) return ecOK;
     if (length < 0 || block == nullptr) return ecBadArgument;
     {
@@ -570,8 +550,6 @@ Integer TQelBaseDispatcher::QueueBlock(const void* block, Integer length, bool d
             return ecPutBlockFail;
         }
         if (OutputCountLocked() > FOutInFlight) ResetEvent(FOutputGiven);
-        // Under the lock the output thread takes the bytes with: it sees the request with them.
-        if (discardInputFirst) FDiscardInputFirst = true;
         FOutputSent = true;
     }
     const bool tracing = GetTraceState() == rsOn;
@@ -605,15 +583,6 @@ Int64 TQelBaseDispatcher::OutputHandedAt() {
     return OutputCountLocked() > 0 ? -1 : FOutHandedAt;
 }
 
-TQelBaseDispatcher::THandOver TQelBaseDispatcher::OutputHandOver() {
-    TLock out(FOutputLock);
-    const Integer count = OutputCountLocked();
-    THandOver handOver;
-    if (count <= FOutInFlight) handOver.GivenAt = FOutGivenAt;
-    if (count == 0) handOver.DoneAt = FOutDoneAt;
-    return handOver;
-}
-
 std::shared_ptr<TKernelObject> TQelBaseDispatcher::OutputGivenSignal() {
     TLock out(FOutputLock);
     if (!FOpen || OutputCountLocked() <= FOutInFlight) return nullptr;
@@ -630,13 +599,7 @@ Integer TQelBaseDispatcher::OutputRoom() {
     return FOutSize - OutputCountLocked();
 }
 
-Integer TQelBaseDispatcher::DiscardOutput() {
-    const Integer code = FOpen ? FlushQueue(0) : ecOK;
-    // The block whose answer was awaited is gone with the rest.
-    TLock out(FOutputLock);
-    if (OutputCountLocked() == 0) FDiscardInputFirst = false;
-    return code;
-}
+Integer TQelBaseDispatcher::DiscardOutput() { return FOpen ? FlushQueue(0) : ecOK; }
 
 // ---- Status -------------------------------------------------------------------------------------
 
@@ -1124,23 +1087,11 @@ void TQelBaseDispatcher::DrainOutput() {
         FOutTail = (FOutTail + count) % FOutSize;
         if (count > 0) {
             FOutFull = false;
-            if (failure == ERROR_SUCCESS) {
-                FOutHandedAt = givenAt;
-                // The write is over: the device had the bytes no later than this.
-                FOutDoneAt = ClockMonotonicMicros();
-            }
+            if (failure == ERROR_SUCCESS) FOutHandedAt = givenAt;
         }
         if (FOutTail == FOutHead && !FOutFull) FOutTail = FOutHead = 0;
     };
     for (;;) {
-        bool discard;
-        {
-            TLock out(FOutputLock);
-            discard = std::exchange(FDiscardInputFirst, false);
-        }
-        // A block whose answer is awaited is next: what the port has received goes first, as late
-        // as it can (the input lock comes before the output lock, so not under the latter).
-        if (discard) DiscardInput();
         Integer count;
         Integer generation;
         BOOL done;
@@ -1148,8 +1099,6 @@ void TQelBaseDispatcher::DrainOutput() {
         DWORD written = 0;
         {
             TLock out(FOutputLock);
-            // Another such block was queued meanwhile: its discard first.
-            if (FDiscardInputFirst) continue;
             count = OutputCountLocked();
             if (count == 0) return;
             if (FOutTail + count > FOutSize) {
@@ -1161,7 +1110,6 @@ void TQelBaseDispatcher::DrainOutput() {
             generation = FOutGeneration;
             FOutInFlight = count;
             givenAt = ClockMonotonicMicros();
-            FOutGivenAt = givenAt;
             SetEvent(FOutputGiven);
             // The device copies the bytes at once, so the ring may change as soon as this returns.
             done = WriteFile(FComHandle, &FOutBuffer[std::size_t(FOutTail)], DWORD(count), &written,

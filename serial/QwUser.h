@@ -211,9 +211,6 @@ public:
     Integer PeekInput(Integer n);
     // 0 with the byte, or -3007 for an empty ring.
     Integer TakeInputByte(BYTE& value);
-    // The same, with the byte's times as InputArrival and InputEarliestArrival give them for it,
-    // in one step: nothing moves the bytes in between (a discard by another thread, say).
-    Integer TakeInputByte(BYTE& value, Int64& arrival, Int64& earliest);
     Integer InputCount();
     Integer DiscardInput();
     // When the n-th unread byte (from 1, counted as PeekInput counts) was taken from the device,
@@ -235,11 +232,6 @@ public:
     // ---- Output ----------------------------------------------------------------------------
     // 0, -1002 (negative length), -3004, -3006 (not enough room; nothing queued) or -3010.
     Integer SendBlock(const void* block, Integer length);
-    // As SendBlock, for a block whose answer is awaited: the output thread discards the input
-    // (as DiscardInput does) just before it gives the device these bytes, so nothing that came
-    // before they went can be taken for their answer. This is as late as the input can be
-    // cleared; bytes that come between the discard and the device's taking the block remain.
-    Integer SendCommandBlock(const void* block, Integer length);
     Integer OutputCount();
     Integer OutputRoom();
     // The bytes of the ring that a device write holds and has not yet reported done.
@@ -249,17 +241,6 @@ public:
     // clock), provided the ring holds nothing it has not taken; -1 while some bytes wait, or when
     // none were ever sent.
     Int64 OutputHandedAt();
-    // The hand-over of the last bytes the output thread gave the device, on the runtime's
-    // monotonic clock: GivenAt, when it began to give them (the device cannot have had them
-    // earlier), known as soon as it has begun, while the device still holds the write; DoneAt,
-    // when the device reported them written (it had them all by then). Each is -1 while it is
-    // not known: GivenAt while some bytes of the ring wait to be given, DoneAt while any are not
-    // yet written; both before anything was sent.
-    struct THandOver {
-        Int64 GivenAt = -1;
-        Int64 DoneAt = -1;
-    };
-    THandOver OutputHandOver();
     // What to wait on until the output thread has given every byte of the ring to the device (a
     // write of them may still be under way): signalled once it has, and when the output is
     // discarded or the port closes; null when it already has.
@@ -362,11 +343,8 @@ protected:
     void OutThreadBody(TQelDispatcherThread* thread);
     void ThreadStarted();
     void ThreadEnded();
-    // Writes what the output ring holds; stops early when a flush is asked for. The input is
-    // discarded first when SendCommandBlock asked for it.
+    // Writes what the output ring holds; stops early when a flush is asked for.
     void DrainOutput();
-    // SendBlock and SendCommandBlock.
-    Integer QueueBlock(const void* block, Integer length, bool discardInputFirst);
 
     // Reads what the device holds into the input ring (dispatch thread).
     void ReadIntoRing();
@@ -449,13 +427,6 @@ protected:
     Integer FOutInFlight = 0;
     // When the bytes the device last took from the ring were given to it; -1 for never.
     Int64 FOutHandedAt = -1;
-    // When the output thread last began to give bytes to the device, and when the device last
-    // reported bytes of the ring written; -1 for never.
-    Int64 FOutGivenAt = -1;
-    Int64 FOutDoneAt = -1;
-    // A block queued by SendCommandBlock waits: the input is discarded before the output
-    // thread next gives bytes to the device (output lock).
-    bool FDiscardInputFirst = false;
     OVERLAPPED FWriteOverlapped;
 
     // Device status.

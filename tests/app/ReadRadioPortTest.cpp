@@ -16,13 +16,11 @@
 #include <utility>
 
 #include "app/AllClass.h"
-#include "app/EntryCode.h"
 #include "app/RadioSend.h"
 #include "app/ReadRadio.h"
 #include "app/WriteRadio.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/StringLists.h"
-#include "platform/winapi/Comm.h"
 #include "serial/QePort.h"
 #include "serial/QwUser.h"
 #include "suite/controls/qzButtons.h"
@@ -38,40 +36,6 @@ using radiotest::PumpUntil;
 
 constexpr Word DataAvailable = 0x7E01;
 
-// A command of a transfer and the radio's answer to it.
-struct TExchange {
-    std::string Command;
-    std::string Answer;
-};
-
-// A read reply: a first byte of the radio's own, the address and the length echoed, the data.
-std::string ReadReply(int address, const std::string& data) {
-    return std::string{'\x57', char(address >> 8), char(address & 0xFF), '\x08'} + data;
-}
-
-// The data of the block at 0: they hold what the reply to the block at 8 begins with.
-const std::string FirstHalf("\x11\x00\x08\x08\x22\x33\x44\x55", 8);
-const std::string SecondHalf("\x50\x12\x01\x45\x07\x00\x00\x46", 8);
-
-// When bytes that are no answer come: as the port takes the command (before it gives it to the
-// device), or as the device is given it (after the port cleared its input); none.
-enum class TEarly { None, BeforeHandOver, DuringWrite };
-
-// One case of bytes around a command's hand-over: the command (its number in the transfer: 1 the
-// handshake, 2 the identification, 3 the first acknowledgement, then the worker's commands),
-// bytes that come before the device has it, and the radio's answer in pieces, each found by a
-// look of the port's of its own (the first perhaps after a look that found nothing once the device
-// had the command). Taken: what the conversation takes as the reply; empty for a refused one.
-struct TEarlyCase {
-    const char* Name;
-    int Command;
-    std::string Early;
-    TEarly When;
-    std::vector<std::string> Pieces;
-    bool AfterEmptyLook;
-    std::string Taken;
-};
-
 // The same checks run on both dialogs; each unit has its own reply state.
 template <class TDialog> struct TUnit;
 template <> struct TUnit<TfReadRadio> {
@@ -83,73 +47,6 @@ template <> struct TUnit<TfReadRadio> {
     static String UnknownModelPrompt() { return PromptTexts->ModError; }
     static constexpr int UnknownModelReply = IDOK;
     static bool WaitOutputDrained(TQelComPort& port) { return ReadRadio::WaitOutputDrained(port); }
-    // The first commands of a read, as the radio answers them.
-    static std::vector<TExchange> Conversation() {
-        return {{"\x02" + EntryCode(), "\x06"},
-                {"\x02", "P2475S01"},
-                {"\x06", "\x06"},
-                {std::string("R\0\0\x08", 4), ReadReply(0, FirstHalf)},
-                {"\x06", "\x06"},
-                {std::string("R\0\x08\x08", 4), ReadReply(8, SecondHalf)}};
-    }
-    static std::vector<TEarlyCase> EarlyCases() {
-        const std::string noise("\xA5\x5A\x00", 3);
-        const std::string first = ReadReply(0, FirstHalf);
-        return {
-            {"noise before the handshake's last letter",
-             1,
-             noise,
-             TEarly::DuringWrite,
-             {"\x06"},
-             false,
-             "\x06"},
-            {"noise before the identification request",
-             2,
-             noise,
-             TEarly::BeforeHandOver,
-             {"P2475S01"},
-             false,
-             "P2475S01"},
-            {"noise during the identification request",
-             2,
-             "\x55\xAA\x55",
-             TEarly::DuringWrite,
-             {"P2475S01"},
-             false,
-             "P2475S01"},
-            {"a stray 0x15 during an acknowledgement",
-             3,
-             "\x15",
-             TEarly::DuringWrite,
-             {"\x06"},
-             false,
-             "\x06"},
-            {"noise before a read command", 4, noise, TEarly::BeforeHandOver, {first}, false, first},
-            {"noise during a read command's write", 4, noise, TEarly::DuringWrite, {first}, false, first},
-            // Its data hold the next reply's echo: they are not looked into for a beginning.
-            {"a late answer to the block before",
-             6,
-             first,
-             TEarly::DuringWrite,
-             {ReadReply(8, SecondHalf)},
-             false,
-             ReadReply(8, SecondHalf)},
-            {"a true reply split around the hand-over",
-             4,
-             "",
-             TEarly::None,
-             {first.substr(0, 1), first.substr(1)},
-             false,
-             first},
-            {"a well-formed reply to another block",
-             4,
-             "",
-             TEarly::None,
-             {ReadReply(0x108, SecondHalf)},
-             true,
-             ""},
-        };
-    }
 };
 template <> struct TUnit<TfWriteRadio> {
     static constexpr const char* Name = "fWriteRadio";
@@ -159,34 +56,6 @@ template <> struct TUnit<TfWriteRadio> {
     static String UnknownModelPrompt() { return PromptTexts->Modforce; }
     static constexpr int UnknownModelReply = IDNO;
     static bool WaitOutputDrained(TQelComPort& port) { return WriteRadio::WaitOutputDrained(port); }
-    // The first commands of a write (of the first block's half, its letter, address and length),
-    // as the radio answers them.
-    static std::vector<TExchange> Conversation() {
-        return {{"\x02" + EntryCode(), "\x06"},
-                {"\x02", "P2475S01"},
-                {"\x06", "\x06"},
-                {std::string("W\0\0\x08", 4), std::string(1, '\0')}};
-    }
-    static std::vector<TEarlyCase> EarlyCases() {
-        return {
-            {"noise during the identification request",
-             2,
-             "\x55\xAA\x55",
-             TEarly::DuringWrite,
-             {"P2475S01"},
-             false,
-             "P2475S01"},
-            // Nothing in a write's answer tells it from noise: noise that came before the device was
-            // given the command is discarded then.
-            {"a stray 0x15 before a write command",
-             4,
-             "\x15",
-             TEarly::BeforeHandOver,
-             {std::string(1, '\0')},
-             false,
-             std::string(1, '\0')},
-        };
-    }
 };
 
 template <class TDialog> class TransferPortTest : public radiotest::TRadioLinkTest {
@@ -684,177 +553,6 @@ TEST_F(ReadPortTest, BytesThatCameBeforeTheCommandWasHandedOverAreNoReplyToIt) {
     ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
     EXPECT_EQ(std::string(ReadRadio::RxBuffer.begin(), ReadRadio::RxBuffer.begin() + 12), reply);
     EXPECT_TRUE(prompts.Prompts().empty());
-}
-
-// Bytes that come while a command is on its way to the device, played at a chosen moment: as the
-// port takes the command (the count-th block it is given from the moment it is armed), or as the
-// device is given the write that carries the command's last byte. The device is given the command
-// a millisecond after that moment, and after the port's last look at the device.
-class TEarlyBytes {
-public:
-    TEarlyBytes(const ptytest::TPty& pty, const std::string& bytes, TEarly when)
-        : FPty(pty), FBytes(bytes), FWhen(when) {}
-    void Arm(int blocks) { FBlocksLeft = blocks; }
-    // The port took a block of `count` bytes.
-    void Queued(Integer count) {
-        const Int64 end = FQueued += count;
-        if (FBlocksLeft <= 0 || --FBlocksLeft > 0) return;
-        FCommandEnd = end;
-        if (FWhen == TEarly::BeforeHandOver) Arrive();
-    }
-    // The device is given `size` bytes.
-    long Write(int fd, const void* buffer, std::size_t size) {
-        const Int64 before = FWritten;
-        const Int64 end = FCommandEnd;
-        if (end > before && end <= before + Int64(size) && !FWriteSeen.exchange(true)) {
-            if (FWhen == TEarly::DuringWrite) Arrive();
-            ClockAdvanceMs(1);
-        }
-        const long put = long(write(fd, buffer, size));
-        if (put > 0) FWritten += put;
-        return put;
-    }
-
-private:
-    void Arrive() {
-        int waiting = 0;
-        ioctl(FPty.Slave(), FIONREAD, &waiting);
-        EXPECT_TRUE(ptytest::WriteAll(FPty.Master(), FBytes));
-        EXPECT_TRUE(ptytest::AwaitTerminalInput(FPty.Slave(), std::size_t(waiting) + FBytes.size()));
-    }
-
-    const ptytest::TPty& FPty;
-    const std::string FBytes;
-    const TEarly FWhen;
-    std::atomic<int> FBlocksLeft{0};
-    std::atomic<Int64> FQueued{0};
-    std::atomic<Int64> FWritten{0};
-    std::atomic<Int64> FCommandEnd{-1};
-    std::atomic<bool> FWriteSeen{false};
-};
-
-class TEarlyBytesDispatcher : public TQelWin32Dispatcher {
-public:
-    TEarlyBytesDispatcher(TComponent* owner, TEarlyBytes& early)
-        : TQelWin32Dispatcher(owner), FEarly(early) {}
-    Integer QueueOutput(const char* block, Integer count) override {
-        FEarly.Queued(count);
-        return TQelWin32Dispatcher::QueueOutput(block, count);
-    }
-
-private:
-    TEarlyBytes& FEarly;
-};
-
-// A command's reply is what the radio sends after the command reached it, whatever came before:
-// noise that reached the port as it took the command or as the device was given it, a late answer
-// to the block before, taken in by the port only with the reply, after the hand-over (the port's
-// threads did not run meanwhile). What the time cannot tell apart, the reply's beginning does: the
-// handshake's and an acknowledgement's 0x06, the identification's known model code, a read's echo;
-// noise before a write (whose answer is any byte) goes as the device is given the command. A reply
-// in two pieces, the first found by a look that may have come before the hand-over, is taken
-// whole; a well-formed reply to another block that came after the command is refused.
-TYPED_TEST(TransferPortTest, BytesThatComeBeforeTheCommandNeverSpoilItsReply) {
-    using Unit = typename TestFixture::Unit;
-    const std::vector<TExchange> conversation = Unit::Conversation();
-    for (const TEarlyCase& c : Unit::EarlyCases()) {
-        SCOPED_TRACE(c.Name);
-        ptytest::TPty pty;
-        this->Ports.Link(12, pty.SlavePath());
-        AppState->ComPort = "COM12";
-        TEarlyBytes early(pty, c.Early, c.When);
-        TCommDeviceCalls calls;
-        calls.Write = [&early](int fd, const void* buffer, std::size_t size) {
-            return early.Write(fd, buffer, size);
-        };
-        auto dialog = std::make_unique<TypeParam>(nullptr);
-        dialog->myPort->SetDispatcherFactory(
-            [&early](TQelCustomComPort* owner) { return new TEarlyBytesDispatcher(owner, early); });
-        SetCommDeviceCalls(calls);
-        const bool opened = dialog->OpenPort();
-        SetCommDeviceCalls({});
-        ASSERT_TRUE(opened);
-        dialog->myPort->SetOnTrigger(TTriggerEvent());
-        TScopedPromptScript prompts({IDOK});
-        auto sent = [&](std::size_t count) {
-            std::string got;
-            PumpUntil([&] {
-                pollfd ready{pty.Master(), POLLIN, 0};
-                char byte;
-                while (got.size() < count && poll(&ready, 1, 0) == 1 && read(pty.Master(), &byte, 1) == 1)
-                    got += byte;
-                return got.size() >= count;
-            });
-            return got;
-        };
-        auto latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, c.Command);
-        dialog->btnOkClick(dialog->btnOk);
-        // The radio answers the commands before.
-        for (int k = 0; k + 1 < c.Command; ++k) {
-            const TExchange& exchange = conversation[std::size_t(k)];
-            ASSERT_EQ(sent(exchange.Command.size()).substr(0, 4), exchange.Command.substr(0, 4)) << k;
-            if (exchange.Command[0] == 'W') sent(8);
-            ASSERT_TRUE(ptytest::WriteAll(pty.Master(), exchange.Answer));
-        }
-        ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
-
-        // From here on only the test makes the port look at the device.
-        TQelBaseDispatcher& port = *dialog->myPort->GetDispatcher();
-        const HANDLE device = port.GetComHandle();
-        port.HoldDispatch(true);
-        ASSERT_TRUE(HoldCommInput(device, TRUE));
-        auto look = [&] {
-            ASSERT_TRUE(HoldCommInput(device, FALSE));
-            ASSERT_TRUE(HoldCommInput(device, TRUE));
-        };
-        ClockAdvanceMs(1);
-        const Int64 commandAt = ClockMonotonicMicros();
-        const TExchange& target = conversation[std::size_t(c.Command - 1)];
-        // The handshake's last letter is the eighth block it gives the port.
-        early.Arm(c.Command == 1 ? int(target.Command.size()) : 1);
-        latch->Open();
-        ASSERT_EQ(sent(target.Command.size()).substr(0, 4), target.Command.substr(0, 4));
-        if (target.Command[0] == 'W') sent(8);
-        // Held again before the next command.
-        latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, 1);
-        ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->OutputHandedMicros() >= commandAt; }));
-        ClockAdvanceMs(1);
-
-        for (std::size_t i = 0; i < c.Pieces.size(); ++i) {
-            if (i == 0 && c.AfterEmptyLook) {
-                look();
-                ClockAdvanceMs(1);
-            }
-            int waiting = 0;
-            ioctl(pty.Slave(), FIONREAD, &waiting);
-            ASSERT_TRUE(ptytest::WriteAll(pty.Master(), c.Pieces[i]));
-            ASSERT_TRUE(ptytest::AwaitTerminalInput(pty.Slave(), std::size_t(waiting) + c.Pieces[i].size()));
-            ClockAdvanceMs(1);
-            look();
-            // One pass of the dispatch thread: the receive handler takes what the port found.
-            port.HoldDispatch(false);
-            port.HoldDispatch(true);
-            ClockAdvanceMs(1);
-        }
-        ASSERT_TRUE(HoldCommInput(device, FALSE));
-        port.HoldDispatch(false);
-        ASSERT_TRUE(
-            this->PlayWaitsUntil(*dialog, [&] { return latch->Holding() || !prompts.Prompts().empty(); }));
-        if (c.Taken.empty()) {
-            EXPECT_FALSE(latch->Holding());
-            ASSERT_EQ(prompts.Prompts().size(), 1u);
-            EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
-        } else {
-            EXPECT_TRUE(latch->Holding());
-            EXPECT_TRUE(prompts.Prompts().empty());
-            EXPECT_EQ(radiotest::Hex(
-                          std::string(Unit::RxBuffer().begin(), Unit::RxBuffer().begin() + c.Taken.size())),
-                      radiotest::Hex(c.Taken));
-        }
-        EXPECT_TRUE(prompts.Errors().empty());
-        latch.reset();
-        dialog.reset();
-    }
 }
 
 class AnswerDueInTest : public radiotest::TRadioLinkTest {

@@ -1,7 +1,6 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,7 +13,6 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/ObjectText.h"
 #include "platform/runtime/Threads.h"
-#include "platform/winapi/Comm.h"
 #include "platform/winapi/WinCore.h"
 #include "serial/QeExcept.h"
 #include "serial/QePort.h"
@@ -331,69 +329,6 @@ TEST_F(QePortTest, StampsWhenBytesCameAndWhenTheDeviceWasGivenThem) {
     ASSERT_TRUE(WaitUntil([&] { return port->OutputHandedMicros() >= 0; }));
     EXPECT_EQ(port->OutputHandedMicros(), first + 50000);
     EXPECT_EQ(port->PendingOutputCount(), 0);
-}
-
-// A block whose answer is awaited: what the port received before it (in the device, or read into
-// the port) is discarded as the device is given the block, not before; bytes that come after that
-// are kept, with a plain block too. While the device holds the write, the time it was given the
-// bytes is known and the time it reported them written is not; afterwards both are.
-TEST_F(QePortTest, ACommandBlockDiscardsTheInputAsTheDeviceIsGivenIt) {
-    auto port = MakePort();
-    std::atomic<bool> watching{false};
-    std::atomic<Int64> givenWhileWriting{-2};
-    std::atomic<Int64> doneWhileWriting{-2};
-    TCommDeviceCalls calls;
-    calls.Write = [&](int fd, const void* buffer, std::size_t size) {
-        if (watching.exchange(false)) {
-            const TQelBaseDispatcher::THandOver handOver = port->GetDispatcher()->OutputHandOver();
-            givenWhileWriting = handOver.GivenAt;
-            doneWhileWriting = handOver.DoneAt;
-            // Bytes that come now, between the discard and the device's taking the block.
-            int waiting = 0;
-            ioctl(Pty.Slave(), FIONREAD, &waiting);
-            EXPECT_TRUE(serialtest::WriteAll(Pty.Master(), "new"));
-            EXPECT_TRUE(ptytest::AwaitTerminalInput(Pty.Slave(), std::size_t(waiting) + 3));
-            ClockAdvanceMs(5);
-        }
-        return long(write(fd, buffer, size));
-    };
-    SetCommDeviceCalls(calls);
-    port->SetOpen(true);
-    SetCommDeviceCalls({});
-    TManualClock manual;
-    TQelBaseDispatcher& dispatcher = *port->GetDispatcher();
-
-    for (const bool command : {true, false}) {
-        SCOPED_TRACE(command ? "a command block" : "a plain block");
-        // Bytes read into the port, and bytes still in the device (the port's threads held).
-        serialtest::WriteAll(Pty.Master(), "old");
-        ASSERT_TRUE(WaitUntil([&] { return dispatcher.InputCount() == 3; }));
-        dispatcher.HoldDispatch(true);
-        ASSERT_TRUE(HoldCommInput(dispatcher.GetComHandle(), TRUE));
-        serialtest::WriteAll(Pty.Master(), "OLD");
-        ASSERT_TRUE(ptytest::AwaitTerminalInput(Pty.Slave(), 3));
-        ClockAdvanceMs(10);
-        const Int64 writtenAt = ClockMonotonicMicros();
-        watching = true;
-        if (command)
-            port->WriteCommandBlock("?", 1);
-        else
-            port->WriteBlock("?", 1);
-        EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 1), "?");
-        ASSERT_TRUE(WaitUntil([&] { return port->OutputHandedMicros() >= writtenAt; }));
-        EXPECT_EQ(givenWhileWriting, writtenAt);
-        EXPECT_EQ(doneWhileWriting, -1);
-        EXPECT_EQ(dispatcher.OutputHandOver().GivenAt, writtenAt);
-        EXPECT_EQ(dispatcher.OutputHandOver().DoneAt, writtenAt + 5000);
-        ASSERT_TRUE(HoldCommInput(dispatcher.GetComHandle(), FALSE));
-        dispatcher.HoldDispatch(false);
-        const std::string expected = command ? "new" : "oldOLDnew";
-        ASSERT_TRUE(WaitUntil([&] { return dispatcher.InputCount() == Integer(expected.size()); }));
-        std::string got;
-        while (port->HasInputByte())
-            got += char(port->ReadByte());
-        EXPECT_EQ(got, expected);
-    }
 }
 
 // Bytes that come while the dispatch thread is busy with a notice are read into the ring later;
