@@ -137,18 +137,31 @@ void TRadioConversation::ReportPortError() {
 
 void TRadioConversation::SendHandshake() {
     TransferState = 1;
-    WriteHandshake(*myPort, [this] { ArmReply(1, 1); });
+    WriteHandshake(*myPort, [this] { ArmReply(1, 1, TReplyStart::Handshake); });
 }
 
-void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, bool clearInput) {
+void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TReplyStart start,
+                                  const Byte* echo, bool clearInput) {
     // What came while nothing was awaited (bytes trailing a reply, noise on the line) is not
     // this command's reply.
     if (clearInput) myPort->ClearInput();
+    // The writes given to the device so far: the command is the next one.
+    TQelBaseDispatcher* port = myPort->GetDispatcher();
+    const Int64 givenBefore = port ? port->OutputHandOver().Given : -1;
     std::lock_guard<std::mutex> guard(FReplyLock);
     FCommandAt = ClockMonotonicMicros();
     Reply.ExpectedCount = replyLength;
     Reply.ReplyTimedOut = false;
     RxCount = 0;
+    FReplyLength = replyLength;
+    FReplyStart = start;
+    FEcho = {};
+    if (echo) std::copy(echo, echo + 3, FEcho.begin());
+    FGivenBefore = givenBefore;
+    FReplyBegun = false;
+    FSkipLeft = 0;
+    FAroundHandOver = false;
+    FKeptCount = 0;
     FCommandBytes = commandBytes;
     ++FCommandNumber;
     // Published last: the receive handler takes bytes as a reply only from here on.
@@ -156,7 +169,8 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, boo
 }
 
 void TRadioConversation::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
-    ArmReply(replyLength, length);
+    const TReplyStart start = ReplyStartOf(bytes, length);
+    ArmReply(replyLength, length, start, start == TReplyStart::ReadEcho ? bytes + 1 : nullptr);
     try {
         myPort->WriteBlock(bytes, length);
     } catch (...) {
@@ -177,52 +191,105 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
     // trailing the last one) and is dropped; so is what came before the command was handed to the
     // device, however late it reaches this handler.
-    const bool taking = FAwaitingReply;
-    // When the last byte taken came from the device.
-    Int64 arrivedAt = -1;
     for (Word i = 0; i < data; ++i) {
         if (!port->InputWaiting()) break;
         const Int64 at = port->InputArrival(1);
+        const Int64 earliest = port->InputEarliestArrival(1);
         BYTE b = 0;
         if (port->TakeInputByte(b) < 0) break;
-        if (!taking || RxCount > 48 || CameBeforeCommand(*port, at)) continue;
+        if (!FAwaitingReply) continue;
+        const TCame came = WhenCame(*port, at, earliest);
+        if (came != TCame::After) FAroundHandOver = true;
+        if (came == TCame::Before || RxCount >= Integer(Reply.RxBuffer.size())) continue;
         Reply.RxBuffer[std::size_t(RxCount)] = b;
-        --Reply.ExpectedCount;
+        FCameAfter[std::size_t(RxCount)] = came == TCame::After;
         ++RxCount;
-        arrivedAt = at;
+        FindReplyStart();
+        Reply.ExpectedCount = FReplyLength - RxCount;
+        if (FReplyBegun && RxCount >= FReplyLength) ReplyComplete(at);
     }
-    if (!taking || Reply.ExpectedCount > 0) return;
-    const Integer received = RxCount;
+}
+
+void TRadioConversation::ReplyComplete(Int64 at) {
     RxCount = 0;
-    // The handshake is answered when the first or the second byte is 0x06; anything else is not
-    // its answer, and the bytes that follow are looked at again, until the time runs out.
-    if (TransferState == 1 && Reply.RxBuffer[0] != Ack && !(received >= 2 && Reply.RxBuffer[1] == Ack))
-        return;
     // The pause before the next command runs from the moment the reply's last byte came.
-    FReplyAt = ReplyArrivedAt(arrivedAt);
+    FReplyAt = ReplyArrivedAt(at);
     FAwaitingReply = false;
     FReplied->Set();
 }
 
-bool TRadioConversation::CameBeforeCommand(TQelBaseDispatcher& port, Int64 at) const {
+TRadioConversation::TCame TRadioConversation::WhenCame(TQelBaseDispatcher& port, Int64 at, Int64 earliest) const {
     // The port stamps on the one monotonic clock: a byte once it has it in hand (it came no
-    // later), a hand-over before it gives the bytes to the device (which cannot have had them
-    // earlier); the command's hand-over comes after it was written (FCommandAt). Stamped before
-    // that, the byte came before the command.
-    if (at >= 0 && at < FCommandAt) return true;
-    // What the port tells of its output is looked at with the byte in hand, and only moves on
-    // while a reply is awaited (nothing else is written meanwhile).
-    const Int64 handedAt = port.OutputHandedAt();
-    // Bytes still in the port: those not yet given to the device (the command's last among them)
-    // were not with it when the byte came. Those being written may have reached the radio: the
-    // moment of their hand-over is not known yet, and the byte may be the reply.
-    if (handedAt < 0) return port.OutputGivenSignal() != nullptr;
-    // The last hand-over was of what went before the command: its bytes are not with the port yet.
-    if (handedAt < FCommandAt) return true;
-    // Stamped before the hand-over: in hand before the device had the command's last byte. One
-    // stamped at the same moment may have come on either side of it (a tick of the clock holds
-    // both; the manual clock of tests, a whole exchange): it may be the reply, and is taken.
-    return at >= 0 && at < handedAt;
+    // later), with the moment of its device's look before that found none (it came no earlier).
+    // The command was written after FCommandAt: a byte in hand before came before it.
+    if (at >= 0 && at < FCommandAt) return TCame::Before;
+    // What the port tells of its output is looked at with the byte in hand.
+    const TQelBaseDispatcher::THandOver handOver = port.OutputHandOver();
+    // The command's bytes are not with the device yet: the byte came before it had them.
+    if (handOver.Waiting || (FGivenBefore >= 0 && handOver.Given <= FGivenBefore)) return TCame::Before;
+    // The device is taking the command: a byte in hand before the port gave it came before.
+    if (handOver.BeganAt < 0) return at >= 0 && at < handOver.GivenAt ? TCame::Before : TCame::Either;
+    // In hand before the device began to take the command. One stamped at the same moment may
+    // have come on either side (a tick of the clock holds both; the manual clock of tests, a
+    // whole exchange).
+    if (at >= 0 && at < handOver.BeganAt) return TCame::Before;
+    // Found by a look after the one the device made once it had the command: after it.
+    if (earliest < 0 || earliest >= handOver.DoneAt) return TCame::After;
+    return TCame::Either;
+}
+
+void TRadioConversation::FindReplyStart() {
+    auto dropFirst = [this] {
+        std::copy(Reply.RxBuffer.begin() + 1, Reply.RxBuffer.begin() + RxCount, Reply.RxBuffer.begin());
+        std::copy(FCameAfter.begin() + 1, FCameAfter.begin() + RxCount, FCameAfter.begin());
+        --RxCount;
+    };
+    while (!FReplyBegun && RxCount > 0) {
+        // The rest of a reply to another block: passed over, whenever its bytes came.
+        if (FSkipLeft > 0) {
+            --FSkipLeft;
+            dropFirst();
+            continue;
+        }
+        // A byte that surely came after the command, with nothing around its hand-over, begins
+        // the reply. The handshake's answer is the 0x06, whatever came before it.
+        if (FCameAfter[0] && !FAroundHandOver && FReplyStart != TReplyStart::Handshake) {
+            FReplyBegun = true;
+            return;
+        }
+        const TStartLook look = LookAtReplyStart(FReplyStart, FEcho.data(), Reply.RxBuffer.data(), RxCount);
+        if (look.Verdict == TStartLook::Begins) {
+            FReplyBegun = true;
+            return;
+        }
+        if (look.Verdict == TStartLook::NotYet) return;
+        if (look.Skip > 1) {
+            FSkipLeft = look.Skip;
+            continue;
+        }
+        // Not the beginning; perhaps the radio's answer all the same (nothing else may come).
+        if (FReplyStart != TReplyStart::Handshake && FKeptCount < Integer(FKeptAside.size()))
+            FKeptAside[std::size_t(FKeptCount++)] = Reply.RxBuffer[0];
+        dropFirst();
+    }
+}
+
+bool TRadioConversation::TakeKeptAside() {
+    std::lock_guard<std::mutex> guard(FReplyLock);
+    if (!FAwaitingReply || FReplyBegun || FKeptCount == 0) return false;
+    // What was passed over goes in front of what is held after it, as it came.
+    const Integer room = Integer(Reply.RxBuffer.size());
+    const Integer kept = std::min(FKeptCount, room);
+    const Integer held = std::min(RxCount, room - kept);
+    std::copy_backward(Reply.RxBuffer.begin(), Reply.RxBuffer.begin() + held, Reply.RxBuffer.begin() + kept + held);
+    std::copy(FKeptAside.begin(), FKeptAside.begin() + kept, Reply.RxBuffer.begin());
+    RxCount = kept + held;
+    FKeptCount = 0;
+    FReplyBegun = true;
+    Reply.ExpectedCount = FReplyLength - RxCount;
+    if (RxCount < FReplyLength) return false;
+    ReplyComplete(-1);
+    return true;
 }
 
 void TRadioConversation::WaitForReply(Int64 lookAt) {
@@ -366,13 +433,13 @@ bool TRadioWorker::Greet() {
         if (GetTerminated()) return false;
         try {
             // What came after the handshake's answer is not the identification.
-            link.ArmReply(8, 1);
+            link.ArmReply(8, 1, TReplyStart::Identification);
             const Byte stx = Stx;
             link.myPort->WriteBlock(&stx, 1);
         } catch (...) {
             // A device gone fails the request; the identification is awaited all the same, and
             // the wait below reports what does not come.
-            if (!link.FAwaitingReply) link.ArmReply(8, 1, false);
+            if (!link.FAwaitingReply) link.ArmReply(8, 1, TReplyStart::Identification, nullptr, false);
         }
     }
     RadioWorkerStep(TRadioWorkerStep::Written);
@@ -415,6 +482,9 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
             lookAt = ClockMonotonicMicros() + due;
             continue;
         }
+        // Bytes passed over as no beginning of the reply, and nothing else came: they were the
+        // radio's answer.
+        if (link.TakeKeptAside()) break;
         {
             std::lock_guard<std::mutex> guard(link.FReplyLock);
             // Complete meanwhile: taken.

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/RadioSend.h"
 #include "app/WriteRead.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
@@ -73,6 +74,19 @@ public:
     // once the reply is complete; drops what comes while nothing is awaited. Called on the
     // port's dispatch thread while an attempt runs, and by the dialog's OnTrigger handler
     // otherwise.
+    //
+    // Each byte came within a span the port knows: after its device's last look that found none
+    // (its earliest moment) and no later than the look that found it. A byte in hand before the
+    // device began to take the command came before it, and is dropped. One whose earliest moment
+    // is the device's look after the command's last byte, or later, came after it: where nothing
+    // came around the hand-over it begins the reply, whatever it holds (the worker's checks judge
+    // it). Between the two the time cannot tell, and the content does (LookAtReplyStart): bytes
+    // are passed over until what the reply begins with is found, and so are the bytes after the
+    // hand-over of a command around whose hand-over other bytes came (they may go on from those).
+    // A whole reply to another block passed over is dropped; other bytes passed over are kept
+    // aside: should nothing else begin the reply in its time, they are the reply (an answer of
+    // the radio's that nothing tells from noise, a wrong acknowledgement, an unknown model). The
+    // handshake's answer is looked for by its content among all bytes.
     void TakeReply(Word msg, Word data);
 
     // The worker's wait for an answer in progress, for tests that play the time a silent radio
@@ -150,14 +164,25 @@ private:
     friend class TRadioWorker;
     // The port's notice on its dispatch thread.
     void LineNotice(UINT msg, WPARAM wParam, LPARAM lParam);
-    // From the worker: the reply state set up for a reply of replyLength bytes (what came before
-    // is discarded when clearInput), so that TakeReply collects what comes from now on.
-    void ArmReply(Integer replyLength, Integer commandBytes, bool clearInput = true);
+    // From the worker: the reply state set up for a reply of replyLength bytes that begins as
+    // `start` says (echo: a read's address and length), so that TakeReply collects what comes
+    // from now on; what came before is discarded when clearInput.
+    void ArmReply(Integer replyLength, Integer commandBytes, TReplyStart start, const Byte* echo = nullptr,
+                  bool clearInput = true);
     // From the worker: ArmReply, then the command written.
     void BeginReply(const Byte* bytes, Integer length, Integer replyLength);
-    // In TakeReply, for a byte just taken that came from the device at `at`: true when it surely
-    // came before the worker's last command was handed to the device (it is then no reply to it).
-    bool CameBeforeCommand(TQelBaseDispatcher& port, Int64 at) const;
+    // In TakeReply, for a byte just taken that came from the device no later than `at` and no
+    // earlier than `earliest`: whether it came before the device had the worker's last command,
+    // after it, or either (the time cannot tell).
+    enum class TCame { Before, After, Either };
+    TCame WhenCame(TQelBaseDispatcher& port, Int64 at, Int64 earliest) const;
+    // In TakeReply: passes over the bytes in front of the reply's beginning (under the reply lock).
+    void FindReplyStart();
+    // From the worker, when the reply's time ran out with no reply begun: the bytes kept aside
+    // (and what followed them) become the reply. True when that completes it.
+    bool TakeKeptAside();
+    // A reply complete with the byte that came no later than `at` (under the reply lock).
+    void ReplyComplete(Int64 at);
     // From the worker: waits until the awaited reply came, the worker was released, or the
     // monotonic clock reads lookAt.
     void WaitForReply(Int64 lookAt);
@@ -182,6 +207,21 @@ private:
     std::atomic<bool> FAwaitingReply{false};
     // The commands that awaited an answer so far.
     std::atomic<Integer> FCommandNumber{0};
+    // The reply awaited (under the reply lock): its length, what it begins with, and a read's
+    // echo; the writes the port had given the device before its command; whether its beginning
+    // was found, and how many bytes of a reply to another block are still to be passed over;
+    // whether bytes came around the command's hand-over (dropped as come before it, or undecided);
+    // for each byte held, whether it surely came after the command; the bytes kept aside.
+    Integer FReplyLength = 0;
+    TReplyStart FReplyStart = TReplyStart::AnyByte;
+    std::array<Byte, 3> FEcho{};
+    Int64 FGivenBefore = -1;
+    bool FReplyBegun = false;
+    Integer FSkipLeft = 0;
+    bool FAroundHandOver = false;
+    std::array<bool, 64> FCameAfter{};
+    std::array<Byte, 64> FKeptAside{};
+    Integer FKeptCount = 0;
     // The length of the worker's last command: the radio has it once the line has carried it.
     std::atomic<Integer> FCommandBytes{1};
     // When the byte that completed the last reply came from the device (the monotonic clock's

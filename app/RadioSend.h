@@ -66,6 +66,69 @@ inline void WriteHandshake(TQelComPort& port, const std::function<void()>& befor
     }
 }
 
+// What a reply begins with, by which it is told from bytes in front of it (noise on the line, a
+// late answer to the command before) where the time they came cannot tell.
+enum class TReplyStart {
+    // 0x06: the handshake's answer, whatever came before it (the handshake has no other answer).
+    Handshake,
+    // 0x06: the answer to an acknowledgement.
+    Ack,
+    // A byte of the radio's own (the answer to a write; radios differ): nothing in it tells it
+    // from noise.
+    AnyByte,
+    // A byte of the radio's own, then the model code of a model the program knows.
+    Identification,
+    // A byte of the radio's own, then the address and the length the read asked for.
+    ReadEcho
+};
+
+// The beginning of the reply to a block command or an acknowledgement, by its first byte: a read
+// ('R') is answered with its echo, an acknowledgement (0x06) with 0x06, a write with any byte.
+inline TReplyStart ReplyStartOf(const Byte* command, Integer length) {
+    if (length >= 4 && command[0] == 'R') return TReplyStart::ReadEcho;
+    if (length == 1 && command[0] == 0x06) return TReplyStart::Ack;
+    return TReplyStart::AnyByte;
+}
+
+// What the bytes held in front of a reply's place show: they begin it (Begins), their first
+// `Skip` bytes surely do not (NotIt: one byte, or a whole well-formed reply to another block,
+// whose data are not looked into for a beginning), or more bytes must come to tell (NotYet).
+struct TStartLook {
+    enum TVerdict { Begins, NotIt, NotYet } Verdict = NotYet;
+    Integer Skip = 0;
+};
+
+// Looks at `count` bytes as the beginning of a reply of the kind `start`; `echo` is a read
+// command's address and length (3 bytes; ReadEcho only).
+inline TStartLook LookAtReplyStart(TReplyStart start, const Byte* echo, const Byte* bytes, Integer count) {
+    constexpr Byte Ack = 0x06;
+    constexpr Integer ReadReplyBytes = 12;
+    if (count <= 0) return {TStartLook::NotYet, 0};
+    switch (start) {
+    case TReplyStart::Handshake:
+    case TReplyStart::Ack:
+        return bytes[0] == Ack ? TStartLook{TStartLook::Begins, 0} : TStartLook{TStartLook::NotIt, 1};
+    case TReplyStart::AnyByte:
+        return {TStartLook::Begins, 0};
+    case TReplyStart::Identification: {
+        if (count < 5) return {TStartLook::NotYet, 0};
+        const String code(reinterpret_cast<const char*>(bytes) + 1, 4);
+        return ModelList && ModelList->FindModelByCode(code) ? TStartLook{TStartLook::Begins, 0}
+                                                             : TStartLook{TStartLook::NotIt, 1};
+    }
+    case TReplyStart::ReadEcho: {
+        // Until the echo is whole, a beginning that differs may still be another block's reply.
+        if (count < 4) return {TStartLook::NotYet, 0};
+        if (std::equal(echo, echo + 3, bytes + 1)) return {TStartLook::Begins, 0};
+        // A reply to another block (an address of a block of 8, the length 8) is passed over
+        // whole: its data may hold what looks like this reply's beginning.
+        const bool anotherBlock = (bytes[2] & 7) == 0 && bytes[3] == 8;
+        return {TStartLook::NotIt, anotherBlock ? ReadReplyBytes : 1};
+    }
+    }
+    return {TStartLook::NotIt, 1};
+}
+
 // For a wait of `limitMs` for the radio's answer, when it looks with `missing` bytes of
 // the answer not yet taken in: how long it must still wait before it may give up (microseconds),
 // 0 when it gives up now. The time runs from the moment the radio has the command: the device took

@@ -17,6 +17,10 @@
 // (BM_ThreadWakeUp): a virtual machine whose processors sit idle now and then wakes one
 // milliseconds late, and a transfer wakes threads about a thousand times.
 //
+// With KOV_RADIO_BENCH_FAULTS set to faults as radio-sim's --fault takes them, separated by ';'
+// (say "noise" or "noise,delay=4.5,jitter=0.5"), both radios misbehave so: to try the program's
+// transfers against them.
+//
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
 // that fails names the prompts the program showed and, against the radio in the process, the
@@ -80,6 +84,19 @@ constexpr double WriteFloorMs =
 
 extern "C" char** environ;
 
+// The faults of KOV_RADIO_BENCH_FAULTS, each as radio-sim's --fault takes it.
+std::vector<std::string> BenchFaults() {
+    std::vector<std::string> faults;
+    const char* given = std::getenv("KOV_RADIO_BENCH_FAULTS");
+    std::string text = given ? given : "";
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        if (end > start) faults.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return faults;
+}
+
 // The data model, an application, a port directory of its own and the paced radio on it: the
 // simulated radio in the process, or the radio-sim program.
 class TBench {
@@ -118,6 +135,8 @@ public:
         Line.WithCore([](TRadioCore& core) {
             core.SetPacing(true);
             core.SetFreeBytes({-1, -1, "", 1});
+            for (const std::string& fault : BenchFaults())
+                core.AddFault(ParseRadioFault(fault));
         });
         if (log) FLogFile = std::fopen(log, "w");
         Line.Start();
@@ -205,11 +224,16 @@ private:
     // the radio.
     void StartProgram(const std::string& log) {
         const char* path = std::getenv("KOV_RADIO_SIM");
-        std::string nice = "nice", priority = "-n", raised = "-10", program = path, pace = "--pace",
-                    logOption = "--log", logPath = log;
-        char* argv[] = {nice.data(),    priority.data(),  raised.data(),  program.data(),
-                        pace.data(),    logOption.data(), logPath.data(), nullptr};
-        if (posix_spawnp(&FProgram, "nice", nullptr, nullptr, argv, environ) != 0) {
+        std::vector<std::string> args = {"nice", "-n", "-10", path, "--pace", "--log", log};
+        for (const std::string& fault : BenchFaults()) {
+            args.push_back("--fault");
+            args.push_back(fault);
+        }
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&FProgram, "nice", nullptr, nullptr, argv.data(), environ) != 0) {
             FProgram = 0;
             StartFailure = std::string("cannot start ") + path;
             return;

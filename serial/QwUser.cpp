@@ -162,6 +162,8 @@ Integer TQelBaseDispatcher::OpenPort(const String& deviceName, Integer baud, Wor
         FOutFull = false;
         FOutInFlight = 0;
         FOutHandedAt = -1;
+        FOutGiven = 0;
+        FOutGivenAt = FOutBeganAt = FOutDoneAt = FOutDeviceWritesBefore = -1;
         FOutputSent = false;
         FWriteOverlapped = OVERLAPPED();
         FWriteOverlapped.hEvent = FWriteDone;
@@ -581,6 +583,31 @@ Integer TQelBaseDispatcher::OutputInFlight() {
 Int64 TQelBaseDispatcher::OutputHandedAt() {
     TLock out(FOutputLock);
     return OutputCountLocked() > 0 ? -1 : FOutHandedAt;
+}
+
+TQelBaseDispatcher::THandOver TQelBaseDispatcher::OutputHandOver() {
+    TLock out(FOutputLock);
+    THandOver handOver;
+    handOver.Given = FOutGiven;
+    if (OutputCountLocked() > FOutInFlight) {
+        handOver.Waiting = true;
+        return handOver;
+    }
+    handOver.GivenAt = FOutGivenAt;
+    if (FOutInFlight == 0) {
+        handOver.BeganAt = FOutBeganAt;
+        handOver.DoneAt = FOutDoneAt;
+        return handOver;
+    }
+    // Given and not yet reported done: the device tells whether it has taken the write whole
+    // (the output thread may not have got back to the ring yet).
+    Int64 began = -1, looked = -1, writes = -1;
+    if (FOpen && GetCommWriteTimes(FComHandle, &began, &looked, &writes) && FOutDeviceWritesBefore >= 0 &&
+        writes > FOutDeviceWritesBefore) {
+        handOver.BeganAt = began;
+        handOver.DoneAt = looked;
+    }
+    return handOver;
 }
 
 std::shared_ptr<TKernelObject> TQelBaseDispatcher::OutputGivenSignal() {
@@ -1087,7 +1114,20 @@ void TQelBaseDispatcher::DrainOutput() {
         FOutTail = (FOutTail + count) % FOutSize;
         if (count > 0) {
             FOutFull = false;
-            if (failure == ERROR_SUCCESS) FOutHandedAt = givenAt;
+            if (failure == ERROR_SUCCESS) {
+                FOutHandedAt = givenAt;
+                // When the device began to take the write and looked once it had it; where it
+                // cannot tell, the moments around the write.
+                Int64 began = -1, looked = -1, writes = -1;
+                if (GetCommWriteTimes(FComHandle, &began, &looked, &writes) && FOutDeviceWritesBefore >= 0 &&
+                    writes > FOutDeviceWritesBefore) {
+                    FOutBeganAt = began;
+                    FOutDoneAt = looked;
+                } else {
+                    FOutBeganAt = givenAt;
+                    FOutDoneAt = ClockMonotonicMicros();
+                }
+            }
         }
         if (FOutTail == FOutHead && !FOutFull) FOutTail = FOutHead = 0;
     };
@@ -1110,6 +1150,11 @@ void TQelBaseDispatcher::DrainOutput() {
             generation = FOutGeneration;
             FOutInFlight = count;
             givenAt = ClockMonotonicMicros();
+            ++FOutGiven;
+            FOutGivenAt = givenAt;
+            FOutBeganAt = FOutDoneAt = -1;
+            if (!GetCommWriteTimes(FComHandle, nullptr, nullptr, &FOutDeviceWritesBefore))
+                FOutDeviceWritesBefore = -1;
             SetEvent(FOutputGiven);
             // The device copies the bytes at once, so the ring may change as soon as this returns.
             done = WriteFile(FComHandle, &FOutBuffer[std::size_t(FOutTail)], DWORD(count), &written,

@@ -241,6 +241,22 @@ public:
     // clock), provided the ring holds nothing it has not taken; -1 while some bytes wait, or when
     // none were ever sent.
     Int64 OutputHandedAt();
+    // The output's hand-over to the device, to judge a byte by when it came. Waiting: bytes of the
+    // ring are not given to the device yet. Given counts the writes the ring has given the device
+    // since the port opened; of the last one, GivenAt is when the ring gave it (the runtime's
+    // monotonic clock), BeganAt when the device began to take it, after it took in what had come
+    // before (a byte in hand before that came before the write), and DoneAt when the device's look
+    // after its last byte began (a byte whose earliest moment is that or later came after the
+    // write). BeganAt and DoneAt are -1 while the write is under way, and for a port whose device
+    // cannot tell them they are GivenAt and the moment the write was reported done.
+    struct THandOver {
+        bool Waiting = false;
+        Int64 Given = 0;
+        Int64 GivenAt = -1;
+        Int64 BeganAt = -1;
+        Int64 DoneAt = -1;
+    };
+    THandOver OutputHandOver();
     // What to wait on until the output thread has given every byte of the ring to the device (a
     // write of them may still be under way): signalled once it has, and when the output is
     // discarded or the port closes; null when it already has.
@@ -427,6 +443,13 @@ protected:
     Integer FOutInFlight = 0;
     // When the bytes the device last took from the ring were given to it; -1 for never.
     Int64 FOutHandedAt = -1;
+    // The hand-over of the last write (OutputHandOver), and the writes the device had taken whole
+    // before it.
+    Int64 FOutGiven = 0;
+    Int64 FOutGivenAt = -1;
+    Int64 FOutBeganAt = -1;
+    Int64 FOutDoneAt = -1;
+    Int64 FOutDeviceWritesBefore = -1;
     OVERLAPPED FWriteOverlapped;
 
     // Device status.

@@ -78,6 +78,9 @@ struct TWriteRequest : TRequest {
     std::vector<char> Data;
     std::size_t Sent = 0;
     Int64 Deadline = -1;
+    // When its first byte was given to the device, after a look that took in what the device had
+    // received before (-1 until then).
+    Int64 BeganAt = -1;
 };
 
 struct TWaitRequest : TRequest {
@@ -191,6 +194,7 @@ public:
     BOOL Escape(DWORD function);
     BOOL ModemStatus(DWORD* status);
     BOOL ReadArrival(Int64* arrivalMicros, Int64* earliestMicros);
+    BOOL WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count);
     BOOL Hold(bool held);
 
 private:
@@ -259,6 +263,11 @@ private:
     Int64 FLastLook = -1;
     // Until when an answer to the bytes last written may come (-1 before the first write).
     Int64 FAnswerWindowEnd = -1;
+    // The writes handed to the device whole since the port opened, and of the last one: when its
+    // first byte was given to the device, and when the look that followed its last byte began.
+    Int64 FWritesDone = 0;
+    Int64 FLastWriteBegan = -1;
+    Int64 FLastWriteLooked = -1;
     // Tests: the I/O thread is asked to stop before its next wait; it has stopped (after the
     // release of that number); releases so far.
     bool FHoldRequested = false;
@@ -573,7 +582,15 @@ void TCommPort::Written(const TWriteRequest& request) {
         1 + FDcb.ByteSize + (FDcb.Parity != NOPARITY ? 1 : 0) + (FDcb.StopBits != ONESTOPBIT ? 2 : 1);
     const Int64 lineMicros =
         FDcb.BaudRate > 0 ? Int64(request.Data.size()) * bits * 1000000 / FDcb.BaudRate : 0;
+    // A look at the device once it has the last byte: bytes found by a later look came after
+    // the write (their earliest moment is this look or later). What this look finds came while
+    // the bytes were being given, on either side of them.
+    const Int64 looked = Now();
+    PullInput(looked);
     FAnswerWindowEnd = Now() + lineMicros + AnswerWindowMicros;
+    FLastWriteBegan = request.BeganAt >= 0 ? request.BeganAt : looked;
+    FLastWriteLooked = looked;
+    ++FWritesDone;
 }
 
 void TCommPort::HangUp() {
@@ -584,6 +601,12 @@ void TCommPort::HangUp() {
 
 // 0, or the error that ends the write.
 DWORD TCommPort::PushOutput(TWriteRequest& request) {
+    if (request.BeganAt < 0 && request.Sent < request.Data.size()) {
+        // What the device received before the write is taken in first: it is stamped before the
+        // write began.
+        PullInput(Now());
+        request.BeganAt = Now();
+    }
     while (request.Sent < request.Data.size()) {
         const ssize_t put =
             FCalls.Write(FFd, request.Data.data() + request.Sent, request.Data.size() - request.Sent);
@@ -960,6 +983,15 @@ BOOL TCommPort::ReadArrival(Int64* arrivalMicros, Int64* earliestMicros) {
     return TRUE;
 }
 
+BOOL TCommPort::WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FClosed) return Fail(ERROR_INVALID_HANDLE);
+    if (beganMicros != nullptr) *beganMicros = FLastWriteBegan;
+    if (lookedMicros != nullptr) *lookedMicros = FLastWriteLooked;
+    if (count != nullptr) *count = FWritesDone;
+    return TRUE;
+}
+
 BOOL TCommPort::Hold(bool held) {
     std::unique_lock<std::mutex> lock(FLock);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
@@ -1162,6 +1194,11 @@ BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros, Int64* earliestMicros
     auto port = FindPort(file);
     if (!port) return Fail(ERROR_INVALID_HANDLE);
     return arrivalMicros ? port->ReadArrival(arrivalMicros, earliestMicros) : Fail(ERROR_INVALID_PARAMETER);
+}
+
+BOOL GetCommWriteTimes(HANDLE file, Int64* beganMicros, Int64* lookedMicros, Int64* count) {
+    auto port = FindPort(file);
+    return port ? port->WriteTimes(beganMicros, lookedMicros, count) : Fail(ERROR_INVALID_HANDLE);
 }
 
 void SetCommDeviceCalls(const TCommDeviceCalls& calls) {

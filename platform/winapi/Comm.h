@@ -228,6 +228,13 @@ BOOL GetCommModemStatus(HANDLE file, DWORD* modemStat);
 // meanwhile only widens the span. ClearCommError looks at the device too: its cbInQue counts
 // what the device has received.
 BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros, Int64* earliestMicros = nullptr);
+// Of the last write the device took whole (the monotonic clock's microseconds, -1 before any):
+// when its first byte was given to the device, and when the look at the device that followed its
+// last byte began; and how many writes the device has taken whole since the port opened. Before
+// its first byte the port takes in what the device received (stamped before the write began);
+// after its last byte it looks again, so that bytes found later came after the write. Bytes that
+// look finds came while the write was being given, on either side of its bytes.
+BOOL GetCommWriteTimes(HANDLE file, Int64* beganMicros, Int64* lookedMicros, Int64* count);
 // For tests: TRUE stops the port's I/O thread before its next wait, as if it got no processor
 // time (it returns once the thread has stopped); FALSE lets it go on.
 BOOL HoldCommInput(HANDLE file, BOOL held);

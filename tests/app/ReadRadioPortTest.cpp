@@ -555,6 +555,178 @@ TEST_F(ReadPortTest, BytesThatCameBeforeTheCommandWasHandedOverAreNoReplyToIt) {
     EXPECT_TRUE(prompts.Prompts().empty());
 }
 
+// The device seam's writes, with bytes the radio's line brings around the write of the chosen
+// command (the first time it is written once armed): before the device has it, or just after
+// (as when the thread that wrote it gets no processor for a moment). Each piece is in the
+// terminal before the write goes on, so the port's look right after the write finds it.
+class TAroundTheWrite {
+public:
+    TAroundTheWrite(const ptytest::TPty& pty, std::string command) : FPty(pty), FCommand(std::move(command)) {
+        TCommDeviceCalls calls;
+        calls.Write = [this](int fd, const void* buffer, std::size_t size) -> long {
+            const bool watched = FArmed.load() && std::string(static_cast<const char*>(buffer), size) == FCommand &&
+                                 !FSeen.exchange(true);
+            // The device's write takes its time (50 us on each side of its bytes here).
+            if (watched) {
+                ClockAdvanceMicros(50);
+                Bring(FDuring);
+            }
+            const long put = ::write(fd, buffer, size);
+            if (watched) {
+                ClockAdvanceMicros(50);
+                Bring(FJustAfter);
+            }
+            return put;
+        };
+        SetCommDeviceCalls(calls);
+    }
+    ~TAroundTheWrite() { SetCommDeviceCalls({}); }
+    TAroundTheWrite(const TAroundTheWrite&) = delete;
+    TAroundTheWrite& operator=(const TAroundTheWrite&) = delete;
+    // From now on the command's write brings `during` before the device has it, and `justAfter`
+    // once it has.
+    void Arm(std::string during, std::string justAfter) {
+        FDuring = std::move(during);
+        FJustAfter = std::move(justAfter);
+        FArmed = true;
+    }
+    bool Seen() const { return FSeen; }
+
+private:
+    void Bring(const std::string& bytes) {
+        if (bytes.empty()) return;
+        int waiting = 0;
+        ioctl(FPty.Slave(), FIONREAD, &waiting);
+        ptytest::WriteAll(FPty.Master(), bytes);
+        ptytest::AwaitTerminalInput(FPty.Slave(), std::size_t(waiting) + bytes.size());
+    }
+
+    const ptytest::TPty& FPty;
+    const std::string FCommand;
+    std::string FDuring, FJustAfter;
+    std::atomic<bool> FArmed{false};
+    std::atomic<bool> FSeen{false};
+};
+
+// Bytes that come around the moment the first read command goes to the device: noise 0.3 ms
+// before it, which the port's threads have not taken in when the device gets the command; noise
+// while the device takes it; a late reply to another block; the reply split around the hand-over.
+// Wherever the time cannot tell them from the reply, their content does: the read takes the
+// radio's reply, which comes after the command or begins just after its write.
+TEST_F(ReadPortTest, BytesAroundACommandsHandOverDoNotSpoilItsReply) {
+    const std::string command("R\0\0\x08", 4);
+    const std::string reply = "W" + command.substr(1) + std::string("\x50\x12\x01\x45\x07\x00\x00\x46", 8);
+    const std::string otherBlock = std::string("W\x00\x08\x08", 4) + std::string(8, '\x11');
+    struct Case {
+        const char* Name;
+        std::string Before, During, JustAfter, Later;
+    };
+    for (const Case& c : {Case{"noise before", "\xA5\x5A\x00", "", "", reply},
+                          Case{"a stray byte before", "\x15", "", "", reply},
+                          Case{"noise during the write", "", "\xA5\x5A\x00", "", reply},
+                          Case{"noise on both sides", "\xA5", "\x5A\x00", "", reply},
+                          Case{"a late reply to another block", "", otherBlock, "", reply},
+                          Case{"its beginning before, its rest after", otherBlock.substr(0, 3), otherBlock.substr(3),
+                               "", reply},
+                          Case{"noise, then the reply split around the hand-over", "", "\xA5\x5A\x00",
+                               reply.substr(0, 5), reply.substr(5)},
+                          Case{"the reply split around the hand-over", "", "", reply.substr(0, 2), reply.substr(2)}}) {
+        SCOPED_TRACE(c.Name);
+        ptytest::TPty pty;
+        TAroundTheWrite around(pty, command);
+        Ports.Link(12, pty.SlavePath());
+        AppState->ComPort = "COM12";
+        auto dialog = std::make_unique<TfReadRadio>(nullptr);
+        HANDLE device = nullptr;
+        dialog->myPort->SetDispatcherFactory([&](TQelCustomComPort* owner) {
+            return new TBlockWatchingDispatcher(owner, command, [&](TQelBaseDispatcher&) {
+                if (c.Before.empty()) return;
+                // The port's I/O thread gets no processor from here until the command is written.
+                ASSERT_TRUE(HoldCommInput(device, TRUE));
+                ASSERT_TRUE(ptytest::WriteAll(pty.Master(), c.Before));
+                ASSERT_TRUE(ptytest::AwaitTerminalInput(pty.Slave(), c.Before.size()));
+                ClockAdvanceMicros(300);
+            });
+        });
+        ASSERT_TRUE(dialog->OpenPort());
+        device = dialog->myPort->GetDispatcher()->GetComHandle();
+        dialog->myPort->SetOnTrigger(TTriggerEvent());
+        TScopedPromptScript prompts;
+        auto latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, 4);
+        dialog->btnOkClick(dialog->btnOk);
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 8).size(), 8u);
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "\x06"));
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x02");
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "P2475S01"));
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "\x06"));
+        ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
+        around.Arm(c.During, c.JustAfter);
+        latch->Open();
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 4), command);
+        ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->OutputHandedMicros() >= 0 && around.Seen(); }));
+        if (!c.Before.empty()) {
+            ASSERT_TRUE(HoldCommInput(device, FALSE));
+        }
+        // Held again before its next command, once the reply was taken.
+        latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, 1);
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), c.Later));
+        ASSERT_TRUE(PumpUntil([&] { return latch->Holding() || !prompts.Prompts().empty(); }));
+        EXPECT_EQ(radiotest::Hex(std::string(ReadRadio::RxBuffer.begin(), ReadRadio::RxBuffer.begin() + 12)),
+                  radiotest::Hex(reply));
+        EXPECT_TRUE(prompts.Prompts().empty());
+        latch->Open();
+        dialog.reset();
+    }
+}
+
+// An answer that comes while the device takes the command, with nothing after it, is the
+// radio's, whatever it holds: a wrong acknowledgement, an unknown model. It is passed over at
+// first (noise looks the same), and taken once the answer's time has run out, for the read to
+// report it as such.
+TEST_F(ReadPortTest, AnAnswerThatTheTimeCannotPlaceIsTakenWhenNothingElseComes) {
+    struct Case {
+        const char* Name;
+        std::string Command;
+        int Step;
+        std::string Answer;
+        String Prompt;
+    };
+    for (const Case& c : {Case{"a wrong acknowledgement", "\x06", 3, "\x15", PromptTexts->ComError},
+                          Case{"an unknown model", "\x02", 2, "P2999S01", PromptTexts->ModError}}) {
+        SCOPED_TRACE(c.Name);
+        ptytest::TPty pty;
+        TAroundTheWrite around(pty, c.Command);
+        Ports.Link(12, pty.SlavePath());
+        AppState->ComPort = "COM12";
+        auto dialog = std::make_unique<TfReadRadio>(nullptr);
+        ASSERT_TRUE(dialog->OpenPort());
+        dialog->myPort->SetOnTrigger(TTriggerEvent());
+        radiotest::TAnsweringPrompts prompts;
+        radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, c.Step);
+        dialog->btnOkClick(dialog->btnOk);
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 8).size(), 8u);
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "\x06"));
+        if (c.Step == 3) {
+            ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x02");
+            ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "P2475S01"));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
+        around.Arm(c.Answer, "");
+        latch.Open();
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), c.Command.size()), c.Command);
+        // The answer's time passes with nothing more from the radio.
+        ASSERT_TRUE(PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, c.Prompt);
+        // Reported as the answer it is, not as a radio that did not answer (Retry, Cancel).
+        EXPECT_EQ(prompts.Prompts()[0].Flags, UINT(MB_ICONINFORMATION | MB_OK));
+        EXPECT_EQ(radiotest::Hex(std::string(ReadRadio::RxBuffer.begin(), ReadRadio::RxBuffer.begin() + c.Answer.size())),
+                  radiotest::Hex(c.Answer));
+        dialog.reset();
+    }
+}
+
 class AnswerDueInTest : public radiotest::TRadioLinkTest {
 protected:
     // A port opened as COM21 on the test's terminal.

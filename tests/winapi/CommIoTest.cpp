@@ -369,6 +369,77 @@ TEST_F(CommIo, BytesThatCameWhileALookWasHeldUpMayHaveComeSinceItBegan) {
     ExpectReadCame("ab", start, 150, 40);
 }
 
+// A write takes in what the device received before it, then gives its bytes, then looks at the
+// device again: bytes in hand before the write began came before it; bytes found by the look
+// after it came while it was given (on either side of its bytes); bytes found later came after
+// it. The port's I/O thread is held throughout: only the write's own looks take bytes in.
+TEST_F(CommIo, AWriteTellsWhenItBeganAndWhenTheDeviceLookedAfterIt) {
+    const TManualClock manual;
+    CloseHandle(FPort);
+    // The peer's byte "w" comes 2 ms into the device's write of "!", which takes 5 ms.
+    TCommDeviceCalls calls;
+    calls.Write = [&](int fd, const void* buffer, std::size_t size) {
+        if (size == 1 && *static_cast<const char*>(buffer) == '!') {
+            ClockAdvanceMs(2);
+            EXPECT_TRUE(WriteAll(FPty.Master(), "w"));
+            EXPECT_TRUE(ptytest::AwaitTerminalInput(FPty.Slave(), 1));
+            ClockAdvanceMs(3);
+        }
+        return long(write(fd, buffer, size));
+    };
+    SetCommDeviceCalls(calls);
+    FPort = OpenPort("\\\\.\\COM2");
+    SetCommDeviceCalls({});
+    ASSERT_NE(FPort, INVALID_HANDLE_VALUE) << GetLastError();
+    SetTimeouts(MAXDWORD, 0, 0);
+    Int64 began = -2, looked = -2, writes = -2;
+    ASSERT_TRUE(GetCommWriteTimes(FPort, &began, &looked, &writes));
+    EXPECT_EQ(began, -1);
+    EXPECT_EQ(looked, -1);
+    EXPECT_EQ(writes, 0);
+
+    ASSERT_TRUE(HoldCommInput(FPort, TRUE));
+    const Int64 start = ClockMonotonicMicros();
+    ASSERT_TRUE(WriteAll(FPty.Master(), "b"));
+    ASSERT_TRUE(ptytest::AwaitTerminalInput(FPty.Slave(), 1));
+    ClockAdvanceMs(1);
+    TOverlapped written;
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(FPort, "!", 1, &count, &written));
+    ASSERT_TRUE(GetCommWriteTimes(FPort, &began, &looked, &writes));
+    EXPECT_EQ(began - start, 1000);
+    EXPECT_EQ(looked - start, 6000);
+    EXPECT_EQ(writes, 1);
+    ASSERT_EQ(ReadExactly(FPty.Master(), 1), "!");
+    ClockAdvanceMs(4);
+    ASSERT_TRUE(WriteAll(FPty.Master(), "a"));
+    ASSERT_TRUE(ptytest::AwaitTerminalInput(FPty.Slave(), 1));
+    ClockAdvanceMs(1);
+    COMSTAT stat{};
+    ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
+    EXPECT_EQ(stat.cbInQue, 3u);
+    ASSERT_TRUE(HoldCommInput(FPort, FALSE));
+
+    // One byte a read: each with the span it came in.
+    auto next = [&](char expected, Int64 foundMs, Int64 earliestMs) {
+        SCOPED_TRACE(std::string(1, expected));
+        char byte = 0;
+        DWORD got = 0;
+        TOverlapped ov;
+        ASSERT_TRUE(ReadFile(FPort, &byte, 1, &got, &ov));
+        ASSERT_EQ(got, 1u);
+        EXPECT_EQ(byte, expected);
+        Int64 arrival = -1, earliest = -1;
+        ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
+        EXPECT_EQ(arrival - start, foundMs * 1000);
+        EXPECT_EQ(earliest - start, earliestMs * 1000);
+    };
+    // In hand as the write began; the look before it was when the port opened.
+    next('b', 1, 0);
+    next('w', 6, 1);
+    next('a', 11, 6);
+}
+
 // A terminal that answers the modem-line requests and the error counters as a USB serial adapter
 // does (a pseudo-terminal has neither), with CTS and DSR on. It notes every call a port opened
 // while it is installed makes on its device, and every wait of that port's I/O thread: a wait

@@ -1,5 +1,6 @@
 #include "tools/radio-sim/RadioCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -29,6 +30,7 @@ const TFaultName FaultNames[] = {
     {"cable-pull-after", rfCablePulledAfter},
     {"junk", rfJunkAfterAnswer},
     {"late", rfLateReply},
+    {"noise", rfNoiseBeforeCommand},
 };
 
 int ParseCount(const std::string& text, const std::string& what, int least) {
@@ -42,6 +44,36 @@ int ParseCount(const std::string& text, const std::string& what, int least) {
     if (used == 0 || used != text.size() || value < least)
         throw std::invalid_argument("bad " + what + " \"" + text + "\"");
     return value;
+}
+
+// Milliseconds with decimals, from 0 on ("4", "0.5").
+double ParseMs(const std::string& text, const std::string& what) {
+    std::size_t used = 0;
+    double value = -1;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || !(value >= 0) || value > 60000)
+        throw std::invalid_argument("bad " + what + " \"" + text + "\"");
+    return value;
+}
+
+// Bytes in hexadecimal, two digits each ("A55A00"), at least one.
+std::string ParseHex(const std::string& text) {
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < text.size() && digit(text[i]) >= 0 && digit(text[i + 1]) >= 0; i += 2)
+        bytes += char(digit(text[i]) * 16 + digit(text[i + 1]));
+    if (bytes.empty() || bytes.size() * 2 != text.size())
+        throw std::invalid_argument("bad bytes \"" + text + "\"");
+    return bytes;
 }
 
 std::vector<std::string> SplitText(const std::string& text, char separator) {
@@ -104,6 +136,12 @@ TRadioFault ParseRadioFault(const std::string& text) {
             known = true;
         }
     if (!known) throw std::invalid_argument("unknown fault \"" + parts[0] + "\"");
+    if (fault.Kind == rfNoiseBeforeCommand) {
+        // A read's next command follows its reply after a pause of 5 ms: the noise ends 0.5 to
+        // 2.5 ms before it.
+        fault.DelayMs = 3.5;
+        fault.JitterMs = 1;
+    }
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string& option = parts[i];
         const std::size_t equals = option.find('=');
@@ -124,6 +162,11 @@ TRadioFault ParseRadioFault(const std::string& text) {
         } else if (key == "delay" && equals != std::string::npos &&
                    (fault.Kind == rfJunkAfterAnswer || fault.Kind == rfLateReply)) {
             fault.DelayMs = ParseCount(value, "delay", 0);
+        } else if ((key == "delay" || key == "jitter") && equals != std::string::npos &&
+                   fault.Kind == rfNoiseBeforeCommand) {
+            (key == "delay" ? fault.DelayMs : fault.JitterMs) = ParseMs(value, key);
+        } else if (key == "bytes" && equals != std::string::npos && fault.Kind == rfNoiseBeforeCommand) {
+            fault.Noise = ParseHex(value);
         } else if (key == "on" && (fault.Kind == rfWrongAck || fault.Kind == rfJunkAfterAnswer) &&
                    (value == "handshake" || value == "exchange")) {
             fault.OnHandshake = value == "handshake";
@@ -175,6 +218,7 @@ void TRadioCore::SetFreeBytes(const TRadioFreeBytes& value) {
     FFree = value;
     if (!FFree.IdentFrame.empty()) FFree.IdentFrame.resize(4, ' ');
     FDraws.seed(FFree.Seed);
+    FNoiseDraws.seed(FFree.Seed);
 }
 
 char TRadioCore::FreeByte(int value) {
@@ -368,6 +412,28 @@ void TRadioCore::JunkAfterAnswer(bool handshake, double timeMs, TRadioOutput& ou
         out.Chunks.push_back({(i == 0 ? junk->DelayMs : 0.0) + PacedByteMs, noise.substr(i, 1)});
 }
 
+void TRadioCore::NoiseBeforeCommand(double timeMs, TRadioOutput& out) {
+    const TRadioFault* noise = Strikes(rfNoiseBeforeCommand);
+    if (!noise) return;
+    double delayMs = noise->DelayMs;
+    if (noise->JitterMs > 0)
+        delayMs += std::uniform_real_distribution<double>(-noise->JitterMs, noise->JitterMs)(FNoiseDraws);
+    delayMs = std::max(delayMs, 0.0);
+    char text[64];
+    std::snprintf(text, sizeof text, "noise %.2f ms after the reply", delayMs);
+    Note(rlFault, timeMs, text);
+    if (!FPacing) {
+        out.Chunks.push_back({delayMs, noise->Noise, true});
+        return;
+    }
+    // Paced, the noise's last byte comes at the delay after the reply's last byte (its first as
+    // early as that allows).
+    const double spanMs = double(noise->Noise.size() - 1) * TRadioCore::PacedByteMs;
+    for (std::size_t i = 0; i < noise->Noise.size(); ++i)
+        out.Chunks.push_back({i == 0 ? std::max(delayMs - spanMs, 0.0) : TRadioCore::PacedByteMs,
+                              noise->Noise.substr(i, 1), true});
+}
+
 void TRadioCore::GoIdle(double timeMs, const std::string& why) {
     FState = TRadioState::Idle;
     FCodeIndex = 0;
@@ -415,6 +481,7 @@ void TRadioCore::Reply(std::string bytes, double timeMs, TRadioOutput& out) {
     if (pieces.size() > 1) entry.Note = std::to_string(pieces.size()) + " pieces";
     FLog.push_back(entry);
     if (OnLog) OnLog(FLog.back());
+    NoiseBeforeCommand(timeMs, out);
 }
 
 void TRadioCore::Note(TRadioLogKind kind, double timeMs, const std::string& note, int address,

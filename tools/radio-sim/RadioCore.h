@@ -34,7 +34,10 @@ enum TRadioFaultKind {
                          // acknowledgement, the answer to a read's acknowledgement)
     rfJunkAfterAnswer,   // noise on the line: three bytes follow the answer to the handshake or
                          // to an acknowledgement after a pause
-    rfLateReply          // every reply goes out only after a pause
+    rfLateReply,         // every reply goes out only after a pause
+    rfNoiseBeforeCommand // noise on the line after every reply, timed to come just before the
+                         // program's next command (the radio cannot know when that comes: the
+                         // delay after the reply is chosen to fall in the program's pause)
 };
 
 // One fault, and when it strikes. A fault applies from the moment FromBlock block commands
@@ -56,8 +59,13 @@ struct TRadioFault {
     // start) instead of after a block's exchange.
     int AtCommand = 0;
     // rfJunkAfterAnswer: the pause between the answer and the noise; rfLateReply: the pause
-    // before each reply.
+    // before each reply; rfNoiseBeforeCommand: the time from a reply's last byte to the noise's
+    // last byte (on a paced line its bytes come a byte time apart before that), drawn for each
+    // reply from DelayMs - JitterMs to DelayMs + JitterMs (never below 0).
     double DelayMs = 10;
+    double JitterMs = 0;
+    // rfNoiseBeforeCommand: the noise.
+    std::string Noise{'\xA5', '\x5A', '\x00'};
 
     bool Fired = false;
 };
@@ -77,8 +85,10 @@ struct TRadioFreeBytes {
 
 // Reads a fault as the program's options write it: a name, then options separated by commas:
 // "once", "from=K", and for the split "pieces=5/5/2" and "gap=MS", for the wrong
-// acknowledgement and the noise "on=handshake" or "on=exchange", for the noise and the late
-// reply "delay=MS", for the cable pulled after an answer "at=K". Raises std::invalid_argument.
+// acknowledgement and the junk "on=handshake" or "on=exchange", for the junk and the late
+// reply "delay=MS", for the cable pulled after an answer "at=K", for the noise before a command
+// "delay=MS" and "jitter=MS" (milliseconds with decimals; by default 3.5 and 1) and "bytes=HEX"
+// (by default A55A00). Raises std::invalid_argument.
 TRadioFault ParseRadioFault(const std::string& text);
 // The names ParseRadioFault knows, for the program's help.
 std::string RadioFaultNames();
@@ -112,6 +122,9 @@ std::string FormatRadioLogEntry(const TRadioLogEntry& entry);
 struct TRadioChunk {
     double DelayMs = 0;
     std::string Bytes;
+    // Noise after a reply, meant to come before the program's next command: no part of the reply,
+    // and not sent once that command has begun to come.
+    bool BeforeCommand = false;
 };
 
 struct TRadioOutput {
@@ -134,7 +147,8 @@ public:
     // The silence that sends the radio back to idle in a command or in programming mode.
     void SetSilenceMs(double value) { FSilenceMs = value; }
     double GetSilenceMs() const { return FSilenceMs; }
-    // The bytes the program gives no meaning; the generator of the drawn ones starts again.
+    // The bytes the program gives no meaning; the generator of the drawn ones starts again, and
+    // so does the one of the noise fault's delays (from the same seed).
     void SetFreeBytes(const TRadioFreeBytes& value);
     const TRadioFreeBytes& GetFreeBytes() const { return FFree; }
     // One byte every PacedByteMs, as on the real line; off by default.
@@ -150,6 +164,8 @@ public:
     void PullCable(double timeMs);
     // The cable is back after it was pulled: the radio waits for a handshake.
     void PlugIn();
+    // Notes in the log what became of a fault on the line (noise not sent, say).
+    void NoteFault(double timeMs, const std::string& note) { Note(rlFault, timeMs, note); }
 
     TRadioState GetState() const { return FState; }
     int BlockCount() const { return FBlocks; }
@@ -176,6 +192,8 @@ private:
     void PullCableAfterAnswer(double timeMs, TRadioOutput& out, bool blockExchange);
     // Noise after the answer in `out` when a junk fault for that answer strikes.
     void JunkAfterAnswer(bool handshake, double timeMs, TRadioOutput& out);
+    // Noise after a reply, to come just before the next command, when that fault strikes.
+    void NoiseBeforeCommand(double timeMs, TRadioOutput& out);
     void Note(TRadioLogKind kind, double timeMs, const std::string& note, int address = -1,
               const std::string& data = std::string());
     // The fault of that kind that strikes now, or null.
@@ -190,6 +208,9 @@ private:
     std::string FModelCode = "2475";
     TRadioFreeBytes FFree;
     std::mt19937 FDraws{FFree.Seed};
+    // The delays of the noise before a command (a generator of their own, so that the drawn
+    // free bytes stay as they are with it).
+    std::mt19937 FNoiseDraws{FFree.Seed};
     std::string FEntryCode;
     double FSilenceMs = 500;
     bool FPacing = false;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -171,7 +172,12 @@ void TRadioLine::Run() {
 }
 
 void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
+    // The reply's last piece (noise meant for before the next command may follow it).
+    std::size_t last = output.Chunks.size();
+    for (std::size_t i = 0; i < output.Chunks.size(); ++i)
+        if (!output.Chunks[i].BeforeCommand) last = i;
     TSteady::time_point due = from;
+    bool noted = false;
     for (std::size_t i = 0; i < output.Chunks.size(); ++i) {
         const TRadioChunk& chunk = output.Chunks[i];
         due += Milliseconds(chunk.DelayMs);
@@ -179,7 +185,7 @@ void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
             // The system wakes a sleeping thread some tens of microseconds after its time. The
             // reply is complete with its last piece, and the program waits for that one: it goes
             // out on time, with the last stretch waited for on the processor.
-            if (i + 1 == output.Chunks.size() && FSystemClock) {
+            if (i == last && FSystemClock) {
                 if (due - ActiveWait > FClock.Now()) FClock.SleepUntil(due - ActiveWait);
                 while (FClock.Now() < due) {
                 }
@@ -187,10 +193,22 @@ void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
                 FClock.SleepUntil(due);
             }
         }
+        if (chunk.BeforeCommand) {
+            // This thread woke too late for the noise to come before the program's next command:
+            // that has begun to come, and noise now would come after it.
+            pollfd command{FMaster, POLLIN, 0};
+            if (poll(&command, 1, 0) > 0) {
+                if (!std::exchange(noted, true)) {
+                    std::lock_guard<std::mutex> lock(FCoreLock);
+                    FCore.NoteFault(Elapsed(FClock.Now()), "noise not sent: the next command came first");
+                }
+                continue;
+            }
+        }
         const TSteady::time_point sent = FClock.Now();
         if (!WriteWithGuard(FMaster, chunk.Bytes)) return;
         const double lateMs = std::chrono::duration<double, std::milli>(sent - due).count();
-        if (i + 1 == output.Chunks.size() && lateMs > 1.0 && OnSentLate) OnSentLate(Elapsed(sent), lateMs);
+        if (i == last && lateMs > 1.0 && OnSentLate) OnSentLate(Elapsed(sent), lateMs);
     }
 }
 

@@ -121,6 +121,10 @@ std::string RadioSimUsage() {
            "                  split: pieces=5/5/2, gap=20 (ms); wrong-ack: on=handshake or on=exchange\n"
            "                  junk (three bytes after an answer): on=handshake or on=exchange,\n"
            "                  delay=10 (ms after the answer); late (each reply): delay=10 (ms)\n"
+           "                  noise (bytes after every reply, to land just before the program's\n"
+           "                  next command): delay=3.5 (ms from the reply's last byte to the\n"
+           "                  noise's last; a read's next command follows 5 ms after the reply),\n"
+           "                  jitter=1 (ms either way, drawn from --seed), bytes=A55A00\n"
            "                  names: " +
            RadioFaultNames() +
            "\n"

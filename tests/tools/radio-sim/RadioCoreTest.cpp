@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -33,7 +34,7 @@ struct TTimedStep {
     std::string Out;
 };
 
-std::vector<TTimedStep> operator+(std::vector<TTimedStep> a, const std::vector<TTimedStep>& b) {
+template <class T> std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -281,6 +282,7 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
         std::vector<int> Pieces;
         std::vector<TRadioChunk> Expected;
         double LateMs = 0; // the late reply's pause, from the block command on
+        const char* Noise = ""; // a noise fault after the reply, from the block command on
     };
     const double b = TRadioCore::PacedByteMs;
     std::vector<TRadioChunk> paced;
@@ -301,6 +303,15 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
         {"paced and split", true, {5, 5, 2}, pacedSplit},
         {"late", false, {}, {{90, reply}}, 90},
         {"late and split", false, {5, 7}, {{90, reply.substr(0, 5)}, {20, reply.substr(5)}}, 90},
+        // Noise follows the reply's last byte after its delay.
+        {"noise after it", false, {}, {{0, reply}, {3.5, "\x15\x15"}}, 0, ",delay=3.5,jitter=0,bytes=1515"},
+        // Paced, its last byte comes at the delay.
+        {"paced, noise after it",
+         true,
+         {},
+         paced + std::vector<TRadioChunk>{{3.5 - 2 * b, "\xA5"}, {b, "\x5A"}, {b, std::string(1, '\0')}},
+         0,
+         ",delay=3.5,jitter=0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -316,6 +327,7 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
         }
         if (c.LateMs > 0)
             core.AddFault(ParseRadioFault("late,from=1,delay=" + std::to_string(int(c.LateMs))));
+        if (*c.Noise) core.AddFault(ParseRadioFault(std::string("noise,from=1") + c.Noise));
         for (const TTimedStep& step : Enter())
             EXPECT_EQ(core.Feed(step.In, step.TimeMs).Chunks.size(), c.Pacing ? step.Out.size() : 1u);
         const TRadioOutput out = core.Feed(Block('R', 0x100), 30);
@@ -325,6 +337,41 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
             EXPECT_EQ(out.Chunks[i].Bytes, c.Expected[i].Bytes) << i;
         }
     }
+}
+
+// The noise before a command comes after each reply at a delay drawn anew from the delay less the
+// jitter to the delay and the jitter (never before the reply), the same delays for the same seed.
+TEST(RadioCoreTest, NoiseBeforeACommandComesWithinItsJitter) {
+    auto delays = [](unsigned seed, const std::string& spec) {
+        TRadioCore core;
+        TRadioFreeBytes free;
+        free.Seed = seed;
+        core.SetFreeBytes(free);
+        core.AddFault(ParseRadioFault(spec));
+        std::vector<double> drawn;
+        for (const TTimedStep& step : Enter()) {
+            const TRadioOutput out = core.Feed(step.In, step.TimeMs);
+            EXPECT_EQ(out.Chunks.size(), 2u);
+            if (out.Chunks.size() == 2) drawn.push_back(out.Chunks[1].DelayMs);
+        }
+        for (int i = 0; i < 20; ++i) {
+            const TRadioOutput out = core.Feed("\x06", 30 + i);
+            EXPECT_EQ(out.Bytes(), "\x06" + std::string("\xA5\x5A\x00", 3));
+            if (out.Chunks.size() == 2) drawn.push_back(out.Chunks[1].DelayMs);
+        }
+        return drawn;
+    };
+    const std::vector<double> drawn = delays(1, "noise,delay=4,jitter=1.5");
+    ASSERT_EQ(drawn.size(), 23u);
+    for (double ms : drawn) {
+        EXPECT_GE(ms, 2.5);
+        EXPECT_LE(ms, 5.5);
+    }
+    EXPECT_NE(*std::min_element(drawn.begin(), drawn.end()), *std::max_element(drawn.begin(), drawn.end()));
+    EXPECT_EQ(delays(1, "noise,delay=4,jitter=1.5"), drawn);
+    EXPECT_NE(delays(2, "noise,delay=4,jitter=1.5"), drawn);
+    for (double ms : delays(1, "noise,delay=0.5,jitter=2"))
+        EXPECT_GE(ms, 0);
 }
 
 TEST(RadioCoreTest, FaultsStrikeOnceFromABlockOrAlways) {
@@ -397,6 +444,12 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
          true},
         // Noise after the handshake's answer, or after every acknowledgement's.
         {"junk,on=handshake,once", {{0, Handshake(), Ack + "\x55\xAA\x55"}, {10, "\x02", Ident}}, false},
+        // Noise after every reply, whatever it answers.
+        {"noise",
+         Enter() +
+             std::vector<TTimedStep>{{30, Block('R', 0x100), ReadReply(0x100, Half)}, {40, "\x06", Ack}} +
+             std::vector<TTimedStep>{{50, Block('W', 0x10, Half), WriteAnswer()}},
+         false},
         {"junk,on=exchange",
          {{0, Handshake(), Ack}, {10, "\x02", Ident}, {20, "\x06", Ack + "\x55\xAA\x55"}},
          false},
@@ -413,6 +466,7 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
                                            {60, Handshake(), ""}},
          true},
     };
+    const std::string noise("\xA5\x5A\x00", 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Spec);
         TRadioCore core;
@@ -421,7 +475,8 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
         bool unplugged = false;
         for (std::size_t i = 0; i < c.Steps.size(); ++i) {
             const TRadioOutput out = core.Feed(c.Steps[i].In, c.Steps[i].TimeMs);
-            EXPECT_EQ(out.Bytes(), c.Steps[i].Out) << i;
+            const bool noisy = std::string(c.Spec) == "noise";
+            EXPECT_EQ(out.Bytes(), c.Steps[i].Out + (noisy ? noise : "")) << i;
             unplugged = unplugged || out.Unplug;
         }
         EXPECT_EQ(unplugged, c.Unplugged);
@@ -452,12 +507,39 @@ TEST(RadioCoreTest, ReadsFaultsAndOptionsFromText) {
     EXPECT_FALSE(junk.OnExchange);
     EXPECT_EQ(junk.DelayMs, 40);
     EXPECT_EQ(ParseRadioFault("late,delay=90").DelayMs, 90);
+    const TRadioFault noise = ParseRadioFault("noise");
+    EXPECT_EQ(noise.DelayMs, 3.5);
+    EXPECT_EQ(noise.JitterMs, 1);
+    EXPECT_EQ(noise.Noise, std::string("\xA5\x5A\x00", 3));
+    const TRadioFault noisy = ParseRadioFault("noise,delay=4.6,jitter=0.25,bytes=15a5,from=2");
+    EXPECT_DOUBLE_EQ(noisy.DelayMs, 4.6);
+    EXPECT_DOUBLE_EQ(noisy.JitterMs, 0.25);
+    EXPECT_EQ(noisy.Noise, "\x15\xA5");
+    EXPECT_EQ(noisy.FromBlock, 2);
     EXPECT_EQ(ParseRadioFault("cable-pull-after,at=7").AtCommand, 7);
 
-    for (const char* bad :
-         {"", "bogus", "split,pieces=0", "split,pieces=5//2", "no-reply,from=x", "no-reply,from=-1",
-          "no-reply,gap=3", "wrong-ack,on=both", "cable-pull,once,", "split,gap", "late,on=handshake",
-          "split,delay=5", "cable-pull,at=3", "cable-pull-after,at=0"}) {
+    for (const char* bad : {"",
+                            "bogus",
+                            "split,pieces=0",
+                            "split,pieces=5//2",
+                            "no-reply,from=x",
+                            "no-reply,from=-1",
+                            "no-reply,gap=3",
+                            "wrong-ack,on=both",
+                            "cable-pull,once,",
+                            "split,gap",
+                            "late,on=handshake",
+                            "split,delay=5",
+                            "cable-pull,at=3",
+                            "cable-pull-after,at=0",
+                            "noise,delay=-1",
+                            "noise,jitter=x",
+                            "noise,bytes=",
+                            "noise,bytes=5",
+                            "noise,bytes=5G",
+                            "late,jitter=1",
+                            "junk,bytes=15",
+                            "noise,on=handshake"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseRadioFault(bad), std::invalid_argument);
     }
