@@ -6,6 +6,13 @@
 
 #include "app/EntryCode.h"
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 namespace {
 
 constexpr unsigned char Stx = 0x02;
@@ -62,15 +69,9 @@ double ParseMs(const std::string& text, const std::string& what) {
 
 // Bytes in hexadecimal, two digits each ("A55A00"), at least one.
 std::string ParseHex(const std::string& text) {
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < text.size() && digit(text[i]) >= 0 && digit(text[i + 1]) >= 0; i += 2)
-        bytes += char(digit(text[i]) * 16 + digit(text[i + 1]));
+    for (std::size_t i = 0; i + 1 < text.size() && HexDigit(text[i]) >= 0 && HexDigit(text[i + 1]) >= 0; i += 2)
+        bytes += char(HexDigit(text[i]) * 16 + HexDigit(text[i + 1]));
     if (bytes.empty() || bytes.size() * 2 != text.size())
         throw std::invalid_argument("bad bytes \"" + text + "\"");
     return bytes;

@@ -90,6 +90,8 @@ struct TRadioFreeBytes {
 // "delay=MS" and "jitter=MS" (milliseconds with decimals; by default 3.5 and 1) and "bytes=HEX"
 // (by default A55A00). Raises std::invalid_argument.
 TRadioFault ParseRadioFault(const std::string& text);
+// A hexadecimal digit's value, or -1.
+int HexDigit(char c);
 // The names ParseRadioFault knows, for the program's help.
 std::string RadioFaultNames();
 

@@ -24,16 +24,10 @@ std::string HexBytes(const std::string& option, const std::string& given, std::s
     if (given == "random") return std::string();
     const bool prefixed = given.size() > 2 && given[0] == '0' && (given[1] == 'x' || given[1] == 'X');
     const std::string text = prefixed ? given.substr(2) : given;
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     std::string bytes;
     for (std::size_t i = 0; text.size() == 2 * count && i < text.size(); i += 2) {
-        const int high = digit(text[i]);
-        const int low = digit(text[i + 1]);
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
         if (high < 0 || low < 0) break;
         bytes += char(high * 16 + low);
     }
