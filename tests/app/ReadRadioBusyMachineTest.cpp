@@ -196,6 +196,15 @@ protected:
     using Transfer = TTransfer<TDialog>;
 
     BusyMachineTest() {
+        // The program's time is played here: threads are held and the manual clock jumps. The
+        // radio keeps real time, and on a starved machine more than its 500 ms of patience may
+        // pass between a reply and a command the program sent on time by its own clock: the
+        // radio would give the transfer up, leave the command unanswered, and nothing would make
+        // the program's time pass. Its patience here is the test's.
+        this->Line.WithCore([](TRadioCore& core) {
+            core.SetSilenceMs(10 * 60 * 1000);
+            return 0;
+        });
         // The data both ways: sixteen channels with tones, a message and settings off their
         // defaults; the radio holds them as a write of them leaves it.
         TTambor& rows = *MakeGrid();
