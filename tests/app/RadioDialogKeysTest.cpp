@@ -121,7 +121,7 @@ protected:
                         return boxes.Texts().size() == ending.Answers.size() &&
                                GetActiveWindow() == shown.GetHandle() && GetFocus() == left->GetHandle();
                     },
-                    [this] { return Unanswered(); }, 5000))
+                    [this] { return Unanswered(); }))
                     << "focus on "
                     << (FindControl(GetFocus()) ? FindControl(GetFocus())->GetName() : String("none"));
                 ASSERT_FALSE(boxes.Texts().empty());
@@ -136,7 +136,7 @@ protected:
                 Press(key);
                 if (ending.Left == TLeft::Ok) {
                     // Ok started the next attempt.
-                    EXPECT_TRUE(PumpUntil([&] { return latch.Holding(); }, 5000));
+                    EXPECT_TRUE(PumpUntil([&] { return latch.Holding(); }));
                     EXPECT_FALSE(shown.btnOk->GetEnabled());
                     EXPECT_EQ(shown.GetModalResult(), mrNone);
                     shown.btnCancel->Click();

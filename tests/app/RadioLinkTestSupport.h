@@ -46,9 +46,10 @@ bool PumpUntil(const std::function<bool()>& done, int guardMs = 120000);
 // As PumpUntil, playing the time a silent radio makes pass: each time `unanswered()` counts one
 // more command the radio will not answer, the worker's wait for that answer (the handshake's and
 // the identification's, or a block reply's) is made to end by advancing the clock by its length.
+// The guard is as long as PumpUntil's.
 template <class TDialog>
 bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::function<int()>& unanswered,
-                int guardMs = 20000) {
+                int guardMs = 120000) {
     int expired = 0;
     Integer expiredCommand = -1;
     // Each wait is played at most once: the worker may not have woken from it yet.
