@@ -86,6 +86,13 @@ bool BackendSynthLateInactive(HWND window);
 // Ends that lag for the window: true when it was told (the window got the keyboard since).
 bool BackendEndLateInactive(HWND window);
 
+// The display goes away, as an X server that ends does. It is found by the program's loop (the
+// next call that would reach the display), or by Qt's next pass of its event processing, which
+// ends the process from there with status 1 as Qt's X11 platform does, after its report of the
+// broken connection or without a word.
+enum class TBackendLossNoticed { ByTheLoop, ByQtWithItsReport, ByQtWithoutAWord };
+void BackendSimulateDisplayLoss(TBackendLossNoticed noticed);
+
 // Runs a loop of Qt's own (as a dialog of the toolkit does) until BackendQuitNestedLoop is called;
 // our messages, timers and cross-thread sends keep being served inside it. Returns the code given.
 int BackendRunNestedLoop();

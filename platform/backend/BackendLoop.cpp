@@ -107,6 +107,7 @@ void TBackendWatcher::Run() {
 
 void TQtBackend::ProcessEvents() {
     if (GetCurrentThreadId() != FThreadId) return;
+    RequireDisplay();
     // A pass of our loop begins: what the last one painted is shown in one go.
     PresentPending();
     QCoreApplication::sendPostedEvents();
@@ -116,6 +117,7 @@ void TQtBackend::ProcessEvents() {
 DWORD TQtBackend::WaitForEvents(const std::vector<std::shared_ptr<TKernelObject>>& objects,
                                 DWORD milliseconds) {
     if (GetCurrentThreadId() != FThreadId) return WaitForKernelObjects(objects, false, milliseconds);
+    RequireDisplay();
     FDelivered = false;
     ProcessEvents();
     if (FDelivered.exchange(false) || FWoken.exchange(false)) return WinWaitBackendEvents;
@@ -125,8 +127,10 @@ DWORD TQtBackend::WaitForEvents(const std::vector<std::shared_ptr<TKernelObject>
 
     const DWORD count = DWORD(objects.size());
     FWatcher->Start(objects, milliseconds);
-    while (!FWatcher->Done() && !FWoken && !FDelivered)
+    while (!FWatcher->Done() && !FWoken && !FDelivered) {
+        RequireDisplay();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     DWORD result = FWatcher->Finish();
     FWoken = false;
     FDelivered = false;
@@ -150,6 +154,7 @@ void TQtBackend::MakePump() {
 }
 
 void TQtBackend::EnterForeignLoop() {
+    RequireDisplay();
     if (FForeignDepth++ == 0) static_cast<TBackendPump*>(FPumpObject.get())->Request();
 }
 
@@ -161,6 +166,7 @@ void TQtBackend::LeaveForeignLoop() {
 }
 
 void TQtBackend::ResyncKeys() {
+    RequireDisplay();
     const Qt::KeyboardModifiers held = BackendHeldModifiers();
     BackendGuard([&] {
         WinInputKeysHeld(held & Qt::ShiftModifier, held & Qt::ControlModifier, held & Qt::AltModifier);
@@ -169,6 +175,7 @@ void TQtBackend::ResyncKeys() {
 
 void TQtBackend::Pump() {
     if (FPumping || FForeignDepth == 0) return;
+    RequireDisplay();
     FPumping = true;
     DWORD next = INFINITE;
     bool quit = false;
@@ -194,6 +201,7 @@ void TQtBackend::ArmPump(DWORD milliseconds) {
 }
 
 int TQtBackend::RunNestedLoop() {
+    RequireDisplay();
     QEventLoop loop;
     FNestedLoops.push_back(&loop);
     EnterForeignLoop();
@@ -205,6 +213,10 @@ int TQtBackend::RunNestedLoop() {
 
 void TQtBackend::QuitNestedLoop(int code) {
     if (!FNestedLoops.empty()) FNestedLoops.back()->exit(code);
+}
+
+void BackendSimulateDisplayLoss(TBackendLossNoticed noticed) {
+    if (TQtBackend* backend = BackendInstance()) backend->SimulateDisplayLoss(noticed);
 }
 
 int BackendRunNestedLoop() {

@@ -19,6 +19,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include "platform/runtime/Resources.h"
 #include "platform/runtime/Threads.h"
@@ -50,6 +52,41 @@ void EnsureApplication(bool headless) {
     // by then, and each page written before the fork faults again, to be copied, at its next
     // write (the main window's image alone is 550 of them).
     QAccessible::isActive();
+}
+
+// True when the display is an X server whose connection has broken. The X11 library is the one
+// Qt's X11 platform loaded; where Qt runs on another platform there is none to ask.
+bool X11ConnectionBroken() {
+    using THasError = int (*)(xcb_connection_t*);
+    static THasError hasError = [] {
+        void* library = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        return library ? reinterpret_cast<THasError>(dlsym(library, "xcb_connection_has_error")) : nullptr;
+    }();
+    if (!hasError) return false;
+    // Qt keeps its one connection for as long as it runs.
+    static xcb_connection_t* connection = [] {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return x11 ? x11->connection() : nullptr;
+    }();
+    return connection && hasError(connection) != 0;
+}
+
+[[noreturn]] void EndForLostDisplay() {
+    static const char message[] = "KOV-571: the connection to the display was lost; the program ends\n";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(1);
+}
+
+QtMessageHandler gQtMessages = nullptr;
+
+// Qt reports a broken X11 connection, then ends the process from inside its event processing with
+// exit(), whose handlers would take the program's windows down on the display that is gone.
+void WatchQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (gQtMessages) gQtMessages(type, context, text);
+    if (gBackend && gBackend->DisplayLost()) EndForLostDisplay();
 }
 
 } // namespace
@@ -150,6 +187,7 @@ TBackendSurface* TQtBackend::Surface(HWND window) const {
 }
 
 void TQtBackend::SurfaceChanged(const TWinSurfaceState& state) {
+    RequireDisplay();
     // A window hidden is activated by no one: a request for it is never answered.
     if (!state.Visible && FRequestedActive == state.Window) FRequestedActive = nullptr;
     TBackendSurface* surface = Surface(state.Window);
@@ -164,6 +202,7 @@ void TQtBackend::SurfaceChanged(const TWinSurfaceState& state) {
 }
 
 void TQtBackend::SurfaceDestroyed(HWND window) {
+    RequireDisplay();
     if (FRequestedActive == window) FRequestedActive = nullptr;
     auto it = FSurfaces.find(window);
     if (it == FSurfaces.end()) return;
@@ -173,14 +212,40 @@ void TQtBackend::SurfaceDestroyed(HWND window) {
 }
 
 void TQtBackend::SurfacePresent(HWND window, const RECT& rect) {
+    RequireDisplay();
     TBackendSurface* surface = Surface(window);
     if (!surface) return;
     surface->Present(rect);
     FPresentPending = true;
 }
 
+bool TQtBackend::DisplayLost() {
+    if (!FLost && (FSimulatedLoss || X11ConnectionBroken())) FLost = true;
+    return FLost;
+}
+
+void TQtBackend::RequireDisplay() {
+    if (DisplayLost()) EndForLostDisplay();
+}
+
+void TQtBackend::SimulateDisplayLoss(TBackendLossNoticed noticed) {
+    if (noticed == TBackendLossNoticed::ByTheLoop) {
+        FSimulatedLoss = true;
+        return;
+    }
+    QMetaObject::invokeMethod(
+        FContext.get(),
+        [this, noticed] {
+            FSimulatedLoss = true;
+            if (noticed == TBackendLossNoticed::ByQtWithItsReport) qWarning("The display's connection broke");
+            std::exit(1);
+        },
+        Qt::QueuedConnection);
+}
+
 void TQtBackend::PresentPending() {
     if (!FPresentPending || GetCurrentThreadId() != FThreadId) return;
+    RequireDisplay();
     FPresentPending = false;
     std::vector<HWND> windows;
     for (auto& [window, surface] : FSurfaces)
@@ -220,6 +285,7 @@ void TQtBackend::CursorChanged(HCURSOR cursor) {
 }
 
 void TQtBackend::RefreshCursor() {
+    RequireDisplay();
     if (CursorShowCount() < 0 || !FCursorHandle)
         FCursor = QCursor(Qt::BlankCursor);
     else
@@ -229,6 +295,7 @@ void TQtBackend::RefreshCursor() {
 }
 
 void TQtBackend::SurfaceActivate(HWND window) {
+    RequireDisplay();
     TBackendSurface* surface = Surface(window);
     if (!surface || !surface->isVisible()) return;
     if (QGuiApplication::focusWindow() == surface) {
@@ -293,6 +360,7 @@ bool SameButTitle(const TWinSurfaceState& a, const TWinSurfaceState& b) {
 } // namespace
 
 void TBackendSurface::Apply(const TWinSurfaceState& state) {
+    FBackend.RequireDisplay();
     // What was painted is shown before the window goes; any other change presents all of it below.
     if (!state.Visible || state.Minimized) PresentPending();
     FApplying = true;
@@ -408,6 +476,7 @@ void TBackendSurface::PresentAll() {
 }
 
 void TBackendSurface::PresentNow(QRegion area) {
+    FBackend.RequireDisplay();
     // A window not exposed shows nothing; once exposed, it presents all of it.
     if (!isExposed() || !FStore) return;
     area &= QRect(QPoint(0, 0), size());
@@ -503,6 +572,11 @@ void BackendInstall(bool headless) {
     if (gBackend) return;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     EnsureApplication(headless || (platform && std::string(platform) == "offscreen"));
+    static const bool watching = [] {
+        gQtMessages = qInstallMessageHandler(WatchQtMessages);
+        return true;
+    }();
+    (void)watching;
     BackendUseProgramIcon();
     gBackend = new TQtBackend;
     WinSetBackend(gBackend);

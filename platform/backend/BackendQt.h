@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/backend/Backend.h"
 #include "platform/winapi/WinBackendInterface.h"
 
 class TQtBackend;
@@ -145,6 +146,18 @@ public:
     // Our key state made to agree with the keyboard, after keys went to windows not ours.
     void ResyncKeys();
 
+    // The display went away (its X server ended, a remote session dropped). Nothing can be shown
+    // any more and the windows' objects cannot be taken down on it, so the program ends there
+    // and then, with status 1 and without running its exit's handlers: the kernel closes the
+    // serial port and releases every lock, and a save under way is left as a killed one is, for
+    // its journal to put right. Whatever is about to reach the display calls RequireDisplay
+    // first; Qt's own report of a broken connection, which it makes just before it ends the
+    // process from inside its event processing, ends it the same way.
+    bool DisplayLost();
+    void RequireDisplay();
+    // For tests: the display goes (BackendSimulateDisplayLoss).
+    void SimulateDisplayLoss(TBackendLossNoticed noticed);
+
 private:
     friend class TBackendPump;
     void MakePump();
@@ -173,6 +186,8 @@ private:
     std::atomic<int> FForeignDepth{0};
     bool FPumping = false;
     bool FPresentPending = false; // a surface has something to present
+    std::atomic<bool> FLost{false};
+    std::atomic<bool> FSimulatedLoss{false};
     std::vector<class QEventLoop*> FNestedLoops;
 };
 

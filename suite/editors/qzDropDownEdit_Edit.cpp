@@ -279,7 +279,8 @@ TqzCustomDropDownEdit::TqzCustomDropDownEdit(TComponent* owner, bool isInplace, 
 
 TqzCustomDropDownEdit::~TqzCustomDropDownEdit() {
     if (TqzCustomTextEditLookupData* lookup = GetLookupData()) lookup->ReleaseList();
-    CancelPendingShow();
+    // A show still queued goes with the popup's window; looking for it here would take in the
+    // display's events (and serve other threads' sends) from inside a destructor.
     if (FPopupWindow) {
         FPopupWindow->OnAfterClose = nullptr;
         FPopupWindow->OnBeforeClose = nullptr;

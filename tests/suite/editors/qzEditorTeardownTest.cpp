@@ -1,9 +1,14 @@
 // A form freed with the focus inside a styled editor on a panel: the editors after it must not
-// read the form's pointer to the focused control once that control is gone.
+// read the form's pointer to the focused control once that control is gone. A drop-down editor
+// freed with its list's show still queued takes nothing in on its way out.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
+#include "platform/runtime/SyncObjs.h"
 #include "suite/editors/qzDropDownEdit.h"
 #include "tests/support/FormFixture.h"
 
@@ -27,6 +32,44 @@ TEST_F(EditorTeardownTest, AFormFreedWithTheFocusInAnEditorOnAPanelFreesCleanly)
     Form->Hide();
     delete Form;
     Form = nullptr;
+}
+
+TEST_F(EditorTeardownTest, ADropDownEditorFreedWithItsShowQueuedServesNothing) {
+    auto* box = new TqzComboBox(Form);
+    box->SetParent(Form);
+    box->SetBounds(8, 8, 120, 21);
+    box->GetProperties()->GetItems()->Add("one");
+    Form->Show();
+    App->ProcessMessages();
+    box->DropDown(); // the popup's window is made and its show queued
+    ASSERT_NE(box->GetPopupWindow(), nullptr);
+    ASSERT_TRUE(box->GetPopupWindow()->HandleAllocated());
+
+    // Another thread's send to the form waits to be served while the editor goes.
+    static std::atomic<bool> served{false};
+    served = false;
+    const HWND form = Form->GetHandle();
+    const TWndMethod oldProc = Form->WindowProc;
+    struct TServed : TObject {
+        TWndMethod Old;
+        void Proc(TMessage& message) {
+            if (message.Msg == WM_USER + 7) served = true;
+            Old(message);
+        }
+    } hook;
+    hook.Old = oldProc;
+    Form->WindowProc = TWndMethod(&hook, &TServed::Proc);
+    const Integer blocked = BlockedWaitCount();
+    std::thread worker([form] { SendMessageA(form, WM_USER + 7, 0, 0); });
+    while (BlockedWaitCount() == blocked)
+        std::this_thread::yield();
+
+    delete box;
+    EXPECT_FALSE(served) << "the editor's destructor served another thread's send";
+    App->ProcessMessages();
+    worker.join();
+    EXPECT_TRUE(served);
+    Form->WindowProc = oldProc;
 }
 
 } // namespace
