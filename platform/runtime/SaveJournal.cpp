@@ -1,4 +1,5 @@
-// The journal of a save written in place, in the user's own state folder.
+// The journal of a save written in place (SaveInPlace.cpp), in the user's own state folder, and what
+// the next open or save of the file does with one whose save did not finish.
 //
 // The state folder is opened once per save or open, without following a link, and used only where
 // it is a folder of the user's own with the mode 0700 and no access list: nobody else can then make,
@@ -18,11 +19,6 @@
 // again under another number): a copy of the file elsewhere (a snapshot, a cloned disk, of the
 // same inode number and birth time) is never written from it, and it is kept.
 //
-// A save that replaces the file notes its new file's folder and name in a note of its own ("new-"
-// and a number), held locked while it runs and locked before it has that name; a note that can be
-// locked is one of a save that was killed, and the next save removes the new file it names, where
-// that is still the user's.
-//
 // A journal: a header of 80 bytes (the mark "KOVSAVE3", the device, the inode number, the birth
 // time's seconds and nanoseconds, whether it is known, the lengths of the path, the old bytes and
 // the new bytes, and a checksum of everything else but the last mark), the file's path, its old
@@ -32,17 +28,6 @@
 // once the file is synced. Its header and mark are read first, and the rest only where the
 // lengths add up to its size (otherwise it is damaged and set aside unread) and the header names
 // the file (a journal of another file, however long, is never read past its header and path).
-//
-// Locks: the user's own saves and put-backs of a file exclude each other by a lock (flock) on its
-// journal, which only the user can open. Between users every write of the file (a save, the
-// put-back at an open or in a save, a failed save's put-back) and the reading of its old bytes
-// hold the savers' exclusion on the descriptor the file is read and written through (LockFile):
-// the write lock of its open file description (F_OFD_SETLK), or, where read locks stand in its
-// way, a read lock of it and flock(LOCK_EX). Any two holders exclude each other; a reader, who may
-// take either kind of lock, stops only one kind. Where neither can be had before the one deadline
-// of the save or open (kLockWaitMs from its start), a save is refused and a put-back left to a
-// later open. Once the exclusion is held, and again after its sync, a save checks that its name
-// still leads to the file it writes, and after its sync that the file holds its bytes whole.
 //
 // What the next open or save of the file does with a journal whose writer is gone, by what the
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
@@ -65,7 +50,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -77,11 +61,10 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/Strings.h"
 
 namespace savejournal {
-
-namespace {
 
 namespace sys = filecalls;
 
@@ -90,24 +73,11 @@ String SystemReason(int error) {
     return String(strerror_r(error, buffer, sizeof buffer));
 }
 
-// The flags with which a file is opened: never through a link, never waiting.
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+void TFd::Reset(int fd) {
+    if (Fd >= 0) sys::Close(Fd);
+    Fd = fd;
+}
 
-// A descriptor closed at the end of its scope.
-class TFd {
-public:
-    explicit TFd(int fd = -1) : Fd(fd) {}
-    ~TFd() { Reset(); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    void Reset(int fd = -1) {
-        if (Fd >= 0) sys::Close(Fd);
-        Fd = fd;
-    }
-    int Fd;
-};
-
-// Reads the whole file from its start; false with errno set on failure.
 bool ReadAll(int fd, String& bytes) {
     bytes.clear();
     char buffer[65536];
@@ -121,6 +91,8 @@ bool ReadAll(int fd, String& bytes) {
         bytes.append(buffer, std::size_t(n));
     }
 }
+
+namespace {
 
 std::uint64_t Checksum(std::uint64_t sum, const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
@@ -155,88 +127,74 @@ String ModeText(mode_t mode) {
 constexpr const char* kAccessList = "system.posix_acl_access";
 constexpr const char* kDefaultList = "system.posix_acl_default";
 
-class TState {
-public:
-    TState() = default;
-    ~TState() {
-        if (Fd >= 0) sys::Close(Fd);
-    }
-    TState(const TState&) = delete;
-    TState& operator=(const TState&) = delete;
+} // namespace
 
-    // Opens the folder (making it and the folders above it, 0700, where `make`) and checks it on
-    // its descriptor; false with Why set where it may not be used.
-    bool Open(bool make) {
-        Path = StateFolder();
-        const String path = Path.substr(0, Path.size() - 1);
-        bool made = false;
-        if (make) {
-            for (std::size_t slash = path.find('/', 1); slash != String::npos;
-                 slash = path.find('/', slash + 1))
-                sys::MakeDir(path.substr(0, slash).c_str(), 0700);
-            made = sys::MakeDir(path.c_str(), 0700) == 0;
-        }
-        Fd = sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (Fd < 0) {
-            Why = SystemReason(errno);
-            return false;
-        }
-        struct stat info {};
-        if (sys::FStat(Fd, &info) != 0) {
-            Why = SystemReason(errno);
-            return false;
-        }
-        // The umask may have taken bits a folder of the user's own needs, and the folder above may
-        // have given it an access list of its default one.
-        if (made && info.st_uid == geteuid()) {
-            if ((info.st_mode & 07777) != 0700 && sys::Chmod(Fd, 0700) == 0)
-                info.st_mode = (info.st_mode & ~mode_t(07777)) | 0700;
-            for (const char* list : {kAccessList, kDefaultList})
-                sys::RemoveAttribute(Fd, list);
-        }
-        // Another's, or open to others: not the user's alone.
-        if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
-            Why = "it is not a folder of your own that only you may open";
+TState::~TState() {
+    if (Fd >= 0) sys::Close(Fd);
+}
+
+bool TState::Open(bool make) {
+    Path = StateFolder();
+    const String path = Path.substr(0, Path.size() - 1);
+    bool made = false;
+    if (make) {
+        for (std::size_t slash = path.find('/', 1); slash != String::npos;
+             slash = path.find('/', slash + 1))
+            sys::MakeDir(path.substr(0, slash).c_str(), 0700);
+        made = sys::MakeDir(path.c_str(), 0700) == 0;
+    }
+    Fd = sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (Fd < 0) {
+        Why = SystemReason(errno);
+        return false;
+    }
+    struct stat info {};
+    if (sys::FStat(Fd, &info) != 0) {
+        Why = SystemReason(errno);
+        return false;
+    }
+    // The umask may have taken bits a folder of the user's own needs, and the folder above may
+    // have given it an access list of its default one.
+    if (made && info.st_uid == geteuid()) {
+        if ((info.st_mode & 07777) != 0700 && sys::Chmod(Fd, 0700) == 0)
+            info.st_mode = (info.st_mode & ~mode_t(07777)) | 0700;
+        for (const char* list : {kAccessList, kDefaultList})
+            sys::RemoveAttribute(Fd, list);
+    }
+    // Another's, or open to others: not the user's alone.
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+        Why = "it is not a folder of your own that only you may open";
+        Left = TPutBackLeft::StateFolder;
+        return false;
+    }
+    for (const char* list : {kAccessList, kDefaultList}) {
+        if (sys::GetAttributeOf(Fd, list, nullptr, 0) >= 0) {
+            Why = "it has an access list that lets others open it";
             Left = TPutBackLeft::StateFolder;
             return false;
         }
-        for (const char* list : {kAccessList, kDefaultList}) {
-            if (sys::GetAttributeOf(Fd, list, nullptr, 0) >= 0) {
-                Why = "it has an access list that lets others open it";
-                Left = TPutBackLeft::StateFolder;
-                return false;
-            }
-            if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
-                Why = SystemReason(errno);
-                return false;
-            }
-        }
-        // The user's alone, with a mode of the user's choosing: one that lets no name be made in
-        // it (0500), or one with other bits than 0700 (a special bit, no read bit).
-        const mode_t mode = info.st_mode & 07777;
-        if ((mode & 0300) != 0300) {
-            Why = "its mode is " + ModeText(mode) + ", which does not let you write in it (it must be 0700)";
-            Left = TPutBackLeft::StateFolderNotWritable;
+        if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
+            Why = SystemReason(errno);
             return false;
         }
-        if (mode != 0700) {
-            Why = "its mode is " + ModeText(mode) + ", not 0700";
-            Left = TPutBackLeft::StateFolderMode;
-            return false;
-        }
-        return true;
     }
+    // The user's alone, with a mode of the user's choosing: one that lets no name be made in
+    // it (0500), or one with other bits than 0700 (a special bit, no read bit).
+    const mode_t mode = info.st_mode & 07777;
+    if ((mode & 0300) != 0300) {
+        Why = "its mode is " + ModeText(mode) + ", which does not let you write in it (it must be 0700)";
+        Left = TPutBackLeft::StateFolderNotWritable;
+        return false;
+    }
+    if (mode != 0700) {
+        Why = "its mode is " + ModeText(mode) + ", not 0700";
+        Left = TPutBackLeft::StateFolderMode;
+        return false;
+    }
+    return true;
+}
 
-    // Makes the names in the folder last: 0 or the errno.
-    int Sync() const { return sys::Sync(Fd) == 0 ? 0 : errno; }
-
-    String Path; // with its trailing '/'
-    int Fd = -1;
-    String Why; // why it may not be used
-    // Why, for a put-back that is due: what is wrong with the folder, or, where it could not be
-    // looked at, Failed (Why holds the system's reason).
-    TPutBackLeft Left = TPutBackLeft::Failed;
-};
+int TState::Sync() const { return sys::Sync(Fd) == 0 ? 0 : errno; }
 
 [[noreturn]] void RaiseCannotKeep(const String& fileName, const String& state, const String& why) {
     throw EFCreateError("Cannot create file \"" + fileName + "\". Its journal cannot be kept in \"" + state +
@@ -254,15 +212,7 @@ public:
 
 // ---- The file and its journal's names ---------------------------------------------------------
 
-// What finds a file's journal: its device, inode number and birth time.
-struct TKey {
-    std::uint64_t Device = 0;
-    std::uint64_t Inode = 0;
-    std::int64_t BornSeconds = 0;
-    std::uint32_t BornNanoseconds = 0;
-    bool Born = false; // the file system keeps a birth time
-    bool Regular = false;
-};
+namespace {
 
 int KeyOf(int fd, TKey& key) {
     struct statx info {};
@@ -521,8 +471,6 @@ int OpenJournal(const TState& state, const String& name, bool make, bool wait, I
 
 } // namespace
 
-Int64 LockDeadline() { return ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000; }
-
 TFileIdentity IdentityOf(int fd) {
     TKey key;
     if (KeyOf(fd, key) != 0) return TFileIdentity();
@@ -534,49 +482,6 @@ TFileIdentity IdentityOf(int fd) {
         identity.Generated = sys::Generation(fd, &identity.Generation) == 0;
     if (!identity.Generated) identity.Generation = 0;
     return identity;
-}
-
-bool LockFile(int fd, Int64 deadline) {
-    auto contended = [](int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; };
-    for (;;) {
-        const int write = sys::LockRange(fd, F_WRLCK) == 0 ? 0 : errno;
-        if (write == 0) return true;
-        // Another's write lock (a save under way) stops the second kind too; a flock is tried
-        // only over a read lock of ours, and never held while waiting.
-        const int read = sys::LockRange(fd, F_RDLCK) == 0 ? 0 : errno;
-        if (!contended(read)) {
-            const int exclusive = sys::Lock(fd) == 0 ? 0 : errno;
-            if (exclusive == 0) return true;
-            // Neither kind is kept here (a file system without locks, a descriptor that may not
-            // take the first): nothing can exclude, and nothing waits.
-            if (!contended(exclusive) && !contended(write)) return true;
-            if (read == 0) sys::LockRange(fd, F_UNLCK);
-        }
-        if (ClockMonotonicMicros() >= deadline) return false;
-        Sleep(50);
-    }
-}
-
-void RaiseMoved(const String& fileName) {
-    throw EFCreateError("Cannot create file \"" + fileName +
-                        "\". The file was replaced or moved while it was being saved.");
-}
-
-void RaiseWrittenMeanwhile(const String& fileName) {
-    throw EFCreateError("Cannot create file \"" + fileName +
-                        "\". It was written by another program while it was being saved.");
-}
-
-bool Holds(int fd, const String& bytes) {
-    String held;
-    return ReadAll(fd, held) && held == bytes;
-}
-
-bool NameLeadsTo(int folder, const String& name, int fd) {
-    struct stat at {
-    }, self{};
-    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 &&
-           at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0;
 }
 
 namespace {
@@ -709,13 +614,13 @@ bool PutBackDue(const TState& state, const String& name, int file, const TKey& k
            bytes != record.New && LeftByAKill(bytes, record.Old, record.New);
 }
 
-// Reads the identity of the file open as `fd`, which must be a regular file.
+} // namespace
+
 int OpenedKey(int fd, TKey& key) {
     if (const int error = KeyOf(fd, key)) return error;
     return key.Regular ? 0 : EINVAL;
 }
 
-// The absolute path of a descriptor's file or folder, as the system names it.
 String PathOf(int fd) {
     String path(4096, '\0');
     const String link = "/proc/self/fd/" + IntToStr(fd);
@@ -725,24 +630,6 @@ String PathOf(int fd) {
     return path;
 }
 
-} // namespace
-
-bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = sys::Write(fd, data + done, size - done, offset + off_t(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
 
 String StateFolder() {
     const char* stateHome = getenv("XDG_STATE_HOME");
@@ -843,22 +730,12 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
     return result;
 }
 
-void WriteInPlace(const String& fileName, int folder, const String& baseName, int fd, const String& bytes,
-                  Int64 deadline) {
-    TState state;
-    if (!state.Open(true)) RaiseCannotKeep(fileName, state.Path, state.Why);
-    TKey key;
-    if (const int error = OpenedKey(fd, key)) RaiseCannotCreate(fileName, error);
-    if (!LockFile(fd, deadline)) RaiseBusy(fileName);
-    // Still the file of that name once no other save can change that.
-    if (!NameLeadsTo(folder, baseName, fd)) RaiseMoved(fileName);
-
-    // The journal's name, free or holding a journal this save settles first; a name taken by
-    // anything else is passed over.
-    TFd journal;
-    String name;
+TJournal::TJournal(const TState& state, const String& fileName, int file, const TKey& key, Int64 deadline)
+    : FState(state), FKey(key) {
+    // A free name, or one holding a journal this save settles first; a name taken by anything
+    // else is passed over.
     for (const String& candidate : JournalNames(key)) {
-        for (int attempt = 0; attempt < 8 && journal.Fd < 0; ++attempt) {
+        for (int attempt = 0; attempt < 8 && FFd.Fd < 0; ++attempt) {
             if (JournalEntry(state, candidate) < 0) {
                 if (errno == EEXIST) break;
                 RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
@@ -872,12 +749,12 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
             struct stat info {};
             if (sys::FStat(found.Fd, &info) != 0) RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
             if (info.st_size == 0) {
-                journal.Reset(found.Fd);
+                FFd.Reset(found.Fd);
                 found.Fd = -1;
-                name = candidate;
+                FName = candidate;
                 break;
             }
-            const TSettled settled = Settle(state, candidate, found.Fd, fd, key, true, true);
+            const TSettled settled = Settle(state, candidate, found.Fd, file, key, true, true);
             if (!settled.Problem.empty())
                 throw EFCreateError("Cannot create file \"" + fileName + "\". " + settled.Problem);
             if (settled.Torn != TPutBackLeft::None)
@@ -887,230 +764,19 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
                                     settled.Why + ". They are kept in \"" + settled.Kept + "\".");
             if (settled.Left) break;
         }
-        if (journal.Fd >= 0) break;
+        if (FFd.Fd >= 0) break;
     }
-    if (journal.Fd < 0) RaiseCannotKeep(fileName, state.Path, SystemReason(EEXIST));
-
-    auto drop = [&] { sys::UnlinkAt(state.Fd, name.c_str()); };
-    // The old bytes and the new, synced with the folder before the file's first byte is written,
-    // the completion mark after the rest.
-    String oldBytes;
-    if (!ReadAll(fd, oldBytes)) {
-        const int error = errno;
-        drop();
-        RaiseCannotCreate(fileName, error);
-    }
-    // The path the file has now, by which a journal found on another device (a disk mounted again
-    // under another number) tells whether it is there.
-    const String path = PathOf(fd);
-    const String body = JournalBody(key, path.empty() ? fileName : path, oldBytes, bytes);
-    int error = 0;
-    if (!WriteAt(journal.Fd, body.data(), body.size(), 0) || sys::Sync(journal.Fd) != 0 ||
-        !WriteAt(journal.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(journal.Fd) != 0)
-        error = errno;
-    if (error == 0) error = state.Sync();
-    if (error != 0) {
-        drop();
-        RaiseCannotKeep(fileName, state.Path, SystemReason(error));
-    }
-
-    // The room for the new bytes is reserved first, so a full disk mostly fails before any old
-    // byte is overwritten; every byte is written before the file is cut to their length.
-    const off_t size = off_t(bytes.size());
-    if (const int reserved = bytes.empty() ? 0 : sys::Allocate(fd, 0, size);
-        reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
-        error = reserved;
-    if (error == 0 &&
-        !(WriteAt(fd, bytes.data(), bytes.size(), 0) && sys::Truncate(fd, size) == 0 && sys::Sync(fd) == 0))
-        error = errno;
-    if (error != 0) {
-        const bool back = WriteAt(fd, oldBytes.data(), oldBytes.size(), 0) &&
-                          sys::Truncate(fd, off_t(oldBytes.size())) == 0 && sys::Sync(fd) == 0;
-        if (!back)
-            throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error) +
-                                ". Its old contents are kept in \"" + state.Path + name +
-                                "\" and are put back when it is next opened.");
-        drop();
-        RaiseCannotCreate(fileName, error);
-    }
-    // Done only where the file holds the bytes whole (a program that takes no lock may have
-    // written it meanwhile) and, looked at last, the name still leads to it (a save that replaces
-    // the file renames once it has waited for this one); otherwise the file is not written again,
-    // and its journal, no longer this save's to put back, goes.
-    String written;
-    const int unread = ReadAll(fd, written) ? 0 : errno;
-    if (!NameLeadsTo(folder, baseName, fd)) {
-        drop();
-        RaiseMoved(fileName);
-    }
-    if (unread != 0) {
-        drop();
-        RaiseCannotCreate(fileName, unread);
-    }
-    if (written != bytes) {
-        drop();
-        RaiseWrittenMeanwhile(fileName);
-    }
-    // The file is synced: a journal that stays is one of a save that finished, which the next
-    // open or save drops.
-    drop();
+    if (FFd.Fd < 0) RaiseCannotKeep(fileName, state.Path, SystemReason(EEXIST));
 }
 
-namespace {
-
-// Makes a note of a new file, locked before anyone can see it under its name ("new-" and a number),
-// which goes to `name`: another save takes a note it can lock for one of a killed save, and drops
-// it. The note is made without a name and linked to its name once locked; where the file system
-// cannot make a file without a name, it is made under a name of its own ("new-N.making", which
-// another save drops as a killed save's note that names nothing, where it can lock it first),
-// locked, linked to its name, and the first name dropped. -1 with errno set where it cannot be.
-int MakeLockedNote(const TState& state, String& name) {
-    static std::atomic<unsigned> counter{0};
-    auto next = [&] { name = "new-" + IntToStr(Integer(getpid())) + "-" + IntToStr(Integer(counter++)); };
-    constexpr int kAttempts = 100;
-    TFd note(sys::OpenAt(state.Fd, ".", O_RDWR | O_TMPFILE | O_NOCTTY | O_CLOEXEC, 0600));
-    if (note.Fd >= 0) {
-        if (sys::Lock(note.Fd) != 0) return -1;
-        const String self = "/proc/self/fd/" + IntToStr(note.Fd);
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            next();
-            if (sys::LinkAt(AT_FDCWD, self.c_str(), state.Fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                const int made = note.Fd;
-                note.Fd = -1;
-                return made;
-            }
-            if (errno != EEXIST) break;
-        }
-        note.Reset();
-    }
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        next();
-        const String making = name + ".making";
-        note.Reset(sys::OpenAt(state.Fd, making.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
-        if (note.Fd < 0) {
-            if (errno == EEXIST) continue;
-            return -1;
-        }
-        // Another save took it for a killed save's and drops it.
-        if (sys::Lock(note.Fd) != 0) {
-            if (errno == EWOULDBLOCK) continue;
-            const int error = errno;
-            sys::UnlinkAt(state.Fd, making.c_str());
-            errno = error;
-            return -1;
-        }
-        // By its name: where another save dropped it before it was locked, nothing is linked.
-        const int linked = sys::LinkAt(state.Fd, making.c_str(), state.Fd, name.c_str(), 0) == 0 ? 0 : errno;
-        sys::UnlinkAt(state.Fd, making.c_str());
-        if (linked == 0) {
-            const int made = note.Fd;
-            note.Fd = -1;
-            return made;
-        }
-        if (linked != EEXIST && linked != ENOENT) {
-            errno = linked;
-            return -1;
-        }
-    }
-    errno = EEXIST;
-    return -1;
+int TJournal::Write(const String& path, const String& old, const String& bytes) {
+    const String body = JournalBody(FKey, path, old, bytes);
+    if (!WriteAt(FFd.Fd, body.data(), body.size(), 0) || sys::Sync(FFd.Fd) != 0 ||
+        !WriteAt(FFd.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(FFd.Fd) != 0)
+        return errno;
+    return FState.Sync();
 }
 
-} // namespace
-
-TNewFileNote::TNewFileNote(int folder) {
-    TState state;
-    if (!state.Open(true)) return;
-    struct stat info {};
-    const String path = PathOf(folder);
-    if (sys::FStat(folder, &info) != 0 || path.empty()) return;
-    // Held while the save runs: a note that can be locked is one of a save that is gone.
-    FNote = MakeLockedNote(state, FName);
-    if (FNote < 0) return;
-    FFolder = IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) + "\n" + path + "\n";
-    FState = state.Fd;
-    state.Fd = -1;
-}
-
-bool TNewFileNote::Note(const String& name) {
-    if (FNote < 0) return false;
-    FText = FFolder + name + "\n";
-    return sys::Truncate(FNote, 0) == 0 && WriteAt(FNote, FText.data(), FText.size(), 0) &&
-           sys::Sync(FNote) == 0 && sys::Sync(FState) == 0;
-}
-
-void TNewFileNote::Keep() {
-    if (FNote < 0) return;
-    sys::Close(FNote);
-    sys::Close(FState);
-    FNote = -1;
-}
-
-void TNewFileNote::Made(const struct stat& made) {
-    if (FNote < 0) return;
-    const String inode = IntToStr(Int64(made.st_ino)) + "\n";
-    WriteAt(FNote, inode.data(), inode.size(), off_t(FText.size()));
-}
-
-TNewFileNote::~TNewFileNote() {
-    if (FNote < 0) return;
-    sys::UnlinkAt(FState, FName.c_str());
-    sys::Close(FNote);
-    sys::Close(FState);
-}
-
-namespace {
-
-// Whether `name` is one a save that replaces a file gives its new file: ".NAME.saving-" and 64
-// random bits in hexadecimal.
-bool IsNewFileName(const String& name) {
-    constexpr std::size_t kBits = 16;
-    const String mark = ".saving-";
-    if (name.size() < 1 + mark.size() + kBits || name[0] != '.') return false;
-    const std::size_t at = name.size() - kBits - mark.size();
-    return name.compare(at, mark.size(), mark) == 0 &&
-           std::all_of(name.end() - kBits, name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-} // namespace
-
-void RemoveKilledNewFiles() {
-    TState state;
-    if (!state.Open(false)) return;
-    std::vector<std::string> names;
-    if (sys::ListDirectory(state.Fd, names) != 0) return;
-    for (const std::string& name : names) {
-        if (name.rfind("new-", 0) != 0) continue;
-        TFd note(sys::OpenAt(state.Fd, name.c_str(), O_RDONLY | kOpenFlags));
-        // A save still at work holds its note.
-        if (note.Fd < 0 || sys::Lock(note.Fd) != 0) continue;
-        String text;
-        if (!ReadAll(note.Fd, text)) continue;
-        // The folder's device and inode number, its path, the new file's name, and its inode
-        // number once it was made. A note without it is of a save killed about when it made the
-        // file: the file goes where it has a name such a save makes (64 random bits, which
-        // nobody foresees) and is the user's.
-        std::vector<String> lines;
-        for (std::size_t at = 0, end; (end = text.find('\n', at)) != String::npos; at = end + 1)
-            lines.push_back(text.substr(at, end - at));
-        if (lines.size() >= 3 && !lines[1].empty() && lines[1][0] == '/' && !lines[2].empty() &&
-            lines[2].find('/') == String::npos) {
-            std::swap(lines[1], lines[2]);
-            const std::size_t space = lines[0].find(' ');
-            TFd folder(sys::Open(lines[2].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat dir {
-            }, made{};
-            if (space != String::npos && folder.Fd >= 0 && sys::FStat(folder.Fd, &dir) == 0 &&
-                IntToStr(Int64(dir.st_dev)) == lines[0].substr(0, space) &&
-                IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) &&
-                sys::StatAt(folder.Fd, lines[1].c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
-                made.st_nlink == 1 && made.st_uid == geteuid() &&
-                (lines.size() >= 4 ? lines[3] == IntToStr(Int64(made.st_ino)) : IsNewFileName(lines[1])))
-                sys::UnlinkAt(folder.Fd, lines[1].c_str());
-        }
-        sys::UnlinkAt(state.Fd, name.c_str());
-    }
-}
+void TJournal::Drop() { sys::UnlinkAt(FState.Fd, FName.c_str()); }
 
 } // namespace savejournal
