@@ -53,7 +53,8 @@ public:
 
     String Path; // with its trailing '/'
     int Fd = -1;
-    String Why; // why it may not be used
+    String Why;  // why it may not be used
+    String Mode; // its mode ("0700"), where it could be looked at
     // Why, for a put-back that is due: what is wrong with the folder, or, where it could not be
     // looked at, Failed (Why holds the system's reason).
     TPutBackLeft Left = TPutBackLeft::Failed;
@@ -65,17 +66,23 @@ public:
 [[noreturn]] void RaiseCannotCreate(const String& fileName, int error);
 [[noreturn]] void RaiseBusy(const String& fileName);
 
-// What finds a file's journal: its device, inode number and birth time.
+// What the file system tells of which file a file is: its device and inode number, which find its
+// journal with its birth time, and, to tell it from a file made later under the same number, its
+// inode's generation and its handle.
 struct TKey {
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
     std::int64_t BornSeconds = 0;
     std::uint32_t BornNanoseconds = 0;
     bool Born = false; // the file system keeps a birth time
+    std::uint32_t Generation = 0;
+    bool Generated = false; // the file system told the inode's generation
+    TFileHandle Handle;     // Given where the file system gives one
     bool Regular = false;
 };
 
-// Reads the identity of the file open as `fd`, which must be a regular file: 0 or the errno.
+// Reads all that the file system tells of the file open as `fd` (not O_PATH), which must be a
+// regular file: 0 or the errno.
 int OpenedKey(int fd, TKey& key);
 
 // The journal of one save in place of the file open as `file`, of `key`: open and locked under one

@@ -6,7 +6,9 @@
 // read, change or lock a name in it. Every journal is reached through that descriptor. A folder that
 // is another's, or open to others (by its mode or an access list), is no longer the user's alone; one
 // of the user's alone with another mode (0500, which lets no name be made in it) is not used either,
-// and an open that finds a put-back due there says which.
+// and an open that finds a put-back due there says which. One whose mode lets the user not read or
+// search it (0300, 0100, 0600) cannot be looked in: every open says that a save may have been
+// interrupted, with its mode and the mode it must have.
 //
 // A file has one journal, named after its inode number and its birth time ("journal-INODE-
 // SECONDS.NANOSECONDS", nine digits of nanoseconds), or, on a file system that keeps no birth time,
@@ -19,15 +21,28 @@
 // again under another number): a copy of the file elsewhere (a snapshot, a cloned disk, of the
 // same inode number and birth time) is never written from it, and it is kept.
 //
-// A journal: a header of 80 bytes (the mark "KOVSAVE3", the device, the inode number, the birth
+// An inode number is given again as soon as a killed save's file is deleted, and nothing holds
+// that file after a kill. A journal therefore records all the file system tells of which file it
+// was written for: its birth time, its inode's generation, and its handle; it is the journal of a
+// file only where all of these that it recorded and the file system tells now are the same, and
+// another's otherwise, kept where it is. Its number (with its handle) alone says nothing of a file
+// made later under it: where the journal recorded neither a birth time nor a generation (a file
+// system that keeps neither, or a journal of the earlier version), or the generation is not told
+// now, nothing goes back from it; the open says that it cannot tell, and a save, which would write
+// the file, sets the journal aside and writes nothing.
+//
+// A journal: a header of 112 bytes (the mark "KOVSAVE4", the device, the inode number, the birth
 // time's seconds and nanoseconds, whether it is known, the lengths of the path, the old bytes and
-// the new bytes, and a checksum of everything else but the last mark), the file's path, its old
-// bytes, its new bytes, and the mark "COMPLETE", all numbers 64-bit little-endian. The mark is
-// written after everything else is synced, and the journal and its folder are synced before the
-// file's first byte is written: a journal without it was never needed. The journal is dropped
-// once the file is synced. Its header and mark are read first, and the rest only where the
-// lengths add up to its size (otherwise it is damaged and set aside unread) and the header names
-// the file (a journal of another file, however long, is never read past its header and path).
+// the new bytes, the generation, whether it is known, the handle's type and length, and a checksum
+// of everything else but the last mark), the file's path, its handle, its old bytes, its new
+// bytes, and the mark "COMPLETE", all numbers 64-bit little-endian (the earlier version's,
+// "KOVSAVE3", had a header of 80 bytes, its checksum where the generation is now, and no
+// generation or handle). The mark is written after everything else is synced, and the journal and its folder
+// are synced before the file's first byte is written: a journal without it was never needed. The
+// journal is dropped once the file is synced. Its header and mark are read first, and the rest
+// only where the lengths add up to its size (otherwise it is damaged and set aside unread) and
+// the header names the file (a journal of another file, however long, is never read past its
+// header, path and handle).
 //
 // What the next open or save of the file does with a journal whose writer is gone, by what the
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
@@ -138,12 +153,15 @@ bool TState::Open(bool make) {
     const String path = Path.substr(0, Path.size() - 1);
     bool made = false;
     if (make) {
-        for (std::size_t slash = path.find('/', 1); slash != String::npos;
-             slash = path.find('/', slash + 1))
+        for (std::size_t slash = path.find('/', 1); slash != String::npos; slash = path.find('/', slash + 1))
             sys::MakeDir(path.substr(0, slash).c_str(), 0700);
         made = sys::MakeDir(path.c_str(), 0700) == 0;
     }
     Fd = sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A folder the user may not read is still looked at, so that its mode can be told.
+    const bool readable = Fd >= 0;
+    if (!readable && errno == EACCES)
+        Fd = sys::Open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (Fd < 0) {
         Why = SystemReason(errno);
         return false;
@@ -161,10 +179,31 @@ bool TState::Open(bool make) {
         for (const char* list : {kAccessList, kDefaultList})
             sys::RemoveAttribute(Fd, list);
     }
+    const mode_t mode = info.st_mode & 07777;
+    Mode = ModeText(mode);
+    const String must = " (it must be 0700)";
     // Another's, or open to others: not the user's alone.
-    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
         Why = "it is not a folder of your own that only you may open";
         Left = TPutBackLeft::StateFolder;
+        return false;
+    }
+    if ((mode & 077) != 0) {
+        Why = "its mode is " + Mode + ", which lets others into it" + must;
+        Left = TPutBackLeft::StateFolder;
+        return false;
+    }
+    // The user's alone, with a mode of the user's choosing that keeps the user out of it, whoever
+    // the user is (the superuser, whom no mode stops, is told the same): no name in it can be
+    // looked at (0300, 0100, 0600), or none made (0500).
+    if ((mode & 0500) != 0500) {
+        Why = "its mode is " + Mode + ", which does not let you read or search it" + must;
+        Left = TPutBackLeft::StateFolderNotReadable;
+        return false;
+    }
+    // Readable by its mode, and yet not opened for reading (a security module's refusal).
+    if (!readable) {
+        Why = SystemReason(EACCES);
         return false;
     }
     for (const char* list : {kAccessList, kDefaultList}) {
@@ -178,16 +217,14 @@ bool TState::Open(bool make) {
             return false;
         }
     }
-    // The user's alone, with a mode of the user's choosing: one that lets no name be made in
-    // it (0500), or one with other bits than 0700 (a special bit, no read bit).
-    const mode_t mode = info.st_mode & 07777;
     if ((mode & 0300) != 0300) {
-        Why = "its mode is " + ModeText(mode) + ", which does not let you write in it (it must be 0700)";
+        Why = "its mode is " + Mode + ", which does not let you write in it" + must;
         Left = TPutBackLeft::StateFolderNotWritable;
         return false;
     }
+    // Another mode still (a special bit).
     if (mode != 0700) {
-        Why = "its mode is " + ModeText(mode) + ", not 0700";
+        Why = "its mode is " + Mode + ", not 0700";
         Left = TPutBackLeft::StateFolderMode;
         return false;
     }
@@ -225,6 +262,10 @@ int KeyOf(int fd, TKey& key) {
         key.BornSeconds = info.stx_btime.tv_sec;
         key.BornNanoseconds = info.stx_btime.tv_nsec;
     }
+    // Only a descriptor that opens the file tells its generation.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_PATH) == 0) key.Generated = sys::Generation(fd, &key.Generation) == 0;
+    if (!key.Generated) key.Generation = 0;
     return 0;
 }
 
@@ -267,21 +308,23 @@ int JournalEntry(const TState& state, const String& name) {
 
 // ---- The journal ------------------------------------------------------------------------------
 
-constexpr std::size_t kHeaderSize = 80;
-constexpr char kMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '3'};
+// The layout of a journal of this version ("KOVSAVE4"), and of the earlier one ("KOVSAVE3"), which
+// recorded neither the generation nor the handle, and whose header ends with its checksum.
+constexpr char kMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '4'};
+constexpr char kEarlierMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '3'};
 constexpr char kComplete[8] = {'C', 'O', 'M', 'P', 'L', 'E', 'T', 'E'};
 constexpr std::size_t kDeviceAt = 8, kInodeAt = 16, kBornAt = 24, kBornNanosecondsAt = 32, kBornKnownAt = 40,
-                      kPathLengthAt = 48, kOldLengthAt = 56, kNewLengthAt = 64, kSumAt = 72;
+                      kPathLengthAt = 48, kOldLengthAt = 56, kNewLengthAt = 64, kGenerationAt = 72,
+                      kGeneratedAt = 80, kHandleTypeAt = 88, kHandleLengthAt = 96, kSumAt = 104,
+                      kHeaderSize = 112;
+constexpr std::size_t kEarlierSumAt = 72, kEarlierHeaderSize = 80;
 constexpr std::size_t kBlock = 512;
 // How much of a journal is read at a time to check it.
 constexpr std::uint64_t kJournalPiece = 1 << 20;
 // The longest path a journal records: a longer one is no path, and the journal is damaged.
 constexpr std::uint64_t kMostPath = 1 << 16;
-
-std::uint64_t JournalSum(const String& journal, std::size_t end) {
-    const std::uint64_t sum = Checksum(kChecksumStart, journal.data(), kSumAt);
-    return Checksum(sum, journal.data() + kHeaderSize, end - kHeaderSize);
-}
+// The longest handle a file system gives (MAX_HANDLE_SZ).
+constexpr std::uint64_t kMostHandle = 128;
 
 // The journal's text, less its completion mark.
 String JournalBody(const TKey& key, const String& path, const String& old, const String& bytes) {
@@ -295,8 +338,14 @@ String JournalBody(const TKey& key, const String& path, const String& old, const
     PutNumber(journal, kPathLengthAt, path.size());
     PutNumber(journal, kOldLengthAt, old.size());
     PutNumber(journal, kNewLengthAt, bytes.size());
-    journal += path + old + bytes;
-    PutNumber(journal, kSumAt, JournalSum(journal, journal.size()));
+    PutNumber(journal, kGenerationAt, key.Generation);
+    PutNumber(journal, kGeneratedAt, key.Generated ? 1 : 0);
+    const String handle = key.Handle.Given ? key.Handle.Bytes : String();
+    PutNumber(journal, kHandleTypeAt, std::uint64_t(std::int64_t(key.Handle.Type)));
+    PutNumber(journal, kHandleLengthAt, handle.size());
+    journal += path + handle + old + bytes;
+    const std::uint64_t sum = Checksum(kChecksumStart, journal.data(), kSumAt);
+    PutNumber(journal, kSumAt, Checksum(sum, journal.data() + kHeaderSize, journal.size() - kHeaderSize));
     return journal;
 }
 
@@ -305,6 +354,10 @@ struct TRecord {
     bool Damaged = false;
     bool Unread = false;  // damaged so that its contents were not read
     bool Another = false; // of another file, by its header: nothing more of it was read
+    // It may be the file's, or another's made later under its number: the journal recorded neither a
+    // birth time nor a generation, or the file system does not tell now what it recorded (Why).
+    bool Unsure = false;
+    String Why;
     TKey Key;
     String Path, Old, New;
 };
@@ -323,13 +376,15 @@ int ReadJournalAt(int fd, String& into, std::uint64_t at) {
     return 0;
 }
 
-// Whether the journal's record is of the file of `key`: its inode number and birth time (or, where
-// the file system keeps no birth time, its device).
-bool OfTheFile(const TKey& recorded, const TKey& key) {
-    return recorded.Inode == key.Inode && recorded.Born == key.Born &&
-           (key.Born
-                ? recorded.BornSeconds == key.BornSeconds && recorded.BornNanoseconds == key.BornNanoseconds
-                : recorded.Device == key.Device);
+// Whether the identity a journal recorded (its header's part, before its handle is read) may be
+// that of the file of `key`: its inode number, and its birth time, else its device, which the
+// journal's name holds too, and its generation where it recorded one that the file system tells.
+bool MayBeTheFile(const TKey& recorded, const TKey& key) {
+    if (recorded.Inode != key.Inode || recorded.Born != key.Born) return false;
+    if (key.Born ? recorded.BornSeconds != key.BornSeconds || recorded.BornNanoseconds != key.BornNanoseconds
+                 : recorded.Device != key.Device)
+        return false;
+    return !(recorded.Generated && key.Generated && recorded.Generation != key.Generation);
 }
 
 // Whether the journal's file is the file of `key` here: recorded on its device, or, for a journal
@@ -341,33 +396,50 @@ bool RecordedHere(const TRecord& record, const TKey& key) {
     if (record.Path.empty() || record.Path[0] != '/') return false;
     TFd at(sys::Open(record.Path.c_str(), O_PATH | O_CLOEXEC));
     TKey there;
-    return at.Fd >= 0 && KeyOf(at.Fd, there) == 0 && there.Device == key.Device && there.Inode == key.Inode &&
-           OfTheFile(record.Key, there);
+    return at.Fd >= 0 && KeyOf(at.Fd, there) == 0 && there.Device == key.Device && there.Inode == key.Inode;
 }
 
 // Reads the journal open as `fd`, for the file of `key`: its header and its last bytes first, then
 // nothing more where it was never completed (no completion mark), where the lengths in its header
 // do not add up to its size (damaged), or where its header names another file (Another), or,
-// recorded on another device, its path (read first, a few bytes) does not lead to the file; only
-// then is the rest checked, a piece at a time, and read where its checksum holds (else it is
-// damaged). A journal of another file, however long, is thus never read past its path, and one
-// that is not believed never held whole. 0 or the errno.
+// recorded on another device, its path (read first, a few bytes) does not lead to the file, or the
+// handle it recorded is not the file's; only then is the rest checked, a piece at a time, and read
+// where its checksum holds (else it is damaged). A journal of another file, however long, is thus
+// never read past its path and handle, and one that is not believed never held whole. Unsure where
+// nothing it recorded tells whether the file is the one it was written for. 0 or the errno.
 int LoadJournal(int fd, const TKey& key, TRecord& record) {
     record = TRecord();
     struct stat info {};
     if (sys::FStat(fd, &info) != 0) return errno;
     const std::uint64_t size = std::uint64_t(info.st_size);
-    if (size < kHeaderSize + sizeof kComplete) return 0;
-    String header(kHeaderSize, '\0'), mark(sizeof kComplete, '\0');
+    if (size < kEarlierHeaderSize + sizeof kComplete) return 0;
+    String header(kEarlierHeaderSize, '\0'), mark(sizeof kComplete, '\0');
     if (const int error = ReadJournalAt(fd, header, 0)) return error;
     if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
     record.Complete = std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
     if (!record.Complete) return 0;
+    const bool earlier = std::memcmp(header.data(), kEarlierMark, sizeof kEarlierMark) == 0;
+    if (!earlier && std::memcmp(header.data(), kMark, sizeof kMark) != 0) {
+        record.Damaged = record.Unread = true;
+        return 0;
+    }
+    const std::size_t headerSize = earlier ? kEarlierHeaderSize : kHeaderSize;
+    const std::size_t sumAt = earlier ? kEarlierSumAt : kSumAt;
+    if (size < headerSize + sizeof kComplete) {
+        record.Damaged = record.Unread = true;
+        return 0;
+    }
+    if (!earlier) {
+        String rest(kHeaderSize - kEarlierHeaderSize, '\0');
+        if (const int error = ReadJournalAt(fd, rest, kEarlierHeaderSize)) return error;
+        header += rest;
+    }
     const std::uint64_t end = size - sizeof kComplete;
     const std::uint64_t path = GetNumber(header, kPathLengthAt), old = GetNumber(header, kOldLengthAt),
-                        bytes = GetNumber(header, kNewLengthAt);
-    if (std::memcmp(header.data(), kMark, sizeof kMark) != 0 || path > end || old > end || bytes > end ||
-        kHeaderSize + path + old + bytes != end || path > kMostPath) {
+                        bytes = GetNumber(header, kNewLengthAt),
+                        handle = earlier ? 0 : GetNumber(header, kHandleLengthAt);
+    if (path > end || old > end || bytes > end || handle > end ||
+        headerSize + path + handle + old + bytes != end || path > kMostPath || handle > kMostHandle) {
         record.Damaged = record.Unread = true;
         return 0;
     }
@@ -376,36 +448,61 @@ int LoadJournal(int fd, const TKey& key, TRecord& record) {
     record.Key.BornSeconds = std::int64_t(GetNumber(header, kBornAt));
     record.Key.BornNanoseconds = std::uint32_t(GetNumber(header, kBornNanosecondsAt));
     record.Key.Born = GetNumber(header, kBornKnownAt) != 0;
-    // Whose it is, by its header, and, recorded on another device, by where its path leads.
-    if (!OfTheFile(record.Key, key)) {
+    if (!earlier) {
+        record.Key.Generation = std::uint32_t(GetNumber(header, kGenerationAt));
+        record.Key.Generated = GetNumber(header, kGeneratedAt) != 0;
+        record.Key.Handle.Type = int(std::int64_t(GetNumber(header, kHandleTypeAt)));
+        record.Key.Handle.Given = handle > 0;
+    }
+    // Whose it is, by its header, and, recorded on another device, by where its path leads, and
+    // by its handle.
+    if (!MayBeTheFile(record.Key, key)) {
         record.Another = true;
         return 0;
     }
     record.Path.assign(std::size_t(path), '\0');
-    if (const int error = ReadJournalAt(fd, record.Path, kHeaderSize)) return error;
+    if (const int error = ReadJournalAt(fd, record.Path, headerSize)) return error;
     if (!RecordedHere(record, key)) {
         record.Another = true;
         return 0;
     }
+    record.Key.Handle.Bytes.assign(std::size_t(handle), '\0');
+    if (const int error = ReadJournalAt(fd, record.Key.Handle.Bytes, headerSize + path)) return error;
+    if (record.Key.Handle.Given && key.Handle.Given && record.Key.Handle != key.Handle) {
+        record.Another = true;
+        return 0;
+    }
+    // Its number alone, or with a handle, says nothing of a file made later under it: only a birth
+    // time or a generation, recorded and told now, does.
+    if (!record.Key.Born && !(record.Key.Generated && key.Generated)) {
+        record.Unsure = true;
+        record.Why = earlier ? "its journal, of an earlier version of the program, records neither when the "
+                               "file was made nor its inode's generation"
+                     : record.Key.Generated
+                         ? "the file system no longer tells its inode's generation"
+                         : "the file system keeps neither when a file was made nor its inode's generation";
+    }
     // The checksum is taken a piece at a time, so that a damaged journal, however long, is never
     // held whole; only one whose checksum holds is read.
-    std::uint64_t sum = Checksum(kChecksumStart, header.data(), kSumAt);
+    std::uint64_t sum = Checksum(kChecksumStart, header.data(), sumAt);
     sum = Checksum(sum, record.Path.data(), record.Path.size());
+    sum = Checksum(sum, record.Key.Handle.Bytes.data(), record.Key.Handle.Bytes.size());
     String piece;
-    for (std::uint64_t at = kHeaderSize + path; at < end;) {
+    const std::uint64_t data = headerSize + path + handle;
+    for (std::uint64_t at = data; at < end;) {
         piece.resize(std::size_t(std::min<std::uint64_t>(end - at, kJournalPiece)));
         if (const int error = ReadJournalAt(fd, piece, at)) return error;
         sum = Checksum(sum, piece.data(), piece.size());
         at += piece.size();
     }
-    if (GetNumber(header, kSumAt) != sum) {
+    if (GetNumber(header, sumAt) != sum) {
         record.Damaged = record.Unread = true;
         return 0;
     }
     record.Old.assign(std::size_t(old), '\0');
     record.New.assign(std::size_t(bytes), '\0');
-    if (const int error = ReadJournalAt(fd, record.Old, kHeaderSize + path)) return error;
-    return ReadJournalAt(fd, record.New, kHeaderSize + path + old);
+    if (const int error = ReadJournalAt(fd, record.Old, data)) return error;
+    return ReadJournalAt(fd, record.New, data + old);
 }
 
 // Whether the file holds what a killed save or put-back leaves: a length between the old and the
@@ -469,19 +566,21 @@ int OpenJournal(const TState& state, const String& name, bool make, bool wait, I
     }
 }
 
+TFileIdentity IdentityFrom(const TKey& key) {
+    return TFileIdentity{key.Device,
+                         key.Inode,
+                         key.Born ? key.BornSeconds : 0,
+                         key.Born ? key.BornNanoseconds : 0u,
+                         key.Born,
+                         key.Generation,
+                         key.Generated};
+}
+
 } // namespace
 
 TFileIdentity IdentityOf(int fd) {
     TKey key;
-    if (KeyOf(fd, key) != 0) return TFileIdentity();
-    TFileIdentity identity{key.Device, key.Inode, key.Born ? key.BornSeconds : 0,
-                           key.Born ? key.BornNanoseconds : 0u, key.Born};
-    // Only a descriptor that opens the file tells its generation.
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_PATH) == 0)
-        identity.Generated = sys::Generation(fd, &identity.Generation) == 0;
-    if (!identity.Generated) identity.Generation = 0;
-    return identity;
+    return KeyOf(fd, key) == 0 ? IdentityFrom(key) : TFileIdentity();
 }
 
 namespace {
@@ -540,9 +639,9 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
 // Settles the journal `name` (open and locked as `journal`) of the file open as `file`, of `key`,
 // by what it holds and what the file holds. `writable`: the file was opened for writing;
 // `locked`: the file's lock is held, without which nothing is written or dropped, and a put-back
-// that is due is only reported.
+// that is due is only reported; `saving`: a save settles it, which goes on to write the file.
 TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key,
-                bool writable, bool locked) {
+                bool writable, bool locked, bool saving = false) {
     TSettled settled;
     TRecord record;
     if (const int error = LoadJournal(journal, key, record)) {
@@ -570,6 +669,15 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     }
     const bool killed = LeftByAKill(bytes, record.Old, record.New);
+    // Whether this is still the file that save was writing cannot be told: nothing goes back into
+    // it, and the journal stays; a save, which would write the file, sets it aside first.
+    if (killed && bytes != record.New && bytes != record.Old && record.Unsure) {
+        settled.Torn = TPutBackLeft::CannotTell;
+        settled.Kept = state.Path + name;
+        settled.Why = record.Why;
+        if (saving && locked) settled.Aside = SetAside(state, name, record);
+        return settled;
+    }
     if (!locked) {
         if (killed && bytes != record.New && bytes != record.Old) {
             settled.Torn = TPutBackLeft::Held;
@@ -602,11 +710,11 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
 }
 
 // Whether the journal `name` of a state folder that may not be believed is one whose old bytes are
-// due to go back into the file open as `file`; nothing is written, and the journal is only read.
-bool PutBackDue(const TState& state, const String& name, int file, const TKey& key) {
+// due to go back into the file open as `file` (as read into `record`, Unsure where they would not go
+// back, whatever the folder); nothing is written, and the journal is only read.
+bool PutBackDue(const TState& state, const String& name, int file, const TKey& key, TRecord& record) {
     TFd journal(sys::OpenAt(state.Fd, name.c_str(), O_RDONLY | kOpenFlags));
     struct stat info {};
-    TRecord record;
     String bytes;
     return journal.Fd >= 0 && sys::FStat(journal.Fd, &info) == 0 && S_ISREG(info.st_mode) &&
            info.st_uid == geteuid() && LoadJournal(journal.Fd, key, record) == 0 && record.Complete &&
@@ -618,7 +726,11 @@ bool PutBackDue(const TState& state, const String& name, int file, const TKey& k
 
 int OpenedKey(int fd, TKey& key) {
     if (const int error = KeyOf(fd, key)) return error;
-    return key.Regular ? 0 : EINVAL;
+    if (!key.Regular) return EINVAL;
+    // A file system that gives no handle (or a call that fails) leaves the rest to tell.
+    key.Handle.Given = sys::Handle(fd, &key.Handle.Type, &key.Handle.Bytes) == 0;
+    if (!key.Handle.Given) key.Handle = TFileHandle();
+    return 0;
 }
 
 String PathOf(int fd) {
@@ -629,7 +741,6 @@ String PathOf(int fd) {
     path.resize(std::size_t(length));
     return path;
 }
-
 
 String StateFolder() {
     const char* stateHome = getenv("XDG_STATE_HOME");
@@ -656,21 +767,40 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
     TKey key;
     if (const int error = OpenedKey(fd, key))
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(error));
-    result.File.Identity = IdentityOf(fd);
+    result.File.Identity = IdentityFrom(key);
     TState state;
     const bool usable = state.Open(false);
+    // A folder the user may not read or search by its mode is not looked in, whoever the user is:
+    // a save of the file may have been interrupted.
+    const bool looked = state.Fd >= 0 && state.Left != TPutBackLeft::StateFolderNotReadable;
+    if (!usable && state.Left == TPutBackLeft::StateFolderNotReadable) {
+        result.Torn = state.Left;
+        result.Why = state.Path;
+        result.StateMode = state.Mode;
+    }
+    // A journal whose old bytes are due, where they do not go back: why, and where it is.
+    auto torn = [&](TPutBackLeft left, const String& name, const String& why) {
+        if (result.Torn != TPutBackLeft::None) return;
+        result.Torn = left;
+        result.Kept = state.Path + name;
+        result.Why = why;
+    };
     int locked = -1;
-    for (const String& name : state.Fd >= 0 ? JournalNames(key) : std::vector<String>()) {
+    for (const String& name : looked ? JournalNames(key) : std::vector<String>()) {
         if (JournalEntry(state, name) <= 0) continue;
+        TRecord record;
         if (!usable) {
             // Others may have put anything there: nothing in it is written or believed, but a
             // journal of a save of the user's that left the file torn is reported.
-            if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, fd, key)) {
-                result.Torn = state.Left;
-                result.Kept = state.Path + name;
-                result.Why = state.Path;
-                if (state.Left == TPutBackLeft::Failed)
-                    result.Why = "your state folder \"" + state.Path + "\" cannot be looked at: " + state.Why;
+            if (PutBackDue(state, name, fd, key, record)) {
+                if (record.Unsure)
+                    torn(TPutBackLeft::CannotTell, name, record.Why);
+                else if (state.Left == TPutBackLeft::Failed)
+                    torn(state.Left, name,
+                         "your state folder \"" + state.Path + "\" cannot be looked at: " + state.Why);
+                else
+                    torn(state.Left, name, state.Path);
+                if (result.Torn == state.Left) result.StateMode = state.Mode;
             }
             continue;
         }
@@ -688,11 +818,13 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
             // A journal that cannot be written (a state folder on a file system mounted read-only
             // after an error) is judged as it is: nothing is put back, but a torn file is told.
             const int error = errno;
-            if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, fd, key)) {
-                result.Torn = TPutBackLeft::Failed;
-                result.Kept = state.Path + name;
-                result.Why =
-                    "its journal \"" + state.Path + name + "\" cannot be written: " + SystemReason(error);
+            if (PutBackDue(state, name, fd, key, record)) {
+                if (record.Unsure)
+                    torn(TPutBackLeft::CannotTell, name, record.Why);
+                else
+                    torn(TPutBackLeft::Failed, name,
+                         "its journal \"" + state.Path + name +
+                             "\" cannot be written: " + SystemReason(error));
             }
             continue;
         }
@@ -701,11 +833,7 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
         if (!settled.Problem.empty())
             throw EFOpenError("Cannot open file \"" + fileName + "\". " + settled.Problem);
         result.Restored = result.Restored || settled.Restored;
-        if (settled.Torn != TPutBackLeft::None && result.Torn == TPutBackLeft::None) {
-            result.Torn = settled.Torn;
-            result.Kept = settled.Kept;
-            result.Why = settled.Why;
-        }
+        if (settled.Torn != TPutBackLeft::None) torn(settled.Torn, name, settled.Why);
         if (!settled.Aside.Journal.empty() && result.Aside.Journal.empty()) {
             result.Aside = settled.Aside;
             result.LeftAlone = settled.Aside.Journal;
@@ -729,6 +857,28 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
     }
     return result;
 }
+
+namespace {
+
+// Refuses a save of a file that a journal's save left torn, where whether it is still the file that
+// save was writing cannot be told: nothing is written, and the journal has been set aside (where it
+// could be), so that the next save writes the file.
+[[noreturn]] void RaiseCannotTell(const String& fileName, const TSettled& settled) {
+    String text = "Cannot create file \"" + fileName +
+                  "\". A save of it did not finish, and the program cannot tell whether it is still the file "
+                  "that save was writing: " +
+                  settled.Why + ". Nothing was written; ";
+    const TJournalAside& aside = settled.Aside;
+    if (aside.Journal.empty() || aside.Journal == settled.Kept)
+        throw EFCreateError(text + "its old contents are kept in \"" + settled.Kept + "\".");
+    text += "its journal was set aside as \"" + aside.Journal + "\"";
+    if (!aside.Before.empty() && !aside.After.empty())
+        text += ", with the file's contents before and after that save in \"" + aside.Before + "\" and \"" +
+                aside.After + "\"";
+    throw EFCreateError(text + ", and a save now writes the file.");
+}
+
+} // namespace
 
 TJournal::TJournal(const TState& state, const String& fileName, int file, const TKey& key, Int64 deadline)
     : FState(state), FKey(key) {
@@ -754,9 +904,10 @@ TJournal::TJournal(const TState& state, const String& fileName, int file, const 
                 FName = candidate;
                 break;
             }
-            const TSettled settled = Settle(state, candidate, found.Fd, file, key, true, true);
+            const TSettled settled = Settle(state, candidate, found.Fd, file, key, true, true, true);
             if (!settled.Problem.empty())
                 throw EFCreateError("Cannot create file \"" + fileName + "\". " + settled.Problem);
+            if (settled.Torn == TPutBackLeft::CannotTell) RaiseCannotTell(fileName, settled);
             if (settled.Torn != TPutBackLeft::None)
                 throw EFCreateError("Cannot create file \"" + fileName +
                                     "\". A save of it did not finish, and its old contents could not be put "
