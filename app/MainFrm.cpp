@@ -76,6 +76,11 @@ void TfMainFrm::FormCreate(TObject*) {
     lTornStateNotWritable = Placed<TLabel>(this, "lTornStateNotWritable");
     lTornStateMode = Placed<TLabel>(this, "lTornStateMode");
     lTornFailed = Placed<TLabel>(this, "lTornFailed");
+    lTornMaybe = Placed<TLabel>(this, "lTornMaybe");
+    lTornStateUnreadable = Placed<TLabel>(this, "lTornStateUnreadable");
+    lTornStateModeIs = Placed<TLabel>(this, "lTornStateModeIs");
+    lTornCannotTell = Placed<TLabel>(this, "lTornCannotTell");
+    lTornKeptIn = Placed<TLabel>(this, "lTornKeptIn");
     stModel = Placed<TStaticText>(this, "stModel");
     stFreq = Placed<TStaticText>(this, "stFreq");
     cbFreq = Placed<TqzComboBox>(this, "cbFreq");

@@ -205,6 +205,11 @@ public:
     TLabel* lTornStateNotWritable = nullptr;
     TLabel* lTornStateMode = nullptr;
     TLabel* lTornFailed = nullptr;
+    TLabel* lTornMaybe = nullptr;
+    TLabel* lTornStateUnreadable = nullptr;
+    TLabel* lTornStateModeIs = nullptr;
+    TLabel* lTornCannotTell = nullptr;
+    TLabel* lTornKeptIn = nullptr;
     TStaticText* stModel = nullptr;
     TStaticText* stFreq = nullptr;
     TqzComboBox* cbFreq = nullptr;

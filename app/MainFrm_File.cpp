@@ -181,9 +181,18 @@ bool TfMainFrm::ReadDataFile() {
     // the file written since) is named, with where its contents went.
     TSaveRecovery recovery = RecoverInterruptedSave(FileName, kMostDataFileBytes);
     if (recovery.Restored) ShowPrompt(PromptTexts->Confirmation, LabelText(lRestoredFile, FileName), 1);
-    if (recovery.Torn != TPutBackLeft::None) {
+    if (recovery.Torn == TPutBackLeft::StateFolderNotReadable) {
+        // The journal could not be looked for: the file may or may not be torn.
+        ShowPrompt(PromptTexts->Confirmation,
+                   LabelText(lTornMaybe, FileName) + " " + LabelText(lTornStateUnreadable, recovery.Why) +
+                       " " + LabelText(lTornStateModeIs, recovery.StateMode),
+                   1);
+    } else if (recovery.Torn != TPutBackLeft::None) {
         String why;
         switch (recovery.Torn) {
+        case TPutBackLeft::CannotTell:
+            why = LabelText(lTornCannotTell, recovery.Why) + " " + LabelText(lTornKeptIn, recovery.Kept);
+            break;
         case TPutBackLeft::NotWritable:
             why = LabelText(lTornKept, recovery.Kept);
             break;

@@ -7,7 +7,8 @@
 #
 #     <target>:<suite>   runs   <executable> --gtest_filter=<suite>.*
 #
-# per suite, with a time-out that grows with the number of tests in it. A hang or a crash thus
+# per suite, with a time-out that grows with the number of tests in it, and counted as skipped where
+# it skipped tests and failed none. A hang or a crash thus
 # still names its suite in CTest's summary, and the output (which --output-on-failure shows)
 # names the test: GoogleTest prints each test's name as it starts, and the test main's watchdog
 # names a test that runs too long. One process per suite instead of one per test keeps the
@@ -21,6 +22,9 @@
 #   KOV_DISCOVER_TIMEOUT     seconds the listing may take
 #   KOV_DISCOVER_PER_TEST    seconds of time-out per test of a suite
 #   KOV_DISCOVER_MINIMUM     the least time-out of a suite, in seconds
+
+# The exit code of a suite that skipped tests and failed none.
+set(KOV_SKIPPED_EXIT_CODE 77)
 
 function(_kov_quote out text)
     # A bracket argument whose closing mark cannot appear in the text.
@@ -43,7 +47,10 @@ function(_kov_write_suite script_var suite count enabled)
     _kov_quote(qfilter "--gtest_filter=${suite}.*")
     _kov_quote(qdir "${KOV_DISCOVER_WORKDIR}")
     string(APPEND script "add_test(${qname} ${qexe} ${qfilter})\n")
-    string(APPEND script "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY ${qdir} TIMEOUT ${timeout}")
+    # A suite that skipped tests and failed none ends with the code CTest counts as skipped, so that
+    # the summary lists it among the tests that did not run (the test main, tests/support).
+    string(APPEND script "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY ${qdir} TIMEOUT ${timeout}"
+           " ENVIRONMENT KOV_TEST_SKIPPED_EXIT_CODE=${KOV_SKIPPED_EXIT_CODE} SKIP_RETURN_CODE ${KOV_SKIPPED_EXIT_CODE}")
     if(enabled EQUAL 0)
         string(APPEND script " DISABLED TRUE")
     endif()

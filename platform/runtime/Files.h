@@ -201,7 +201,14 @@ enum class TPutBackLeft {
     // The user's state folder is the user's alone but its mode is not 0700, and nothing in it is
     // believed either:
     StateFolderNotWritable, // the mode lets the user make no name in it (0500)
-    StateFolderMode,        // any other mode (a special bit, no read bit)
+    StateFolderMode,        // any other mode (a special bit)
+    // The mode lets the user not read or search it (0300, 0100, 0600): no journal could be looked
+    // for, and a save of the file may have been interrupted (Kept is "").
+    StateFolderNotReadable,
+    // The file system tells neither when a file was made nor its inode's generation, and the journal
+    // recorded neither: whether the file is still the one that save was writing cannot be told (its
+    // number may have gone to a file made since).
+    CannotTell,
 };
 
 // A journal that no longer fits its file, set aside where nothing reads it again.
@@ -232,6 +239,7 @@ struct TSaveRecovery {
     TPutBackLeft Torn = TPutBackLeft::None;
     String Kept;
     String Why;            // for Failed, the system's reason; for the state folder's, the folder
+    String StateMode;      // for the state folder's, its mode ("0300")
     bool Read = false;     // Contents holds the file's first bytes (see RecoverInterruptedSave)
     String Contents;
 };
@@ -248,7 +256,11 @@ struct TSaveRecovery {
 // way, a program holding both kinds of lock), waited for a few seconds (Held). Where the old bytes are due
 // but cannot go back now (the user may not write the file, the exclusion is held by another, the state folder
 // is no longer the user's alone or has a mode other than 0700, the journal cannot be written, a write fails)
-// the open goes on with the file as it is, and Torn says why and Kept names the journal, which stays. Raises
+// the open goes on with the file as it is, and Torn says why and Kept names the journal, which stays; so it
+// does where the journal is of that file's inode number but neither it nor the file system tells a birth
+// time or a generation that says it is still that very file (CannotTell: Why says why), and a save of the
+// file then writes nothing, and sets the journal aside. Where the state folder's mode lets the user not read
+// or search it, no journal is looked for, and Torn says so (StateFolderNotReadable). Raises
 // EFOpenError "Cannot open file "<name>". <reason>" only where the journal or the file cannot be read. With
 // `most` above 0 the file's first `most` bytes are then read into Contents (Read) through the descriptor the
 // journal was judged and put back by, so that the open reads the file it judged, not another put at its name

@@ -1,11 +1,14 @@
-// The journal of a save written in place, in the user's own state folder.
+// The journal of a save written in place (SaveInPlace.cpp), in the user's own state folder, and what
+// the next open or save of the file does with one whose save did not finish.
 //
 // The state folder is opened once per save or open, without following a link, and used only where
 // it is a folder of the user's own with the mode 0700 and no access list: nobody else can then make,
 // read, change or lock a name in it. Every journal is reached through that descriptor. A folder that
 // is another's, or open to others (by its mode or an access list), is no longer the user's alone; one
 // of the user's alone with another mode (0500, which lets no name be made in it) is not used either,
-// and an open that finds a put-back due there says which.
+// and an open that finds a put-back due there says which. One whose mode lets the user not read or
+// search it (0300, 0100, 0600) cannot be looked in: every open says that a save may have been
+// interrupted, with its mode and the mode it must have.
 //
 // A file has one journal, named after its inode number and its birth time ("journal-INODE-
 // SECONDS.NANOSECONDS", nine digits of nanoseconds), or, on a file system that keeps no birth time,
@@ -18,31 +21,28 @@
 // again under another number): a copy of the file elsewhere (a snapshot, a cloned disk, of the
 // same inode number and birth time) is never written from it, and it is kept.
 //
-// A save that replaces the file notes its new file's folder and name in a note of its own ("new-"
-// and a number), held locked while it runs and locked before it has that name; a note that can be
-// locked is one of a save that was killed, and the next save removes the new file it names, where
-// that is still the user's.
+// An inode number is given again as soon as a killed save's file is deleted, and nothing holds
+// that file after a kill. A journal therefore records all the file system tells of which file it
+// was written for: its birth time, its inode's generation, and its handle; it is the journal of a
+// file only where all of these that it recorded and the file system tells now are the same, and
+// another's otherwise, kept where it is. Its number (with its handle) alone says nothing of a file
+// made later under it: where the journal recorded neither a birth time nor a generation (a file
+// system that keeps neither, or a journal of the earlier version), or the generation is not told
+// now, nothing goes back from it; the open says that it cannot tell, and a save, which would write
+// the file, sets the journal aside and writes nothing.
 //
-// A journal: a header of 80 bytes (the mark "KOVSAVE3", the device, the inode number, the birth
+// A journal: a header of 112 bytes (the mark "KOVSAVE4", the device, the inode number, the birth
 // time's seconds and nanoseconds, whether it is known, the lengths of the path, the old bytes and
-// the new bytes, and a checksum of everything else but the last mark), the file's path, its old
-// bytes, its new bytes, and the mark "COMPLETE", all numbers 64-bit little-endian. The mark is
-// written after everything else is synced, and the journal and its folder are synced before the
-// file's first byte is written: a journal without it was never needed. The journal is dropped
-// once the file is synced. Its header and mark are read first, and the rest only where the
-// lengths add up to its size (otherwise it is damaged and set aside unread) and the header names
-// the file (a journal of another file, however long, is never read past its header and path).
-//
-// Locks: the user's own saves and put-backs of a file exclude each other by a lock (flock) on its
-// journal, which only the user can open. Between users every write of the file (a save, the
-// put-back at an open or in a save, a failed save's put-back) and the reading of its old bytes
-// hold the savers' exclusion on the descriptor the file is read and written through (LockFile):
-// the write lock of its open file description (F_OFD_SETLK), or, where read locks stand in its
-// way, a read lock of it and flock(LOCK_EX). Any two holders exclude each other; a reader, who may
-// take either kind of lock, stops only one kind. Where neither can be had before the one deadline
-// of the save or open (kLockWaitMs from its start), a save is refused and a put-back left to a
-// later open. Once the exclusion is held, and again after its sync, a save checks that its name
-// still leads to the file it writes, and after its sync that the file holds its bytes whole.
+// the new bytes, the generation, whether it is known, the handle's type and length, and a checksum
+// of everything else but the last mark), the file's path, its handle, its old bytes, its new
+// bytes, and the mark "COMPLETE", all numbers 64-bit little-endian (the earlier version's,
+// "KOVSAVE3", had a header of 80 bytes, its checksum where the generation is now, and no
+// generation or handle). The mark is written after everything else is synced, and the journal and its folder
+// are synced before the file's first byte is written: a journal without it was never needed. The
+// journal is dropped once the file is synced. Its header and mark are read first, and the rest
+// only where the lengths add up to its size (otherwise it is damaged and set aside unread) and
+// the header names the file (a journal of another file, however long, is never read past its
+// header, path and handle).
 //
 // What the next open or save of the file does with a journal whose writer is gone, by what the
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
@@ -65,7 +65,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -77,11 +76,10 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/Strings.h"
 
 namespace savejournal {
-
-namespace {
 
 namespace sys = filecalls;
 
@@ -90,24 +88,11 @@ String SystemReason(int error) {
     return String(strerror_r(error, buffer, sizeof buffer));
 }
 
-// The flags with which a file is opened: never through a link, never waiting.
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+void TFd::Reset(int fd) {
+    if (Fd >= 0) sys::Close(Fd);
+    Fd = fd;
+}
 
-// A descriptor closed at the end of its scope.
-class TFd {
-public:
-    explicit TFd(int fd = -1) : Fd(fd) {}
-    ~TFd() { Reset(); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    void Reset(int fd = -1) {
-        if (Fd >= 0) sys::Close(Fd);
-        Fd = fd;
-    }
-    int Fd;
-};
-
-// Reads the whole file from its start; false with errno set on failure.
 bool ReadAll(int fd, String& bytes) {
     bytes.clear();
     char buffer[65536];
@@ -121,6 +106,8 @@ bool ReadAll(int fd, String& bytes) {
         bytes.append(buffer, std::size_t(n));
     }
 }
+
+namespace {
 
 std::uint64_t Checksum(std::uint64_t sum, const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
@@ -155,88 +142,96 @@ String ModeText(mode_t mode) {
 constexpr const char* kAccessList = "system.posix_acl_access";
 constexpr const char* kDefaultList = "system.posix_acl_default";
 
-class TState {
-public:
-    TState() = default;
-    ~TState() {
-        if (Fd >= 0) sys::Close(Fd);
-    }
-    TState(const TState&) = delete;
-    TState& operator=(const TState&) = delete;
+} // namespace
 
-    // Opens the folder (making it and the folders above it, 0700, where `make`) and checks it on
-    // its descriptor; false with Why set where it may not be used.
-    bool Open(bool make) {
-        Path = StateFolder();
-        const String path = Path.substr(0, Path.size() - 1);
-        bool made = false;
-        if (make) {
-            for (std::size_t slash = path.find('/', 1); slash != String::npos;
-                 slash = path.find('/', slash + 1))
-                sys::MakeDir(path.substr(0, slash).c_str(), 0700);
-            made = sys::MakeDir(path.c_str(), 0700) == 0;
-        }
-        Fd = sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (Fd < 0) {
-            Why = SystemReason(errno);
-            return false;
-        }
-        struct stat info {};
-        if (sys::FStat(Fd, &info) != 0) {
-            Why = SystemReason(errno);
-            return false;
-        }
-        // The umask may have taken bits a folder of the user's own needs, and the folder above may
-        // have given it an access list of its default one.
-        if (made && info.st_uid == geteuid()) {
-            if ((info.st_mode & 07777) != 0700 && sys::Chmod(Fd, 0700) == 0)
-                info.st_mode = (info.st_mode & ~mode_t(07777)) | 0700;
-            for (const char* list : {kAccessList, kDefaultList})
-                sys::RemoveAttribute(Fd, list);
-        }
-        // Another's, or open to others: not the user's alone.
-        if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
-            Why = "it is not a folder of your own that only you may open";
+TState::~TState() {
+    if (Fd >= 0) sys::Close(Fd);
+}
+
+bool TState::Open(bool make) {
+    Path = StateFolder();
+    const String path = Path.substr(0, Path.size() - 1);
+    bool made = false;
+    if (make) {
+        for (std::size_t slash = path.find('/', 1); slash != String::npos; slash = path.find('/', slash + 1))
+            sys::MakeDir(path.substr(0, slash).c_str(), 0700);
+        made = sys::MakeDir(path.c_str(), 0700) == 0;
+    }
+    Fd = sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A folder the user may not read is still looked at, so that its mode can be told.
+    const bool readable = Fd >= 0;
+    if (!readable && errno == EACCES)
+        Fd = sys::Open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (Fd < 0) {
+        Why = SystemReason(errno);
+        return false;
+    }
+    struct stat info {};
+    if (sys::FStat(Fd, &info) != 0) {
+        Why = SystemReason(errno);
+        return false;
+    }
+    // The umask may have taken bits a folder of the user's own needs, and the folder above may
+    // have given it an access list of its default one.
+    if (made && info.st_uid == geteuid()) {
+        if ((info.st_mode & 07777) != 0700 && sys::Chmod(Fd, 0700) == 0)
+            info.st_mode = (info.st_mode & ~mode_t(07777)) | 0700;
+        for (const char* list : {kAccessList, kDefaultList})
+            sys::RemoveAttribute(Fd, list);
+    }
+    const mode_t mode = info.st_mode & 07777;
+    Mode = ModeText(mode);
+    const String must = " (it must be 0700)";
+    // Another's, or open to others: not the user's alone.
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        Why = "it is not a folder of your own that only you may open";
+        Left = TPutBackLeft::StateFolder;
+        return false;
+    }
+    if ((mode & 077) != 0) {
+        Why = "its mode is " + Mode + ", which lets others into it" + must;
+        Left = TPutBackLeft::StateFolder;
+        return false;
+    }
+    // The user's alone, with a mode of the user's choosing that keeps the user out of it, whoever
+    // the user is (the superuser, whom no mode stops, is told the same): no name in it can be
+    // looked at (0300, 0100, 0600), or none made (0500).
+    if ((mode & 0500) != 0500) {
+        Why = "its mode is " + Mode + ", which does not let you read or search it" + must;
+        Left = TPutBackLeft::StateFolderNotReadable;
+        return false;
+    }
+    // Readable by its mode, and yet not opened for reading (a security module's refusal).
+    if (!readable) {
+        Why = SystemReason(EACCES);
+        return false;
+    }
+    for (const char* list : {kAccessList, kDefaultList}) {
+        if (sys::GetAttributeOf(Fd, list, nullptr, 0) >= 0) {
+            Why = "it has an access list that lets others open it";
             Left = TPutBackLeft::StateFolder;
             return false;
         }
-        for (const char* list : {kAccessList, kDefaultList}) {
-            if (sys::GetAttributeOf(Fd, list, nullptr, 0) >= 0) {
-                Why = "it has an access list that lets others open it";
-                Left = TPutBackLeft::StateFolder;
-                return false;
-            }
-            if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
-                Why = SystemReason(errno);
-                return false;
-            }
-        }
-        // The user's alone, with a mode of the user's choosing: one that lets no name be made in
-        // it (0500), or one with other bits than 0700 (a special bit, no read bit).
-        const mode_t mode = info.st_mode & 07777;
-        if ((mode & 0300) != 0300) {
-            Why = "its mode is " + ModeText(mode) + ", which does not let you write in it (it must be 0700)";
-            Left = TPutBackLeft::StateFolderNotWritable;
+        if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
+            Why = SystemReason(errno);
             return false;
         }
-        if (mode != 0700) {
-            Why = "its mode is " + ModeText(mode) + ", not 0700";
-            Left = TPutBackLeft::StateFolderMode;
-            return false;
-        }
-        return true;
     }
+    if ((mode & 0300) != 0300) {
+        Why = "its mode is " + Mode + ", which does not let you write in it" + must;
+        Left = TPutBackLeft::StateFolderNotWritable;
+        return false;
+    }
+    // Another mode still (a special bit).
+    if (mode != 0700) {
+        Why = "its mode is " + Mode + ", not 0700";
+        Left = TPutBackLeft::StateFolderMode;
+        return false;
+    }
+    return true;
+}
 
-    // Makes the names in the folder last: 0 or the errno.
-    int Sync() const { return sys::Sync(Fd) == 0 ? 0 : errno; }
-
-    String Path; // with its trailing '/'
-    int Fd = -1;
-    String Why; // why it may not be used
-    // Why, for a put-back that is due: what is wrong with the folder, or, where it could not be
-    // looked at, Failed (Why holds the system's reason).
-    TPutBackLeft Left = TPutBackLeft::Failed;
-};
+int TState::Sync() const { return sys::Sync(Fd) == 0 ? 0 : errno; }
 
 [[noreturn]] void RaiseCannotKeep(const String& fileName, const String& state, const String& why) {
     throw EFCreateError("Cannot create file \"" + fileName + "\". Its journal cannot be kept in \"" + state +
@@ -254,15 +249,7 @@ public:
 
 // ---- The file and its journal's names ---------------------------------------------------------
 
-// What finds a file's journal: its device, inode number and birth time.
-struct TKey {
-    std::uint64_t Device = 0;
-    std::uint64_t Inode = 0;
-    std::int64_t BornSeconds = 0;
-    std::uint32_t BornNanoseconds = 0;
-    bool Born = false; // the file system keeps a birth time
-    bool Regular = false;
-};
+namespace {
 
 int KeyOf(int fd, TKey& key) {
     struct statx info {};
@@ -275,6 +262,10 @@ int KeyOf(int fd, TKey& key) {
         key.BornSeconds = info.stx_btime.tv_sec;
         key.BornNanoseconds = info.stx_btime.tv_nsec;
     }
+    // Only a descriptor that opens the file tells its generation.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_PATH) == 0) key.Generated = sys::Generation(fd, &key.Generation) == 0;
+    if (!key.Generated) key.Generation = 0;
     return 0;
 }
 
@@ -317,21 +308,23 @@ int JournalEntry(const TState& state, const String& name) {
 
 // ---- The journal ------------------------------------------------------------------------------
 
-constexpr std::size_t kHeaderSize = 80;
-constexpr char kMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '3'};
+// The layout of a journal of this version ("KOVSAVE4"), and of the earlier one ("KOVSAVE3"), which
+// recorded neither the generation nor the handle, and whose header ends with its checksum.
+constexpr char kMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '4'};
+constexpr char kEarlierMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '3'};
 constexpr char kComplete[8] = {'C', 'O', 'M', 'P', 'L', 'E', 'T', 'E'};
 constexpr std::size_t kDeviceAt = 8, kInodeAt = 16, kBornAt = 24, kBornNanosecondsAt = 32, kBornKnownAt = 40,
-                      kPathLengthAt = 48, kOldLengthAt = 56, kNewLengthAt = 64, kSumAt = 72;
+                      kPathLengthAt = 48, kOldLengthAt = 56, kNewLengthAt = 64, kGenerationAt = 72,
+                      kGeneratedAt = 80, kHandleTypeAt = 88, kHandleLengthAt = 96, kSumAt = 104,
+                      kHeaderSize = 112;
+constexpr std::size_t kEarlierSumAt = 72, kEarlierHeaderSize = 80;
 constexpr std::size_t kBlock = 512;
 // How much of a journal is read at a time to check it.
 constexpr std::uint64_t kJournalPiece = 1 << 20;
 // The longest path a journal records: a longer one is no path, and the journal is damaged.
 constexpr std::uint64_t kMostPath = 1 << 16;
-
-std::uint64_t JournalSum(const String& journal, std::size_t end) {
-    const std::uint64_t sum = Checksum(kChecksumStart, journal.data(), kSumAt);
-    return Checksum(sum, journal.data() + kHeaderSize, end - kHeaderSize);
-}
+// The longest handle a file system gives (MAX_HANDLE_SZ).
+constexpr std::uint64_t kMostHandle = 128;
 
 // The journal's text, less its completion mark.
 String JournalBody(const TKey& key, const String& path, const String& old, const String& bytes) {
@@ -345,8 +338,14 @@ String JournalBody(const TKey& key, const String& path, const String& old, const
     PutNumber(journal, kPathLengthAt, path.size());
     PutNumber(journal, kOldLengthAt, old.size());
     PutNumber(journal, kNewLengthAt, bytes.size());
-    journal += path + old + bytes;
-    PutNumber(journal, kSumAt, JournalSum(journal, journal.size()));
+    PutNumber(journal, kGenerationAt, key.Generation);
+    PutNumber(journal, kGeneratedAt, key.Generated ? 1 : 0);
+    const String handle = key.Handle.Given ? key.Handle.Bytes : String();
+    PutNumber(journal, kHandleTypeAt, std::uint64_t(std::int64_t(key.Handle.Type)));
+    PutNumber(journal, kHandleLengthAt, handle.size());
+    journal += path + handle + old + bytes;
+    const std::uint64_t sum = Checksum(kChecksumStart, journal.data(), kSumAt);
+    PutNumber(journal, kSumAt, Checksum(sum, journal.data() + kHeaderSize, journal.size() - kHeaderSize));
     return journal;
 }
 
@@ -355,6 +354,10 @@ struct TRecord {
     bool Damaged = false;
     bool Unread = false;  // damaged so that its contents were not read
     bool Another = false; // of another file, by its header: nothing more of it was read
+    // It may be the file's, or another's made later under its number: the journal recorded neither a
+    // birth time nor a generation, or the file system does not tell now what it recorded (Why).
+    bool Unsure = false;
+    String Why;
     TKey Key;
     String Path, Old, New;
 };
@@ -373,13 +376,15 @@ int ReadJournalAt(int fd, String& into, std::uint64_t at) {
     return 0;
 }
 
-// Whether the journal's record is of the file of `key`: its inode number and birth time (or, where
-// the file system keeps no birth time, its device).
-bool OfTheFile(const TKey& recorded, const TKey& key) {
-    return recorded.Inode == key.Inode && recorded.Born == key.Born &&
-           (key.Born
-                ? recorded.BornSeconds == key.BornSeconds && recorded.BornNanoseconds == key.BornNanoseconds
-                : recorded.Device == key.Device);
+// Whether the identity a journal recorded (its header's part, before its handle is read) may be
+// that of the file of `key`: its inode number, and its birth time, else its device, which the
+// journal's name holds too, and its generation where it recorded one that the file system tells.
+bool MayBeTheFile(const TKey& recorded, const TKey& key) {
+    if (recorded.Inode != key.Inode || recorded.Born != key.Born) return false;
+    if (key.Born ? recorded.BornSeconds != key.BornSeconds || recorded.BornNanoseconds != key.BornNanoseconds
+                 : recorded.Device != key.Device)
+        return false;
+    return !(recorded.Generated && key.Generated && recorded.Generation != key.Generation);
 }
 
 // Whether the journal's file is the file of `key` here: recorded on its device, or, for a journal
@@ -391,33 +396,50 @@ bool RecordedHere(const TRecord& record, const TKey& key) {
     if (record.Path.empty() || record.Path[0] != '/') return false;
     TFd at(sys::Open(record.Path.c_str(), O_PATH | O_CLOEXEC));
     TKey there;
-    return at.Fd >= 0 && KeyOf(at.Fd, there) == 0 && there.Device == key.Device && there.Inode == key.Inode &&
-           OfTheFile(record.Key, there);
+    return at.Fd >= 0 && KeyOf(at.Fd, there) == 0 && there.Device == key.Device && there.Inode == key.Inode;
 }
 
 // Reads the journal open as `fd`, for the file of `key`: its header and its last bytes first, then
 // nothing more where it was never completed (no completion mark), where the lengths in its header
 // do not add up to its size (damaged), or where its header names another file (Another), or,
-// recorded on another device, its path (read first, a few bytes) does not lead to the file; only
-// then is the rest checked, a piece at a time, and read where its checksum holds (else it is
-// damaged). A journal of another file, however long, is thus never read past its path, and one
-// that is not believed never held whole. 0 or the errno.
+// recorded on another device, its path (read first, a few bytes) does not lead to the file, or the
+// handle it recorded is not the file's; only then is the rest checked, a piece at a time, and read
+// where its checksum holds (else it is damaged). A journal of another file, however long, is thus
+// never read past its path and handle, and one that is not believed never held whole. Unsure where
+// nothing it recorded tells whether the file is the one it was written for. 0 or the errno.
 int LoadJournal(int fd, const TKey& key, TRecord& record) {
     record = TRecord();
     struct stat info {};
     if (sys::FStat(fd, &info) != 0) return errno;
     const std::uint64_t size = std::uint64_t(info.st_size);
-    if (size < kHeaderSize + sizeof kComplete) return 0;
-    String header(kHeaderSize, '\0'), mark(sizeof kComplete, '\0');
+    if (size < kEarlierHeaderSize + sizeof kComplete) return 0;
+    String header(kEarlierHeaderSize, '\0'), mark(sizeof kComplete, '\0');
     if (const int error = ReadJournalAt(fd, header, 0)) return error;
     if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
     record.Complete = std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
     if (!record.Complete) return 0;
+    const bool earlier = std::memcmp(header.data(), kEarlierMark, sizeof kEarlierMark) == 0;
+    if (!earlier && std::memcmp(header.data(), kMark, sizeof kMark) != 0) {
+        record.Damaged = record.Unread = true;
+        return 0;
+    }
+    const std::size_t headerSize = earlier ? kEarlierHeaderSize : kHeaderSize;
+    const std::size_t sumAt = earlier ? kEarlierSumAt : kSumAt;
+    if (size < headerSize + sizeof kComplete) {
+        record.Damaged = record.Unread = true;
+        return 0;
+    }
+    if (!earlier) {
+        String rest(kHeaderSize - kEarlierHeaderSize, '\0');
+        if (const int error = ReadJournalAt(fd, rest, kEarlierHeaderSize)) return error;
+        header += rest;
+    }
     const std::uint64_t end = size - sizeof kComplete;
     const std::uint64_t path = GetNumber(header, kPathLengthAt), old = GetNumber(header, kOldLengthAt),
-                        bytes = GetNumber(header, kNewLengthAt);
-    if (std::memcmp(header.data(), kMark, sizeof kMark) != 0 || path > end || old > end || bytes > end ||
-        kHeaderSize + path + old + bytes != end || path > kMostPath) {
+                        bytes = GetNumber(header, kNewLengthAt),
+                        handle = earlier ? 0 : GetNumber(header, kHandleLengthAt);
+    if (path > end || old > end || bytes > end || handle > end ||
+        headerSize + path + handle + old + bytes != end || path > kMostPath || handle > kMostHandle) {
         record.Damaged = record.Unread = true;
         return 0;
     }
@@ -426,36 +448,61 @@ int LoadJournal(int fd, const TKey& key, TRecord& record) {
     record.Key.BornSeconds = std::int64_t(GetNumber(header, kBornAt));
     record.Key.BornNanoseconds = std::uint32_t(GetNumber(header, kBornNanosecondsAt));
     record.Key.Born = GetNumber(header, kBornKnownAt) != 0;
-    // Whose it is, by its header, and, recorded on another device, by where its path leads.
-    if (!OfTheFile(record.Key, key)) {
+    if (!earlier) {
+        record.Key.Generation = std::uint32_t(GetNumber(header, kGenerationAt));
+        record.Key.Generated = GetNumber(header, kGeneratedAt) != 0;
+        record.Key.Handle.Type = int(std::int64_t(GetNumber(header, kHandleTypeAt)));
+        record.Key.Handle.Given = handle > 0;
+    }
+    // Whose it is, by its header, and, recorded on another device, by where its path leads, and
+    // by its handle.
+    if (!MayBeTheFile(record.Key, key)) {
         record.Another = true;
         return 0;
     }
     record.Path.assign(std::size_t(path), '\0');
-    if (const int error = ReadJournalAt(fd, record.Path, kHeaderSize)) return error;
+    if (const int error = ReadJournalAt(fd, record.Path, headerSize)) return error;
     if (!RecordedHere(record, key)) {
         record.Another = true;
         return 0;
     }
+    record.Key.Handle.Bytes.assign(std::size_t(handle), '\0');
+    if (const int error = ReadJournalAt(fd, record.Key.Handle.Bytes, headerSize + path)) return error;
+    if (record.Key.Handle.Given && key.Handle.Given && record.Key.Handle != key.Handle) {
+        record.Another = true;
+        return 0;
+    }
+    // Its number alone, or with a handle, says nothing of a file made later under it: only a birth
+    // time or a generation, recorded and told now, does.
+    if (!record.Key.Born && !(record.Key.Generated && key.Generated)) {
+        record.Unsure = true;
+        record.Why = earlier ? "its journal, of an earlier version of the program, records neither when the "
+                               "file was made nor its inode's generation"
+                     : record.Key.Generated
+                         ? "the file system no longer tells its inode's generation"
+                         : "the file system keeps neither when a file was made nor its inode's generation";
+    }
     // The checksum is taken a piece at a time, so that a damaged journal, however long, is never
     // held whole; only one whose checksum holds is read.
-    std::uint64_t sum = Checksum(kChecksumStart, header.data(), kSumAt);
+    std::uint64_t sum = Checksum(kChecksumStart, header.data(), sumAt);
     sum = Checksum(sum, record.Path.data(), record.Path.size());
+    sum = Checksum(sum, record.Key.Handle.Bytes.data(), record.Key.Handle.Bytes.size());
     String piece;
-    for (std::uint64_t at = kHeaderSize + path; at < end;) {
+    const std::uint64_t data = headerSize + path + handle;
+    for (std::uint64_t at = data; at < end;) {
         piece.resize(std::size_t(std::min<std::uint64_t>(end - at, kJournalPiece)));
         if (const int error = ReadJournalAt(fd, piece, at)) return error;
         sum = Checksum(sum, piece.data(), piece.size());
         at += piece.size();
     }
-    if (GetNumber(header, kSumAt) != sum) {
+    if (GetNumber(header, sumAt) != sum) {
         record.Damaged = record.Unread = true;
         return 0;
     }
     record.Old.assign(std::size_t(old), '\0');
     record.New.assign(std::size_t(bytes), '\0');
-    if (const int error = ReadJournalAt(fd, record.Old, kHeaderSize + path)) return error;
-    return ReadJournalAt(fd, record.New, kHeaderSize + path + old);
+    if (const int error = ReadJournalAt(fd, record.Old, data)) return error;
+    return ReadJournalAt(fd, record.New, data + old);
 }
 
 // Whether the file holds what a killed save or put-back leaves: a length between the old and the
@@ -519,64 +566,21 @@ int OpenJournal(const TState& state, const String& name, bool make, bool wait, I
     }
 }
 
-} // namespace
+TFileIdentity IdentityFrom(const TKey& key) {
+    return TFileIdentity{key.Device,
+                         key.Inode,
+                         key.Born ? key.BornSeconds : 0,
+                         key.Born ? key.BornNanoseconds : 0u,
+                         key.Born,
+                         key.Generation,
+                         key.Generated};
+}
 
-Int64 LockDeadline() { return ClockMonotonicMicros() + Int64(kLockWaitMs) * 1000; }
+} // namespace
 
 TFileIdentity IdentityOf(int fd) {
     TKey key;
-    if (KeyOf(fd, key) != 0) return TFileIdentity();
-    TFileIdentity identity{key.Device, key.Inode, key.Born ? key.BornSeconds : 0,
-                           key.Born ? key.BornNanoseconds : 0u, key.Born};
-    // Only a descriptor that opens the file tells its generation.
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_PATH) == 0)
-        identity.Generated = sys::Generation(fd, &identity.Generation) == 0;
-    if (!identity.Generated) identity.Generation = 0;
-    return identity;
-}
-
-bool LockFile(int fd, Int64 deadline) {
-    auto contended = [](int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; };
-    for (;;) {
-        const int write = sys::LockRange(fd, F_WRLCK) == 0 ? 0 : errno;
-        if (write == 0) return true;
-        // Another's write lock (a save under way) stops the second kind too; a flock is tried
-        // only over a read lock of ours, and never held while waiting.
-        const int read = sys::LockRange(fd, F_RDLCK) == 0 ? 0 : errno;
-        if (!contended(read)) {
-            const int exclusive = sys::Lock(fd) == 0 ? 0 : errno;
-            if (exclusive == 0) return true;
-            // Neither kind is kept here (a file system without locks, a descriptor that may not
-            // take the first): nothing can exclude, and nothing waits.
-            if (!contended(exclusive) && !contended(write)) return true;
-            if (read == 0) sys::LockRange(fd, F_UNLCK);
-        }
-        if (ClockMonotonicMicros() >= deadline) return false;
-        Sleep(50);
-    }
-}
-
-void RaiseMoved(const String& fileName) {
-    throw EFCreateError("Cannot create file \"" + fileName +
-                        "\". The file was replaced or moved while it was being saved.");
-}
-
-void RaiseWrittenMeanwhile(const String& fileName) {
-    throw EFCreateError("Cannot create file \"" + fileName +
-                        "\". It was written by another program while it was being saved.");
-}
-
-bool Holds(int fd, const String& bytes) {
-    String held;
-    return ReadAll(fd, held) && held == bytes;
-}
-
-bool NameLeadsTo(int folder, const String& name, int fd) {
-    struct stat at {
-    }, self{};
-    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 &&
-           at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0;
+    return KeyOf(fd, key) == 0 ? IdentityFrom(key) : TFileIdentity();
 }
 
 namespace {
@@ -635,9 +639,9 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
 // Settles the journal `name` (open and locked as `journal`) of the file open as `file`, of `key`,
 // by what it holds and what the file holds. `writable`: the file was opened for writing;
 // `locked`: the file's lock is held, without which nothing is written or dropped, and a put-back
-// that is due is only reported.
+// that is due is only reported; `saving`: a save settles it, which goes on to write the file.
 TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key,
-                bool writable, bool locked) {
+                bool writable, bool locked, bool saving = false) {
     TSettled settled;
     TRecord record;
     if (const int error = LoadJournal(journal, key, record)) {
@@ -665,6 +669,15 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     }
     const bool killed = LeftByAKill(bytes, record.Old, record.New);
+    // Whether this is still the file that save was writing cannot be told: nothing goes back into
+    // it, and the journal stays; a save, which would write the file, sets it aside first.
+    if (killed && bytes != record.New && bytes != record.Old && record.Unsure) {
+        settled.Torn = TPutBackLeft::CannotTell;
+        settled.Kept = state.Path + name;
+        settled.Why = record.Why;
+        if (saving && locked) settled.Aside = SetAside(state, name, record);
+        return settled;
+    }
     if (!locked) {
         if (killed && bytes != record.New && bytes != record.Old) {
             settled.Torn = TPutBackLeft::Held;
@@ -697,11 +710,11 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
 }
 
 // Whether the journal `name` of a state folder that may not be believed is one whose old bytes are
-// due to go back into the file open as `file`; nothing is written, and the journal is only read.
-bool PutBackDue(const TState& state, const String& name, int file, const TKey& key) {
+// due to go back into the file open as `file` (as read into `record`, Unsure where they would not go
+// back, whatever the folder); nothing is written, and the journal is only read.
+bool PutBackDue(const TState& state, const String& name, int file, const TKey& key, TRecord& record) {
     TFd journal(sys::OpenAt(state.Fd, name.c_str(), O_RDONLY | kOpenFlags));
     struct stat info {};
-    TRecord record;
     String bytes;
     return journal.Fd >= 0 && sys::FStat(journal.Fd, &info) == 0 && S_ISREG(info.st_mode) &&
            info.st_uid == geteuid() && LoadJournal(journal.Fd, key, record) == 0 && record.Complete &&
@@ -709,13 +722,17 @@ bool PutBackDue(const TState& state, const String& name, int file, const TKey& k
            bytes != record.New && LeftByAKill(bytes, record.Old, record.New);
 }
 
-// Reads the identity of the file open as `fd`, which must be a regular file.
+} // namespace
+
 int OpenedKey(int fd, TKey& key) {
     if (const int error = KeyOf(fd, key)) return error;
-    return key.Regular ? 0 : EINVAL;
+    if (!key.Regular) return EINVAL;
+    // A file system that gives no handle (or a call that fails) leaves the rest to tell.
+    key.Handle.Given = sys::Handle(fd, &key.Handle.Type, &key.Handle.Bytes) == 0;
+    if (!key.Handle.Given) key.Handle = TFileHandle();
+    return 0;
 }
 
-// The absolute path of a descriptor's file or folder, as the system names it.
 String PathOf(int fd) {
     String path(4096, '\0');
     const String link = "/proc/self/fd/" + IntToStr(fd);
@@ -723,25 +740,6 @@ String PathOf(int fd) {
     if (length <= 0 || std::size_t(length) >= path.size()) return String();
     path.resize(std::size_t(length));
     return path;
-}
-
-} // namespace
-
-bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = sys::Write(fd, data + done, size - done, offset + off_t(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
 }
 
 String StateFolder() {
@@ -769,21 +767,40 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
     TKey key;
     if (const int error = OpenedKey(fd, key))
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(error));
-    result.File.Identity = IdentityOf(fd);
+    result.File.Identity = IdentityFrom(key);
     TState state;
     const bool usable = state.Open(false);
+    // A folder the user may not read or search by its mode is not looked in, whoever the user is:
+    // a save of the file may have been interrupted.
+    const bool looked = state.Fd >= 0 && state.Left != TPutBackLeft::StateFolderNotReadable;
+    if (!usable && state.Left == TPutBackLeft::StateFolderNotReadable) {
+        result.Torn = state.Left;
+        result.Why = state.Path;
+        result.StateMode = state.Mode;
+    }
+    // A journal whose old bytes are due, where they do not go back: why, and where it is.
+    auto torn = [&](TPutBackLeft left, const String& name, const String& why) {
+        if (result.Torn != TPutBackLeft::None) return;
+        result.Torn = left;
+        result.Kept = state.Path + name;
+        result.Why = why;
+    };
     int locked = -1;
-    for (const String& name : state.Fd >= 0 ? JournalNames(key) : std::vector<String>()) {
+    for (const String& name : looked ? JournalNames(key) : std::vector<String>()) {
         if (JournalEntry(state, name) <= 0) continue;
+        TRecord record;
         if (!usable) {
             // Others may have put anything there: nothing in it is written or believed, but a
             // journal of a save of the user's that left the file torn is reported.
-            if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, fd, key)) {
-                result.Torn = state.Left;
-                result.Kept = state.Path + name;
-                result.Why = state.Path;
-                if (state.Left == TPutBackLeft::Failed)
-                    result.Why = "your state folder \"" + state.Path + "\" cannot be looked at: " + state.Why;
+            if (PutBackDue(state, name, fd, key, record)) {
+                if (record.Unsure)
+                    torn(TPutBackLeft::CannotTell, name, record.Why);
+                else if (state.Left == TPutBackLeft::Failed)
+                    torn(state.Left, name,
+                         "your state folder \"" + state.Path + "\" cannot be looked at: " + state.Why);
+                else
+                    torn(state.Left, name, state.Path);
+                if (result.Torn == state.Left) result.StateMode = state.Mode;
             }
             continue;
         }
@@ -801,11 +818,13 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
             // A journal that cannot be written (a state folder on a file system mounted read-only
             // after an error) is judged as it is: nothing is put back, but a torn file is told.
             const int error = errno;
-            if (result.Torn == TPutBackLeft::None && PutBackDue(state, name, fd, key)) {
-                result.Torn = TPutBackLeft::Failed;
-                result.Kept = state.Path + name;
-                result.Why =
-                    "its journal \"" + state.Path + name + "\" cannot be written: " + SystemReason(error);
+            if (PutBackDue(state, name, fd, key, record)) {
+                if (record.Unsure)
+                    torn(TPutBackLeft::CannotTell, name, record.Why);
+                else
+                    torn(TPutBackLeft::Failed, name,
+                         "its journal \"" + state.Path + name +
+                             "\" cannot be written: " + SystemReason(error));
             }
             continue;
         }
@@ -814,11 +833,7 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
         if (!settled.Problem.empty())
             throw EFOpenError("Cannot open file \"" + fileName + "\". " + settled.Problem);
         result.Restored = result.Restored || settled.Restored;
-        if (settled.Torn != TPutBackLeft::None && result.Torn == TPutBackLeft::None) {
-            result.Torn = settled.Torn;
-            result.Kept = settled.Kept;
-            result.Why = settled.Why;
-        }
+        if (settled.Torn != TPutBackLeft::None) torn(settled.Torn, name, settled.Why);
         if (!settled.Aside.Journal.empty() && result.Aside.Journal.empty()) {
             result.Aside = settled.Aside;
             result.LeftAlone = settled.Aside.Journal;
@@ -843,22 +858,34 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
     return result;
 }
 
-void WriteInPlace(const String& fileName, int folder, const String& baseName, int fd, const String& bytes,
-                  Int64 deadline) {
-    TState state;
-    if (!state.Open(true)) RaiseCannotKeep(fileName, state.Path, state.Why);
-    TKey key;
-    if (const int error = OpenedKey(fd, key)) RaiseCannotCreate(fileName, error);
-    if (!LockFile(fd, deadline)) RaiseBusy(fileName);
-    // Still the file of that name once no other save can change that.
-    if (!NameLeadsTo(folder, baseName, fd)) RaiseMoved(fileName);
+namespace {
 
-    // The journal's name, free or holding a journal this save settles first; a name taken by
-    // anything else is passed over.
-    TFd journal;
-    String name;
+// Refuses a save of a file that a journal's save left torn, where whether it is still the file that
+// save was writing cannot be told: nothing is written, and the journal has been set aside (where it
+// could be), so that the next save writes the file.
+[[noreturn]] void RaiseCannotTell(const String& fileName, const TSettled& settled) {
+    String text = "Cannot create file \"" + fileName +
+                  "\". A save of it did not finish, and the program cannot tell whether it is still the file "
+                  "that save was writing: " +
+                  settled.Why + ". Nothing was written; ";
+    const TJournalAside& aside = settled.Aside;
+    if (aside.Journal.empty() || aside.Journal == settled.Kept)
+        throw EFCreateError(text + "its old contents are kept in \"" + settled.Kept + "\".");
+    text += "its journal was set aside as \"" + aside.Journal + "\"";
+    if (!aside.Before.empty() && !aside.After.empty())
+        text += ", with the file's contents before and after that save in \"" + aside.Before + "\" and \"" +
+                aside.After + "\"";
+    throw EFCreateError(text + ", and a save now writes the file.");
+}
+
+} // namespace
+
+TJournal::TJournal(const TState& state, const String& fileName, int file, const TKey& key, Int64 deadline)
+    : FState(state), FKey(key) {
+    // A free name, or one holding a journal this save settles first; a name taken by anything
+    // else is passed over.
     for (const String& candidate : JournalNames(key)) {
-        for (int attempt = 0; attempt < 8 && journal.Fd < 0; ++attempt) {
+        for (int attempt = 0; attempt < 8 && FFd.Fd < 0; ++attempt) {
             if (JournalEntry(state, candidate) < 0) {
                 if (errno == EEXIST) break;
                 RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
@@ -872,14 +899,15 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
             struct stat info {};
             if (sys::FStat(found.Fd, &info) != 0) RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
             if (info.st_size == 0) {
-                journal.Reset(found.Fd);
+                FFd.Reset(found.Fd);
                 found.Fd = -1;
-                name = candidate;
+                FName = candidate;
                 break;
             }
-            const TSettled settled = Settle(state, candidate, found.Fd, fd, key, true, true);
+            const TSettled settled = Settle(state, candidate, found.Fd, file, key, true, true, true);
             if (!settled.Problem.empty())
                 throw EFCreateError("Cannot create file \"" + fileName + "\". " + settled.Problem);
+            if (settled.Torn == TPutBackLeft::CannotTell) RaiseCannotTell(fileName, settled);
             if (settled.Torn != TPutBackLeft::None)
                 throw EFCreateError("Cannot create file \"" + fileName +
                                     "\". A save of it did not finish, and its old contents could not be put "
@@ -887,230 +915,19 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
                                     settled.Why + ". They are kept in \"" + settled.Kept + "\".");
             if (settled.Left) break;
         }
-        if (journal.Fd >= 0) break;
+        if (FFd.Fd >= 0) break;
     }
-    if (journal.Fd < 0) RaiseCannotKeep(fileName, state.Path, SystemReason(EEXIST));
-
-    auto drop = [&] { sys::UnlinkAt(state.Fd, name.c_str()); };
-    // The old bytes and the new, synced with the folder before the file's first byte is written,
-    // the completion mark after the rest.
-    String oldBytes;
-    if (!ReadAll(fd, oldBytes)) {
-        const int error = errno;
-        drop();
-        RaiseCannotCreate(fileName, error);
-    }
-    // The path the file has now, by which a journal found on another device (a disk mounted again
-    // under another number) tells whether it is there.
-    const String path = PathOf(fd);
-    const String body = JournalBody(key, path.empty() ? fileName : path, oldBytes, bytes);
-    int error = 0;
-    if (!WriteAt(journal.Fd, body.data(), body.size(), 0) || sys::Sync(journal.Fd) != 0 ||
-        !WriteAt(journal.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(journal.Fd) != 0)
-        error = errno;
-    if (error == 0) error = state.Sync();
-    if (error != 0) {
-        drop();
-        RaiseCannotKeep(fileName, state.Path, SystemReason(error));
-    }
-
-    // The room for the new bytes is reserved first, so a full disk mostly fails before any old
-    // byte is overwritten; every byte is written before the file is cut to their length.
-    const off_t size = off_t(bytes.size());
-    if (const int reserved = bytes.empty() ? 0 : sys::Allocate(fd, 0, size);
-        reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
-        error = reserved;
-    if (error == 0 &&
-        !(WriteAt(fd, bytes.data(), bytes.size(), 0) && sys::Truncate(fd, size) == 0 && sys::Sync(fd) == 0))
-        error = errno;
-    if (error != 0) {
-        const bool back = WriteAt(fd, oldBytes.data(), oldBytes.size(), 0) &&
-                          sys::Truncate(fd, off_t(oldBytes.size())) == 0 && sys::Sync(fd) == 0;
-        if (!back)
-            throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error) +
-                                ". Its old contents are kept in \"" + state.Path + name +
-                                "\" and are put back when it is next opened.");
-        drop();
-        RaiseCannotCreate(fileName, error);
-    }
-    // Done only where the file holds the bytes whole (a program that takes no lock may have
-    // written it meanwhile) and, looked at last, the name still leads to it (a save that replaces
-    // the file renames once it has waited for this one); otherwise the file is not written again,
-    // and its journal, no longer this save's to put back, goes.
-    String written;
-    const int unread = ReadAll(fd, written) ? 0 : errno;
-    if (!NameLeadsTo(folder, baseName, fd)) {
-        drop();
-        RaiseMoved(fileName);
-    }
-    if (unread != 0) {
-        drop();
-        RaiseCannotCreate(fileName, unread);
-    }
-    if (written != bytes) {
-        drop();
-        RaiseWrittenMeanwhile(fileName);
-    }
-    // The file is synced: a journal that stays is one of a save that finished, which the next
-    // open or save drops.
-    drop();
+    if (FFd.Fd < 0) RaiseCannotKeep(fileName, state.Path, SystemReason(EEXIST));
 }
 
-namespace {
-
-// Makes a note of a new file, locked before anyone can see it under its name ("new-" and a number),
-// which goes to `name`: another save takes a note it can lock for one of a killed save, and drops
-// it. The note is made without a name and linked to its name once locked; where the file system
-// cannot make a file without a name, it is made under a name of its own ("new-N.making", which
-// another save drops as a killed save's note that names nothing, where it can lock it first),
-// locked, linked to its name, and the first name dropped. -1 with errno set where it cannot be.
-int MakeLockedNote(const TState& state, String& name) {
-    static std::atomic<unsigned> counter{0};
-    auto next = [&] { name = "new-" + IntToStr(Integer(getpid())) + "-" + IntToStr(Integer(counter++)); };
-    constexpr int kAttempts = 100;
-    TFd note(sys::OpenAt(state.Fd, ".", O_RDWR | O_TMPFILE | O_NOCTTY | O_CLOEXEC, 0600));
-    if (note.Fd >= 0) {
-        if (sys::Lock(note.Fd) != 0) return -1;
-        const String self = "/proc/self/fd/" + IntToStr(note.Fd);
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            next();
-            if (sys::LinkAt(AT_FDCWD, self.c_str(), state.Fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                const int made = note.Fd;
-                note.Fd = -1;
-                return made;
-            }
-            if (errno != EEXIST) break;
-        }
-        note.Reset();
-    }
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        next();
-        const String making = name + ".making";
-        note.Reset(sys::OpenAt(state.Fd, making.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
-        if (note.Fd < 0) {
-            if (errno == EEXIST) continue;
-            return -1;
-        }
-        // Another save took it for a killed save's and drops it.
-        if (sys::Lock(note.Fd) != 0) {
-            if (errno == EWOULDBLOCK) continue;
-            const int error = errno;
-            sys::UnlinkAt(state.Fd, making.c_str());
-            errno = error;
-            return -1;
-        }
-        // By its name: where another save dropped it before it was locked, nothing is linked.
-        const int linked = sys::LinkAt(state.Fd, making.c_str(), state.Fd, name.c_str(), 0) == 0 ? 0 : errno;
-        sys::UnlinkAt(state.Fd, making.c_str());
-        if (linked == 0) {
-            const int made = note.Fd;
-            note.Fd = -1;
-            return made;
-        }
-        if (linked != EEXIST && linked != ENOENT) {
-            errno = linked;
-            return -1;
-        }
-    }
-    errno = EEXIST;
-    return -1;
+int TJournal::Write(const String& path, const String& old, const String& bytes) {
+    const String body = JournalBody(FKey, path, old, bytes);
+    if (!WriteAt(FFd.Fd, body.data(), body.size(), 0) || sys::Sync(FFd.Fd) != 0 ||
+        !WriteAt(FFd.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(FFd.Fd) != 0)
+        return errno;
+    return FState.Sync();
 }
 
-} // namespace
-
-TNewFileNote::TNewFileNote(int folder) {
-    TState state;
-    if (!state.Open(true)) return;
-    struct stat info {};
-    const String path = PathOf(folder);
-    if (sys::FStat(folder, &info) != 0 || path.empty()) return;
-    // Held while the save runs: a note that can be locked is one of a save that is gone.
-    FNote = MakeLockedNote(state, FName);
-    if (FNote < 0) return;
-    FFolder = IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) + "\n" + path + "\n";
-    FState = state.Fd;
-    state.Fd = -1;
-}
-
-bool TNewFileNote::Note(const String& name) {
-    if (FNote < 0) return false;
-    FText = FFolder + name + "\n";
-    return sys::Truncate(FNote, 0) == 0 && WriteAt(FNote, FText.data(), FText.size(), 0) &&
-           sys::Sync(FNote) == 0 && sys::Sync(FState) == 0;
-}
-
-void TNewFileNote::Keep() {
-    if (FNote < 0) return;
-    sys::Close(FNote);
-    sys::Close(FState);
-    FNote = -1;
-}
-
-void TNewFileNote::Made(const struct stat& made) {
-    if (FNote < 0) return;
-    const String inode = IntToStr(Int64(made.st_ino)) + "\n";
-    WriteAt(FNote, inode.data(), inode.size(), off_t(FText.size()));
-}
-
-TNewFileNote::~TNewFileNote() {
-    if (FNote < 0) return;
-    sys::UnlinkAt(FState, FName.c_str());
-    sys::Close(FNote);
-    sys::Close(FState);
-}
-
-namespace {
-
-// Whether `name` is one a save that replaces a file gives its new file: ".NAME.saving-" and 64
-// random bits in hexadecimal.
-bool IsNewFileName(const String& name) {
-    constexpr std::size_t kBits = 16;
-    const String mark = ".saving-";
-    if (name.size() < 1 + mark.size() + kBits || name[0] != '.') return false;
-    const std::size_t at = name.size() - kBits - mark.size();
-    return name.compare(at, mark.size(), mark) == 0 &&
-           std::all_of(name.end() - kBits, name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-} // namespace
-
-void RemoveKilledNewFiles() {
-    TState state;
-    if (!state.Open(false)) return;
-    std::vector<std::string> names;
-    if (sys::ListDirectory(state.Fd, names) != 0) return;
-    for (const std::string& name : names) {
-        if (name.rfind("new-", 0) != 0) continue;
-        TFd note(sys::OpenAt(state.Fd, name.c_str(), O_RDONLY | kOpenFlags));
-        // A save still at work holds its note.
-        if (note.Fd < 0 || sys::Lock(note.Fd) != 0) continue;
-        String text;
-        if (!ReadAll(note.Fd, text)) continue;
-        // The folder's device and inode number, its path, the new file's name, and its inode
-        // number once it was made. A note without it is of a save killed about when it made the
-        // file: the file goes where it has a name such a save makes (64 random bits, which
-        // nobody foresees) and is the user's.
-        std::vector<String> lines;
-        for (std::size_t at = 0, end; (end = text.find('\n', at)) != String::npos; at = end + 1)
-            lines.push_back(text.substr(at, end - at));
-        if (lines.size() >= 3 && !lines[1].empty() && lines[1][0] == '/' && !lines[2].empty() &&
-            lines[2].find('/') == String::npos) {
-            std::swap(lines[1], lines[2]);
-            const std::size_t space = lines[0].find(' ');
-            TFd folder(sys::Open(lines[2].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat dir {
-            }, made{};
-            if (space != String::npos && folder.Fd >= 0 && sys::FStat(folder.Fd, &dir) == 0 &&
-                IntToStr(Int64(dir.st_dev)) == lines[0].substr(0, space) &&
-                IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) &&
-                sys::StatAt(folder.Fd, lines[1].c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
-                made.st_nlink == 1 && made.st_uid == geteuid() &&
-                (lines.size() >= 4 ? lines[3] == IntToStr(Int64(made.st_ino)) : IsNewFileName(lines[1])))
-                sys::UnlinkAt(folder.Fd, lines[1].c_str());
-        }
-        sys::UnlinkAt(state.Fd, name.c_str());
-    }
-}
+void TJournal::Drop() { sys::UnlinkAt(FState.Fd, FName.c_str()); }
 
 } // namespace savejournal

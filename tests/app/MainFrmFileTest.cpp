@@ -385,6 +385,14 @@ protected:
         EXPECT_FALSE(Frame->SaveData(3));
         filefaults::Clear();
     }
+    // The one journal in the state folder, and the file at `path` as the save left it, not `oldBytes`.
+    void TakeTheTornFile(const std::string& path, const String& oldBytes, std::vector<std::string>& journals,
+                         String& torn) {
+        journals = DirectoryEntries(savejournal::StateFolder());
+        ASSERT_EQ(journals.size(), 1u);
+        torn = ReadFileBytes(path);
+        ASSERT_NE(torn, oldBytes);
+    }
 };
 
 TEST_F(InterruptedSaveTest, TheNextOpenPutsTheOldBytesBackAndSaysSo) {
@@ -604,6 +612,17 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
                     "\" is not 0700; a later open puts them back once it is, if the file is still as that "
                     "save left it.";
          }},
+        {"the state folder is the user's alone but may not be read or searched",
+         [&] { ASSERT_EQ(chmod(state.c_str(), 0300), 0); }, [&] { ASSERT_EQ(chmod(state.c_str(), 0700), 0); },
+         [&](const std::string&) {
+             return "A save of yours of \"" + path +
+                    "\" may not have finished, so the file may be half-written. It was opened as it is. Your "
+                    "state folder \"" +
+                    state +
+                    "\", where the journal of such a save is kept, cannot be read or searched. Its mode is "
+                    "0300, and it must be 0700; once it is, a later open puts the old contents back if the "
+                    "file is still as that save left it.";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -619,10 +638,9 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
             EXPECT_FALSE(Frame->SaveData(3));
             filefaults::Clear();
         }
-        const std::vector<std::string> journals = DirectoryEntries(state);
-        ASSERT_EQ(journals.size(), 1u);
-        const String torn = ReadFileBytes(path);
-        ASSERT_NE(torn, oldBytes);
+        std::vector<std::string> journals;
+        String torn;
+        ASSERT_NO_FATAL_FAILURE(TakeTheTornFile(path, oldBytes, journals, torn));
 
         TScopedDialogScript dialogs;
         // Not saving the changed data; the notice.
@@ -647,6 +665,68 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
         EXPECT_EQ(ReadFileBytes(path), oldBytes);
         EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
     }
+}
+
+// Where the file system tells neither when a file was made nor its inode's generation, a journal of a
+// save that stopped half-way does not say that the file is still the one that save was writing (its
+// number may have gone to a file made since): the open puts nothing back and says so, naming the
+// journal, and the next save writes nothing, setting the journal aside; the save after it writes the
+// file.
+TEST_F(InterruptedSaveTest, AFileThatMayNotBeTheTornOneIsNeitherPutBackNorSavedInto) {
+    using filefaults::TFileTold;
+    const auto tellNeither = [] {
+        filefaults::TellBirthTimes(TFileTold::Nothing);
+        filefaults::TellGenerations(TFileTold::Nothing);
+        filefaults::TellHandles(TFileTold::Nothing);
+    };
+    Start();
+    tellNeither();
+    const std::string path = File("radio.dat");
+    const String oldBytes = SaveChannelOneAt451(path);
+    const std::string state = savejournal::StateFolder();
+    // A change at the end of the file too, so that the write stopped half-way leaves neither.
+    MessageLines->LineA = "A line at the end";
+    LeaveAJournal(path);
+    tellNeither();
+    std::vector<std::string> journals;
+    String torn;
+    ASSERT_NO_FATAL_FAILURE(TakeTheTornFile(path, oldBytes, journals, torn));
+
+    TScopedDialogScript dialogs;
+    // Not saving the changed data; the notice; the refused save.
+    TScopedPromptScript prompts({IDNO, IDOK, IDOK});
+    dialogs.ChooseFiles({path});
+    Frame->OpenData();
+    EXPECT_EQ(prompts.Errors(), std::vector<String>());
+    ASSERT_EQ(prompts.Prompts().size(), 2u);
+    EXPECT_EQ(
+        prompts.Prompts()[1].Text,
+        "A save of yours of \"" + path +
+            "\" did not finish, so the file may be half-written. It was opened as it is. Its old contents "
+            "were not put back: the program cannot tell whether this is still the file that save was "
+            "writing, as the file system keeps neither when a file was made nor its inode's generation. "
+            "They are kept in \"" +
+            state + journals[0] + "\".");
+    EXPECT_EQ(ReadFileBytes(path), torn);
+    EXPECT_EQ(DirectoryEntries(state), journals);
+
+    // Changed, then saved.
+    Grid->WriteForeText(ccRx, 2, "455");
+    EXPECT_FALSE(Frame->SaveData(3));
+    ASSERT_EQ(prompts.Prompts().size(), 3u);
+    EXPECT_NE(prompts.Prompts()[2].Text.find("Nothing was written; its journal was set aside as \"" + state +
+                                             journals[0] + ".set-aside-1\""),
+              String::npos)
+        << prompts.Prompts()[2].Text;
+    EXPECT_EQ(ReadFileBytes(path), torn);
+    EXPECT_TRUE(Frame->SaveData(3));
+    EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(File("second.dat")));
+    EXPECT_NE(ReadFileBytes(path), torn);
+    filefaults::Clear();
+    dialogs.ChooseFiles({path});
+    Frame->OpenData();
+    EXPECT_EQ(prompts.Prompts().size(), 3u);
+    EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "455.00000");
 }
 
 // ---- Replacing a file ---------------------------------------------------------------------------

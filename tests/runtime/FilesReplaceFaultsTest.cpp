@@ -1081,15 +1081,17 @@ String OldJournalFor(const std::string& path, const String& old) {
     return journal + std::string(8, '\0') + old;
 }
 
-// Kills a save of the file at `path` at the nth call of a kind (before it is made); with `shift`,
-// the save sees the file's device under another number (its disk mounted elsewhere then).
-void KillSave(const std::string& path, const String& bytes, TFileCall call, int nth = 1, unsigned shift = 0) {
+// Saves `bytes` to `path` in a child process, which `kill` ends (a fault with Kill, or one whose Before
+// raises SIGKILL), with the seam as `seam` sets it up (nothing where none): "S" where the save was
+// killed, else "E" and why. It asserts nothing, so that a test's child process may call it too.
+String KillSaveInChild(const std::string& path, const String& bytes, const TFileFault& kill,
+                       const std::function<void()>& seam = nullptr) {
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return "Eno fork";
     if (child == 0) {
         filefaults::Clear();
-        filefaults::ShiftDevices(shift);
-        filefaults::Arm({call, nth, 0, false, false, true});
+        if (seam) seam();
+        filefaults::Arm(kill);
         try {
             WriteFileSafely(path, bytes);
         } catch (...) {
@@ -1097,8 +1099,22 @@ void KillSave(const std::string& path, const String& bytes, TFileCall call, int 
         _exit(1);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+    return waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+               ? "S"
+               : "Ethe save was not killed";
+}
+
+// Kills a save of the file at `path` at the nth call of a kind (before it is made); with `shift`,
+// the save sees the file's device under another number (its disk mounted elsewhere then).
+// `told`, where given, sets what the file system tells the save of its files (see TFileTold).
+void KillSave(const std::string& path, const String& bytes, TFileCall call, int nth = 1, unsigned shift = 0,
+              const std::function<void()>& told = nullptr) {
+    EXPECT_EQ(KillSaveInChild(path, bytes, {call, nth, 0, false, false, true},
+                              [&] {
+                                  filefaults::ShiftDevices(shift);
+                                  if (told) told();
+                              }),
+              "S");
 }
 
 // What the next open of the file found; a refusal is a failure.
@@ -1465,7 +1481,7 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
          "Not a directory"},
         {"a folder anyone may open",
          [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 0777) == 0; },
-         "it is not a folder of your own that only you may open"},
+         "its mode is 0777, which lets others into it (it must be 0700)"},
         {"another user's folder",
          [&] {
              return geteuid() == 0 && mkdir(stateDir.c_str(), 0700) == 0 &&
@@ -2217,22 +2233,12 @@ TEST(WriteFileSafelyJournal, TheTornFileMadeReadOnlyOpens) {
     const TChildRun killed = RunInChild(
         dir.Path(), kTheUser,
         [] {
-            const pid_t save = fork();
-            if (save == 0) {
-                filefaults::Clear();
-                // Killed at the first cut once the file holds new bytes.
-                filefaults::Arm({TFileCall::Truncate, 1, 0, true, false, false, [] {
-                                     if (ReadFileBytes("radio.dat").substr(0, 5) == "nnnnn") raise(SIGKILL);
-                                 }});
-                try {
-                    WriteFileSafely("radio.dat", kNew);
-                } catch (...) {
-                }
-                _exit(1);
-            }
-            int status = 0;
-            waitpid(save, &status, 0);
-            return String(WIFSIGNALED(status) ? "S" : "Ethe save was not killed");
+            // Killed at the first cut once the file holds new bytes.
+            return KillSaveInChild("radio.dat", kNew,
+                                   {TFileCall::Truncate, 1, 0, true, false, false, [] {
+                                        if (ReadFileBytes("radio.dat").substr(0, 5) == "nnnnn")
+                                            raise(SIGKILL);
+                                    }});
         },
         state);
     if (!killed.Ran) GTEST_SKIP() << killed.Error;
@@ -2340,6 +2346,135 @@ TEST(WriteFileSafelyJournal, APutBackThatCannotBeDoneNowIsReported) {
         EXPECT_EQ(recovery.Torn, TPutBackLeft::None);
         EXPECT_EQ(folder.Bytes(), old);
         EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+    }
+}
+
+// The kinds of the put-back left undone, by name, for a test's report.
+const char* PutBackLeftName(TPutBackLeft left) {
+    switch (left) {
+    case TPutBackLeft::None:
+        return "none";
+    case TPutBackLeft::NotWritable:
+        return "not writable";
+    case TPutBackLeft::Held:
+        return "held";
+    case TPutBackLeft::StateFolder:
+        return "state folder";
+    case TPutBackLeft::Failed:
+        return "failed";
+    case TPutBackLeft::StateFolderNotWritable:
+        return "state folder not writable";
+    case TPutBackLeft::StateFolderMode:
+        return "state folder mode";
+    case TPutBackLeft::StateFolderNotReadable:
+        return "state folder not readable";
+    case TPutBackLeft::CannotTell:
+        return "cannot tell";
+    }
+    return "?";
+}
+
+// A state folder of the user's own that the user may not read or search (0300, 0100, 0000, 0600) cannot
+// be looked in for a journal: an open of the file a save left torn says that a save may not have
+// finished, with the folder's mode and the mode it must have, and writes nothing, and a save in place is
+// refused naming them, as for 0500 and for a folder open to others (0750). The user's own, run as that
+// user (the superuser is stopped by no mode). Once the folder is 0700 again, the next open puts the old
+// bytes back.
+TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
+    const bool root = geteuid() == 0;
+    TempDir dir;
+    const TempDir stateHome;
+    const std::string keptState = stateHome.File("state");
+    if (root) {
+        ASSERT_EQ(chown(dir.Path().c_str(), kUser, kUserGroup), 0);
+        ASSERT_EQ(mkdir(keptState.c_str(), 0700), 0);
+        ASSERT_EQ(chown(keptState.c_str(), kUser, gid_t(-1)), 0);
+    }
+    const std::string state =
+        root ? keptState + "/kov571" : ExcludeTrailingPathDelimiter(savejournal::StateFolder());
+    const String old = String(1500, 'o');
+    const String unreadable = ", which does not let you read or search it (it must be 0700)";
+    struct Case {
+        mode_t Mode;
+        TPutBackLeft Torn;
+        String Why; // of the save's refusal
+    };
+    const Case cases[] = {
+        {0300, TPutBackLeft::StateFolderNotReadable, "its mode is 0300" + unreadable},
+        {0100, TPutBackLeft::StateFolderNotReadable, "its mode is 0100" + unreadable},
+        {0000, TPutBackLeft::StateFolderNotReadable, "its mode is 0000" + unreadable},
+        {0600, TPutBackLeft::StateFolderNotReadable, "its mode is 0600" + unreadable},
+        {0500, TPutBackLeft::StateFolderNotWritable,
+         "its mode is 0500, which does not let you write in it (it must be 0700)"},
+        {0750, TPutBackLeft::StateFolder, "its mode is 0750, which lets others into it (it must be 0700)"},
+    };
+    for (const Case& c : cases) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(c.Mode));
+        SCOPED_TRACE(mode);
+        // A save in place of the user's file of two names, killed once the file holds new bytes,
+        // before it is cut to their length.
+        const TChildRun killed = RunInChild(
+            dir.Path(), kTheUser,
+            [&] {
+                unlink("second.dat");
+                WriteFileBytes("radio.dat", old);
+                if (link("radio.dat", "second.dat") != 0) return String("Eno second name");
+                return KillSaveInChild("radio.dat", kNew, {TFileCall::Truncate, 1, 0, false, false, true});
+            },
+            keptState);
+        ASSERT_TRUE(killed.Ran) << killed.Error;
+        ASSERT_TRUE(killed.Saved) << killed.Error;
+        const String torn = ReadFileBytes(dir.File("radio.dat"));
+        ASSERT_NE(torn, old);
+        // The open and a save, told with the state folder's path as "STATE/".
+        ASSERT_EQ(chmod(state.c_str(), c.Mode), 0);
+        const TChildRun opened = RunInChild(
+            dir.Path(), kTheUser,
+            [] {
+                const String folder = savejournal::StateFolder();
+                auto shown = [&](String text) {
+                    for (std::size_t at; (at = text.find(folder)) != String::npos;)
+                        text.replace(at, folder.size(), "STATE/");
+                    return text;
+                };
+                String text = "S";
+                try {
+                    const TSaveRecovery recovery = RecoverInterruptedSave("radio.dat", 1 << 20);
+                    text += String(recovery.Restored ? "restored" : "not restored") + "|" +
+                            PutBackLeftName(recovery.Torn) + "|" + shown(recovery.Why) + "|" +
+                            recovery.StateMode + "|" +
+                            (recovery.Kept.empty() ? "-" : shown(ExtractFilePath(recovery.Kept))) + "\n";
+                } catch (const Exception& e) {
+                    text += "open refused: " + e.Message + "\n";
+                }
+                try {
+                    WriteFileSafely("radio.dat", kNew);
+                    text += "saved";
+                } catch (const Exception& e) {
+                    text += shown(e.Message);
+                }
+                return text;
+            },
+            keptState);
+        ASSERT_EQ(chmod(state.c_str(), 0700), 0);
+        ASSERT_TRUE(opened.Ran) << opened.Error;
+        const bool looked = c.Torn != TPutBackLeft::StateFolderNotReadable;
+        EXPECT_EQ(opened.Error, String("not restored|") + PutBackLeftName(c.Torn) + "|STATE/|" + mode + "|" +
+                                    (looked ? "STATE/" : "-") +
+                                    "\nCannot create file \"radio.dat\". Its journal "
+                                    "cannot be kept in \"STATE/\": " +
+                                    c.Why + ".");
+        EXPECT_EQ(ReadFileBytes(dir.File("radio.dat")), torn);
+        const TChildRun again = RunInChild(
+            dir.Path(), kTheUser,
+            [] {
+                return String(RecoverInterruptedSave("radio.dat", 1 << 20).Restored ? "Srestored"
+                                                                                    : "Snot restored");
+            },
+            keptState);
+        EXPECT_EQ(again.Error, "restored");
+        EXPECT_EQ(ReadFileBytes(dir.File("radio.dat")), old);
     }
 }
 
@@ -2707,6 +2842,11 @@ TEST(WriteFileSafelyJournal, AFileMadeUnderTheInodeNumberOfTheOpenedOneIsAnother
 // system that gives file handles (NFS: no birth times, no generations), the colleague deletes the file on
 // another machine, where this one's holding it keeps nothing, and the server gives its number to their
 // file: the handles tell the two apart. The colleague's file is never written.
+// The journal of a killed save in place, which nothing holds open: its old bytes go back into the genuine
+// file where a birth time or a generation says it is that very file; where neither is told, nothing is
+// put back, the open says that it cannot tell, and so does the next save, which sets the journal aside
+// and writes nothing (the save after it writes the file). The colleague's copy of the torn bytes, made
+// under the number the kill freed, is never written from the journal, which is kept.
 TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartOnAnyFileSystem) {
     using filefaults::TFileTold;
     constexpr uid_t kColleague = 4646;
@@ -2736,9 +2876,12 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
                      "system keeps neither when a file was made nor its inode's generation; Save As "
                      "saves over it.";
         ScopedFaults faults;
-        filefaults::TellBirthTimes(c.BirthTimes);
-        filefaults::TellGenerations(c.Generations);
-        filefaults::TellHandles(c.Handles);
+        const auto tell = [&c] {
+            filefaults::TellBirthTimes(c.BirthTimes);
+            filefaults::TellGenerations(c.Generations);
+            filefaults::TellHandles(c.Handles);
+        };
+        tell();
         // The refusal of a save of `file` (an identity alone, or a file held open), "" for none.
         auto save = [&](auto& file) -> String {
             try {
@@ -2795,6 +2938,73 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
         ASSERT_EQ(lstat(path.c_str(), &reused), 0);
         EXPECT_EQ(reused.st_mode & 07777, 0666u);
         EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"gone.dat", "radio.dat"}));
+
+        // The journal: the owner's file, of two names so that it is saved in place, torn by a killed save.
+        filefaults::Clear();
+        tell();
+        const String old = String(1500, 'o');
+        const std::string second = dir.File("second.dat");
+        auto killed = [&] {
+            for (const std::string& name : DirectoryEntries(dir.Path()))
+                unlink(dir.File(name).c_str());
+            WriteFileBytes(path, old);
+            EXPECT_EQ(chmod(path.c_str(), 0644), 0);
+            EXPECT_EQ(link(path.c_str(), second.c_str()), 0);
+            KillSave(path, kNew, TFileCall::Truncate, 1, 0, tell);
+            const String torn = ReadFileBytes(path);
+            EXPECT_TRUE(torn != old && torn != kNew);
+            EXPECT_EQ(StateJournals().size(), 1u);
+            return torn;
+        };
+        const String cannotTellTorn =
+            "A save of it did not finish, and the program cannot tell whether it is still the file that "
+            "save was writing: the file system keeps neither when a file was made nor its inode's generation";
+        String torn = killed();
+        TSaveRecovery recovery = RecoverInterruptedSave(path, 1 << 20);
+        EXPECT_EQ(recovery.Restored, c.Told);
+        EXPECT_EQ(recovery.Torn, c.Told ? TPutBackLeft::None : TPutBackLeft::CannotTell);
+        EXPECT_EQ(ReadFileBytes(path), c.Told ? old : torn);
+        if (!c.Told) {
+            const std::vector<std::string> journals = StateJournals();
+            ASSERT_EQ(journals.size(), 1u);
+            const std::string journal = savejournal::StateFolder() + journals[0];
+            EXPECT_EQ(recovery.Kept, journal);
+            // The save of the file that was opened writes nothing while the journal is there.
+            const String aside = journal + ".set-aside-1";
+            EXPECT_EQ(save(recovery.File),
+                      prefix + cannotTellTorn + ". Nothing was written; its journal was set aside as \"" +
+                          aside + "\", with the file's contents before and after that save in \"" + aside +
+                          ".before.dat\" and \"" + aside + ".after.dat\", and a save now writes the file.");
+            EXPECT_EQ(ReadFileBytes(path), torn);
+            EXPECT_EQ(ReadFileBytes(aside + ".before.dat"), old);
+            EXPECT_EQ(ReadFileBytes(aside + ".after.dat"), kNew);
+            EXPECT_EQ(save(recovery.File), String());
+            EXPECT_EQ(ReadFileBytes(path), kNew);
+        }
+        EXPECT_EQ(StateJournals().size(), c.Told ? 0u : 3u);
+        recovery = TSaveRecovery();
+        std::filesystem::remove_all(savejournal::StateFolder());
+
+        // Killed again; the colleague copies the torn bytes into a file of their own, which gets the
+        // number the kill freed, and renames it onto the name.
+        torn = killed();
+        const std::vector<std::string> journals = StateJournals();
+        ASSERT_EQ(rename(path.c_str(), gone.c_str()), 0);
+        ASSERT_EQ(unlink(second.c_str()), 0);
+        WriteFileBytes(made, torn);
+        ASSERT_EQ(chmod(made.c_str(), 0666), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(made.c_str(), colleague, colleague), 0);
+        }
+        ASSERT_EQ(rename(made.c_str(), path.c_str()), 0);
+        ASSERT_TRUE(filefaults::GiveNumberAgain(gone, path));
+        recovery = RecoverInterruptedSave(path, 1 << 20);
+        EXPECT_FALSE(recovery.Restored);
+        const bool known = c.Told || c.Handles != TFileTold::Nothing;
+        EXPECT_EQ(recovery.Torn, known ? TPutBackLeft::None : TPutBackLeft::CannotTell);
+        EXPECT_EQ(ReadFileBytes(path), torn);
+        EXPECT_EQ(StateJournals(), journals);
+        std::filesystem::remove_all(savejournal::StateFolder());
     }
 }
 
@@ -2885,6 +3095,20 @@ bool RunQuietly(const std::vector<std::string>& command) {
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether the process may mount a disk image: the superuser's CAP_SYS_ADMIN, and a loop device to be had.
+bool MayMountLoopDisks() {
+    if (geteuid() != 0) return false;
+    const std::string status = ReadFileBytes("/proc/self/status");
+    const std::size_t at = status.find("CapEff:");
+    if (at == std::string::npos) return false;
+    const std::uint64_t effective = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+    if ((effective & (std::uint64_t(1) << 21)) == 0) return false; // CAP_SYS_ADMIN
+    const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0) return false;
+    close(control);
+    return true;
+}
+
 // On a small ext2 disk made with 128-byte inodes (no birth times), which gives the lowest free inode
 // number to the next file made, that of a file deleted just now too: in a folder anyone may write, the
 // colleague deletes the owner's 0600 file, makes a 0666 file of their own and renames it onto the name. The
@@ -2893,19 +3117,30 @@ bool RunQuietly(const std::vector<std::string>& command) {
 // generation tells the files apart. The colleague's file is never written, and, once the owner lets go of
 // the file, the disk unmounts. The disk is mounted in a mount namespace of a child's own, which takes it
 // away whatever becomes of the child.
+// A save in place of the owner's file of two names, killed half-way, leaves its journal, and nothing holds
+// the file: the colleague copies the torn bytes into a file of their own, deletes both names of the
+// owner's, which frees its number for their file, and renames theirs onto the name. The owner's open puts
+// nothing back into it and keeps the journal, as the generation tells the files apart; where the file
+// system told neither a generation nor a birth time (the seam hides the generation, and the handle that
+// carries it), the open says that it cannot tell, and the owner's save, in place as a user's is (a user
+// may not give a file away), writes nothing either.
+// Where the test may mount a disk, a disk that cannot be made or mounted is a failure.
 TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     constexpr uid_t kColleague = 4646;
-    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can mount a disk";
+    if (!MayMountLoopDisks())
+        GTEST_SKIP() << "mounting a disk image needs the superuser's CAP_SYS_ADMIN and /dev/loop-control";
     const std::string mkfs = SystemProgram("mkfs.ext2"), mounter = SystemProgram("mount");
-    if (mkfs.empty() || mounter.empty()) GTEST_SKIP() << "no mkfs.ext2 or mount here";
+    ASSERT_FALSE(mkfs.empty()) << "mkfs.ext2 is not installed (e2fsprogs)";
+    ASSERT_FALSE(mounter.empty()) << "mount is not installed";
     TempDir dir;
     const std::string image = dir.File("ext2.img"), disk = dir.File("disk");
     ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
     WriteFileBytes(image, std::string());
     ASSERT_EQ(truncate(image.c_str(), 1 << 20), 0);
-    if (!RunQuietly({mkfs, "-q", "-F", "-I", "128", "-N", "64", "-b", "1024", image}))
-        GTEST_SKIP() << "mkfs.ext2 cannot make the disk";
-    const std::string shared = disk + "/shared", path = shared + "/radio.dat";
+    ASSERT_TRUE(RunQuietly({mkfs, "-q", "-F", "-I", "128", "-N", "64", "-b", "1024", image}))
+        << "mkfs.ext2 cannot make the disk";
+    const std::string shared = disk + "/shared", path = shared + "/radio.dat",
+                      second = shared + "/second.dat";
     const String theirs = "the colleague's file";
 
     int pipeFds[2];
@@ -2926,17 +3161,17 @@ TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWrit
             statx(AT_FDCWD, shared.c_str(), 0, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) != 0)
             report("Xthe disk is not as made");
         // The colleague's steps, in the folder (those above it are not theirs to enter): the number of
-        // the file they made.
-        auto colleague = [&]() -> ino_t {
+        // the file they made of `bytes`, once they deleted the names `names` of the owner's.
+        auto colleague = [&](const std::string& bytes, const std::vector<std::string>& names) -> ino_t {
             const pid_t as = fork();
             if (as == 0) {
-                const int made = chdir(shared.c_str()) == 0 && setgroups(0, nullptr) == 0 &&
-                                         setresgid(kColleague, kColleague, kColleague) == 0 &&
-                                         setresuid(kColleague, kColleague, kColleague) == 0 &&
-                                         unlink("radio.dat") == 0
-                                     ? open("theirs.dat", O_WRONLY | O_CREAT | O_EXCL, 0666)
-                                     : -1;
-                _exit(made >= 0 && write(made, theirs.data(), theirs.size()) == ssize_t(theirs.size()) &&
+                bool deleted = chdir(shared.c_str()) == 0 && setgroups(0, nullptr) == 0 &&
+                               setresgid(kColleague, kColleague, kColleague) == 0 &&
+                               setresuid(kColleague, kColleague, kColleague) == 0;
+                for (const std::string& name : names)
+                    deleted = deleted && unlink(name.c_str()) == 0;
+                const int made = deleted ? open("theirs.dat", O_WRONLY | O_CREAT | O_EXCL, 0666) : -1;
+                _exit(made >= 0 && write(made, bytes.data(), bytes.size()) == ssize_t(bytes.size()) &&
                               fchmod(made, 0666) == 0 && rename("theirs.dat", "radio.dat") == 0
                           ? 0
                           : 1);
@@ -2967,7 +3202,8 @@ TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWrit
             // The number the save freed goes to another file, so that the file held has the lowest
             // number free once it is deleted.
             WriteFileBytes(shared + "/other.dat", std::string());
-            text += colleague() == opened.Identity.Inode ? "the same number\n" : "another number\n";
+            text += colleague(theirs, {"radio.dat"}) == opened.Identity.Inode ? "the same number\n"
+                                                                              : "another number\n";
             text += save(opened) + "\n";
             text += ReadFileBytes(path) + "\n";
         }
@@ -2975,9 +3211,56 @@ TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWrit
         WriteFileBytes(path, kOld);
         chmod(path.c_str(), 0600);
         TFileIdentity identity = RecoverInterruptedSave(path, 1 << 20).File.Identity;
-        text += colleague() == identity.Inode ? "the same number\n" : "another number\n";
+        text += colleague(theirs, {"radio.dat"}) == identity.Inode ? "the same number\n" : "another number\n";
         text += save(identity) + "\n";
         text += ReadFileBytes(path) + "\n";
+
+        // The journal.
+        const String old = String(1500, 'o');
+        for (const bool hidden : {false, true}) {
+            text += hidden ? "neither told:\n" : "as the disk tells:\n";
+            const auto told = [hidden] {
+                if (!hidden) return;
+                filefaults::TellGenerations(filefaults::TFileTold::Nothing);
+                filefaults::TellHandles(filefaults::TFileTold::Nothing);
+            };
+            filefaults::Clear();
+            told();
+            std::filesystem::remove_all(savejournal::StateFolder());
+            unlink(path.c_str());
+            unlink(second.c_str());
+            WriteFileBytes(path, old);
+            if (chmod(path.c_str(), 0644) != 0 || link(path.c_str(), second.c_str()) != 0)
+                report("Xthe owner's file could not be made");
+            if (KillSaveInChild(path, kNew, {TFileCall::Truncate, 1, 0, false, false, true}, told) != "S")
+                report("Xthe save was not killed");
+            struct stat owners {};
+            lstat(path.c_str(), &owners);
+            const String torn = ReadFileBytes(path);
+            text += torn != old && torn != kNew ? "torn\n" : "not torn\n";
+            const std::vector<std::string> journals = DirectoryEntries(savejournal::StateFolder());
+            text += colleague(torn, {"radio.dat", "second.dat"}) == owners.st_ino ? "the same number\n"
+                                                                                  : "another number\n";
+            TSaveRecovery recovery = RecoverInterruptedSave(path, 1 << 20);
+            text += String(recovery.Restored ? "put back" : "not put back") + ", " +
+                    PutBackLeftName(recovery.Torn) + "\n";
+            text += ReadFileBytes(path) == torn ? "theirs as they made it\n" : "written\n";
+            text += DirectoryEntries(savejournal::StateFolder()) == journals ? "journal kept\n"
+                                                                             : "journal gone\n";
+            if (hidden) {
+                filefaults::Arm({TFileCall::Chown, 1, EPERM, true});
+                const std::string refused = save(recovery.File);
+                text +=
+                    refused.rfind("Cannot create file \"" + path +
+                                      "\". A save of it did not finish, and the program cannot tell whether "
+                                      "it is still the file that save was writing",
+                                  0) == 0
+                        ? "save refused: cannot tell\n"
+                        : refused + "\n";
+                text += ReadFileBytes(path) == torn ? "theirs as they made it\n" : "written\n";
+            }
+        }
+        filefaults::Clear();
         text += umount(disk.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
     }
@@ -2990,12 +3273,17 @@ TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWrit
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_FALSE(text.empty()) << "the child ended without a word";
-    if (text[0] == 'X') GTEST_SKIP() << text.substr(1);
+    ASSERT_NE(text[0], 'X') << text.substr(1);
     const std::string another = "Cannot create file \"" + path +
                                 "\". It is no longer the file that was opened (it is now a file of " +
                                 UserName(kColleague) + "'s); Save As saves over it.";
-    EXPECT_EQ(text, "Ssaved\nanother number\n" + another + "\n" + theirs + "\nthe same number\n" + another +
-                        "\n" + theirs + "\nunmounted");
+    const std::string journal = "torn\nthe same number\nnot put back, ";
+    EXPECT_EQ(text,
+              "Ssaved\nanother number\n" + another + "\n" + theirs + "\nthe same number\n" + another + "\n" +
+                  theirs + "\nas the disk tells:\n" + journal +
+                  "none\ntheirs as they made it\njournal kept\nneither told:\n" + journal +
+                  "cannot tell\ntheirs as they made it\njournal kept\nsave refused: cannot tell\ntheirs "
+                  "as they made it\nunmounted");
 }
 
 // A name that leads to a pipe (or another thing that is not a file) is never opened, which would
@@ -3102,6 +3390,73 @@ TEST(WriteFileSafelyJournal, ADamagedJournalIsCheckedInPiecesAndNothingOfItIsWri
     EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>{ExtractFileName(journal) + ".set-aside-1"});
     EXPECT_EQ(folder.Bytes(), kOld);
     std::filesystem::remove_all(state);
+}
+
+// A journal that an earlier version of the program wrote ("KOVSAVE3") recorded the file's birth time,
+// or, on a file system that keeps none, its device, and never its inode's generation. Where it recorded
+// a birth time, its old bytes go back into the file the kill left torn, as they always did; where it did
+// not, its inode number alone does not say that the file is still the one that save was writing: nothing
+// goes back, the open says so, and the journal is kept, until a save sets it aside with what it holds
+// and writes nothing (the save after it writes the file).
+TEST(WriteFileSafelyJournal, AJournalOfTheEarlierVersionGoesBackOnlyByABirthTime) {
+    using filefaults::TFileTold;
+    for (const bool born : {true, false}) {
+        SCOPED_TRACE(born ? "a birth time" : "no birth time");
+        ScopedFaults faults;
+        filefaults::TellBirthTimes(born ? TFileTold::OwnNumber : TFileTold::Nothing);
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        const String old = String(1500, 'o');
+        folder.Reset(old);
+        // As a save killed before its cut leaves the file.
+        const String torn = kNew + old.substr(kNew.size());
+        WriteFileBytes(folder.Path(), torn);
+        struct statx info {};
+        ASSERT_EQ(filecalls::StatX(AT_FDCWD, folder.Path().c_str(), STATX_INO | STATX_BTIME, &info), 0);
+        const std::uint64_t device = makedev(info.stx_dev_major, info.stx_dev_minor);
+        const std::string state = MadeStateFolder();
+        const std::string journal =
+            state + "journal-" + std::to_string(info.stx_ino) + "-" +
+            (born ? std::to_string(info.stx_btime.tv_sec) + ".000000000"
+                  : "dev" + std::to_string(info.stx_dev_major) + "." + std::to_string(info.stx_dev_minor));
+        std::string header = "KOVSAVE3";
+        for (const std::uint64_t value : std::initializer_list<std::uint64_t>{
+                 device, info.stx_ino, born ? std::uint64_t(info.stx_btime.tv_sec) : 0, 0, born ? 1u : 0u,
+                 folder.Path().size(), old.size(), kNew.size()})
+            Put64(header, value);
+        const std::string body = folder.Path() + old + kNew;
+        Put64(header, JournalChecksum(body, JournalChecksum(header)));
+        WriteFileBytes(journal, header + body + "COMPLETE");
+
+        const TSaveRecovery recovery = OpenedWithoutRefusal(folder.Path());
+        EXPECT_EQ(recovery.Restored, born);
+        if (born) {
+            EXPECT_EQ(folder.Bytes(), old);
+            EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+            continue;
+        }
+        EXPECT_EQ(recovery.Torn, TPutBackLeft::CannotTell);
+        EXPECT_EQ(recovery.Kept, journal);
+        EXPECT_EQ(recovery.Why,
+                  "its journal, of an earlier version of the program, records neither when the file "
+                  "was made nor its inode's generation");
+        EXPECT_EQ(folder.Bytes(), torn);
+        EXPECT_EQ(folder.Journals(), std::vector<std::string>{ExtractFileName(journal)});
+        const String aside = journal + ".set-aside-1";
+        EXPECT_EQ(
+            Save(folder.Path(), old).Error,
+            "Cannot create file \"" + folder.Path() +
+                "\". A save of it did not finish, and the program cannot tell whether it is still the file "
+                "that save was writing: " +
+                recovery.Why + ". Nothing was written; its journal was set aside as \"" + aside +
+                "\", with the file's contents before and after that save in \"" + aside +
+                ".before.dat\" and \"" + aside + ".after.dat\", and a save now writes the file.");
+        EXPECT_EQ(folder.Bytes(), torn);
+        EXPECT_EQ(ReadFileBytes(aside + ".before.dat"), old);
+        EXPECT_EQ(ReadFileBytes(aside + ".after.dat"), kNew);
+        EXPECT_TRUE(Save(folder.Path(), old).Saved);
+        EXPECT_EQ(folder.Bytes(), old);
+        std::filesystem::remove_all(state);
+    }
 }
 
 // A whole, valid journal of another file at the file's journal name (another inode number; or the

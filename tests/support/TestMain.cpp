@@ -37,16 +37,19 @@ constexpr bool SanitizerAllocates = true;
 constexpr bool SanitizerAllocates = false;
 #endif
 
-// Seconds one test may run before the watchdog ends the process: $KOV_TEST_TIMEOUT, or 120.
-int TestTimeoutSeconds() {
-    const char* text = std::getenv("KOV_TEST_TIMEOUT");
+// The whole number from 1 to 999,999 in the environment variable `name`, else `otherwise`.
+int EnvironmentNumber(const char* name, int otherwise) {
+    const char* text = std::getenv(name);
     if (text != nullptr) {
         char* end = nullptr;
         const long value = std::strtol(text, &end, 10);
         if (end != text && *end == '\0' && value > 0 && value < 1000000) return int(value);
     }
-    return 120;
+    return otherwise;
 }
+
+// Seconds one test may run before the watchdog ends the process: $KOV_TEST_TIMEOUT, or 120.
+int TestTimeoutSeconds() { return EnvironmentNumber("KOV_TEST_TIMEOUT", 120); }
 
 // How often the watchdog looks at the threads, and how many times the limit a test may take in
 // real time, however busy the machine.
@@ -262,5 +265,11 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     TWatchdog watchdog(TestTimeoutSeconds());
     ::testing::UnitTest::GetInstance()->listeners().Append(new TTestEnvironment(watchdog));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // CTest counts a run that passed as passed whatever it skipped: where it names an exit code for
+    // runs that skipped tests and failed none, that code says so, and its summary lists the run.
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    const int skippedCode = EnvironmentNumber("KOV_TEST_SKIPPED_EXIT_CODE", 0);
+    if (result == 0 && skippedCode > 0 && unit.skipped_test_count() > 0) return skippedCode;
+    return result;
 }

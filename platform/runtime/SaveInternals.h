@@ -1,0 +1,113 @@
+// What the three parts of the save path share, and nothing outside them uses: the journal
+// (SaveJournal.cpp), the save written in place (SaveInPlace.cpp) and the leftovers of killed saves
+// (SaveLeftovers.cpp). The user's state folder is opened and judged once per save or open (TState),
+// and every name in it is reached through that descriptor.
+#pragma once
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/runtime/Files.h"
+#include "platform/runtime/RtlTypes.h"
+
+namespace savejournal {
+
+// The system's text for an errno.
+String SystemReason(int error);
+
+// The flags with which a file is opened: never through a link, never waiting.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// A descriptor closed at the end of its scope.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : Fd(fd) {}
+    ~TFd() { Reset(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    void Reset(int fd = -1);
+    int Fd;
+};
+
+// Reads the whole file from its start; false with errno set on failure.
+bool ReadAll(int fd, String& bytes);
+
+// The absolute path of a descriptor's file or folder, as the system names it ("" where it has none).
+String PathOf(int fd);
+
+// The user's state folder, open as Fd where it could be opened, and judged on that descriptor.
+class TState {
+public:
+    TState() = default;
+    ~TState();
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+
+    // Opens the folder (making it and the folders above it, 0700, where `make`) and checks it on
+    // its descriptor; false with Why set where it may not be used.
+    bool Open(bool make);
+    // Makes the names in the folder last: 0 or the errno.
+    int Sync() const;
+
+    String Path; // with its trailing '/'
+    int Fd = -1;
+    String Why;  // why it may not be used
+    String Mode; // its mode ("0700"), where it could be looked at
+    // Why, for a put-back that is due: what is wrong with the folder, or, where it could not be
+    // looked at, Failed (Why holds the system's reason).
+    TPutBackLeft Left = TPutBackLeft::Failed;
+};
+
+// Raise EFCreateError "Cannot create file "<fileName>". ...": the journal cannot be kept in the state
+// folder `state` (`why`); the system's reason; another save or program holds the file.
+[[noreturn]] void RaiseCannotKeep(const String& fileName, const String& state, const String& why);
+[[noreturn]] void RaiseCannotCreate(const String& fileName, int error);
+[[noreturn]] void RaiseBusy(const String& fileName);
+
+// What the file system tells of which file a file is: its device and inode number, which find its
+// journal with its birth time, and, to tell it from a file made later under the same number, its
+// inode's generation and its handle.
+struct TKey {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t BornSeconds = 0;
+    std::uint32_t BornNanoseconds = 0;
+    bool Born = false; // the file system keeps a birth time
+    std::uint32_t Generation = 0;
+    bool Generated = false; // the file system told the inode's generation
+    TFileHandle Handle;     // Given where the file system gives one
+    bool Regular = false;
+};
+
+// Reads all that the file system tells of the file open as `fd` (not O_PATH), which must be a
+// regular file: 0 or the errno.
+int OpenedKey(int fd, TKey& key);
+
+// The journal of one save in place of the file open as `file`, of `key`: open and locked under one
+// of the file's journal names in the state folder. Taking it settles first a journal that an
+// earlier save of the file left under that name, and passes over a name taken by anything else
+// or by another file's journal.
+class TJournal {
+public:
+    // Raises EFCreateError "Cannot create file "<fileName>". <reason>" where no name can be had,
+    // another save of the user's holds the journal past `deadline`, or the journal left there
+    // cannot be settled.
+    TJournal(const TState& state, const String& fileName, int file, const TKey& key, Int64 deadline);
+    // Writes the journal of the save from `old` to `bytes` of the file at `path`, synced, and syncs
+    // the folder; its completion mark is written after the rest is synced. 0 or the errno.
+    int Write(const String& path, const String& old, const String& bytes);
+    // Drops the journal: the file no longer needs it.
+    void Drop();
+    // Where it is.
+    String Path() const { return FState.Path + FName; }
+
+private:
+    const TState& FState;
+    const TKey& FKey;
+    TFd FFd;
+    String FName;
+};
+
+} // namespace savejournal
