@@ -278,7 +278,7 @@ bool ConfirmReplace(const String& fileName) {
     // Where Yes would be refused (another user's file in a folder where only its owner may replace
     // it, another user's link, a file nobody may write), that is said at once instead.
     try {
-        CheckFileCanBeWritten(fileName);
+        CheckFileCanBeWritten(fileName, TNameRule::SaveAs);
     } catch (const Exception& e) {
         PlatformMessageBox(e.Message, caption, MB_ICONERROR | MB_OK);
         return false;

@@ -118,11 +118,14 @@ private:
     TFileHandle FHandle;
 };
 
-// What a name may lead through when a file is written at it.
+// What a save may write at a name, and what the name may lead through.
 enum class TNameRule {
-    Data,     // the program's data files
-    Document, // files of reports: besides, a link at the name that leads to no file is never
-              // followed to make one
+    Data,     // a Save of the program's data file that was opened (or of whatever file is at the
+              // name): it writes that file, whoever's it is
+    SaveAs,   // data saved under a name (Save As, or a Save of data that have no file yet): no file
+              // but the user's own is written
+    Document, // files of reports: as SaveAs; besides, a link at the name that leads to no file is
+              // never followed to make one
 };
 
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
@@ -158,9 +161,8 @@ enum class TNameRule {
 // EFCreateError "Cannot create file "<name>". <reason>"; where the old bytes could not be put
 // back the journal stays and the message ends "Its old contents are kept in "<journal>" and are
 // put back when it is next opened.".
-// Only a Save of the file that was opened (`file` known; or none given, `file` null: the file at the
-// name is the one saved) writes another user's file. Any other save (Save As: `file` given but not
-// known; a document) writes no file but the user's own: another user's, whatever its mode, there
+// Only a Save (TNameRule::Data) writes another user's file. Save As and a document write no file but
+// the user's own: another user's, whatever its mode, there
 // before or put at the name meanwhile (a free name is taken by the new file only while it is free;
 // one taken meanwhile is judged afresh), is replaced by a new file of the user's, with the umask's
 // permissions narrowed to the old file's and none of its ids or attributes; where the folder lets only
@@ -190,11 +192,10 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
 void WriteFileSafely(const String& fileName, const String& bytes, TOpenedFile& file,
                      TNameRule rule = TNameRule::Data);
 
-// Raises the EFCreateError that a Save As or a document (WriteFileSafely with a `file` not known)
-// raises for the name itself (another user's link on its way, a link that leads to no file for a
-// document, a folder or anything else that is not a file, a file of the user's or a folder that may
-// not be written, another user's file that the folder does not let the user replace), without making
-// or changing anything.
+// Raises the EFCreateError that WriteFileSafely(fileName, ..., nullptr, rule) raises for the name
+// itself (another user's link on its way, a link that leads to no file for a document, a folder or
+// anything else that is not a file, a file or folder that may not be written, another user's file
+// that the folder does not let Save As or a document replace), without making or changing anything.
 void CheckFileCanBeWritten(const String& fileName, TNameRule rule = TNameRule::Data);
 
 // Why the old bytes of a killed save were not put back when they were due.

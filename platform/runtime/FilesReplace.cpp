@@ -460,8 +460,7 @@ bool MayReplaceIn(const struct stat& info, uid_t owner) {
 const char* const kOnlyItsOwner = "only its owner may replace it.";
 
 // Whether the file at the name is another user's that the save replaces with a new file of the user's
-// own instead of writing it: any save but one of the file that was opened (`ownOnly`: Save As, a
-// document) writes no file but the user's own.
+// own instead of writing it: Save As and a document (`ownOnly`) write no file but the user's own.
 bool IsOthersFile(const TFolder& folder, bool ownOnly) {
     return ownOnly && folder.File >= 0 && S_ISREG(folder.FileInfo.st_mode) && folder.FileInfo.st_uid != geteuid();
 }
@@ -513,9 +512,10 @@ void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
     JudgeName(folder, fileName, TFileIdentity{}, nullptr, rule);
-    JudgeOthersFile(folder, fileName, true);
-    // Another user's file is not written but replaced.
-    if (folder.File >= 0 && !IsOthersFile(folder, true)) {
+    const bool ownOnly = rule != TNameRule::Data;
+    JudgeOthersFile(folder, fileName, ownOnly);
+    // Another user's file that is replaced is not written.
+    if (folder.File >= 0 && !IsOthersFile(folder, ownOnly)) {
         TFdCloser file;
         file.Fd = OpenForSave(folder, fileName);
     }
@@ -578,10 +578,9 @@ enum class TTry {
 TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, bool hold, TNameRule rule,
                Int64 deadline) {
     const TFileIdentity opened = file != nullptr ? file->Identity : TFileIdentity{};
-    // A Save of the file that was opened writes it whoever's it is (as does a save given no file to
-    // keep: it saves the file at the name); any other save (Save As, a document) writes no file but
-    // the user's own, and replaces another user's with a new file of the user's.
-    const bool ownOnly = rule == TNameRule::Document || (file != nullptr && !opened.Known());
+    // A Save writes the file that was opened whoever's it is; Save As and a document write no file
+    // but the user's own, and replace another user's with a new file of the user's.
+    const bool ownOnly = rule != TNameRule::Data;
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
     const String& baseName = folder.BaseName;

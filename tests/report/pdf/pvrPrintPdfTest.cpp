@@ -363,10 +363,10 @@ TEST_F(pvrPrintPdfTest, APrintCutShortByAFullDiskKeepsTheFileAndSaysWhy) {
 }
 
 // Print to file follows links as a save of a report's file does. A colleague's link in a shared
-// folder to a file of the user's is asked about as the file it leads to, and after the user's Yes
-// the document is not printed: the user is told of the link, and the file stays as it was. A
-// link that leads to no file, the colleague's or the user's own, is not asked about and is not
-// followed to make one: nothing is made where it leads.
+// folder to a file of the user's is not asked about: the file dialog tells the user of the link at
+// once, nothing is printed, and the file stays as it was. A link that leads to no file, the
+// colleague's or the user's own, is not asked about and is not followed to make one: the print
+// says so, and nothing is made where it leads.
 TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
     testsupport::TempDir dir;
     const std::string own = dir.File("own"), shared = dir.File("shared");
@@ -382,7 +382,7 @@ TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
         const char* Name;
         bool Colleague;
         std::string Link, Target; // in shared
-        bool Asked;               // the print dialog asks whether to replace the file
+        bool AtOnce;              // the file dialog tells of the link (else the print does)
         std::string Reason;
     };
     const Case cases[] = {
@@ -413,24 +413,25 @@ TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
         }
         TScopedDialogScript files;
         files.ChooseFiles({shared + "/" + c.Link});
+        files.Cancel();
         testsupport::TScopedModalScript modal;
         modal.Add<TpvrPrintDialog>("pvrPrintDialog", [](TpvrPrintDialog& d) {
             d.FileCB->SetChecked(true);
             d.OkB->Click();
         });
         TScopedPromptScript prompts;
-        if (c.Asked) prompts.AddReply(IDYES);
+        if (c.AtOnce) prompts.AddReply(IDOK);
         String message;
         try {
             report->Print();
         } catch (const EPrinter& e) {
             message = e.Message;
         }
-        EXPECT_EQ("The document was not printed: the file \"" + link + "\" could not be written. " + c.Reason,
+        EXPECT_EQ(c.AtOnce ? "" : "The document was not printed: the file \"" + link + "\" could not be written. " + c.Reason,
                   message);
-        ASSERT_EQ(c.Asked ? 1u : 0u, prompts.Prompts().size());
-        if (c.Asked) {
-            EXPECT_EQ(c.Link + ".pdf already exists.\nDo you want to replace it?", prompts.Prompts()[0].Text);
+        ASSERT_EQ(c.AtOnce ? 1u : 0u, prompts.Prompts().size());
+        if (c.AtOnce) {
+            EXPECT_EQ("Cannot create file \"" + link + "\". " + c.Reason, prompts.Prompts()[0].Text);
         }
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_EQ("the owner's data", testsupport::ReadFileBytes(data));
@@ -650,7 +651,7 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
                     TSaveDialog dialog(nullptr);
                     dialog.SetOptions(dialog.GetOptions() + TOpenOptions{ofOverwritePrompt});
                     TOpenedFile written;
-                    if (dialog.Execute()) WriteFileSafely(dialog.GetFileName(), data, written);
+                    if (dialog.Execute()) WriteFileSafely(dialog.GetFileName(), data, written, TNameRule::SaveAs);
                 }
             } catch (const Exception& e) {
                 message = e.Message;
