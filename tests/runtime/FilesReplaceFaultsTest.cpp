@@ -2885,6 +2885,36 @@ bool RunQuietly(const std::vector<std::string>& command) {
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Runs `body` in a child process with a mount namespace of its own, which takes away what it mounts
+// whatever becomes of the child: what it reports (through `report`, which ends the child), "X" and why
+// where it could not run.
+std::string InMountNamespaceOfItsOwn(const std::function<void(const std::function<void(const std::string&)>&)>& body) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "Xno pipe";
+    const pid_t child = fork();
+    if (child < 0) return "Xno child";
+    if (child == 0) {
+        close(pipeFds[0]);
+        const std::function<void(const std::string&)> report = [&](const std::string& text) {
+            const ssize_t written = write(pipeFds[1], text.data(), text.size());
+            _exit(written == ssize_t(text.size()) ? 0 : 1);
+        };
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            report("Xno mount namespace of its own");
+        body(report);
+        report("");
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return text;
+}
+
 // On a small ext2 disk made with 128-byte inodes (no birth times), which gives the lowest free inode
 // number to the next file made, that of a file deleted just now too: in a folder anyone may write, the
 // colleague deletes the owner's 0600 file, makes a 0666 file of their own and renames it onto the name. The
@@ -2908,18 +2938,7 @@ TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWrit
     const std::string shared = disk + "/shared", path = shared + "/radio.dat";
     const String theirs = "the colleague's file";
 
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        auto report = [&](const std::string& text) {
-            const ssize_t written = write(pipeFds[1], text.data(), text.size());
-            _exit(written == ssize_t(text.size()) ? 0 : 1);
-        };
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            report("Xno mount namespace of its own");
+    const std::string text = InMountNamespaceOfItsOwn([&](const auto& report) {
         if (!RunQuietly({mounter, "-o", "loop", image, disk})) report("Xthe disk cannot be mounted here");
         struct statx info {};
         if (mkdir(shared.c_str(), 0777) != 0 || chmod(shared.c_str(), 0777) != 0 ||
@@ -2980,15 +2999,7 @@ TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWrit
         text += ReadFileBytes(path) + "\n";
         text += umount(disk.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
-    }
-    close(pipeFds[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(n));
-    close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
     ASSERT_FALSE(text.empty()) << "the child ended without a word";
     if (text[0] == 'X') GTEST_SKIP() << text.substr(1);
     const std::string another = "Cannot create file \"" + path +
@@ -3352,18 +3363,7 @@ TEST(WriteFileSafelyFaults, OnAFatDiskSavesGoAsUsual) {
     ASSERT_EQ(truncate(image.c_str(), 8 << 20), 0);
     ASSERT_TRUE(RunQuietly({mkfs, image})) << "mkfs.vfat cannot make the disk";
 
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        auto report = [&](const std::string& text) {
-            const ssize_t written = write(pipeFds[1], text.data(), text.size());
-            _exit(written == ssize_t(text.size()) ? 0 : 1);
-        };
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            report("Xno mount namespace of its own");
+    const std::string text = InMountNamespaceOfItsOwn([&](const auto& report) {
         if (!RunQuietly({mounter, "-t", "vfat", "-o", "loop,umask=000", image, disk})) {
             if (!KernelKnows("vfat")) report("Xthe kernel has no vfat driver");
             if (access("/dev/loop-control", R_OK | W_OK) != 0) report("Xno loop devices here");
@@ -3399,15 +3399,7 @@ TEST(WriteFileSafelyFaults, OnAFatDiskSavesGoAsUsual) {
         }
         text += umount(disk.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
-    }
-    close(pipeFds[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(n));
-    close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
     ASSERT_FALSE(text.empty()) << "the child ended without a word";
     if (text[0] == 'X') GTEST_SKIP() << text.substr(1);
     EXPECT_EQ(text, "Sopened\nsaved\nsaved\nsaved\nsaved\nbytes kept\ncopy.dat\nradio.dat\nunmounted");
