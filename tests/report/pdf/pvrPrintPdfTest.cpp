@@ -509,7 +509,8 @@ std::string HeldBytes(int fd) {
 // Only a Save of the file that was opened writes another user's file. A user prints a report to a
 // file, saves the prepared report to one, or saves data under a name chosen in the save dialog (Save
 // As), where a colleague's file is, whatever its mode: there before (where the dialog asks, the question
-// says whose it is and the user says Yes), or put at the free name while the file is made (when the
+// says whose is what stands at the name, a link's own owner for a link, and the user says Yes), or put
+// at the free name while the file is made (when the
 // print's end looks at the name, or just as the new file is renamed to it). In the group's folder
 // (setgid) a new file of the user's replaces it, with the user's usual permissions narrowed to the old
 // file's, and the colleague's file is as it was. Where the folder does not let the user replace it
@@ -555,7 +556,7 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         Before,   // there before
         AtStart,  // put at the name once the print's start found it free, before its end looks at it
         AtRename, // put at the name just as the new file is renamed to it
-        Link,     // a colleague's link at the name to a file of the user's own
+        Link,     // a link at the name (the colleague's, else the superuser's) to a file of the user's own
     };
     struct Case {
         const char* Name;
@@ -589,6 +590,8 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         {"a colleague's data file put at the name in a sticky folder, Save As", SaveAs, true, AtRename, 0666,
          sticky},
         {"a colleague's link, Save As", SaveAs, true, Link, 0777, group},
+        // Followed: the question names the link's owner, not its file's.
+        {"the superuser's link, Save As", SaveAs, false, Link, 0644, group},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -610,7 +613,9 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         if (c.When == Link) {
             held = PutFile(folder + "/" + target, kUser, 0644, old);
             ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
-            ASSERT_EQ(lchown(file.c_str(), kColleague, kColleague), 0);
+            if (c.Colleague) {
+                ASSERT_EQ(lchown(file.c_str(), kColleague, kColleague), 0);
+            }
         }
         const bool refused = c.Colleague && (&folder != &group || c.When == Link);
         // Where the dialog finds the file, it asks, or says at once why it may not be replaced.
@@ -669,9 +674,8 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
                                : refusal);
         ASSERT_EQ(asked.size(), dialogFinds ? 1u : 0u);
         if (!asked.empty()) {
-            EXPECT_EQ(asked[0].Text, refused ? refusal
-                                             : name + " already exists." + (c.Colleague ? " It is a file of 4646's." : "") +
-                                                   "\nDo you want to replace it?");
+            const String whose = c.When == Link ? " It is a link of root's." : c.Colleague ? " It is a file of 4646's." : "";
+            EXPECT_EQ(asked[0].Text, refused ? refusal : name + " already exists." + whose + "\nDo you want to replace it?");
         }
         // The file that was there is as it was, the colleague's and the user's own; a link too.
         ASSERT_GE(held, 0);
