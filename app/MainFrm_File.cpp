@@ -148,13 +148,14 @@ void TfMainFrm::WriteDataFile() {
     TTambor& grid = *fChInfo->gvData;
     const TChannelCells cells(grid);
     const String image = EncodeDataFile(cells, grid.GetRowCount() - 2, fChInfo->lNone->GetCaption(), Now());
-    // A Save writes only the file that was opened or last saved under the name; whatever the
-    // save put at the name is what the next Save writes, and is held from then on.
+    // A Save writes only the file that was opened or last saved under the name, whoever's it is;
+    // any other save (Save As, data that have no file yet) writes only the user's own file.
+    // Whatever the save put at the name is what the next Save writes, and is held from then on.
     const bool opened = OpenedName == FileName;
     TOpenedFile written;
     TOpenedFile& file = opened ? OpenedFile : written;
     try {
-        WriteFileSafely(FileName, image, file);
+        WriteFileSafely(FileName, image, file, opened ? TNameRule::Data : TNameRule::SaveAs);
     } catch (...) {
         if (!opened && written.Identity.Known()) {
             OpenedName = FileName;

@@ -1,7 +1,6 @@
 // The common dialogs over the dialog presenter, and the test script that answers them.
 #include "platform/classlib/Dialogs.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,31 +269,31 @@ String ExtensionOf(const String& path) {
     return ext.empty() ? ext : ext.substr(1);
 }
 
-// The owner of the file a name leads to, where it is another user than this one: the user's
-// name, else its number; empty otherwise.
-String OtherOwnerOf(const String& fileName) {
-    struct stat info {};
-    if (stat(fileName.c_str(), &info) != 0 || info.st_uid == geteuid()) return String();
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return String(found->pw_name);
-    return IntToStr(Int64(info.st_uid));
-}
-
 } // namespace
 
 bool ConfirmReplace(const String& fileName) {
     const String name = std::filesystem::path(fileName).filename().string();
     const bool chinese = PlatformTextsChinese();
-    const String owner = OtherOwnerOf(fileName);
-    const String whose = owner.empty() ? String()
-                         : chinese     ? "它是 " + owner + " 的文件。"
-                                       : " It is a file of " + owner + "'s.";
+    const String caption = chinese ? "确认另存为" : "Confirm Save As";
+    // Where Yes would be refused (another user's file in a folder where only its owner may replace
+    // it, another user's link, a file nobody may write), that is said at once instead.
+    try {
+        CheckFileCanBeWritten(fileName, TNameRule::SaveAs);
+    } catch (const Exception& e) {
+        PlatformMessageBox(e.Message, caption, MB_ICONERROR | MB_OK);
+        return false;
+    }
+    // Whose is what stands at the name: a link's own owner, not its file's.
+    struct stat info {};
+    String whose;
+    if (lstat(fileName.c_str(), &info) == 0 && info.st_uid != geteuid()) {
+        const String owner = UserNameOf(info.st_uid);
+        const bool link = S_ISLNK(info.st_mode);
+        whose = chinese ? "它是 " + owner + (link ? " 的链接。" : " 的文件。")
+                        : " It is " + String(link ? "a link" : "a file") + " of " + owner + "'s.";
+    }
     const String text = chinese ? name + " 已存在。" + whose + "\n要替换它吗？"
                                 : name + " already exists." + whose + "\nDo you want to replace it?";
-    const String caption = chinese ? "确认另存为" : "Confirm Save As";
     return PlatformMessageBox(text, caption, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 

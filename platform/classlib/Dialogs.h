@@ -216,9 +216,12 @@ private:
 };
 
 // Asks whether the existing file may be replaced: "<name> already exists. Do you want to replace
-// it?" ("<name> already exists. It is a file of <user>'s. Do you want to replace it?" for another
-// user's file) in the user's language as the rest of the file dialogs, No the default; true for
-// Yes.
+// it?" ("<name> already exists. It is a file of <user>'s. Do you want to replace it?" where another
+// user's file stands at the name, "... It is a link of <user>'s. ..." for another user's link) in the
+// user's language as the rest of the file dialogs, No the default; true for Yes. Where a save would
+// refuse the name (CheckFileCanBeWritten: another user's file in a folder where only its owner may
+// replace it, another user's link, a file that may not be written), that is said at once instead,
+// with false.
 bool ConfirmReplace(const String& fileName);
 
 // With ofOverwritePrompt, a chosen file that exists already is asked about (ConfirmReplace); No

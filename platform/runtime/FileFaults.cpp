@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -367,9 +368,9 @@ int Close(int fd) {
     return error != 0 ? Fail<int>(error) : result;
 }
 
-int RenameAt(int folder, const char* from, const char* to) {
+int RenameAt(int folder, const char* from, const char* to, unsigned flags) {
     if (const int error = Hit(TFileCall::Rename, {-1, from})) return Fail<int>(error);
-    return renameat(folder, from, folder, to);
+    return flags == 0 ? renameat(folder, from, folder, to) : renameat2(folder, from, folder, to, flags);
 }
 
 int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) {

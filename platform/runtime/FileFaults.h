@@ -28,7 +28,7 @@ enum class TFileCall {
     Chown,    // fchown
     Chmod,    // fchmod
     Close,    // close (the descriptor is closed all the same, as Linux does)
-    Rename,   // renameat
+    Rename,   // renameat, renameat2
     Unlink,   // unlinkat
     ReadLink, // readlink
     Access,   // faccessat
@@ -139,7 +139,9 @@ int StatX(int folder, const char* name, unsigned mask, struct statx* info);
 int Chown(int fd, uid_t owner, gid_t group);
 int Chmod(int fd, mode_t mode);
 int Close(int fd);
-int RenameAt(int folder, const char* from, const char* to);
+// renameat2 within one folder; `flags` as there (RENAME_NOREPLACE: fails with EEXIST where `to` is
+// taken; a file system that cannot do it fails with EINVAL).
+int RenameAt(int folder, const char* from, const char* to, unsigned flags = 0);
 // linkat: a new name `to` in the folder open as `toFolder` for the file `from` in `fromFolder`
 // (flags as there: AT_SYMLINK_FOLLOW).
 int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);

@@ -118,16 +118,14 @@ private:
     TFileHandle FHandle;
 };
 
-// What a name may lead through when a file is written at it.
+// What a save may write at a name, and what the name may lead through.
 enum class TNameRule {
-    Data,     // the program's data files
-    Document, // files of reports: besides, a link at the name that leads to no file is never
-              // followed to make one, and no file but the user's own is written: another user's
-              // (there before, or put at the name meanwhile) is replaced by a new file of the
-              // user's, with the umask's permissions narrowed to the old file's and none of its
-              // ids or attributes; where the folder lets only its owner replace it (the sticky
-              // bit), it is refused ("It is a file of U's in a folder where only its owner may
-              // replace it."). The user's own file of several names is written in place.
+    Data,     // a Save of the program's data file that was opened (or of whatever file is at the
+              // name): it writes that file, whoever's it is
+    SaveAs,   // data saved under a name (Save As, or a Save of data that have no file yet): no file
+              // but the user's own is written
+    Document, // files of reports: as SaveAs; besides, a link at the name that leads to no file is
+              // never followed to make one
 };
 
 // Replaces the file `fileName` with `bytes` so that it is either wholly the old file or wholly
@@ -163,6 +161,16 @@ enum class TNameRule {
 // EFCreateError "Cannot create file "<name>". <reason>"; where the old bytes could not be put
 // back the journal stays and the message ends "Its old contents are kept in "<journal>" and are
 // put back when it is next opened.".
+// Only a Save (TNameRule::Data) writes another user's file. Save As and a document write no file but
+// the user's own: another user's, whatever its mode, there
+// before or put at the name meanwhile (a free name is taken by the new file only while it is free;
+// one taken meanwhile is judged afresh), is replaced by a new file of the user's, with the umask's
+// permissions narrowed to the old file's and none of its ids or attributes; where the folder lets only
+// its owner replace it (the sticky bit), or lets the user make no file, that is refused ("It is a file
+// of U's in a folder where only its owner may replace it." / "... where you may not make a file.").
+// The user's own file of several names is written in place.
+// A file system that keeps no mode of each file's own (FAT) may refuse to give the new file the old
+// one's mode: where it has it all the same the file is replaced, else written in place.
 // With `file` given and known (a Save of the file that was opened), a name that now leads to
 // another file (another inode, or one made at another time under the same number) is refused ("It is no
 // longer the file that was opened (it is now a link of U's to "T" / a file of U's); Save As saves over it.",
@@ -187,7 +195,7 @@ void WriteFileSafely(const String& fileName, const String& bytes, TOpenedFile& f
 // Raises the EFCreateError that WriteFileSafely(fileName, ..., nullptr, rule) raises for the name
 // itself (another user's link on its way, a link that leads to no file for a document, a folder or
 // anything else that is not a file, a file or folder that may not be written, another user's file
-// that a document may not replace), without making or changing anything.
+// that the folder does not let Save As or a document replace), without making or changing anything.
 void CheckFileCanBeWritten(const String& fileName, TNameRule rule = TNameRule::Data);
 
 // Why the old bytes of a killed save were not put back when they were due.

@@ -3,9 +3,10 @@
 // refused, and a replaced file keeps its owner, group, mode and extended attributes (its access
 // list among them) and gets none it did not have. Where a new file cannot be given those, or where
 // the file has other names (hard links) that a new file would leave behind, the file is written
-// where it is, with a journal in the user's own state folder (SaveJournal.h). A document goes
-// into no file but the user's own: another user's is replaced by a new file of the user's, or,
-// where the folder does not allow that, the document is refused. Nothing in the file's
+// where it is, with a journal in the user's own state folder (SaveJournal.h). Only a Save of the
+// file that was opened writes another user's file: Save As and a document go into no file but the
+// user's own, and another user's (there before, or put at the name meanwhile) is replaced by a new
+// file of the user's, or, where the folder does not allow that, the save is refused. Nothing in the file's
 // folder is read, locked or believed but the file itself and the save's own new file, whose name
 // is noted in the state folder before it is made, so that the next save removes it where the save
 // was killed.
@@ -15,7 +16,6 @@
 // user's link is not followed. The replace path takes the savers' exclusion on the old file
 // before its rename (SaveJournal.h), so that an in-place save under way sees the file replaced.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +35,7 @@
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/SaveJournal.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/SysInfo.h"
 
 namespace {
 
@@ -50,23 +51,13 @@ String SystemReason(int error) {
     throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error));
 }
 
-// The name of the user `uid`, or its number where it has none.
-String OwnerName(uid_t uid) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return String(found->pw_name);
-    return IntToStr(Int64(uid));
-}
-
 // A symbolic link met on the way to a file: its path as it was reached, its owner and what it
 // holds.
 struct TLink {
     String Path;
     uid_t Owner = 0;
     String Target;
-    String Text() const { return "a link of " + OwnerName(Owner) + "'s to \"" + Target + "\""; }
+    String Text() const { return "a link of " + UserNameOf(Owner) + "'s to \"" + Target + "\""; }
 };
 
 // The flags with which a file of the folder is opened: never through a link, never waiting.
@@ -382,7 +373,7 @@ String SaveAsInstead(const TFolder& folder) {
     throw EFCreateError("Cannot create file \"" + fileName +
                         "\". It is no longer the file that was opened (it is now " +
                         (folder.NameIsLink ? folder.AtName.Text()
-                         : there           ? what + " of " + OwnerName(now.st_uid) + "'s"
+                         : there           ? what + " of " + UserNameOf(now.st_uid) + "'s"
                                            : folder.Foreign.Text()) +
                         "); " + SaveAsInstead(folder));
 }
@@ -454,26 +445,39 @@ int HoldMade(const TFolder& folder, int made) {
     return -1;
 }
 
-[[noreturn]] void RaiseOthersFile(const String& fileName, uid_t owner) {
-    throw EFCreateError("Cannot create file \"" + fileName + "\". It is a file of " + OwnerName(owner) +
-                        "'s in a folder where only its owner may replace it.");
-}
-
-// Whether the user may rename a file over one of `owner`'s in the folder `info`: a folder with the
+// Whether the folder `info` lets the user rename a new file over one of `owner`'s: a folder with the
 // sticky bit lets only the file's owner, the folder's and the superuser replace (or remove) it.
 bool MayReplaceIn(const struct stat& info, uid_t owner) {
     const uid_t user = geteuid();
     return (info.st_mode & S_ISVTX) == 0 || owner == user || info.st_uid == user || user == 0;
 }
 
-// A document never goes into another user's file, but the user's own new file replaces it (see
-// WriteFileSafely): where the folder does not let the user replace it, the document is refused
-// before anything is made, naming the file's owner.
-void JudgeDocumentTarget(const TFolder& folder, const String& fileName, TNameRule rule) {
-    if (rule != TNameRule::Document || folder.File < 0 || folder.FileInfo.st_uid == geteuid()) return;
+// Refuses another user's file that the save would replace, where the folder does not let it.
+[[noreturn]] void RaiseOthersFile(const String& fileName, uid_t owner, const String& where) {
+    throw EFCreateError("Cannot create file \"" + fileName + "\". It is a file of " + UserNameOf(owner) +
+                        "'s in a folder where " + where);
+}
+const char* const kOnlyItsOwner = "only its owner may replace it.";
+
+// Whether the file at the name is another user's that the save replaces with a new file of the user's
+// own instead of writing it: Save As and a document (`ownOnly`) write no file but the user's own.
+bool IsOthersFile(const TFolder& folder, bool ownOnly) {
+    return ownOnly && folder.File >= 0 && S_ISREG(folder.FileInfo.st_mode) && folder.FileInfo.st_uid != geteuid();
+}
+
+// Another user's file that the save is to replace (IsOthersFile) where the folder does not let the user
+// replace it is refused before anything is made, naming its owner: a folder where only its owner may (the
+// sticky bit), or one the user may make no file in.
+void JudgeOthersFile(const TFolder& folder, const String& fileName, bool ownOnly) {
+    if (!IsOthersFile(folder, ownOnly)) return;
+    const uid_t owner = folder.FileInfo.st_uid;
     struct stat info {};
     if (sys::FStat(folder.Fd, &info) != 0) RaiseCannotCreate(fileName, errno);
-    if (!MayReplaceIn(info, folder.FileInfo.st_uid)) RaiseOthersFile(fileName, folder.FileInfo.st_uid);
+    if (!MayReplaceIn(info, owner)) RaiseOthersFile(fileName, owner, kOnlyItsOwner);
+    if (sys::AccessAt(folder.Fd, ".", W_OK | X_OK) != 0) {
+        if (errno != EACCES && errno != EPERM) RaiseCannotCreate(fileName, errno);
+        RaiseOthersFile(fileName, owner, "you may not make a file.");
+    }
 }
 
 // Opens the file at the name for writing, once: every later read, lock, write and check of the
@@ -490,14 +494,28 @@ int OpenForSave(const TFolder& folder, const String& fileName) {
     return fd;
 }
 
+// Opens the file at the name for reading and writing where the user may write it (`writable`), else
+// for reading: its descriptor, or -1 with errno set (EXDEV where the name now leads to another file).
+int OpenToJudge(const TFolder& folder, bool& writable) {
+    writable = true;
+    int fd = OpenFollowed(folder, O_RDWR);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+        writable = false;
+        fd = OpenFollowed(folder, O_RDONLY);
+    }
+    return fd;
+}
+
 } // namespace
 
 void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
     JudgeName(folder, fileName, TFileIdentity{}, nullptr, rule);
-    JudgeDocumentTarget(folder, fileName, rule);
-    if (folder.File >= 0) {
+    const bool ownOnly = rule != TNameRule::Data;
+    JudgeOthersFile(folder, fileName, ownOnly);
+    // Another user's file that is replaced is not written.
+    if (folder.File >= 0 && !IsOthersFile(folder, ownOnly)) {
         TFdCloser file;
         file.Fd = OpenForSave(folder, fileName);
     }
@@ -521,11 +539,7 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
     if (!S_ISREG(mode)) return refuse("It is " + KindOf(mode) + ", not a file.");
     bool writable = true;
     TFdCloser file;
-    file.Fd = OpenFollowed(folder, O_RDWR);
-    if (file.Fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
-        writable = false;
-        file.Fd = OpenFollowed(folder, O_RDONLY);
-    }
+    file.Fd = OpenToJudge(folder, writable);
     if (file.Fd < 0 && errno == EXDEV)
         return refuse("The file was replaced or moved while it was being opened.");
     if (file.Fd < 0) return refuse(SystemReason(errno));
@@ -541,27 +555,62 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
 
 namespace {
 
-// WriteFileSafely, of the file `file` (held open, or, without `hold`, an identity alone; none for
-// nullptr), which becomes the file the save wrote (held from then on where `hold`).
-void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool hold, TNameRule rule) {
+// Puts the new file `temporary` at the name, which was free when it was followed, only while it still
+// is: 0, EEXIST where a file was put there meanwhile (nothing is changed then), or the errno of the
+// failure. A file system that cannot rename so (network ones) has the name looked at just before.
+int PutAtFreeName(const TFolder& folder, const String& temporary) {
+    if (sys::RenameAt(folder.Fd, temporary.c_str(), folder.BaseName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    struct stat there {};
+    if (sys::StatAt(folder.Fd, folder.BaseName.c_str(), &there) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return sys::RenameAt(folder.Fd, temporary.c_str(), folder.BaseName.c_str()) == 0 ? 0 : errno;
+}
+
+// What one try of a save came to.
+enum class TTry {
+    Done,
+    NameTaken, // a file was put at the name, free when it was followed, before the new file could
+               // go there: nothing was changed, and the save is tried again, judging that file
+};
+
+// One try of WriteFileSafely (see Write).
+TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, bool hold, TNameRule rule,
+               Int64 deadline) {
     const TFileIdentity opened = file != nullptr ? file->Identity : TFileIdentity{};
-    // One wait in all for the savers' exclusion, whatever the save waits for.
-    const Int64 deadline = savejournal::LockDeadline();
+    // A Save writes the file that was opened whoever's it is; Save As and a document write no file
+    // but the user's own, and replace another user's with a new file of the user's.
+    const bool ownOnly = rule != TNameRule::Data;
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
     const String& baseName = folder.BaseName;
     const TSameFile same = JudgeName(folder, fileName, opened,
                                      file != nullptr && file->Held() ? &file->Handle() : nullptr, rule);
-    JudgeDocumentTarget(folder, fileName, rule);
+    JudgeOthersFile(folder, fileName, ownOnly);
     const bool replacing = folder.File >= 0;
+    const bool others = IsOthersFile(folder, ownOnly);
     // The file at the name, opened once; from here on the name is used only for the rename that
-    // replaces it and for the checks that it still leads to what the save wrote.
+    // replaces it and for the checks that it still leads to what the save wrote. Another user's file
+    // that is replaced is never written, so it need not be writable: it is opened as far as the user
+    // may, only to be judged and waited for.
     TFdCloser target;
-    if (replacing) target.Fd = OpenForSave(folder, fileName);
+    bool writable = true;
+    if (others) {
+        target.Fd = OpenToJudge(folder, writable);
+        if (target.Fd < 0 && errno != EXDEV) {
+            writable = false;
+            target.Fd = OpenFollowed(folder, O_PATH);
+        }
+        if (target.Fd < 0 && errno == EXDEV) savejournal::RaiseMoved(fileName);
+        if (target.Fd < 0) RaiseCannotCreate(fileName, errno);
+    } else if (replacing) {
+        target.Fd = OpenForSave(folder, fileName);
+    }
     if (same == TSameFile::ByGeneration) JudgeGeneration(folder, fileName, opened, target.Fd);
 
-    // A save in place that did not finish is undone first, where the file is as it left it.
-    if (replacing) {
+    // A save in place that did not finish is undone first, where the file is as it left it (another
+    // user's file only where the user may write it).
+    if (replacing && writable) {
         try {
             savejournal::Recover(fileName, target.Fd, true, deadline);
         } catch (const EFOpenError& e) {
@@ -583,10 +632,8 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
             if (hold) folder.File = -1;
         }
         savejournal::WriteInPlace(fileName, folder.Fd, baseName, target.Fd, bytes, deadline);
+        return TTry::Done;
     };
-    // A document is never written into another user's file, nor given its owner: the user's own
-    // new file replaces it.
-    const bool others = replacing && rule == TNameRule::Document && old.st_uid != geteuid();
     // A file of several names stays one file: a new one would take only this name.
     if (replacing && old.st_nlink > 1 && !others) return inPlace();
 
@@ -608,8 +655,8 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         RaiseCannotCreate(fileName, error);
     };
     if (others) {
-        // Made as a new document is (the umask, the folder's default access list), it gives no
-        // access the old file did not give; it takes none of the old file's ids or attributes.
+        // Made as a new file of the user's is (the umask, the folder's default access list), it gives
+        // no access the old file did not give; it takes none of the old file's ids or attributes.
         const mode_t mode = made.st_mode & old.st_mode & 0777;
         if (mode != (made.st_mode & 07777) && sys::Chmod(fd, mode) != 0) fail(errno);
     } else if (replacing) {
@@ -628,34 +675,52 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
             drop();
             return inPlace();
         }
-        // After the access list, whose mask the mode's group bits are.
-        if (sys::Chmod(fd, old.st_mode & 07777) != 0) fail(errno);
+        // After the access list, whose mask the mode's group bits are. A file system that keeps no
+        // mode of each file's own (FAT: one for every file, which it shows as one user's, and only
+        // that user may change) may refuse it: where the new file has the old one's mode all the
+        // same, that is enough; otherwise the old file is written where it is, which keeps it.
+        if (sys::Chmod(fd, old.st_mode & 07777) != 0) {
+            const int error = errno;
+            if (error != EPERM && error != EINVAL && error != ENOTSUP) fail(error);
+            struct stat now {};
+            if (sys::FStat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777)) {
+                drop();
+                return inPlace();
+            }
+        }
     }
     if (!savejournal::WriteAt(fd, bytes.data(), bytes.size(), 0)) fail(errno);
     if (sys::Sync(fd) != 0) fail(errno);
-    // An in-place save of the old file under way (another user's) is waited for, so that it can
-    // see that the file was replaced; a rename mixes no bytes, so it goes ahead all the same.
+    int renamed = 0;
     if (replacing) {
+        // An in-place save of the old file under way (another user's) is waited for, so that it can
+        // see that the file was replaced; a rename mixes no bytes, so it goes ahead all the same.
         savejournal::LockFile(target.Fd, deadline);
         // The file put at the name since is not replaced: it is not the file this save is of.
         if (!savejournal::NameLeadsTo(folder.Fd, baseName, target.Fd)) {
             drop();
             savejournal::RaiseMoved(fileName);
         }
+        renamed = sys::RenameAt(folder.Fd, temporary.c_str(), baseName.c_str()) == 0 ? 0 : errno;
+    } else {
+        renamed = PutAtFreeName(folder, temporary);
+        if (renamed == EEXIST) {
+            drop();
+            return TTry::NameTaken;
+        }
     }
-    if (sys::RenameAt(folder.Fd, temporary.c_str(), baseName.c_str()) != 0) {
-        const int error = errno;
+    if (renamed != 0) {
         // Another user's file put at the name meanwhile, in a folder where the user may not
         // replace it.
         struct stat there {};
         struct stat info {};
-        if (rule == TNameRule::Document && (error == EPERM || error == EACCES) &&
+        if (ownOnly && (renamed == EPERM || renamed == EACCES) &&
             sys::StatAt(folder.Fd, baseName.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
             sys::FStat(folder.Fd, &info) == 0 && !MayReplaceIn(info, there.st_uid)) {
             drop();
-            RaiseOthersFile(fileName, there.st_uid);
+            RaiseOthersFile(fileName, there.st_uid, kOnlyItsOwner);
         }
-        fail(error);
+        fail(renamed);
     }
     if (file != nullptr) file->Take(savejournal::IdentityOf(fd), hold ? HoldMade(folder, fd) : -1);
     // The rename lasts once the folder is synced. Until then a crash may bring the old file
@@ -673,6 +738,18 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     sys::Close(fd);
     if (moved) savejournal::RaiseMoved(fileName);
     if (!whole) savejournal::RaiseWrittenMeanwhile(fileName);
+    return TTry::Done;
+}
+
+// WriteFileSafely, of the file `file` (held open, or, without `hold`, an identity alone; none for
+// nullptr), which becomes the file the save wrote (held from then on where `hold`). A file put at a
+// free name before the save's new file could go there is judged as one that was there from the start:
+// whenever it came, another user's file is replaced only as WriteFileSafely says.
+void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool hold, TNameRule rule) {
+    // One wait in all for the savers' exclusion, whatever the save waits for.
+    const Int64 deadline = savejournal::LockDeadline();
+    for (int attempt = 1; WriteOnce(fileName, bytes, file, hold, rule, deadline) == TTry::NameTaken; ++attempt)
+        if (attempt == kNameAttempts) savejournal::RaiseMoved(fileName);
 }
 
 } // namespace

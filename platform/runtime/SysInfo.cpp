@@ -1,8 +1,13 @@
 #include "platform/runtime/SysInfo.h"
 
+#include <pwd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
+
+#include "platform/runtime/Strings.h"
 
 namespace {
 
@@ -41,6 +46,15 @@ bool PlatformTextsChinese() {
     const String locale = UserMessagesLocale();
     return locale.size() >= 2 && locale.compare(0, 2, "zh") == 0 && (locale.size() == 2 || locale[2] == '_' ||
                                                                      locale[2] == '.' || locale[2] == '@');
+}
+
+String UserNameOf(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return String(found->pw_name);
+    return IntToStr(Int64(uid));
 }
 
 DWORD GetRuntimeLastError() { return tLastError; }

@@ -4,6 +4,8 @@
 // code that asks takes its NT and "XP or later" paths.
 #pragma once
 
+#include <sys/types.h>
+
 #include "platform/runtime/RtlTypes.h"
 #include "platform/runtime/WinTypes.h"
 
@@ -38,6 +40,9 @@ String UserMessagesLocale();
 void SetUserMessagesLocale(const String& name);
 // The platform's own texts are Chinese: the messages locale is a "zh" one.
 bool PlatformTextsChinese();
+
+// The name of the user `uid` as the password database gives it, else its number ("4646").
+String UserNameOf(uid_t uid);
 
 // The calling thread's last error as the runtime's system calls (GetVersionExA, LoadLibraryA,
 // GetProcAddress, ...) leave it. A new thread starts with 0. The window system's

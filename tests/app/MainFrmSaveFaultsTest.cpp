@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -192,7 +193,8 @@ std::string UserName(uid_t uid) {
 // Between the open of a file of a shared group folder and the next Save, its name is made to lead
 // to another file (a link to another file of the owner's, another user's file put in its place):
 // the Save is refused, says what the name now is, and writes nothing; Save As, which means the
-// name, saves through the user's own link into its target.
+// name, saves through the user's own link into its target, and over another user's file makes a
+// new file of the user's own, the other user's file left as it was.
 TEST_F(MainFrmSaveFaultsTest, ASaveWritesOnlyTheFileThatWasOpened) {
     constexpr uid_t kColleague = 4646;
     const bool root = geteuid() == 0;
@@ -245,6 +247,24 @@ TEST_F(MainFrmSaveFaultsTest, ASaveWritesOnlyTheFileThatWasOpened) {
         EXPECT_EQ(c.Link ? ReadFileBytes(target) : ReadFileBytes(path), atName);
         EXPECT_EQ(ReadFileBytes(folder + "/moved.dat"), saved);
         EXPECT_TRUE(AppState->Modified);
+        if (c.Colleague && !c.Link) {
+            const int theirs = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(theirs, 0);
+            TScopedDialogScript dialogs;
+            dialogs.ChooseFiles({path});
+            TScopedPromptScript prompts({IDYES});
+            EXPECT_TRUE(Frame->SaveData(4));
+            ASSERT_EQ(prompts.Prompts().size(), 1u);
+            EXPECT_EQ(prompts.Prompts()[0].Text, "radio.dat already exists. It is a file of " + UserName(owner) +
+                                                     "'s.\nDo you want to replace it?");
+            struct stat was {}, now {};
+            ASSERT_EQ(fstat(theirs, &was), 0);
+            ASSERT_EQ(stat(path.c_str(), &now), 0);
+            EXPECT_NE(now.st_ino, was.st_ino);
+            EXPECT_EQ(now.st_uid, geteuid());
+            EXPECT_EQ(ReadFileBytes("/proc/self/fd/" + std::to_string(theirs)), atName);
+            close(theirs);
+        }
         if (c.Colleague || !c.Link) continue;
         // Save As of that name: through the user's own link, into its target.
         TScopedDialogScript dialogs;

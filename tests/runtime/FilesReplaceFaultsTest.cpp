@@ -3109,6 +3109,36 @@ bool MayMountLoopDisks() {
     return true;
 }
 
+// Runs `body` in a child process with a mount namespace of its own, which takes away what it mounts
+// whatever becomes of the child: what it reports (through `report`, which ends the child), "X" and why
+// where it could not run.
+std::string InMountNamespaceOfItsOwn(const std::function<void(const std::function<void(const std::string&)>&)>& body) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "Xno pipe";
+    const pid_t child = fork();
+    if (child < 0) return "Xno child";
+    if (child == 0) {
+        close(pipeFds[0]);
+        const std::function<void(const std::string&)> report = [&](const std::string& text) {
+            const ssize_t written = write(pipeFds[1], text.data(), text.size());
+            _exit(written == ssize_t(text.size()) ? 0 : 1);
+        };
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            report("Xno mount namespace of its own");
+        body(report);
+        report("");
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return text;
+}
+
 // On a small ext2 disk made with 128-byte inodes (no birth times), which gives the lowest free inode
 // number to the next file made, that of a file deleted just now too: in a folder anyone may write, the
 // colleague deletes the owner's 0600 file, makes a 0666 file of their own and renames it onto the name. The
@@ -3143,18 +3173,7 @@ TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWrit
                       second = shared + "/second.dat";
     const String theirs = "the colleague's file";
 
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        auto report = [&](const std::string& text) {
-            const ssize_t written = write(pipeFds[1], text.data(), text.size());
-            _exit(written == ssize_t(text.size()) ? 0 : 1);
-        };
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            report("Xno mount namespace of its own");
+    const std::string text = InMountNamespaceOfItsOwn([&](const auto& report) {
         if (!RunQuietly({mounter, "-o", "loop", image, disk})) report("Xthe disk cannot be mounted here");
         struct statx info {};
         if (mkdir(shared.c_str(), 0777) != 0 || chmod(shared.c_str(), 0777) != 0 ||
@@ -3263,15 +3282,7 @@ TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWrit
         filefaults::Clear();
         text += umount(disk.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
-    }
-    close(pipeFds[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(n));
-    close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
     ASSERT_FALSE(text.empty()) << "the child ended without a word";
     ASSERT_NE(text[0], 'X') << text.substr(1);
     const std::string another = "Cannot create file \"" + path +
@@ -3626,6 +3637,129 @@ TEST(WriteFileSafelyJournal, ADocumentIsNotMadeThroughALinkThatLeadsToNoFile) {
     // Once it leads to a file, a document replaces that file.
     WriteFileSafely(link, kOld, nullptr, TNameRule::Document);
     EXPECT_EQ(ReadFileBytes(dir.File("elsewhere/made.pdf")), kOld);
+}
+
+// A FAT disk (the USB sticks users carry data files on) keeps no owner or mode of each file's own: it
+// shows every file as its mount's user's with one mode, refuses any other user a change of either
+// (EPERM), keeps no birth time and tells no generation. A user it does not show as the owner opens a
+// data file and saves it, again and again, and saves data over another file of the disk (Save As): where
+// the new file has the old one's mode all the same, the file is replaced, else it is written where it is,
+// which keeps its mode. No save is refused or says a word, the file held open is known for the one opened,
+// and nothing is left beside the files.
+TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
+    struct Case {
+        const char* Name;
+        mode_t Mode;   // the files', as the disk shows them
+        bool Replaced; // a new file takes the name, else the file is written where it is
+    };
+    // A new file of a replacing save is made 0600.
+    const Case cases[] = {{"the mode a new file has", 0600, true}, {"another mode", 0644, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string path = dir.File("radio.dat"), other = dir.File("other.dat");
+        for (const std::string& file : {path, other}) {
+            WriteFileBytes(file, kOld);
+            ASSERT_EQ(chmod(file.c_str(), c.Mode), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Chmod, 1, EPERM, true});
+        faults.Arm({TFileCall::Chown, 1, EPERM, true});
+        filefaults::TellBirthTimes(filefaults::TFileTold::Nothing);
+        filefaults::TellGenerations(filefaults::TFileTold::Nothing);
+        TSaveRecovery opened = RecoverInterruptedSave(path, 1 << 20);
+        EXPECT_EQ(opened.Torn, TPutBackLeft::None);
+        EXPECT_FALSE(opened.Restored);
+        ASSERT_TRUE(opened.File.Held());
+        TOpenedFile savedAs;
+        auto save = [&](const std::string& file, const String& bytes, TOpenedFile& held, TNameRule rule) {
+            try {
+                WriteFileSafely(file, bytes, held, rule);
+            } catch (const EFCreateError& e) {
+                ADD_FAILURE() << e.Message;
+            }
+            EXPECT_EQ(ReadFileBytes(file), bytes);
+            struct stat now {};
+            EXPECT_EQ(stat(file.c_str(), &now), 0);
+            EXPECT_EQ(now.st_mode & 07777, c.Mode);
+            return now.st_ino;
+        };
+        EXPECT_EQ(save(path, kNew, opened.File, TNameRule::Data) != before.st_ino, c.Replaced);
+        // Known for the file opened, whatever the disk tells of it: the file held keeps its number.
+        save(path, kOld, opened.File, TNameRule::Data);
+        save(path, kNew, opened.File, TNameRule::Data);
+        save(other, kNew, savedAs, TNameRule::SaveAs);
+        EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"other.dat", "radio.dat"}));
+        EXPECT_EQ(StateJournals(), std::vector<std::string>());
+    }
+}
+
+// Whether the running kernel knows the file system `type` (/proc/filesystems).
+bool KernelKnows(const std::string& type) {
+    const std::string known = ReadFileBytes("/proc/filesystems");
+    return known.find("\t" + type + "\n") != std::string::npos;
+}
+
+// The same on a real FAT disk, where the kernel has the driver: mounted with every file open to
+// everyone (umask=000), which it shows as the superuser's, a user opens a data file and saves it twice,
+// saves it under a new name and then over that file (Save As). Every save is done without a word, and
+// the disk holds the two files and nothing else. The disk is mounted in a mount namespace of a child's
+// own, which takes it away whatever becomes of the child.
+TEST(WriteFileSafelyFaults, OnAFatDiskSavesGoAsUsual) {
+    if (!MayMountLoopDisks())
+        GTEST_SKIP() << "mounting a disk image needs the superuser's CAP_SYS_ADMIN and /dev/loop-control";
+    const std::string mkfs = SystemProgram("mkfs.vfat"), mounter = SystemProgram("mount");
+    ASSERT_FALSE(mkfs.empty()) << "mkfs.vfat is not installed (dosfstools)";
+    ASSERT_FALSE(mounter.empty()) << "mount is not installed";
+    TempDir dir;
+    const std::string image = dir.File("fat.img"), disk = dir.File("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    WriteFileBytes(image, std::string());
+    ASSERT_EQ(truncate(image.c_str(), 8 << 20), 0);
+    ASSERT_TRUE(RunQuietly({mkfs, image})) << "mkfs.vfat cannot make the disk";
+
+    const std::string text = InMountNamespaceOfItsOwn([&](const auto& report) {
+        if (!RunQuietly({mounter, "-t", "vfat", "-o", "loop,umask=000", image, disk})) {
+            if (!KernelKnows("vfat")) report("Xthe kernel has no vfat driver");
+            if (access("/dev/loop-control", R_OK | W_OK) != 0) report("Xno loop devices here");
+            report("Fthe disk cannot be mounted");
+        }
+        const TChildRun run = RunInChild(disk, kTheUser, [&]() -> String {
+            String text;
+            auto save = [&](const String& name, const String& bytes, TOpenedFile& file, TNameRule rule) {
+                try {
+                    WriteFileSafely(name, bytes, file, rule);
+                    text += "saved\n";
+                } catch (const EFCreateError& e) {
+                    text += e.Message + "\n";
+                }
+            };
+            WriteFileBytes("radio.dat", kOld);
+            TSaveRecovery opened = RecoverInterruptedSave("radio.dat", 1 << 20);
+            text += opened.Torn == TPutBackLeft::None && !opened.Restored ? "opened\n" : "told\n";
+            save("radio.dat", kNew, opened.File, TNameRule::Data);
+            save("radio.dat", kOld, opened.File, TNameRule::Data);
+            TOpenedFile copy, over;
+            save("copy.dat", kNew, copy, TNameRule::SaveAs);
+            save("copy.dat", kOld, over, TNameRule::SaveAs);
+            return "S" + text;
+        });
+        std::string text = (run.Ran ? "S" : "X") + (run.Ran ? run.Error : "the user's saves: " + run.Error);
+        if (run.Ran) {
+            text += ReadFileBytes(disk + "/radio.dat") == kOld && ReadFileBytes(disk + "/copy.dat") == kOld
+                        ? "bytes kept\n"
+                        : "other bytes\n";
+            for (const std::string& name : DirectoryEntries(disk))
+                text += name + "\n";
+        }
+        text += umount(disk.c_str()) == 0 ? "unmounted" : "busy";
+        report(text);
+    });
+    ASSERT_FALSE(text.empty()) << "the child ended without a word";
+    if (text[0] == 'X') GTEST_SKIP() << text.substr(1);
+    EXPECT_EQ(text, "Sopened\nsaved\nsaved\nsaved\nsaved\nbytes kept\ncopy.dat\nradio.dat\nunmounted");
 }
 
 } // namespace

@@ -92,10 +92,12 @@ inline std::unique_ptr<TpvrReport> NumberedPagesReport(const char* name, Integer
 }
 
 // Runs print (a report's or a preview's Print) with "Current page" and "Print to file" chosen in
-// the print dialog and the file name given to the file dialog; what print returns.
+// the print dialog and the file name given to the file dialog (which is cancelled where it comes
+// again, after a No or a refusal); what print returns.
 inline bool PrintCurrentPageToFile(const std::string& file, const std::function<bool()>& print) {
     TScopedDialogScript files;
     files.ChooseFiles({file});
+    files.Cancel();
     testsupport::TScopedModalScript modal;
     modal.Add<TpvrPrintDialog>("pvrPrintDialog", [](TpvrPrintDialog& d) {
         d.CurPageRB->SetChecked(true);

@@ -29,6 +29,7 @@
 #include "platform/classlib/MemDataSet.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FileFaults.h"
+#include "platform/runtime/Files.h"
 #include "platform/runtime/ObjectText.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
@@ -362,10 +363,10 @@ TEST_F(pvrPrintPdfTest, APrintCutShortByAFullDiskKeepsTheFileAndSaysWhy) {
 }
 
 // Print to file follows links as a save of a report's file does. A colleague's link in a shared
-// folder to a file of the user's is asked about as the file it leads to, and after the user's Yes
-// the document is not printed: the user is told of the link, and the file stays as it was. A
-// link that leads to no file, the colleague's or the user's own, is not asked about and is not
-// followed to make one: nothing is made where it leads.
+// folder to a file of the user's is not asked about: the file dialog tells the user of the link at
+// once, nothing is printed, and the file stays as it was. A link that leads to no file, the
+// colleague's or the user's own, is not asked about and is not followed to make one: the print
+// says so, and nothing is made where it leads.
 TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
     testsupport::TempDir dir;
     const std::string own = dir.File("own"), shared = dir.File("shared");
@@ -381,7 +382,7 @@ TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
         const char* Name;
         bool Colleague;
         std::string Link, Target; // in shared
-        bool Asked;               // the print dialog asks whether to replace the file
+        bool AtOnce;              // the file dialog tells of the link (else the print does)
         std::string Reason;
     };
     const Case cases[] = {
@@ -412,24 +413,25 @@ TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
         }
         TScopedDialogScript files;
         files.ChooseFiles({shared + "/" + c.Link});
+        files.Cancel();
         testsupport::TScopedModalScript modal;
         modal.Add<TpvrPrintDialog>("pvrPrintDialog", [](TpvrPrintDialog& d) {
             d.FileCB->SetChecked(true);
             d.OkB->Click();
         });
         TScopedPromptScript prompts;
-        if (c.Asked) prompts.AddReply(IDYES);
+        if (c.AtOnce) prompts.AddReply(IDOK);
         String message;
         try {
             report->Print();
         } catch (const EPrinter& e) {
             message = e.Message;
         }
-        EXPECT_EQ("The document was not printed: the file \"" + link + "\" could not be written. " + c.Reason,
+        EXPECT_EQ(c.AtOnce ? "" : "The document was not printed: the file \"" + link + "\" could not be written. " + c.Reason,
                   message);
-        ASSERT_EQ(c.Asked ? 1u : 0u, prompts.Prompts().size());
-        if (c.Asked) {
-            EXPECT_EQ(c.Link + ".pdf already exists.\nDo you want to replace it?", prompts.Prompts()[0].Text);
+        ASSERT_EQ(c.AtOnce ? 1u : 0u, prompts.Prompts().size());
+        if (c.AtOnce) {
+            EXPECT_EQ("Cannot create file \"" + link + "\". " + c.Reason, prompts.Prompts()[0].Text);
         }
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_EQ("the owner's data", testsupport::ReadFileBytes(data));
@@ -504,25 +506,32 @@ std::string HeldBytes(int fd) {
 
 } // namespace
 
-// A document goes into no file of another user's. A user prints a report to a file, or saves
-// the prepared report to one, where a colleague's file that the user may write is: there before
-// (0666; in the print, the question says whose it is, and the user says Yes), or put at the free
-// name while the document is made (0660; between the start of the print and its end, and for the
-// prepared report while its new file is written). In the group's folder (setgid) a new file of
-// the user's replaces it, with the user's usual permissions narrowed to the old file's, and the
-// colleague's file is as it was; in a folder where only a file's owner may replace it (sticky)
-// the document is refused, naming the owner, and nothing is written. The user's own file is
-// replaced as always.
-TEST_F(pvrPrintPdfTest, ADocumentNeverGoesIntoAnotherUsersFile) {
+// Only a Save of the file that was opened writes another user's file. A user prints a report to a
+// file, saves the prepared report to one, or saves data under a name chosen in the save dialog (Save
+// As), where a colleague's file is, whatever its mode: there before (where the dialog asks, the question
+// says whose is what stands at the name, a link's own owner for a link, and the user says Yes), or put
+// at the free name while the file is made (when the
+// print's end looks at the name, or just as the new file is renamed to it). In the group's folder
+// (setgid) a new file of the user's replaces it, with the user's usual permissions narrowed to the old
+// file's, and the colleague's file is as it was. Where the folder does not let the user replace it
+// (sticky, or a folder the user may not write), or where a colleague's link stands at the name (never
+// followed), the save is refused naming him, and the dialog says so at once instead of asking. The
+// user's own file is replaced as always.
+TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user's";
     testsupport::TempDir dir;
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    const std::string group = dir.File("group"), sticky = dir.File("sticky"), state = dir.File("state");
+    const std::string group = dir.File("group"), sticky = dir.File("sticky"), closed = dir.File("closed");
+    const std::string state = dir.File("state");
     ASSERT_EQ(mkdir(group.c_str(), 0), 0);
     ASSERT_EQ(chown(group.c_str(), 0, kSharedGroup), 0);
     ASSERT_EQ(chmod(group.c_str(), 02770), 0);
     ASSERT_EQ(mkdir(sticky.c_str(), 0), 0);
     ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    // The colleague's own folder, which the user may read but not write.
+    ASSERT_EQ(mkdir(closed.c_str(), 0), 0);
+    ASSERT_EQ(chown(closed.c_str(), kColleague, kSharedGroup), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
     ASSERT_EQ(chown(state.c_str(), kUser, kUserGroup), 0);
     // The user's new files are 0644.
@@ -538,90 +547,137 @@ TEST_F(pvrPrintPdfTest, ADocumentNeverGoesIntoAnotherUsersFile) {
     // What a save of the prepared report writes.
     report->GetPreviewPages()->SaveToFile(dir.File("prepared.vp3"));
     const std::string prepared = testsupport::ReadFileBytes(dir.File("prepared.vp3"));
+    const String data = "the user's data";
     // The user's state folder, where a save in place would keep its journal.
     testsupport::ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
     const std::string theirs = "the colleague's own", mine = "the user's own";
+    enum TWhat { Print, Prepared, SaveAs };
+    enum TWhen {
+        Before,   // there before
+        AtStart,  // put at the name once the print's start found it free, before its end looks at it
+        AtRename, // put at the name just as the new file is renamed to it
+        Link,     // a link at the name (the colleague's, else the superuser's) to a file of the user's own
+    };
     struct Case {
         const char* Name;
-        bool Saved;     // the prepared report saved to a file, else the report printed to one
+        TWhat What;
         bool Colleague; // the colleague's file, else the user's own
-        bool During;    // put at the name while the document is made, else there before
-        bool Sticky;    // in the sticky folder, else in the group's
+        TWhen When;
+        mode_t Mode;
+        const std::string& Folder;
     };
     const Case cases[] = {
-        {"the user's own file", false, false, false, false},
-        {"a colleague's file in the group's folder", false, true, false, false},
-        {"a colleague's file in a sticky folder", false, true, false, true},
-        {"a colleague's file put at the name in the group's folder", false, true, true, false},
-        {"a colleague's file put at the name in a sticky folder", false, true, true, true},
-        {"the user's own file, saved", true, false, false, false},
-        {"a colleague's file in the group's folder, saved", true, true, false, false},
-        {"a colleague's file in a sticky folder, saved", true, true, false, true},
-        {"a colleague's file put at the name in the group's folder, saved", true, true, true, false},
-        {"a colleague's file put at the name in a sticky folder, saved", true, true, true, true},
+        {"the user's own file", Print, false, Before, 0644, group},
+        {"a colleague's file in the group's folder", Print, true, Before, 0666, group},
+        {"a colleague's private file in the group's folder", Print, true, Before, 0600, group},
+        {"a colleague's file in a sticky folder", Print, true, Before, 0666, sticky},
+        {"a colleague's file put at the name in the group's folder", Print, true, AtStart, 0660, group},
+        {"a colleague's file put at the name in a sticky folder", Print, true, AtStart, 0660, sticky},
+        {"a colleague's private file put at the name as it is renamed", Print, true, AtRename, 0600, group},
+        {"a colleague's link", Print, true, Link, 0777, group},
+        {"the user's own file, saved", Prepared, false, Before, 0644, group},
+        {"a colleague's file in the group's folder, saved", Prepared, true, Before, 0666, group},
+        {"a colleague's file in a sticky folder, saved", Prepared, true, Before, 0666, sticky},
+        {"a colleague's file put at the name in the group's folder, saved", Prepared, true, AtRename, 0660, group},
+        {"a colleague's file put at the name in a sticky folder, saved", Prepared, true, AtRename, 0660, sticky},
+        {"a colleague's link, saved", Prepared, true, Link, 0777, group},
+        {"the user's own data file, Save As", SaveAs, false, Before, 0644, group},
+        {"a colleague's data file in the group's folder, Save As", SaveAs, true, Before, 0666, group},
+        {"a colleague's private data file in the group's folder, Save As", SaveAs, true, Before, 0600, group},
+        {"a colleague's data file in a sticky folder, Save As", SaveAs, true, Before, 0666, sticky},
+        {"a colleague's data file in their own folder, Save As", SaveAs, true, Before, 0666, closed},
+        {"a colleague's private data file put at the name, Save As", SaveAs, true, AtRename, 0600, group},
+        {"a colleague's data file put at the name in a sticky folder, Save As", SaveAs, true, AtRename, 0666,
+         sticky},
+        {"a colleague's link, Save As", SaveAs, true, Link, 0777, group},
+        // Followed: the question names the link's owner, not its file's.
+        {"the superuser's link, Save As", SaveAs, false, Link, 0644, group},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string folder = c.Sticky ? sticky : group;
-        const std::string name = c.Saved ? "own.vp3" : "own.pdf";
+        const std::string& folder = c.Folder;
+        const std::string extension = c.What == Print ? ".pdf" : c.What == Prepared ? ".vp3" : ".dat";
+        const std::string name = "own" + extension, target = "mine" + extension;
         const std::string file = folder + "/" + name;
-        const std::string old = c.Colleague ? theirs : mine;
-        std::filesystem::remove(folder + "/own.pdf");
-        std::filesystem::remove(folder + "/own.vp3");
+        for (const char* ext : {".pdf", ".vp3", ".dat"})
+            for (const char* base : {"/own", "/mine"})
+                std::filesystem::remove(folder + base + ext);
+        const std::string old = c.Colleague && c.When != Link ? theirs : mine;
+        // What was at the name, or where the link leads: its descriptor keeps it readable whatever
+        // becomes of its name.
         int held = -1;
-        // The colleague's file is open to everyone, or (put at the name) to the group; the user's
-        // own is as a new file of the user's.
-        const uid_t owner = c.Colleague ? kColleague : kUser;
-        const mode_t mode = !c.Colleague ? 0644 : c.During ? 0660 : 0666;
-        if (!c.During) held = PutFile(file, owner, mode, old);
-        const bool refused = c.Colleague && c.Sticky;
+        // The colleague's file is open to everyone, or to the group, or to them alone; the user's own
+        // is as a new file of the user's.
+        const uid_t owner = c.Colleague && c.When != Link ? kColleague : kUser;
+        if (c.When == Before) held = PutFile(file, owner, c.Mode, old);
+        if (c.When == Link) {
+            held = PutFile(folder + "/" + target, kUser, 0644, old);
+            ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+            if (c.Colleague) {
+                ASSERT_EQ(lchown(file.c_str(), kColleague, kColleague), 0);
+            }
+        }
+        const bool refused = c.Colleague && (&folder != &group || c.When == Link);
+        // Where the dialog finds the file, it asks, or says at once why it may not be replaced.
+        const bool dialogFinds = c.What != Prepared && (c.When == Before || c.When == Link);
+        const String reason =
+            c.When == Link ? "It leads through \"" + file + "\", a link of 4646's to \"" + target +
+                                 "\", and another user's link is not followed."
+            : &folder == &closed ? "It is a file of 4646's in a folder where you may not make a file."
+                                 : "It is a file of 4646's in a folder where only its owner may replace it.";
         String message;
         std::vector<TPromptRecord> asked;
         {
             TScopedUser user;
             if (!user.Became()) GTEST_SKIP() << "the superuser may not become another user here";
-            if (access(folder.c_str(), W_OK | X_OK) != 0)
-                GTEST_SKIP() << "the test's folder is out of the user's reach";
-            // The colleague's file put at the name: for the print, once its start has found the
-            // name free, when its end looks at it; for the prepared report, while its new file is
-            // written.
+            if (access(group.c_str(), W_OK | X_OK) != 0) GTEST_SKIP() << "the test's folder is out of the user's reach";
             int fault = 0;
-            if (c.During) {
-                TFileFault put{c.Saved ? TFileCall::Rename : TFileCall::Open, c.Saved ? 1 : 2, 0};
-                put.Name = c.Saved ? "" : name;
+            if (c.When == AtStart || c.When == AtRename) {
+                TFileFault put{c.When == AtRename ? TFileCall::Rename : TFileCall::Open, c.When == AtRename ? 1 : 2, 0};
+                put.Name = c.When == AtRename ? "" : name;
                 put.Before = [&] {
-                    TScopedUser::AsSuperuser([&] { held = PutFile(file, owner, mode, old); });
+                    TScopedUser::AsSuperuser([&] { held = PutFile(file, owner, c.Mode, old); });
                 };
                 fault = filefaults::Arm(put);
             }
             TScopedPromptScript prompts;
-            if (!c.Saved && !c.During) prompts.AddReply(IDYES);
+            if (dialogFinds) prompts.AddReply(refused ? IDOK : IDYES);
             try {
-                if (c.Saved)
+                if (c.What == Prepared) {
                     report->GetPreviewPages()->SaveToFile(file);
-                else
+                } else if (c.What == Print) {
                     pdftest::PrintCurrentPageToFile(folder + "/own", [&] { return report->Print(); });
+                } else {
+                    // As the program's Save As does it: the dialog, then a save of the name chosen,
+                    // which holds no file that was opened.
+                    TScopedDialogScript files;
+                    files.ChooseFiles({file});
+                    files.Cancel();
+                    TSaveDialog dialog(nullptr);
+                    dialog.SetOptions(dialog.GetOptions() + TOpenOptions{ofOverwritePrompt});
+                    TOpenedFile written;
+                    if (dialog.Execute()) WriteFileSafely(dialog.GetFileName(), data, written, TNameRule::SaveAs);
+                }
             } catch (const Exception& e) {
                 message = e.Message;
             }
-            if (c.During) {
+            if (fault != 0) {
                 EXPECT_EQ(filefaults::Fired(fault), 1);
             }
             filefaults::Clear();
             asked = prompts.Prompts();
         }
-        const String reason = "It is a file of 4646's in a folder where only its owner may replace it.";
-        EXPECT_EQ(message, !refused  ? ""
-                           : c.Saved ? "Cannot create file \"" + file + "\". " + reason
-                                     : "The document was not printed: the file \"" + file +
-                                           "\" could not be written. " + reason);
-        ASSERT_EQ(asked.size(), !c.Saved && !c.During ? 1u : 0u);
+        const String refusal = "Cannot create file \"" + file + "\". " + reason;
+        EXPECT_EQ(message, !refused || dialogFinds ? ""
+                           : c.What == Print
+                               ? "The document was not printed: the file \"" + file + "\" could not be written. " + reason
+                               : refusal);
+        ASSERT_EQ(asked.size(), dialogFinds ? 1u : 0u);
         if (!asked.empty()) {
-            EXPECT_EQ(asked[0].Text, name + " already exists." +
-                                         (c.Colleague ? " It is a file of 4646's." : "") +
-                                         "\nDo you want to replace it?");
+            const String whose = c.When == Link ? " It is a link of root's." : c.Colleague ? " It is a file of 4646's." : "";
+            EXPECT_EQ(asked[0].Text, refused ? refusal : name + " already exists." + whose + "\nDo you want to replace it?");
         }
-        // The file that was there is as it was, the colleague's and the user's own.
+        // The file that was there is as it was, the colleague's and the user's own; a link too.
         ASSERT_GE(held, 0);
         struct stat was {};
         struct stat now {};
@@ -637,14 +693,15 @@ TEST_F(pvrPrintPdfTest, ADocumentNeverGoesIntoAnotherUsersFile) {
             EXPECT_EQ(was.st_nlink, 0u);
             EXPECT_EQ(now.st_uid, kUser);
             EXPECT_EQ(now.st_gid, kSharedGroup);
-            // (One put at the name as the new file is renamed into it was not there to be
-            // judged: the new file is as any new one of the user's.)
-            EXPECT_EQ(now.st_mode & 07777, c.Saved && c.During ? 0644u : 0644u & mode);
+            EXPECT_EQ(now.st_mode & 07777, 0644u & c.Mode);
             const std::string bytes = testsupport::ReadFileBytes(file);
-            EXPECT_EQ(c.Saved ? bytes : bytes.substr(0, 5), c.Saved ? prepared : "%PDF-");
+            EXPECT_EQ(c.What == Print ? bytes.substr(0, 5) : bytes,
+                      c.What == Print ? "%PDF-" : c.What == Prepared ? prepared : data);
         }
         close(held);
-        EXPECT_EQ(testsupport::DirectoryEntries(folder), std::vector<std::string>{name});
+        std::vector<std::string> names{name};
+        if (c.When == Link) names = {target, name};
+        EXPECT_EQ(testsupport::DirectoryEntries(folder), names);
         EXPECT_FALSE(GetReportPrinters()->CurrentPrinter()->GetPrinting());
     }
 }
