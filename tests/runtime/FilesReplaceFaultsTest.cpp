@@ -3155,7 +3155,7 @@ std::string InMountNamespaceOfItsOwn(const std::function<void(const std::functio
 // carries it), the open says that it cannot tell, and the owner's save, in place as a user's is (a user
 // may not give a file away), writes nothing either.
 // Where the test may mount a disk, a disk that cannot be made or mounted is a failure.
-TEST(WriteFileSafelyJournal, OnExt2AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
+TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     constexpr uid_t kColleague = 4646;
     if (!MayMountLoopDisks())
         GTEST_SKIP() << "mounting a disk image needs the superuser's CAP_SYS_ADMIN and /dev/loop-control";
@@ -3707,7 +3707,7 @@ bool KernelKnows(const std::string& type) {
 // saves it under a new name and then over that file (Save As). Every save is done without a word, and
 // the disk holds the two files and nothing else. The disk is mounted in a mount namespace of a child's
 // own, which takes it away whatever becomes of the child.
-TEST(WriteFileSafelyFaults, OnAFatDiskSavesGoAsUsual) {
+TEST(WriteFileSafelyOnFat, SavesGoAsUsual) {
     if (!MayMountLoopDisks())
         GTEST_SKIP() << "mounting a disk image needs the superuser's CAP_SYS_ADMIN and /dev/loop-control";
     const std::string mkfs = SystemProgram("mkfs.vfat"), mounter = SystemProgram("mount");
