@@ -67,14 +67,14 @@ inline void WriteHandshake(TQelComPort& port, const std::function<void()>& befor
 }
 
 // What a reply begins with, by which it is told from bytes in front of it (noise on the line, a
-// late answer to the command before) where the time they came cannot tell.
+// late answer to another command) that came after the radio could have had the command.
 enum class TReplyStart {
-    // 0x06: the handshake's answer, whatever came before it (the handshake has no other answer).
+    // 0x06: the handshake's answer. Without it the handshake has no answer.
     Handshake,
     // 0x06: the answer to an acknowledgement.
     Ack,
     // A byte of the radio's own (the answer to a write; radios differ): nothing in it tells it
-    // from noise.
+    // from noise, so the first byte is the answer.
     AnyByte,
     // A byte of the radio's own, then the model code of a model the program knows.
     Identification,
@@ -90,43 +90,37 @@ inline TReplyStart ReplyStartOf(const Byte* command, Integer length) {
     return TReplyStart::AnyByte;
 }
 
-// What the bytes held in front of a reply's place show: they begin it (Begins), their first
-// `Skip` bytes surely do not (NotIt: one byte, or a whole well-formed reply to another block,
-// whose data are not looked into for a beginning), or more bytes must come to tell (NotYet).
-struct TStartLook {
-    enum TVerdict { Begins, NotIt, NotYet } Verdict = NotYet;
-    Integer Skip = 0;
-};
+// How long the line takes to carry `bytes` bytes at `baud` (ten bits a byte: start, eight data
+// bits, one stop bit; a line with more bits a byte only takes longer), in microseconds.
+inline Int64 LineMicros(Integer bytes, Integer baud) {
+    return baud > 0 ? Int64(std::max<Integer>(bytes, 0)) * 10 * 1000000 / baud : 0;
+}
 
-// Looks at `count` bytes as the beginning of a reply of the kind `start`; `echo` is a read
-// command's address and length (3 bytes; ReadEcho only).
-inline TStartLook LookAtReplyStart(TReplyStart start, const Byte* echo, const Byte* bytes, Integer count) {
+// Where the reply of the kind `start` begins among `count` bytes: the first offset whose bytes
+// show its beginning, each offset looked at in turn; -1 while none does (more bytes may show it).
+// `echo` is a read command's address and length (3 bytes; ReadEcho only).
+inline Integer FindReplyStart(TReplyStart start, const Byte* echo, const Byte* bytes, Integer count) {
     constexpr Byte Ack = 0x06;
-    constexpr Integer ReadReplyBytes = 12;
-    if (count <= 0) return {TStartLook::NotYet, 0};
-    switch (start) {
-    case TReplyStart::Handshake:
-    case TReplyStart::Ack:
-        return bytes[0] == Ack ? TStartLook{TStartLook::Begins, 0} : TStartLook{TStartLook::NotIt, 1};
-    case TReplyStart::AnyByte:
-        return {TStartLook::Begins, 0};
-    case TReplyStart::Identification: {
-        if (count < 5) return {TStartLook::NotYet, 0};
-        const String code(reinterpret_cast<const char*>(bytes) + 1, 4);
-        return ModelList && ModelList->FindModelByCode(code) ? TStartLook{TStartLook::Begins, 0}
-                                                             : TStartLook{TStartLook::NotIt, 1};
+    for (Integer i = 0; i < count; ++i) {
+        const Integer left = count - i;
+        switch (start) {
+        case TReplyStart::Handshake:
+        case TReplyStart::Ack:
+            if (bytes[i] == Ack) return i;
+            break;
+        case TReplyStart::AnyByte:
+            return i;
+        case TReplyStart::Identification:
+            if (left >= 5 && ModelList &&
+                ModelList->FindModelByCode(String(reinterpret_cast<const char*>(bytes) + i + 1, 4)))
+                return i;
+            break;
+        case TReplyStart::ReadEcho:
+            if (left >= 4 && std::equal(echo, echo + 3, bytes + i + 1)) return i;
+            break;
+        }
     }
-    case TReplyStart::ReadEcho: {
-        // Until the echo is whole, a beginning that differs may still be another block's reply.
-        if (count < 4) return {TStartLook::NotYet, 0};
-        if (std::equal(echo, echo + 3, bytes + 1)) return {TStartLook::Begins, 0};
-        // A reply to another block (an address of a block of 8, the length 8) is passed over
-        // whole: its data may hold what looks like this reply's beginning.
-        const bool anotherBlock = (bytes[2] & 7) == 0 && bytes[3] == 8;
-        return {TStartLook::NotIt, anotherBlock ? ReadReplyBytes : 1};
-    }
-    }
-    return {TStartLook::NotIt, 1};
+    return -1;
 }
 
 // For a wait of `limitMs` for the radio's answer, when it looks with `missing` bytes of

@@ -80,7 +80,9 @@ TRadioLinkTest::TRadioLinkTest() : FOldMode(ClockGetMode()), FOldSleepAdvances(C
     App = std::make_unique<TApplication>(nullptr);
     Host = TForm::CreateNew(nullptr);
     Host->SetBounds(40, 40, 600, 400);
-    Line.Start();
+    // The radio has a command once the line has carried it: that time passes on the program's
+    // clock, as every time of the exchange does.
+    KeepRadioTimeOnTheProgramClock();
     AppState->ComPort = "COM" + std::to_string(Line.GetPortNumber());
 }
 

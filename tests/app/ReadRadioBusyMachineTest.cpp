@@ -379,6 +379,39 @@ TYPED_TEST(BusyMachineTest, HoldsAtRandomPointsStillSucceedWithExactData) {
     EXPECT_GT(holds, 40);
 }
 
+// Noise on the line around every command (from 1.5 ms before the program's next command to 1.5 ms
+// after it, drawn), on a pseudo-terminal and through a USB adapter that hands the program the
+// radio's bytes in packets every 1 or 16 ms, so that noise from before a command may come with the
+// start of its reply: every transfer succeeds with the data of an undisturbed one.
+TYPED_TEST(BusyMachineTest, NoiseAroundEveryCommandThroughAnAdapterLeavesTheDataExact) {
+    using Transfer = typename TestFixture::Transfer;
+    const auto undisturbed = this->Run(THeld::Nobody, 0);
+    ASSERT_EQ(undisturbed.Prompts.size(), 1u);
+    ASSERT_EQ(undisturbed.Prompts[0].Text, Transfer::Success());
+    const int port = this->Line.GetPortNumber();
+    for (const int packetMs : {0, 1, 16}) {
+        this->Line.Stop();
+        this->Line.SetPacketMs(packetMs);
+        this->Line.Start(port);
+        for (const char* noise : {"A55A00", "15", "06", "571008081111111111111111"}) {
+            SCOPED_TRACE("packets of " + std::to_string(packetMs) + " ms, noise " + noise);
+            this->Line.WithCore([noise](TRadioCore& core) {
+                core.ClearFaults();
+                core.AddFault(ParseRadioFault(std::string("noise,delay=5,jitter=1.5,bytes=") + noise));
+                return 0;
+            });
+            const std::size_t logBefore = this->Log().size();
+            const auto run = this->Run(THeld::Nobody, 0);
+            std::vector<String> texts;
+            for (const TPromptRecord& prompt : run.Prompts)
+                texts.push_back(prompt.Text);
+            EXPECT_EQ(texts, std::vector<String>{Transfer::Success()});
+            EXPECT_EQ(this->CommandsSince(logBefore), Transfer::Commands());
+            EXPECT_EQ(run.Data, undisturbed.Data);
+        }
+    }
+}
+
 // Until `done` holds, without serving one message of the user-interface thread (as while it
 // waits for the display in a paint); a guard in real time only.
 bool WaitWithoutMessages(const std::function<bool()>& done) {

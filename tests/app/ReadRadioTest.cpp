@@ -304,7 +304,6 @@ TEST_F(ReadRadioTest, ModelRecordNamingNoModelLeavesTheIdentifiedCode) {
     const std::vector<Case> cases = {
         {"blank", Record({}), "2475"},
         {"no model", Record({0x00, 0x00, 244, 'D', 'C', 'B', 'A', 'P'}), "2475"},
-        {"another model", Record({0x00, 0x00, 244, '5', '7', '4', '1', 'P'}), "1475"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -318,6 +317,52 @@ TEST_F(ReadRadioTest, ModelRecordNamingNoModelLeavesTheIdentifiedCode) {
         TBWriteRead().EncodeModelRecord(written, 244);
         EXPECT_EQ(Hex(written),
                   Hex(Record({0x00, 0x00, 244, c.Code[3], c.Code[2], c.Code[1], c.Code[0], 'P'})));
+    }
+}
+
+// The identification and the model record name the radio's model apiece. Where they name two
+// models the program knows, one of them was not the radio's (noise on the line that copies an
+// identification is taken as it): the read ends with the model prompt, nothing of it taken. So it
+// does where a second identification follows the first before the next command: the
+// communication error.
+TEST_F(ReadRadioTest, AReadNeverSucceedsWithAnotherModelsIdentification) {
+    struct Case {
+        const char* Name;
+        std::string Identifies;
+        // The identification's pieces as the line brings them.
+        std::vector<std::string> Pieces;
+        String Prompt;
+    };
+    const std::vector<Case> cases = {
+        {"the record names another model", "2475", {}, PromptTexts->ModError},
+        {"the other model's identification in front of the radio's", "1475",
+         {"P2475S01P1475S01"}, PromptTexts->ComError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Preset();
+        Line.WithCore([&](TRadioCore& core) {
+            core.SetModelCode(c.Identifies);
+            core.OnReply = [&c](std::vector<TRadioChunk>& pieces) {
+                if (c.Pieces.empty() || pieces.size() != 1 || pieces[0].Bytes.size() != 8) return;
+                pieces.clear();
+                for (const std::string& piece : c.Pieces)
+                    pieces.push_back({0.0, piece});
+            };
+        });
+        AppState->UseModel(*ModelList->FindModelByCode("2475"));
+        AppState->UseBand("450 - 470MHz");
+        AppState->Modified = false;
+        const TData before = Data();
+        TScopedPromptScript prompts({IDOK});
+        EXPECT_FALSE(RunDialog(OkThen([&] { return !prompts.Prompts().empty(); }), Closed));
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, c.Prompt);
+        EXPECT_TRUE(Data() == before);
+        Line.WithCore([](TRadioCore& core) {
+            core.OnReply = nullptr;
+            core.ClearLog();
+        });
     }
 }
 
