@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "app/AllClass.h"
 #include "app/EntryCode.h"
@@ -43,9 +44,24 @@ inline Int64 ReplyArrivedAt(Int64 lastByteAt) {
     return lastByteAt >= 0 ? lastByteAt : ClockMonotonicMicros();
 }
 
+// Waits until the monotonic clock reads `deadline` (microseconds), and ends on time: a sleeping
+// thread may be woken a millisecond or more late where the processors doze between wake-ups, so
+// the thread sleeps until shortly before the end and waits the rest awake, giving the processor
+// to any other thread that wants it meanwhile.
+inline void PauseUntilMicros(Int64 deadline) {
+    constexpr Int64 AwakeMicros = 1500;
+    if (ClockGetMode() != TClockMode::Real) {
+        SleepUntilMicros(deadline);
+        return;
+    }
+    if (deadline - ClockMonotonicMicros() > AwakeMicros) SleepUntilMicros(deadline - AwakeMicros);
+    while (ClockMonotonicMicros() < deadline)
+        std::this_thread::yield();
+}
+
 // Waits `ms` milliseconds from `from` (the monotonic clock's microseconds): at least that long,
-// and no longer than it takes the thread to run again.
-inline void PauseFrom(Int64 from, Int64 ms) { SleepUntilMicros(from + ms * 1000); }
+// and not longer.
+inline void PauseFrom(Int64 from, Int64 ms) { PauseUntilMicros(from + ms * 1000); }
 
 // The handshake's bytes: 0x02, 200 ms, then the entry code's letters one at a time, 2 ms apart,
 // each pause counted from the moment the byte before was given to the port. beforeLast runs just
