@@ -1,6 +1,7 @@
 // Reading from the radio, against the simulated radio on a port of the test's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "app/AllClass.h"
@@ -223,12 +224,17 @@ TEST_F(ReadRadioTest, OnlyTheEchoedAddressAndLengthOfAReplyAreChecked) {
     TData readData;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        // A reply whose echo is not the command's has no beginning: it is judged once the reply's
+        // time is up, which the drive makes pass.
+        std::atomic<int> wrongEchoes{0};
         Line.WithCore([&](TRadioCore& core) {
             core.SetFreeBytes(c.Radio);
             int reads = 0;
-            core.OnReply = [&c, reads](std::vector<TRadioChunk>& pieces) mutable {
-                if (pieces.size() == 1 && pieces[0].Bytes.size() == 12 && ++reads == 5 && c.DamagedByte >= 0)
+            core.OnReply = [&c, &wrongEchoes, reads](std::vector<TRadioChunk>& pieces) mutable {
+                if (pieces.size() == 1 && pieces[0].Bytes.size() == 12 && ++reads == 5 && c.DamagedByte >= 0) {
                     pieces[0].Bytes[std::size_t(c.DamagedByte)] ^= 0x40;
+                    if (c.DamagedByte > 0) ++wrongEchoes;
+                }
             };
         });
         TGridCells(*Staging).SetForeText(ccRx, 2, "");
@@ -238,9 +244,16 @@ TEST_F(ReadRadioTest, OnlyTheEchoedAddressAndLengthOfAReplyAreChecked) {
         AppState->Modified = false;
         const TData before = Data();
         TScopedPromptScript prompts({IDOK});
-        const bool succeeded = c.Succeeds
-                                   ? RunDialog(Ok(), SelfClosing)
-                                   : RunDialog(OkThen([&] { return !prompts.Prompts().empty(); }), Closed);
+        const bool succeeded = c.Succeeds ? RunDialog(Ok(), SelfClosing)
+                                          : RunDialog(
+                                                [&](TfReadRadio& dialog) {
+                                                    dialog.btnOk->Click();
+                                                    EXPECT_TRUE(radiotest::DriveUntil(
+                                                        dialog, [&] { return !prompts.Prompts().empty(); },
+                                                        [&] { return wrongEchoes.load(); }));
+                                                    dialog.btnCancel->Click();
+                                                },
+                                                Closed);
         ASSERT_EQ(prompts.Prompts().size(), 1u);
         EXPECT_EQ(succeeded, c.Succeeds);
         if (c.Succeeds) {
@@ -524,14 +537,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    TFaultCase::CancelAfterPrompts},
         // Noise on the line after the third block's exchange lands in front of the fourth
-        // block's reply: its leading bytes are not the command's, and nothing of it is taken.
+        // block's reply: it is passed over, and the reply behind it is taken.
         TFaultCase{"NoiseBeforeABlockReply",
                    "junk,on=exchange,once,from=3,delay=200",
                    {IDOK},
-                   {&TLanguage::ComError},
-                   false,
-                   "HIARARARAR",
-                   TFaultCase::CancelAfterPrompts},
+                   {&TLanguage::ReadOk},
+                   true,
+                   WholeReadCommands(),
+                   TFaultCase::ClosesItself},
         TFaultCase{"CablePulled",
                    "cable-pull,from=10",
                    {IDCANCEL},
