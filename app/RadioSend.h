@@ -106,10 +106,11 @@ inline TReplyStart ReplyStartOf(const Byte* command, Integer length) {
     return TReplyStart::AnyByte;
 }
 
-// How long the line takes to carry `bytes` bytes at `baud` (ten bits a byte: start, eight data
-// bits, one stop bit; a line with more bits a byte only takes longer), in microseconds.
+// How long the line takes to carry `bytes` bytes at `baud` (the radio's framing, kLineByteBits a
+// byte), in microseconds. The radio has the last byte no earlier, and its answer's first byte
+// takes a byte's time more to come back, so no answer is in the port's hands before then.
 inline Int64 LineMicros(Integer bytes, Integer baud) {
-    return baud > 0 ? Int64(std::max<Integer>(bytes, 0)) * 10 * 1000000 / baud : 0;
+    return baud > 0 ? Int64(std::max<Integer>(bytes, 0)) * kLineByteBits * 1000000 / baud : 0;
 }
 
 // Where the reply of the kind `start` begins among `count` bytes: the first offset whose bytes
@@ -168,7 +169,7 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     // -1 while bytes still wait to be handed over; earlier than the command for what went before.
     const Int64 handedAt = port.OutputHandedMicros();
     if (handedAt < commandAt) return now < commandAt + HandOverGiveUpMicros ? limit : 0;
-    const Int64 deadline = handedAt + Int64(std::max<Integer>(commandBytes, 0)) * kLineByteMicros + limit;
+    const Int64 deadline = handedAt + LineMicros(commandBytes, 9600) + limit;
     if (now < deadline) return deadline - now;
     if (missing <= 0) return 0;
     const Int64 giveUpAt = deadline + HandOverGiveUpMicros;

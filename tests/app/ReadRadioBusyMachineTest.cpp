@@ -310,6 +310,16 @@ protected:
         run.Data = Data();
         return run;
     }
+    // A transfer that ended as an undisturbed one does: its success alone, every command of the
+    // transfer on the line since logBefore, and the same data.
+    void ExpectLikeUndisturbed(const TRun& run, const TRun& undisturbed, std::size_t logBefore) {
+        std::vector<String> texts;
+        for (const TPromptRecord& prompt : run.Prompts)
+            texts.push_back(prompt.Text);
+        EXPECT_EQ(texts, std::vector<String>{Transfer::Success()});
+        EXPECT_EQ(CommandsSince(logBefore), Transfer::Commands());
+        EXPECT_EQ(run.Data, undisturbed.Data);
+    }
     std::string CommandsSince(std::size_t first) {
         const std::vector<TRadioLogEntry> log = Log();
         std::string commands;
@@ -366,13 +376,8 @@ TYPED_TEST(BusyMachineTest, HoldsAtRandomPointsStillSucceedWithExactData) {
                          std::to_string(seed));
             const std::size_t logBefore = this->Log().size();
             const auto run = this->Run(held, seed);
-            std::vector<String> texts;
-            for (const TPromptRecord& prompt : run.Prompts)
-                texts.push_back(prompt.Text);
-            EXPECT_EQ(texts, std::vector<String>{Transfer::Success()});
+            this->ExpectLikeUndisturbed(run, undisturbed, logBefore);
             EXPECT_TRUE(run.Errors.empty());
-            EXPECT_EQ(this->CommandsSince(logBefore), Transfer::Commands());
-            EXPECT_EQ(run.Data, undisturbed.Data);
             holds += run.Holds;
         }
     // The holds did happen, many of them.
@@ -402,12 +407,7 @@ TYPED_TEST(BusyMachineTest, NoiseAroundEveryCommandThroughAnAdapterLeavesTheData
             });
             const std::size_t logBefore = this->Log().size();
             const auto run = this->Run(THeld::Nobody, 0);
-            std::vector<String> texts;
-            for (const TPromptRecord& prompt : run.Prompts)
-                texts.push_back(prompt.Text);
-            EXPECT_EQ(texts, std::vector<String>{Transfer::Success()});
-            EXPECT_EQ(this->CommandsSince(logBefore), Transfer::Commands());
-            EXPECT_EQ(run.Data, undisturbed.Data);
+            this->ExpectLikeUndisturbed(run, undisturbed, logBefore);
         }
     }
 }
@@ -488,7 +488,6 @@ TYPED_TEST(BusyMachineTest, AHeldUserInterfaceThreadDoesNotHoldTheLine) {
 // time kept on the program's clock, so its pauses take the program's time): each transfer
 // succeeds with the data of an undisturbed one.
 TYPED_TEST(BusyMachineTest, RepliesLateWithinTheirTimeAreTaken) {
-    using Transfer = typename TestFixture::Transfer;
     const auto undisturbed = this->Run(THeld::Nobody, 0);
     ASSERT_EQ(undisturbed.Prompts.size(), 1u);
     this->KeepRadioTimeOnTheProgramClock();
@@ -501,12 +500,7 @@ TYPED_TEST(BusyMachineTest, RepliesLateWithinTheirTimeAreTaken) {
         });
         const std::size_t logBefore = this->Log().size();
         const auto run = this->Run(THeld::Nobody, 0);
-        std::vector<String> texts;
-        for (const TPromptRecord& prompt : run.Prompts)
-            texts.push_back(prompt.Text);
-        EXPECT_EQ(texts, std::vector<String>{Transfer::Success()});
-        EXPECT_EQ(this->CommandsSince(logBefore), Transfer::Commands());
-        EXPECT_EQ(run.Data, undisturbed.Data);
+        this->ExpectLikeUndisturbed(run, undisturbed, logBefore);
     }
 }
 
