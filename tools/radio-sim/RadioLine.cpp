@@ -207,9 +207,11 @@ void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
         }
         const TSteady::time_point sent = FClock.Now();
         if (FPacketMs > 0) {
-            // Sent now, the bytes reach the program with the adapter's next packet.
+            // The adapter hands over what came on the line with its next packet: the bytes came at
+            // their time, so those of one packet's span go together, however long this thread
+            // waited for the packet before.
             const TSteady::duration packet = Milliseconds(FPacketMs);
-            const TSteady::time_point handed = FStart + (sent - FStart + packet - TSteady::duration(1)) / packet * packet;
+            const TSteady::time_point handed = FStart + (due - FStart + packet - TSteady::duration(1)) / packet * packet;
             if (handed > FClock.Now()) FClock.SleepUntil(handed);
         }
         if (!WriteWithGuard(FMaster, chunk.Bytes)) return;

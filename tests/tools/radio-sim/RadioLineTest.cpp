@@ -256,6 +256,38 @@ TEST_F(RadioLineTest, PacedRepliesKeepTheLinesTimeWhenTheThreadWakesLate) {
     }
 }
 
+// In packets, as a USB adapter hands over what it received when its latency timer runs out: a
+// paced reply reaches the program no earlier than its last byte came down the line, and no later
+// than the packet after that, the bytes that came within one packet's time handed over together,
+// though the line's thread wakes a little after each packet's time.
+TEST_F(RadioLineTest, PacketsHandOverEveryByteThatCameWithinThem) {
+    const double b = TRadioCore::PacedByteMs;
+    const double lateMs = 0.05;
+    for (const double packetMs : {1.0, 16.0}) {
+        SCOPED_TRACE(packetMs);
+        TLateClock clock(lateMs);
+        TRadioLine line;
+        line.SetClock(clock.Clock());
+        line.SetPacketMs(packetMs);
+        line.WithCore([](TRadioCore& core) {
+            core.SetPacing(true);
+            core.Image().Write(0x100, Preset);
+        });
+        line.Start(6);
+        TRadioClient client(6);
+        Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), ReadReply(0x100, Preset)}});
+        const std::vector<TRadioLogEntry> log = line.WithCore([](TRadioCore& core) { return core.Log(); });
+        ASSERT_GE(log.size(), 2u);
+        const TRadioLogEntry& read = log[log.size() - 2];
+        ASSERT_EQ(read.Kind, rlRead);
+        // The reply's 12 bytes take the line's time after the command; its last packet is the
+        // line's last wait.
+        EXPECT_GE(clock.Elapsed() - read.TimeMs, 12 * b - 1e-3);
+        EXPECT_LE(clock.Elapsed() - read.TimeMs, 12 * b + packetMs + 12 * lateMs + 1e-3);
+        line.Stop();
+    }
+}
+
 TEST_F(RadioLineTest, NeverReplacesAnEntryThatIsNotItsOwn) {
     testsupport::WriteFileBytes(Ports.Path() + "/COM3", "/dev/ttyS9\n");
     TRadioLine taken;
