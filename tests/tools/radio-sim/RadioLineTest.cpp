@@ -210,6 +210,21 @@ private:
     const TRadioLine::TSteady::duration FLate;
 };
 
+// The line paced on `clock`, handing its bytes over in packets of packetMs (0: as they go): the
+// radio entered, then block 0x100 read, as the radio's log shows it.
+std::vector<TRadioLogEntry> ReadOnAPacedLine(TRadioLine& line, TLateClock& clock, double packetMs) {
+    line.SetClock(clock.Clock());
+    line.SetPacketMs(packetMs);
+    line.WithCore([](TRadioCore& core) {
+        core.SetPacing(true);
+        core.Image().Write(0x100, Preset);
+    });
+    line.Start(6);
+    TRadioClient client(6);
+    Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), ReadReply(0x100, Preset)}});
+    return line.WithCore([](TRadioCore& core) { return core.Log(); });
+}
+
 // Paced, a command is taken once its bytes have come down the line and its reply is complete
 // when its bytes have gone up the line, one every 1.146 ms. A line thread that wakes late sends
 // what is due at once: the reply is late by that one wake and no more, and the line tells so.
@@ -224,19 +239,11 @@ TEST_F(RadioLineTest, PacedRepliesKeepTheLinesTimeWhenTheThreadWakesLate) {
         SCOPED_TRACE(c.Name);
         TLateClock clock(c.LateMs);
         TRadioLine line;
-        line.SetClock(clock.Clock());
         std::vector<std::pair<double, double>> sentLate;
         line.OnSentLate = [&sentLate](double sentMs, double lateMs) {
             sentLate.emplace_back(sentMs, lateMs);
         };
-        line.WithCore([](TRadioCore& core) {
-            core.SetPacing(true);
-            core.Image().Write(0x100, Preset);
-        });
-        line.Start(6);
-        TRadioClient client(6);
-        Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), ReadReply(0x100, Preset)}});
-        const std::vector<TRadioLogEntry> log = line.WithCore([](TRadioCore& core) { return core.Log(); });
+        const std::vector<TRadioLogEntry> log = ReadOnAPacedLine(line, clock, 0);
         ASSERT_GE(log.size(), 2u);
         const TRadioLogEntry& read = log[log.size() - 2];
         ASSERT_EQ(read.Kind, rlRead);
@@ -267,16 +274,7 @@ TEST_F(RadioLineTest, PacketsHandOverEveryByteThatCameWithinThem) {
         SCOPED_TRACE(packetMs);
         TLateClock clock(lateMs);
         TRadioLine line;
-        line.SetClock(clock.Clock());
-        line.SetPacketMs(packetMs);
-        line.WithCore([](TRadioCore& core) {
-            core.SetPacing(true);
-            core.Image().Write(0x100, Preset);
-        });
-        line.Start(6);
-        TRadioClient client(6);
-        Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), ReadReply(0x100, Preset)}});
-        const std::vector<TRadioLogEntry> log = line.WithCore([](TRadioCore& core) { return core.Log(); });
+        const std::vector<TRadioLogEntry> log = ReadOnAPacedLine(line, clock, packetMs);
         ASSERT_GE(log.size(), 2u);
         const TRadioLogEntry& read = log[log.size() - 2];
         ASSERT_EQ(read.Kind, rlRead);
