@@ -178,7 +178,8 @@ void LoadMessages(const String& languageName);
 // missing list.
 void ListComPorts(TStrings* list);
 // A byte on the radio's line: 9600 baud, 8 data bits, no parity and 2 stop bits (11 bits).
-constexpr Int64 kLineByteMicros = 11 * 1000000 / 9600;
+constexpr Int64 kLineByteBits = 11;
+constexpr Int64 kLineByteMicros = kLineByteBits * 1000000 / 9600;
 // Returns true once the port has sent every byte it was given (looking again as soon as the
 // bytes still to go can have left the line), false when they have not after about five seconds,
 // and false when its device has gone away or failed a write, or the port is closed: then what

@@ -148,6 +148,7 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TRe
     // The writes given to the device so far: the command is the next one.
     TQelBaseDispatcher* port = myPort->GetDispatcher();
     const Int64 givenBefore = port ? port->OutputHandOver().Given : -1;
+    const Int64 lineMicros = LineMicros(commandBytes, myPort->GetBaud());
     std::lock_guard<std::mutex> guard(FReplyLock);
     FCommandAt = ClockMonotonicMicros();
     Reply.ExpectedCount = replyLength;
@@ -158,10 +159,9 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TRe
     FEcho = {};
     if (echo) std::copy(echo, echo + 3, FEcho.begin());
     FGivenBefore = givenBefore;
+    FLineMicros = lineMicros;
     FReplyBegun = false;
-    FSkipLeft = 0;
-    FAroundHandOver = false;
-    FKeptCount = 0;
+    FAfterIdentification = false;
     FCommandBytes = commandBytes;
     ++FCommandNumber;
     // Published last: the receive handler takes bytes as a reply only from here on.
@@ -189,102 +189,84 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     if (!port) return;
     std::lock_guard<std::mutex> guard(FReplyLock);
     // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
-    // trailing the last one) and is dropped; so is what came before the command was handed to the
-    // device, however late it reaches this handler.
+    // trailing the last one) and is dropped.
     for (Word i = 0; i < data; ++i) {
         if (!port->InputWaiting()) break;
         const Int64 at = port->InputArrival(1);
-        const Int64 earliest = port->InputEarliestArrival(1);
         BYTE b = 0;
         if (port->TakeInputByte(b) < 0) break;
-        if (!FAwaitingReply) continue;
-        const TCame came = WhenCame(*port, at, earliest);
-        if (came != TCame::After) FAroundHandOver = true;
-        if (came == TCame::Before || RxCount >= Integer(Reply.RxBuffer.size())) continue;
-        Reply.RxBuffer[std::size_t(RxCount)] = b;
-        FCameAfter[std::size_t(RxCount)] = came == TCame::After;
-        ++RxCount;
-        FindReplyStart();
+        if (!FAwaitingReply) {
+            // What follows an identification is kept until the next command, which looks at it.
+            if (FAfterIdentification && FTrailingCount < Integer(FTrailing.size()))
+                FTrailing[std::size_t(FTrailingCount++)] = b;
+            continue;
+        }
+        if (!AfterCommand(*port, at)) continue;
+        Hold(b);
         Reply.ExpectedCount = FReplyLength - RxCount;
         if (FReplyBegun && RxCount >= FReplyLength) ReplyComplete(at);
     }
 }
 
+bool TRadioConversation::AfterCommand(TQelBaseDispatcher& port, Int64 at) const {
+    // The port stamps a byte on the one monotonic clock once it has it in hand: it came no later.
+    if (at < 0) at = ClockMonotonicMicros();
+    // What the port tells of its output is looked at with the byte in hand. A command not yet
+    // given to the device whole has not reached the radio.
+    const TQelBaseDispatcher::THandOver handOver = port.OutputHandOver();
+    if (handOver.Waiting || handOver.Given <= FGivenBefore || handOver.BeganAt < 0) return false;
+    // The device began to take the command's bytes at BeganAt (read before it had them), and the
+    // line carries them no faster than the baud rate: the radio has its last byte no earlier.
+    return at >= handOver.BeganAt + FLineMicros;
+}
+
+void TRadioConversation::Hold(Byte b) {
+    auto& held = Reply.RxBuffer;
+    // Bytes past the buffer are dropped: no reply is that long.
+    if (RxCount >= Integer(held.size())) return;
+    held[std::size_t(RxCount++)] = b;
+    if (FReplyBegun) return;
+    const Integer start = FindReplyStart(FReplyStart, FEcho.data(), held.data(), RxCount);
+    if (start < 0) return;
+    // What came before the beginning is passed over.
+    std::copy(held.begin() + start, held.begin() + RxCount, held.begin());
+    RxCount -= start;
+    FReplyBegun = true;
+}
+
 void TRadioConversation::ReplyComplete(Int64 at) {
     RxCount = 0;
+    FAfterIdentification = FReplyStart == TReplyStart::Identification;
+    FTrailingCount = 0;
     // The pause before the next command runs from the moment the reply's last byte came.
     FReplyAt = ReplyArrivedAt(at);
     FAwaitingReply = false;
     FReplied->Set();
 }
 
-TRadioConversation::TCame TRadioConversation::WhenCame(TQelBaseDispatcher& port, Int64 at, Int64 earliest) const {
-    // The port stamps on the one monotonic clock: a byte once it has it in hand (it came no
-    // later), with the moment of its device's look before that found none (it came no earlier).
-    // The command was written after FCommandAt: a byte in hand before came before it.
-    if (at >= 0 && at < FCommandAt) return TCame::Before;
-    // What the port tells of its output is looked at with the byte in hand.
-    const TQelBaseDispatcher::THandOver handOver = port.OutputHandOver();
-    // The command's bytes are not with the device yet: the byte came before it had them.
-    if (handOver.Waiting || (FGivenBefore >= 0 && handOver.Given <= FGivenBefore)) return TCame::Before;
-    // The device is taking the command: a byte in hand before the port gave it came before.
-    if (handOver.BeganAt < 0) return at >= 0 && at < handOver.GivenAt ? TCame::Before : TCame::Either;
-    // In hand before the device began to take the command. One stamped at the same moment may
-    // have come on either side (a tick of the clock holds both; the manual clock of tests, a
-    // whole exchange).
-    if (at >= 0 && at < handOver.BeganAt) return TCame::Before;
-    // Found by a look after the one the device made once it had the command: after it.
-    if (earliest < 0 || earliest >= handOver.DoneAt) return TCame::After;
-    return TCame::Either;
-}
-
-void TRadioConversation::FindReplyStart() {
-    auto dropFirst = [this] {
-        std::copy(Reply.RxBuffer.begin() + 1, Reply.RxBuffer.begin() + RxCount, Reply.RxBuffer.begin());
-        std::copy(FCameAfter.begin() + 1, FCameAfter.begin() + RxCount, FCameAfter.begin());
-        --RxCount;
-    };
-    while (!FReplyBegun && RxCount > 0) {
-        // The rest of a reply to another block: passed over, whenever its bytes came.
-        if (FSkipLeft > 0) {
-            --FSkipLeft;
-            dropFirst();
-            continue;
-        }
-        // A byte that surely came after the command, with nothing around its hand-over, begins
-        // the reply. The handshake's answer is the 0x06, whatever came before it.
-        if (FCameAfter[0] && !FAroundHandOver && FReplyStart != TReplyStart::Handshake) {
-            FReplyBegun = true;
-            return;
-        }
-        const TStartLook look = LookAtReplyStart(FReplyStart, FEcho.data(), Reply.RxBuffer.data(), RxCount);
-        if (look.Verdict == TStartLook::Begins) {
-            FReplyBegun = true;
-            return;
-        }
-        if (look.Verdict == TStartLook::NotYet) return;
-        if (look.Skip > 1) {
-            FSkipLeft = look.Skip;
-            continue;
-        }
-        // Not the beginning; perhaps the radio's answer all the same (nothing else may come).
-        if (FReplyStart != TReplyStart::Handshake && FKeptCount < Integer(FKeptAside.size()))
-            FKeptAside[std::size_t(FKeptCount++)] = Reply.RxBuffer[0];
-        dropFirst();
-    }
-}
-
-bool TRadioConversation::TakeKeptAside() {
+bool TRadioConversation::SecondIdentification() {
+    TQelBaseDispatcher* port = myPort->GetDispatcher();
     std::lock_guard<std::mutex> guard(FReplyLock);
-    if (!FAwaitingReply || FReplyBegun || FKeptCount == 0) return false;
-    // What was passed over goes in front of what is held after it, as it came.
-    const Integer room = Integer(Reply.RxBuffer.size());
-    const Integer kept = std::min(FKeptCount, room);
-    const Integer held = std::min(RxCount, room - kept);
-    std::copy_backward(Reply.RxBuffer.begin(), Reply.RxBuffer.begin() + held, Reply.RxBuffer.begin() + kept + held);
-    std::copy(FKeptAside.begin(), FKeptAside.begin() + kept, Reply.RxBuffer.begin());
-    RxCount = kept + held;
-    FKeptCount = 0;
+    if (!FAfterIdentification) return false;
+    FAfterIdentification = false;
+    // The bytes the receive handler kept, then those the port holds that it has not got to (what
+    // the device has is taken in first).
+    if (port) port->TakeInEarliestArrival(1);
+    std::array<Byte, 32> bytes{};
+    Integer count = std::min<Integer>(FTrailingCount, Integer(bytes.size()));
+    std::copy(FTrailing.begin(), FTrailing.begin() + count, bytes.begin());
+    for (Integer n = 1; port && count < Integer(bytes.size()); ++n) {
+        const Integer b = port->PeekInput(n);
+        if (b < 0) break;
+        bytes[std::size_t(count++)] = Byte(b);
+    }
+    return FindReplyStart(TReplyStart::Identification, nullptr, bytes.data(), count) >= 0;
+}
+
+bool TRadioConversation::TakeHeld() {
+    std::lock_guard<std::mutex> guard(FReplyLock);
+    // The handshake has no answer but its 0x06.
+    if (!FAwaitingReply || FReplyBegun || FReplyStart == TReplyStart::Handshake) return false;
     FReplyBegun = true;
     Reply.ExpectedCount = FReplyLength - RxCount;
     if (RxCount < FReplyLength) return false;
@@ -427,7 +409,7 @@ bool TRadioWorker::Greet() {
 
     link.TransferState = 2;
     RadioWorkerStep(TRadioWorkerStep::Command);
-    SleepUntilMicros(FSendAfter);
+    PauseUntilMicros(FSendAfter);
     {
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;
@@ -482,9 +464,9 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
             lookAt = ClockMonotonicMicros() + due;
             continue;
         }
-        // Bytes passed over as no beginning of the reply, and nothing else came: they were the
-        // radio's answer.
-        if (link.TakeKeptAside()) break;
+        // Bytes came after the command in which no beginning was found: they are the radio's
+        // answer, and judged as such.
+        if (link.TakeHeld()) break;
         {
             std::lock_guard<std::mutex> guard(link.FReplyLock);
             // Complete meanwhile: taken.
@@ -505,7 +487,10 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
 
 bool TRadioWorker::WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength) {
     RadioWorkerStep(TRadioWorkerStep::Command);
-    SleepUntilMicros(FSendAfter);
+    PauseUntilMicros(FSendAfter);
+    // A second identification within the first one's pause: one of the two was not the radio's
+    // (noise that copies an identification), and nothing tells which.
+    if (FLink.SecondIdentification()) return false;
     {
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;

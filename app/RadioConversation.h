@@ -75,18 +75,16 @@ public:
     // port's dispatch thread while an attempt runs, and by the dialog's OnTrigger handler
     // otherwise.
     //
-    // Each byte came within a span the port knows: after its device's last look that found none
-    // (its earliest moment) and no later than the look that found it. A byte in hand before the
-    // device began to take the command came before it, and is dropped. One whose earliest moment
-    // is the device's look after the command's last byte, or later, came after it: where nothing
-    // came around the hand-over it begins the reply, whatever it holds (the worker's checks judge
-    // it). Between the two the time cannot tell, and the content does (LookAtReplyStart): bytes
-    // are passed over until what the reply begins with is found, and so are the bytes after the
-    // hand-over of a command around whose hand-over other bytes came (they may go on from those).
-    // A whole reply to another block passed over is dropped; other bytes passed over are kept
-    // aside: should nothing else begin the reply in its time, they are the reply (an answer of
-    // the radio's that nothing tells from noise, a wrong acknowledgement, an unknown model). The
-    // handshake's answer is looked for by its content among all bytes.
+    // One rule says which bytes answer the worker's command, whatever the timing. A byte the port
+    // had in hand before the radio could have had the command's last byte (the device was given
+    // the command, and the line then takes the command's own time at the port's baud rate) is no
+    // answer to it, and is dropped: a late time stamp only makes a byte look later, never
+    // earlier. Among the bytes held after that moment the reply's own beginning is looked for at
+    // every offset (the 0x06 of the handshake and of an acknowledgement, an identification's
+    // known model code, a read reply's echo of its address and length); what comes before it is
+    // passed over. The answer to a write is the first byte after the moment. Bytes in which no
+    // beginning was found are the reply once its time is up, and judged as such (a wrong echo or
+    // acknowledgement, an unknown model); the handshake has no answer without its 0x06.
     void TakeReply(Word msg, Word data);
 
     // The worker's wait for an answer in progress, for tests that play the time a silent radio
@@ -171,16 +169,19 @@ private:
                   bool clearInput = true);
     // From the worker: ArmReply, then the command written.
     void BeginReply(const Byte* bytes, Integer length, Integer replyLength);
-    // In TakeReply, for a byte just taken that came from the device no later than `at` and no
-    // earlier than `earliest`: whether it came before the device had the worker's last command,
-    // after it, or either (the time cannot tell).
-    enum class TCame { Before, After, Either };
-    TCame WhenCame(TQelBaseDispatcher& port, Int64 at, Int64 earliest) const;
-    // In TakeReply: passes over the bytes in front of the reply's beginning (under the reply lock).
-    void FindReplyStart();
-    // From the worker, when the reply's time ran out with no reply begun: the bytes kept aside
-    // (and what followed them) become the reply. True when that completes it.
-    bool TakeKeptAside();
+    // In TakeReply: whether a byte the port had in hand at `at` came after the radio could have
+    // had the command (under the reply lock).
+    bool AfterCommand(TQelBaseDispatcher& port, Int64 at) const;
+    // In TakeReply: a byte that came after the command, held until the reply's beginning is found
+    // among the bytes held (under the reply lock).
+    void Hold(Byte b);
+    // From the worker, when the reply's time ran out with no beginning found: the bytes held are
+    // the reply. True when that completes it.
+    bool TakeHeld();
+    // From the worker, before the command that follows an identification: whether another
+    // identification (of a model the program knows) came after it, among the bytes the receive
+    // handler kept since and those the port holds.
+    bool SecondIdentification();
     // A reply complete with the byte that came no later than `at` (under the reply lock).
     void ReplyComplete(Int64 at);
     // From the worker: waits until the awaited reply came, the worker was released, or the
@@ -208,20 +209,19 @@ private:
     // The commands that awaited an answer so far.
     std::atomic<Integer> FCommandNumber{0};
     // The reply awaited (under the reply lock): its length, what it begins with, and a read's
-    // echo; the writes the port had given the device before its command; whether its beginning
-    // was found, and how many bytes of a reply to another block are still to be passed over;
-    // whether bytes came around the command's hand-over (dropped as come before it, or undecided);
-    // for each byte held, whether it surely came after the command; the bytes kept aside.
+    // echo; the writes the port had given the device before its command, and the command's time
+    // on the line; whether its beginning was found among the bytes held (RxBuffer, RxCount).
     Integer FReplyLength = 0;
     TReplyStart FReplyStart = TReplyStart::AnyByte;
     std::array<Byte, 3> FEcho{};
     Int64 FGivenBefore = -1;
+    Int64 FLineMicros = 0;
     bool FReplyBegun = false;
-    Integer FSkipLeft = 0;
-    bool FAroundHandOver = false;
-    std::array<bool, 64> FCameAfter{};
-    std::array<Byte, 64> FKeptAside{};
-    Integer FKeptCount = 0;
+    // The last reply was an identification: the bytes that came after it, until the next command
+    // looks at them (under the reply lock).
+    bool FAfterIdentification = false;
+    std::array<Byte, 16> FTrailing{};
+    Integer FTrailingCount = 0;
     // The length of the worker's last command: the radio has it once the line has carried it.
     std::atomic<Integer> FCommandBytes{1};
     // When the byte that completed the last reply came from the device (the monotonic clock's

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "app/AllClass.h"
 #include "app/EntryCode.h"
@@ -43,9 +44,24 @@ inline Int64 ReplyArrivedAt(Int64 lastByteAt) {
     return lastByteAt >= 0 ? lastByteAt : ClockMonotonicMicros();
 }
 
+// Waits until the monotonic clock reads `deadline` (microseconds), and ends on time: a sleeping
+// thread may be woken a millisecond or more late where the processors doze between wake-ups, so
+// the thread sleeps until shortly before the end and waits the rest awake, giving the processor
+// to any other thread that wants it meanwhile.
+inline void PauseUntilMicros(Int64 deadline) {
+    constexpr Int64 AwakeMicros = 1500;
+    if (ClockGetMode() != TClockMode::Real) {
+        SleepUntilMicros(deadline);
+        return;
+    }
+    if (deadline - ClockMonotonicMicros() > AwakeMicros) SleepUntilMicros(deadline - AwakeMicros);
+    while (ClockMonotonicMicros() < deadline)
+        std::this_thread::yield();
+}
+
 // Waits `ms` milliseconds from `from` (the monotonic clock's microseconds): at least that long,
-// and no longer than it takes the thread to run again.
-inline void PauseFrom(Int64 from, Int64 ms) { SleepUntilMicros(from + ms * 1000); }
+// and not longer.
+inline void PauseFrom(Int64 from, Int64 ms) { PauseUntilMicros(from + ms * 1000); }
 
 // The handshake's bytes: 0x02, 200 ms, then the entry code's letters one at a time, 2 ms apart,
 // each pause counted from the moment the byte before was given to the port. beforeLast runs just
@@ -67,14 +83,14 @@ inline void WriteHandshake(TQelComPort& port, const std::function<void()>& befor
 }
 
 // What a reply begins with, by which it is told from bytes in front of it (noise on the line, a
-// late answer to the command before) where the time they came cannot tell.
+// late answer to another command) that came after the radio could have had the command.
 enum class TReplyStart {
-    // 0x06: the handshake's answer, whatever came before it (the handshake has no other answer).
+    // 0x06: the handshake's answer. Without it the handshake has no answer.
     Handshake,
     // 0x06: the answer to an acknowledgement.
     Ack,
     // A byte of the radio's own (the answer to a write; radios differ): nothing in it tells it
-    // from noise.
+    // from noise, so the first byte is the answer.
     AnyByte,
     // A byte of the radio's own, then the model code of a model the program knows.
     Identification,
@@ -90,43 +106,38 @@ inline TReplyStart ReplyStartOf(const Byte* command, Integer length) {
     return TReplyStart::AnyByte;
 }
 
-// What the bytes held in front of a reply's place show: they begin it (Begins), their first
-// `Skip` bytes surely do not (NotIt: one byte, or a whole well-formed reply to another block,
-// whose data are not looked into for a beginning), or more bytes must come to tell (NotYet).
-struct TStartLook {
-    enum TVerdict { Begins, NotIt, NotYet } Verdict = NotYet;
-    Integer Skip = 0;
-};
+// How long the line takes to carry `bytes` bytes at `baud` (the radio's framing, kLineByteBits a
+// byte), in microseconds. The radio has the last byte no earlier, and its answer's first byte
+// takes a byte's time more to come back, so no answer is in the port's hands before then.
+inline Int64 LineMicros(Integer bytes, Integer baud) {
+    return baud > 0 ? Int64(std::max<Integer>(bytes, 0)) * kLineByteBits * 1000000 / baud : 0;
+}
 
-// Looks at `count` bytes as the beginning of a reply of the kind `start`; `echo` is a read
-// command's address and length (3 bytes; ReadEcho only).
-inline TStartLook LookAtReplyStart(TReplyStart start, const Byte* echo, const Byte* bytes, Integer count) {
+// Where the reply of the kind `start` begins among `count` bytes: the first offset whose bytes
+// show its beginning, each offset looked at in turn; -1 while none does (more bytes may show it).
+// `echo` is a read command's address and length (3 bytes; ReadEcho only).
+inline Integer FindReplyStart(TReplyStart start, const Byte* echo, const Byte* bytes, Integer count) {
     constexpr Byte Ack = 0x06;
-    constexpr Integer ReadReplyBytes = 12;
-    if (count <= 0) return {TStartLook::NotYet, 0};
-    switch (start) {
-    case TReplyStart::Handshake:
-    case TReplyStart::Ack:
-        return bytes[0] == Ack ? TStartLook{TStartLook::Begins, 0} : TStartLook{TStartLook::NotIt, 1};
-    case TReplyStart::AnyByte:
-        return {TStartLook::Begins, 0};
-    case TReplyStart::Identification: {
-        if (count < 5) return {TStartLook::NotYet, 0};
-        const String code(reinterpret_cast<const char*>(bytes) + 1, 4);
-        return ModelList && ModelList->FindModelByCode(code) ? TStartLook{TStartLook::Begins, 0}
-                                                             : TStartLook{TStartLook::NotIt, 1};
+    for (Integer i = 0; i < count; ++i) {
+        const Integer left = count - i;
+        switch (start) {
+        case TReplyStart::Handshake:
+        case TReplyStart::Ack:
+            if (bytes[i] == Ack) return i;
+            break;
+        case TReplyStart::AnyByte:
+            return i;
+        case TReplyStart::Identification:
+            if (left >= 5 && ModelList &&
+                ModelList->FindModelByCode(String(reinterpret_cast<const char*>(bytes) + i + 1, 4)))
+                return i;
+            break;
+        case TReplyStart::ReadEcho:
+            if (left >= 4 && std::equal(echo, echo + 3, bytes + i + 1)) return i;
+            break;
+        }
     }
-    case TReplyStart::ReadEcho: {
-        // Until the echo is whole, a beginning that differs may still be another block's reply.
-        if (count < 4) return {TStartLook::NotYet, 0};
-        if (std::equal(echo, echo + 3, bytes + 1)) return {TStartLook::Begins, 0};
-        // A reply to another block (an address of a block of 8, the length 8) is passed over
-        // whole: its data may hold what looks like this reply's beginning.
-        const bool anotherBlock = (bytes[2] & 7) == 0 && bytes[3] == 8;
-        return {TStartLook::NotIt, anotherBlock ? ReadReplyBytes : 1};
-    }
-    }
-    return {TStartLook::NotIt, 1};
+    return -1;
 }
 
 // For a wait of `limitMs` for the radio's answer, when it looks with `missing` bytes of
@@ -158,7 +169,7 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     // -1 while bytes still wait to be handed over; earlier than the command for what went before.
     const Int64 handedAt = port.OutputHandedMicros();
     if (handedAt < commandAt) return now < commandAt + HandOverGiveUpMicros ? limit : 0;
-    const Int64 deadline = handedAt + Int64(std::max<Integer>(commandBytes, 0)) * kLineByteMicros + limit;
+    const Int64 deadline = handedAt + LineMicros(commandBytes, 9600) + limit;
     if (now < deadline) return deadline - now;
     if (missing <= 0) return 0;
     const Int64 giveUpAt = deadline + HandOverGiveUpMicros;

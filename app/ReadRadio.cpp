@@ -149,7 +149,16 @@ bool TSendThread::RunRead() {
 
     if (!ReadMemoryBlock(record)) return false;
     Integer bandCode = 0;
-    // A record naming no model (a blank radio) leaves the identified model's code.
+    // A record naming another model the program knows than the identification did: the
+    // identification was not the radio's (noise that copies one), and the data are another
+    // model's. A record naming no model (a blank radio) leaves the identified model's code.
+    String recordCode;
+    FCodec->DecodeModelRecord(record, recordCode, bandCode);
+    if (const TMacType* named = ModelList->FindModelByCode(recordCode); named && named != Model) {
+        FDialog->TransferState = 5;
+        ReportOnce(PromptTexts->ModError);
+        return false;
+    }
     FCodec->DecodeModelRecord(record, *Model, ModelCode, bandCode);
     BandText = ModelBandOf(*Model, *BandList, bandCode);
 

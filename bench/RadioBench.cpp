@@ -21,6 +21,10 @@
 // (say "noise" or "noise,delay=4.5,jitter=0.5"), both radios misbehave so: to try the program's
 // transfers against them.
 //
+// With KOV_RADIO_BENCH_PACKETS set to a number of milliseconds (1 to 16), both radios hand the
+// program their bytes in packets that often, as a USB serial adapter's latency timer does (the
+// floor does not count the wait for the packets).
+//
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
 // that fails names the prompts the program showed and, against the radio in the process, the
@@ -97,6 +101,12 @@ std::vector<std::string> BenchFaults() {
     return faults;
 }
 
+// The milliseconds of KOV_RADIO_BENCH_PACKETS, or 0.
+int BenchPacketMs() {
+    const char* given = std::getenv("KOV_RADIO_BENCH_PACKETS");
+    return given ? std::max(0, std::atoi(given)) : 0;
+}
+
 // The data model, an application, a port directory of its own and the paced radio on it: the
 // simulated radio in the process, or the radio-sim program.
 class TBench {
@@ -139,6 +149,7 @@ public:
                 core.AddFault(ParseRadioFault(fault));
         });
         if (log) FLogFile = std::fopen(log, "w");
+        Line.SetPacketMs(BenchPacketMs());
         Line.Start();
         AppState->ComPort = "COM" + std::to_string(Line.GetPortNumber());
     }
@@ -228,6 +239,10 @@ private:
         for (const std::string& fault : BenchFaults()) {
             args.push_back("--fault");
             args.push_back(fault);
+        }
+        if (BenchPacketMs() > 0) {
+            args.push_back("--packets");
+            args.push_back(std::to_string(BenchPacketMs()));
         }
         std::vector<char*> argv;
         for (std::string& arg : args)

@@ -810,12 +810,14 @@ void TQelBaseDispatcher::ReadIntoRing() {
     TLock in(FInputLock);
     if (FInFull || FInBuffer.empty()) return;
     Integer waiting = Integer(RefreshStatus().cbInQue);
-    if (waiting <= 0) return;
-    // Up to the end of the ring (or to the unread bytes), then on from its start.
-    Integer room = FInHead < FInTail ? FInTail - FInHead : DispatchBufferSize - FInHead;
-    const Integer first = ReadChunk(std::min(room, waiting));
-    waiting -= first;
-    if (first == room && FInHead == 0 && waiting > 0 && !FInFull) ReadChunk(std::min(FInTail, waiting));
+    // Up to the end of the ring (or to the unread bytes), then on from its start; a device may
+    // give its bytes in several reads.
+    while (waiting > 0 && !FInFull) {
+        const Integer room = FInHead < FInTail ? FInTail - FInHead : DispatchBufferSize - FInHead;
+        const Integer got = ReadChunk(std::min(room, waiting));
+        if (got <= 0) return;
+        waiting -= got;
+    }
 }
 
 Integer TQelBaseDispatcher::ReadChunk(Integer room) {

@@ -87,6 +87,10 @@ Integer TQelWin32Dispatcher::GetDeviceState(DCB& state) {
 }
 
 Integer TQelWin32Dispatcher::ReadDevice(char* buffer, Integer count) {
+    // One piece at a time, so that each byte keeps the time the device took it in: bytes that
+    // came before a command are not stamped with the time of the answer read with them.
+    DWORD piece = 0;
+    if (GetCommReadPiece(FComHandle, &piece) && piece > 0) count = std::min(count, Integer(piece));
     DWORD got = 0;
     BOOL ok = ReadFile(FComHandle, buffer, DWORD(count), &got, &FReadOverlapped);
     if (!ok) {

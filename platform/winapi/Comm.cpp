@@ -194,6 +194,7 @@ public:
     BOOL Escape(DWORD function);
     BOOL ModemStatus(DWORD* status);
     BOOL ReadArrival(Int64* arrivalMicros, Int64* earliestMicros);
+    BOOL ReadPiece(DWORD* bytes);
     BOOL WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count);
     BOOL Hold(bool held);
 
@@ -983,6 +984,13 @@ BOOL TCommPort::ReadArrival(Int64* arrivalMicros, Int64* earliestMicros) {
     return TRUE;
 }
 
+BOOL TCommPort::ReadPiece(DWORD* bytes) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FClosed) return Fail(ERROR_INVALID_HANDLE);
+    *bytes = FArrivals.empty() ? 0 : DWORD(FArrivals.front().End - FReadTotal);
+    return TRUE;
+}
+
 BOOL TCommPort::WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count) {
     std::lock_guard<std::mutex> guard(FLock);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
@@ -1194,6 +1202,12 @@ BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros, Int64* earliestMicros
     auto port = FindPort(file);
     if (!port) return Fail(ERROR_INVALID_HANDLE);
     return arrivalMicros ? port->ReadArrival(arrivalMicros, earliestMicros) : Fail(ERROR_INVALID_PARAMETER);
+}
+
+BOOL GetCommReadPiece(HANDLE file, DWORD* bytes) {
+    auto port = FindPort(file);
+    if (!port) return Fail(ERROR_INVALID_HANDLE);
+    return bytes ? port->ReadPiece(bytes) : Fail(ERROR_INVALID_PARAMETER);
 }
 
 BOOL GetCommWriteTimes(HANDLE file, Int64* beganMicros, Int64* lookedMicros, Int64* count) {

@@ -228,6 +228,10 @@ BOOL GetCommModemStatus(HANDLE file, DWORD* modemStat);
 // meanwhile only widens the span. ClearCommError looks at the device too: its cbInQue counts
 // what the device has received.
 BOOL GetCommReadArrival(HANDLE file, Int64* arrivalMicros, Int64* earliestMicros = nullptr);
+// How many bytes of the receive queue the port took from the device in its first look that found
+// any (0 for an empty queue): a read of no more than that many bytes learns their own times from
+// GetCommReadArrival, not those of bytes that came later.
+BOOL GetCommReadPiece(HANDLE file, DWORD* bytes);
 // Of the last write the device took whole (the monotonic clock's microseconds, -1 before any):
 // when its first byte was given to the device, and when the look at the device that followed its
 // last byte began; and how many writes the device has taken whole since the port opened. Before

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -80,7 +81,9 @@ TRadioLinkTest::TRadioLinkTest() : FOldMode(ClockGetMode()), FOldSleepAdvances(C
     App = std::make_unique<TApplication>(nullptr);
     Host = TForm::CreateNew(nullptr);
     Host->SetBounds(40, 40, 600, 400);
-    Line.Start();
+    // The radio has a command once the line has carried it: that time passes on the program's
+    // clock, as every time of the exchange does.
+    KeepRadioTimeOnTheProgramClock();
     AppState->ComPort = "COM" + std::to_string(Line.GetPortNumber());
 }
 
@@ -236,7 +239,9 @@ int TRadioLinkTest::Unanswered() {
     int count = 0;
     for (const TRadioLogEntry& entry : Log())
         if (entry.Kind == rlFault &&
-            (entry.Note == "no answer to the handshake" || entry.Note == "no reply" || entry.Note == "cable pulled"))
+            (entry.Note == "no answer to the handshake" || entry.Note == "no reply" || entry.Note == "cable pulled" ||
+             // An answer without the beginning awaited is judged only once its time is up.
+             entry.Note == "wrong acknowledgement" || entry.Note == "unknown model code"))
             ++count;
     return count;
 }
@@ -264,7 +269,13 @@ std::vector<TRadioLinkTest::TPause> TRadioLinkTest::PausesAfterReplies() {
         }
         const char letter = CommandLetter(entry.Kind);
         if (!letter) continue;
-        if (replyAt >= 0) pauses.push_back({command, letter, entry.TimeMs - replyAt});
+        // The radio logs a command once the line has carried it: the program sent it that much
+        // before.
+        const int bytes = letter == 'R' ? 4 : letter == 'W' || letter == 'Y' ? 12 : 1;
+        const double sentAt = entry.TimeMs - bytes * TRadioCore::PacedByteMs;
+        // To a hundredth of a millisecond: the line's time and the clock's microseconds round
+        // apart.
+        if (replyAt >= 0) pauses.push_back({command, letter, std::round((sentAt - replyAt) * 100) / 100});
         command = letter;
         replyAt = -1;
     }

@@ -199,7 +199,8 @@ protected:
     std::string Commands();
     void AddFault(const std::string& spec);
     // The commands the radio left unanswered so far by a fault (no handshake answer, no block
-    // reply, the cable pulled).
+    // reply, the cable pulled), or answered with what the program judges only once the answer's
+    // time is up (a wrong acknowledgement, an unknown model).
     int Unanswered();
     // The end command has reached the radio.
     bool Ended();

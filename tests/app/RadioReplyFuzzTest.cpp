@@ -55,8 +55,8 @@ struct TReplyDamage {
     // Only bytes the program gives no meaning are replaced: the transfer must succeed.
     bool FreeBytesOnly() const { return Kind == dmReplaced && Answers != rlAck && Answers != rlHandshake; }
 
-    // Damages the pieces of the reply; true when the program is left waiting for bytes that
-    // never come (its guard timer has to run out).
+    // Damages the pieces of the reply; true when the program is left waiting for the reply's
+    // time to run out (bytes that never come, or bytes without the reply's beginning).
     bool Apply(std::vector<TRadioChunk>& pieces) {
         std::string bytes;
         for (const TRadioChunk& piece : pieces)
@@ -89,7 +89,9 @@ struct TReplyDamage {
             } else {
                 bytes = randomBytes(bytes.size());
             }
-            stalls = Answers == rlHandshake && bytes != "\x06";
+            // Without its 0x06 the handshake has no answer, and an acknowledgement's answer is
+            // judged only once its time is up.
+            stalls = (Answers == rlHandshake || Answers == rlAck) && bytes != "\x06";
             break;
         case dmSplit:
             break;

@@ -310,6 +310,16 @@ protected:
         run.Data = Data();
         return run;
     }
+    // A transfer that ended as an undisturbed one does: its success alone, every command of the
+    // transfer on the line since logBefore, and the same data.
+    void ExpectLikeUndisturbed(const TRun& run, const TRun& undisturbed, std::size_t logBefore) {
+        std::vector<String> texts;
+        for (const TPromptRecord& prompt : run.Prompts)
+            texts.push_back(prompt.Text);
+        EXPECT_EQ(texts, std::vector<String>{Transfer::Success()});
+        EXPECT_EQ(CommandsSince(logBefore), Transfer::Commands());
+        EXPECT_EQ(run.Data, undisturbed.Data);
+    }
     std::string CommandsSince(std::size_t first) {
         const std::vector<TRadioLogEntry> log = Log();
         std::string commands;
@@ -366,17 +376,40 @@ TYPED_TEST(BusyMachineTest, HoldsAtRandomPointsStillSucceedWithExactData) {
                          std::to_string(seed));
             const std::size_t logBefore = this->Log().size();
             const auto run = this->Run(held, seed);
-            std::vector<String> texts;
-            for (const TPromptRecord& prompt : run.Prompts)
-                texts.push_back(prompt.Text);
-            EXPECT_EQ(texts, std::vector<String>{Transfer::Success()});
+            this->ExpectLikeUndisturbed(run, undisturbed, logBefore);
             EXPECT_TRUE(run.Errors.empty());
-            EXPECT_EQ(this->CommandsSince(logBefore), Transfer::Commands());
-            EXPECT_EQ(run.Data, undisturbed.Data);
             holds += run.Holds;
         }
     // The holds did happen, many of them.
     EXPECT_GT(holds, 40);
+}
+
+// Noise on the line around every command (from 1.5 ms before the program's next command to 1.5 ms
+// after it, drawn), on a pseudo-terminal and through a USB adapter that hands the program the
+// radio's bytes in packets every 1 or 16 ms, so that noise from before a command may come with the
+// start of its reply: every transfer succeeds with the data of an undisturbed one.
+TYPED_TEST(BusyMachineTest, NoiseAroundEveryCommandThroughAnAdapterLeavesTheDataExact) {
+    using Transfer = typename TestFixture::Transfer;
+    const auto undisturbed = this->Run(THeld::Nobody, 0);
+    ASSERT_EQ(undisturbed.Prompts.size(), 1u);
+    ASSERT_EQ(undisturbed.Prompts[0].Text, Transfer::Success());
+    const int port = this->Line.GetPortNumber();
+    for (const int packetMs : {0, 1, 16}) {
+        this->Line.Stop();
+        this->Line.SetPacketMs(packetMs);
+        this->Line.Start(port);
+        for (const char* noise : {"A55A00", "15", "06", "571008081111111111111111"}) {
+            SCOPED_TRACE("packets of " + std::to_string(packetMs) + " ms, noise " + noise);
+            this->Line.WithCore([noise](TRadioCore& core) {
+                core.ClearFaults();
+                core.AddFault(ParseRadioFault(std::string("noise,delay=5,jitter=1.5,bytes=") + noise));
+                return 0;
+            });
+            const std::size_t logBefore = this->Log().size();
+            const auto run = this->Run(THeld::Nobody, 0);
+            this->ExpectLikeUndisturbed(run, undisturbed, logBefore);
+        }
+    }
 }
 
 // Until `done` holds, without serving one message of the user-interface thread (as while it
@@ -455,7 +488,6 @@ TYPED_TEST(BusyMachineTest, AHeldUserInterfaceThreadDoesNotHoldTheLine) {
 // time kept on the program's clock, so its pauses take the program's time): each transfer
 // succeeds with the data of an undisturbed one.
 TYPED_TEST(BusyMachineTest, RepliesLateWithinTheirTimeAreTaken) {
-    using Transfer = typename TestFixture::Transfer;
     const auto undisturbed = this->Run(THeld::Nobody, 0);
     ASSERT_EQ(undisturbed.Prompts.size(), 1u);
     this->KeepRadioTimeOnTheProgramClock();
@@ -468,12 +500,7 @@ TYPED_TEST(BusyMachineTest, RepliesLateWithinTheirTimeAreTaken) {
         });
         const std::size_t logBefore = this->Log().size();
         const auto run = this->Run(THeld::Nobody, 0);
-        std::vector<String> texts;
-        for (const TPromptRecord& prompt : run.Prompts)
-            texts.push_back(prompt.Text);
-        EXPECT_EQ(texts, std::vector<String>{Transfer::Success()});
-        EXPECT_EQ(this->CommandsSince(logBefore), Transfer::Commands());
-        EXPECT_EQ(run.Data, undisturbed.Data);
+        this->ExpectLikeUndisturbed(run, undisturbed, logBefore);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/AllClass.h"
+#include "app/EntryCode.h"
 #include "app/RadioSend.h"
 #include "app/ReadRadio.h"
 #include "app/WriteRadio.h"
@@ -35,6 +36,10 @@ namespace {
 using radiotest::PumpUntil;
 
 constexpr Word DataAvailable = 0x7E01;
+
+// The time the line takes to carry `bytes` bytes to the radio (11 bits a byte at 9600 baud): the
+// radio has a command that much after it was written, and this test's radio answers no earlier.
+void CarryToTheRadio(std::size_t bytes) { ClockAdvanceMicros(Int64(bytes) * 1146); }
 
 // The same checks run on both dialogs; each unit has its own reply state.
 template <class TDialog> struct TUnit;
@@ -78,9 +83,12 @@ protected:
     void AskForTheIdentification(TDialog& dialog, const std::string& answer = "\x06") {
         dialog.btnOkClick(dialog.btnOk);
         ASSERT_EQ(ptytest::ReadExactly(Pty.Master(), 8).size(), 8u);
+        CarryToTheRadio(1);
         ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), answer));
         ASSERT_EQ(ptytest::ReadExactly(Pty.Master(), 1), "\x02");
         ASSERT_TRUE(PumpUntil([&] { return dialog.TransferState == 2 && dialog.AnswerWait().Ms > 0; }));
+        // The radio has the request: what the test sends from now on may answer it.
+        CarryToTheRadio(1);
     }
     // Until `done`: each wait of the worker for an answer is played out by advancing the clock by
     // its length, once the worker is in it.
@@ -126,8 +134,9 @@ public:
 };
 TYPED_TEST_SUITE(TransferPortTest, Dialogs, DialogNames);
 
-// The identification in pieces: only the bytes really read are counted, and it completes when
-// its eighth byte came; a notice that announces bytes that are not there changes nothing.
+// The identification in pieces: only the bytes really read are counted; a notice that announces
+// bytes that are not there changes nothing. An unknown model is judged once the answer's time is
+// up (nothing else began an identification).
 TYPED_TEST(TransferPortTest, HandlerCountsOnlyTheBytesItRead) {
     using Unit = typename TestFixture::Unit;
     auto dialog = this->OpenOnTerminal();
@@ -141,7 +150,7 @@ TYPED_TEST(TransferPortTest, HandlerCountsOnlyTheBytesItRead) {
     EXPECT_TRUE(prompts.Prompts().empty());
 
     ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "99S01"));
-    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+    ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
     EXPECT_TRUE(prompts.Errors().empty());
     EXPECT_EQ(std::string(Unit::RxBuffer().begin(), Unit::RxBuffer().begin() + 8), "P9999S01");
@@ -157,7 +166,7 @@ TYPED_TEST(TransferPortTest, HandlerDropsBytesPastTheBuffer) {
     for (int i = 8; i < 60; ++i)
         reply += char('a' + i % 26);
     ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), reply));
-    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+    ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
     EXPECT_GE(Unit::ExpectedCount(), 8 - 49);
     EXPECT_LE(Unit::ExpectedCount(), 0);
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
@@ -172,7 +181,7 @@ TYPED_TEST(TransferPortTest, WhatFollowsTheHandshakesAnswerIsNotTheIdentificatio
     TScopedPromptScript prompts({Unit::UnknownModelReply});
     this->AskForTheIdentification(*dialog, "\x06\x55\xAA\x55");
     ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "P9999S01"));
-    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+    ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
     EXPECT_EQ(std::string(Unit::RxBuffer().begin(), Unit::RxBuffer().begin() + 8), "P9999S01");
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
 }
@@ -187,6 +196,7 @@ TYPED_TEST(TransferPortTest, AnIdentificationRequestThatFailsLeavesTheHandshakeT
     radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, 2);
     dialog->btnOkClick(dialog->btnOk);
     ASSERT_EQ(ptytest::ReadExactly(this->Pty.Master(), 8).size(), 8u);
+    CarryToTheRadio(1);
     ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "\x06"));
     ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
     // The other side goes away: its open file is closed, its descriptor number kept taken.
@@ -303,6 +313,7 @@ TYPED_TEST(TransferPortTest, AnAnswerNeverTakenInEndsInTheCommunicationError) {
     const Int64 handed = dialog->myPort->OutputHandedMicros();
     // The port's dispatch thread stops: the radio answers at once, and no notice of it comes.
     dialog->myPort->GetDispatcher()->HoldDispatch(true);
+    CarryToTheRadio(1);
     ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "\x06"));
     // The handshake's 500 ms, 5.05 s more, the 2.5 s pause before the prompt, and some spare.
     constexpr Int64 BoundMicros = Int64(500 + 5050 + 2500 + 1000) * 1000;
@@ -401,7 +412,10 @@ private:
                 bool silent = false;
                 for (std::size_t k = logged; k < FCore.Log().size(); ++k)
                     if (FCore.Log()[k].Kind == rlAck && ++FExchanges == FSilent) silent = true;
-                if (!silent) ptytest::WriteAll(FPty.Master(), out.Bytes());
+                if (silent) continue;
+                // The radio has the byte once the line has carried it.
+                CarryToTheRadio(1);
+                ptytest::WriteAll(FPty.Master(), out.Bytes());
             }
         }
     }
@@ -477,6 +491,7 @@ TEST_F(ReadPortTest, WhatCameWhileNothingWasAwaitedIsDiscardedBeforeACommand) {
     dialog->myPort->GetDispatcher()->HoldDispatch(false);
     latch.Open();
     ASSERT_EQ(Sent(1), "\x06");
+    CarryToTheRadio(1);
     ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x06"));
     EXPECT_EQ(Sent(4), std::string("R\0\0\x08", 4));
     EXPECT_TRUE(prompts.Prompts().empty());
@@ -536,6 +551,7 @@ TEST_F(ReadPortTest, BytesThatCameBeforeTheCommandWasHandedOverAreNoReplyToIt) {
     AskForTheIdentification(*dialog);
     ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P2475S01"));
     ASSERT_EQ(Sent(1), "\x06");
+    CarryToTheRadio(1);
     ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x06"));
     ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
     TQelBaseDispatcher& port = *dialog->myPort->GetDispatcher();
@@ -549,48 +565,38 @@ TEST_F(ReadPortTest, BytesThatCameBeforeTheCommandWasHandedOverAreNoReplyToIt) {
     port.HoldDispatch(false);
     ASSERT_TRUE(
         PumpUntil([&] { return dialog->myPort->PendingInputCount() == 0 && port.InputCount() == 0; }));
+    CarryToTheRadio(command.size());
     ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), reply));
     ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
     EXPECT_EQ(std::string(ReadRadio::RxBuffer.begin(), ReadRadio::RxBuffer.begin() + 12), reply);
     EXPECT_TRUE(prompts.Prompts().empty());
 }
 
-// The device seam's writes, with bytes the radio's line brings around the write of the chosen
-// command (the first time it is written once armed): before the device has it, or just after
-// (as when the thread that wrote it gets no processor for a moment). Each piece is in the
-// terminal before the write goes on, so the port's look right after the write finds it.
-class TAroundTheWrite {
+// The device seam's writes, with bytes the radio's line brings around each write the port gives
+// the device: while the device takes it (before its bytes) and just after (before the line can
+// have carried it to the radio). Each piece is in the terminal before the write goes on, so the
+// port's look right after the write finds it.
+class TAroundTheWrites {
 public:
-    TAroundTheWrite(const ptytest::TPty& pty, std::string command) : FPty(pty), FCommand(std::move(command)) {
+    // For the bytes written: those that come before the device has them, and just after.
+    using TBrought = std::function<std::pair<std::string, std::string>(const std::string& written)>;
+    TAroundTheWrites(const ptytest::TPty& pty, TBrought brought) : FPty(pty), FBrought(std::move(brought)) {
         TCommDeviceCalls calls;
         calls.Write = [this](int fd, const void* buffer, std::size_t size) -> long {
-            const bool watched = FArmed.load() && std::string(static_cast<const char*>(buffer), size) == FCommand &&
-                                 !FSeen.exchange(true);
+            const auto [during, justAfter] = FBrought(std::string(static_cast<const char*>(buffer), size));
             // The device's write takes its time (50 us on each side of its bytes here).
-            if (watched) {
-                ClockAdvanceMicros(50);
-                Bring(FDuring);
-            }
+            ClockAdvanceMicros(50);
+            Bring(during);
             const long put = ::write(fd, buffer, size);
-            if (watched) {
-                ClockAdvanceMicros(50);
-                Bring(FJustAfter);
-            }
+            ClockAdvanceMicros(50);
+            Bring(justAfter);
             return put;
         };
         SetCommDeviceCalls(calls);
     }
-    ~TAroundTheWrite() { SetCommDeviceCalls({}); }
-    TAroundTheWrite(const TAroundTheWrite&) = delete;
-    TAroundTheWrite& operator=(const TAroundTheWrite&) = delete;
-    // From now on the command's write brings `during` before the device has it, and `justAfter`
-    // once it has.
-    void Arm(std::string during, std::string justAfter) {
-        FDuring = std::move(during);
-        FJustAfter = std::move(justAfter);
-        FArmed = true;
-    }
-    bool Seen() const { return FSeen; }
+    ~TAroundTheWrites() { SetCommDeviceCalls({}); }
+    TAroundTheWrites(const TAroundTheWrites&) = delete;
+    TAroundTheWrites& operator=(const TAroundTheWrites&) = delete;
 
 private:
     void Bring(const std::string& bytes) {
@@ -602,89 +608,189 @@ private:
     }
 
     const ptytest::TPty& FPty;
-    const std::string FCommand;
-    std::string FDuring, FJustAfter;
-    std::atomic<bool> FArmed{false};
-    std::atomic<bool> FSeen{false};
+    const TBrought FBrought;
 };
 
-// Bytes that come around the moment the first read command goes to the device: noise 0.3 ms
-// before it, which the port's threads have not taken in when the device gets the command; noise
-// while the device takes it; a late reply to another block; the reply split around the hand-over.
-// Wherever the time cannot tell them from the reply, their content does: the read takes the
-// radio's reply, which comes after the command or begins just after its write.
-TEST_F(ReadPortTest, BytesAroundACommandsHandOverDoNotSpoilItsReply) {
-    const std::string command("R\0\0\x08", 4);
-    const std::string reply = "W" + command.substr(1) + std::string("\x50\x12\x01\x45\x07\x00\x00\x46", 8);
-    const std::string otherBlock = std::string("W\x00\x08\x08", 4) + std::string(8, '\x11');
+// A port's dispatcher that lets the test act as every block is queued, before the device has it.
+class TQueueWatchingDispatcher : public TQelWin32Dispatcher {
+public:
+    TQueueWatchingDispatcher(TComponent* owner, std::function<void(const std::string&)> queuing)
+        : TQelWin32Dispatcher(owner), FQueuing(std::move(queuing)) {}
+    Integer QueueOutput(const char* block, Integer count) override {
+        FQueuing(std::string(block, std::size_t(count)));
+        return TQelWin32Dispatcher::QueueOutput(block, count);
+    }
+
+private:
+    const std::function<void(const std::string&)> FQueuing;
+};
+
+// A worker that reads the given half-blocks, each followed by an acknowledgement exchange, and
+// keeps the replies it took.
+class TBlockReader : public TRadioWorker {
+public:
+    TBlockReader(TRadioConversation& conversation, std::vector<int> addresses)
+        : TRadioWorker(conversation, ReplyPauseMicros, ReplyPauseMicros), FAddresses(std::move(addresses)) {}
+    ~TBlockReader() override { EndAndWait(); }
+    std::vector<std::string> Replies() const {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FReplies;
+    }
+
+protected:
+    bool Identified(const String&) override { return true; }
+    bool Run() override {
+        if (!ExchangeAck()) return false;
+        for (const int address : FAddresses) {
+            const Byte command[4] = {'R', Byte(address >> 8), Byte(address & 0xFF), 8};
+            if (!SendCommand(command, 4, 12)) return false;
+            {
+                std::lock_guard<std::mutex> guard(FLock);
+                FReplies.emplace_back(ReadRadio::RxBuffer.begin(), ReadRadio::RxBuffer.begin() + 12);
+            }
+            if (!ExchangeAck()) return false;
+        }
+        return true;
+    }
+
+private:
+    const std::vector<int> FAddresses;
+    mutable std::mutex FLock;
+    std::vector<std::string> FReplies;
+};
+
+// The read dialog with a worker of the test's.
+class TBlockReadDialog : public TfReadRadio {
+public:
+    TBlockReadDialog(std::vector<int> addresses) : TfReadRadio(nullptr), FAddresses(std::move(addresses)) {}
+    std::vector<std::string> Replies() const {
+        auto* reader = dynamic_cast<TBlockReader*>(Worker());
+        return reader ? reader->Replies() : std::vector<std::string>();
+    }
+
+protected:
+    void StartAttempt() override {
+        StartWorker([this] { return std::make_unique<TBlockReader>(*this, FAddresses); }, TNotifyEvent());
+    }
+
+private:
+    const std::vector<int> FAddresses;
+};
+
+// A read reply: the radio's first byte, the address and length echoed, the data.
+std::string ReadReply(int address, const std::string& data) {
+    return std::string{'W', char(address >> 8), char(address & 0xFF), 8} + data;
+}
+
+// Bytes around each read command of a read, at addresses of every kind (the second command of a
+// read reads 0x0008; a block's address may be a multiple of 8 in both its bytes): noise in the
+// device before the command is written, while the device takes it, and just after (all before
+// the radio can have the command, however late the port stamps them); after the radio has it,
+// noise, a reply to another block, in front of the reply or with the reply in one piece; the
+// reply in pieces. Whatever came before the radio could have had the command is no answer to it,
+// and among what came after, the reply is found by its echo at whatever offset it begins. The
+// tests' clock stands still between sleeps, so bytes that came before and after the command's
+// write bear the same time: a well-formed reply to the block with other data, there before the
+// command, is never taken.
+TEST_F(ReadPortTest, EveryReadCommandTakesItsOwnReplyWhateverCameAroundIt) {
+    const std::vector<int> addresses = {0x0000, 0x0008, 0x0808, 0x1008, 0x03D8};
+    const std::string data("\x50\x12\x01\x45\x07\x00\x00\x46", 8);
+    const std::string stale(8, '\x22');
     struct Case {
         const char* Name;
-        std::string Before, During, JustAfter, Later;
+        // Each of a command's bytes around it, given its address.
+        std::function<std::string(int)> Before, During, JustAfter, AfterRadioHasIt;
+        // The reply's first piece (its bytes from the start); the rest follows on its own.
+        std::size_t FirstPiece;
     };
-    for (const Case& c : {Case{"noise before", "\xA5\x5A\x00", "", "", reply},
-                          Case{"a stray byte before", "\x15", "", "", reply},
-                          Case{"noise during the write", "", "\xA5\x5A\x00", "", reply},
-                          Case{"noise on both sides", "\xA5", "\x5A\x00", "", reply},
-                          Case{"a late reply to another block", "", otherBlock, "", reply},
-                          Case{"its beginning before, its rest after", otherBlock.substr(0, 3), otherBlock.substr(3),
-                               "", reply},
-                          Case{"noise, then the reply split around the hand-over", "", "\xA5\x5A\x00",
-                               reply.substr(0, 5), reply.substr(5)},
-                          Case{"the reply split around the hand-over", "", "", reply.substr(0, 2), reply.substr(2)}}) {
+    auto none = [](int) { return std::string(); };
+    auto noise = [](int) { return std::string("\xA5\x5A\x00", 3); };
+    auto stray = [](int) { return std::string("\x15"); };
+    auto sameBlockOtherData = [&](int a) { return ReadReply(a, stale); };
+    auto nextBlock = [&](int a) { return ReadReply(a + 8, data); };
+    const std::vector<Case> cases = {
+        {"nothing else", none, none, none, none, 12},
+        {"noise before the write", noise, none, none, none, 12},
+        {"a stray byte before the write", stray, none, none, none, 12},
+        {"noise while the device takes the command", none, noise, none, none, 12},
+        {"noise just after the write", none, none, noise, none, 12},
+        {"the block's reply with other data sent before its command", sameBlockOtherData, none, none, none, 12},
+        {"the block's reply with other data just after the write", none, none, sameBlockOtherData, none, 12},
+        {"a stray byte after the radio has the command", none, none, none, stray, 12},
+        {"noise after the radio has the command", none, none, none, noise, 12},
+        {"noise on every side", noise, stray, noise, noise, 12},
+        {"a reply to the next block in front of the reply", none, none, none, nextBlock, 12},
+        {"a stray byte, then the reply in pieces", none, none, none, stray, 2},
+        {"the reply in pieces", none, none, none, none, 5},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ptytest::TPty pty;
-        TAroundTheWrite around(pty, command);
+        // The address of the command being written, from its bytes.
+        auto commandAddress = [](const std::string& block) {
+            return block.size() == 4 && block[0] == 'R' ? (Byte(block[1]) << 8) | Byte(block[2]) : -1;
+        };
+        TAroundTheWrites around(pty, [&](const std::string& written) {
+            const int address = commandAddress(written);
+            if (address < 0) return std::pair<std::string, std::string>();
+            return std::make_pair(c.During(address), c.JustAfter(address));
+        });
         Ports.Link(12, pty.SlavePath());
         AppState->ComPort = "COM12";
-        auto dialog = std::make_unique<TfReadRadio>(nullptr);
+        auto dialog = std::make_unique<TBlockReadDialog>(addresses);
         HANDLE device = nullptr;
         dialog->myPort->SetDispatcherFactory([&](TQelCustomComPort* owner) {
-            return new TBlockWatchingDispatcher(owner, command, [&](TQelBaseDispatcher&) {
-                if (c.Before.empty()) return;
-                // The port's I/O thread gets no processor from here until the command is written.
+            return new TQueueWatchingDispatcher(owner, [&](const std::string& block) {
+                const int address = commandAddress(block);
+                if (address < 0 || c.Before(address).empty()) return;
+                // The port's I/O thread gets no processor from here until the command is written:
+                // it takes the bytes in as the device takes the command.
                 ASSERT_TRUE(HoldCommInput(device, TRUE));
-                ASSERT_TRUE(ptytest::WriteAll(pty.Master(), c.Before));
-                ASSERT_TRUE(ptytest::AwaitTerminalInput(pty.Slave(), c.Before.size()));
-                ClockAdvanceMicros(300);
+                ASSERT_TRUE(ptytest::WriteAll(pty.Master(), c.Before(address)));
+                ASSERT_TRUE(ptytest::AwaitTerminalInput(pty.Slave(), c.Before(address).size()));
             });
         });
         ASSERT_TRUE(dialog->OpenPort());
         device = dialog->myPort->GetDispatcher()->GetComHandle();
         dialog->myPort->SetOnTrigger(TTriggerEvent());
         TScopedPromptScript prompts;
-        auto latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, 4);
+        // The radio, played on the terminal: each answer once the line has carried the command.
+        auto answer = [&](const std::string& command, const std::string& reply) {
+            ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), command.size())), radiotest::Hex(command));
+            HoldCommInput(device, FALSE);
+            CarryToTheRadio(command.size());
+            ASSERT_TRUE(ptytest::WriteAll(pty.Master(), reply));
+        };
         dialog->btnOkClick(dialog->btnOk);
-        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 8).size(), 8u);
-        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "\x06"));
-        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x02");
-        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "P2475S01"));
-        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
-        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "\x06"));
-        ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
-        around.Arm(c.During, c.JustAfter);
-        latch->Open();
-        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 4), command);
-        ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->OutputHandedMicros() >= 0 && around.Seen(); }));
-        if (!c.Before.empty()) {
-            ASSERT_TRUE(HoldCommInput(device, FALSE));
+        answer("\x02" + EntryCode(), "\x06");
+        answer("\x02", "P2475S01");
+        answer("\x06", "\x06");
+        for (const int address : addresses) {
+            SCOPED_TRACE(address);
+            const std::string command{'R', char(address >> 8), char(address & 0xFF), 8};
+            const std::string reply = ReadReply(address, data);
+            answer(command, c.AfterRadioHasIt(address) + reply.substr(0, c.FirstPiece));
+            if (c.FirstPiece < reply.size()) {
+                // The rest once the port has taken the first piece in.
+                ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->GetDispatcher()->DeviceInputCount() == 0; }));
+                ASSERT_TRUE(ptytest::WriteAll(pty.Master(), reply.substr(c.FirstPiece)));
+            }
+            answer("\x06", "\x06");
         }
-        // Held again before its next command, once the reply was taken.
-        latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, 1);
-        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), c.Later));
-        ASSERT_TRUE(PumpUntil([&] { return latch->Holding() || !prompts.Prompts().empty(); }));
-        EXPECT_EQ(radiotest::Hex(std::string(ReadRadio::RxBuffer.begin(), ReadRadio::RxBuffer.begin() + 12)),
-                  radiotest::Hex(reply));
+        ASSERT_TRUE(PumpUntil([&] { return dialog->Replies().size() == addresses.size(); }, 5000));
+        const std::vector<std::string> replies = dialog->Replies();
+        for (std::size_t i = 0; i < addresses.size(); ++i)
+            EXPECT_EQ(radiotest::Hex(replies[i]), radiotest::Hex(ReadReply(addresses[i], data))) << addresses[i];
         EXPECT_TRUE(prompts.Prompts().empty());
-        latch->Open();
         dialog.reset();
     }
 }
 
-// An answer that comes while the device takes the command, with nothing after it, is the
-// radio's, whatever it holds: a wrong acknowledgement, an unknown model. It is passed over at
-// first (noise looks the same), and taken once the answer's time has run out, for the read to
-// report it as such.
-TEST_F(ReadPortTest, AnAnswerThatTheTimeCannotPlaceIsTakenWhenNothingElseComes) {
+// An answer that came after the radio had the command and has no beginning of the kind awaited,
+// with nothing after it, is the radio's, whatever it holds: a wrong acknowledgement, an unknown
+// model. Noise looks the same until the answer's time has run out; then it is taken, for the
+// read to report it as such.
+TEST_F(ReadPortTest, AnAnswerWithoutItsBeginningIsTakenWhenNothingElseComes) {
     struct Case {
         const char* Name;
         std::string Command;
@@ -696,25 +802,24 @@ TEST_F(ReadPortTest, AnAnswerThatTheTimeCannotPlaceIsTakenWhenNothingElseComes) 
                           Case{"an unknown model", "\x02", 2, "P2999S01", PromptTexts->ModError}}) {
         SCOPED_TRACE(c.Name);
         ptytest::TPty pty;
-        TAroundTheWrite around(pty, c.Command);
         Ports.Link(12, pty.SlavePath());
         AppState->ComPort = "COM12";
         auto dialog = std::make_unique<TfReadRadio>(nullptr);
         ASSERT_TRUE(dialog->OpenPort());
         dialog->myPort->SetOnTrigger(TTriggerEvent());
         radiotest::TAnsweringPrompts prompts;
-        radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, c.Step);
         dialog->btnOkClick(dialog->btnOk);
         ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 8).size(), 8u);
+        CarryToTheRadio(1);
         ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "\x06"));
         if (c.Step == 3) {
             ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x02");
+            CarryToTheRadio(1);
             ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "P2475S01"));
         }
-        ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
-        around.Arm(c.Answer, "");
-        latch.Open();
         ASSERT_EQ(ptytest::ReadExactly(pty.Master(), c.Command.size()), c.Command);
+        CarryToTheRadio(c.Command.size());
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), c.Answer));
         // The answer's time passes with nothing more from the radio.
         ASSERT_TRUE(PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
         ASSERT_EQ(prompts.Prompts().size(), 1u);

@@ -1,6 +1,7 @@
 // Reading from the radio, against the simulated radio on a port of the test's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "app/AllClass.h"
@@ -223,12 +224,17 @@ TEST_F(ReadRadioTest, OnlyTheEchoedAddressAndLengthOfAReplyAreChecked) {
     TData readData;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        // A reply whose echo is not the command's has no beginning: it is judged once the reply's
+        // time is up, which the drive makes pass.
+        std::atomic<int> wrongEchoes{0};
         Line.WithCore([&](TRadioCore& core) {
             core.SetFreeBytes(c.Radio);
             int reads = 0;
-            core.OnReply = [&c, reads](std::vector<TRadioChunk>& pieces) mutable {
-                if (pieces.size() == 1 && pieces[0].Bytes.size() == 12 && ++reads == 5 && c.DamagedByte >= 0)
+            core.OnReply = [&c, &wrongEchoes, reads](std::vector<TRadioChunk>& pieces) mutable {
+                if (pieces.size() == 1 && pieces[0].Bytes.size() == 12 && ++reads == 5 && c.DamagedByte >= 0) {
                     pieces[0].Bytes[std::size_t(c.DamagedByte)] ^= 0x40;
+                    if (c.DamagedByte > 0) ++wrongEchoes;
+                }
             };
         });
         TGridCells(*Staging).SetForeText(ccRx, 2, "");
@@ -238,9 +244,16 @@ TEST_F(ReadRadioTest, OnlyTheEchoedAddressAndLengthOfAReplyAreChecked) {
         AppState->Modified = false;
         const TData before = Data();
         TScopedPromptScript prompts({IDOK});
-        const bool succeeded = c.Succeeds
-                                   ? RunDialog(Ok(), SelfClosing)
-                                   : RunDialog(OkThen([&] { return !prompts.Prompts().empty(); }), Closed);
+        const bool succeeded = c.Succeeds ? RunDialog(Ok(), SelfClosing)
+                                          : RunDialog(
+                                                [&](TfReadRadio& dialog) {
+                                                    dialog.btnOk->Click();
+                                                    EXPECT_TRUE(radiotest::DriveUntil(
+                                                        dialog, [&] { return !prompts.Prompts().empty(); },
+                                                        [&] { return wrongEchoes.load(); }));
+                                                    dialog.btnCancel->Click();
+                                                },
+                                                Closed);
         ASSERT_EQ(prompts.Prompts().size(), 1u);
         EXPECT_EQ(succeeded, c.Succeeds);
         if (c.Succeeds) {
@@ -304,7 +317,6 @@ TEST_F(ReadRadioTest, ModelRecordNamingNoModelLeavesTheIdentifiedCode) {
     const std::vector<Case> cases = {
         {"blank", Record({}), "2475"},
         {"no model", Record({0x00, 0x00, 244, 'D', 'C', 'B', 'A', 'P'}), "2475"},
-        {"another model", Record({0x00, 0x00, 244, '5', '7', '4', '1', 'P'}), "1475"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -318,6 +330,52 @@ TEST_F(ReadRadioTest, ModelRecordNamingNoModelLeavesTheIdentifiedCode) {
         TBWriteRead().EncodeModelRecord(written, 244);
         EXPECT_EQ(Hex(written),
                   Hex(Record({0x00, 0x00, 244, c.Code[3], c.Code[2], c.Code[1], c.Code[0], 'P'})));
+    }
+}
+
+// The identification and the model record name the radio's model apiece. Where they name two
+// models the program knows, one of them was not the radio's (noise on the line that copies an
+// identification is taken as it): the read ends with the model prompt, nothing of it taken. So it
+// does where a second identification follows the first before the next command: the
+// communication error.
+TEST_F(ReadRadioTest, AReadNeverSucceedsWithAnotherModelsIdentification) {
+    struct Case {
+        const char* Name;
+        std::string Identifies;
+        // The identification's pieces as the line brings them.
+        std::vector<std::string> Pieces;
+        String Prompt;
+    };
+    const std::vector<Case> cases = {
+        {"the record names another model", "2475", {}, PromptTexts->ModError},
+        {"the other model's identification in front of the radio's", "1475",
+         {"P2475S01P1475S01"}, PromptTexts->ComError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Preset();
+        Line.WithCore([&](TRadioCore& core) {
+            core.SetModelCode(c.Identifies);
+            core.OnReply = [&c](std::vector<TRadioChunk>& pieces) {
+                if (c.Pieces.empty() || pieces.size() != 1 || pieces[0].Bytes.size() != 8) return;
+                pieces.clear();
+                for (const std::string& piece : c.Pieces)
+                    pieces.push_back({0.0, piece});
+            };
+        });
+        AppState->UseModel(*ModelList->FindModelByCode("2475"));
+        AppState->UseBand("450 - 470MHz");
+        AppState->Modified = false;
+        const TData before = Data();
+        TScopedPromptScript prompts({IDOK});
+        EXPECT_FALSE(RunDialog(OkThen([&] { return !prompts.Prompts().empty(); }), Closed));
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        EXPECT_EQ(prompts.Prompts()[0].Text, c.Prompt);
+        EXPECT_TRUE(Data() == before);
+        Line.WithCore([](TRadioCore& core) {
+            core.OnReply = nullptr;
+            core.ClearLog();
+        });
     }
 }
 
@@ -479,14 +537,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    TFaultCase::CancelAfterPrompts},
         // Noise on the line after the third block's exchange lands in front of the fourth
-        // block's reply: its leading bytes are not the command's, and nothing of it is taken.
+        // block's reply: it is passed over, and the reply behind it is taken.
         TFaultCase{"NoiseBeforeABlockReply",
                    "junk,on=exchange,once,from=3,delay=200",
                    {IDOK},
-                   {&TLanguage::ComError},
-                   false,
-                   "HIARARARAR",
-                   TFaultCase::CancelAfterPrompts},
+                   {&TLanguage::ReadOk},
+                   true,
+                   WholeReadCommands(),
+                   TFaultCase::ClosesItself},
         TFaultCase{"CablePulled",
                    "cable-pull,from=10",
                    {IDCANCEL},

@@ -153,7 +153,8 @@ public:
     // so does the one of the noise fault's delays (from the same seed).
     void SetFreeBytes(const TRadioFreeBytes& value);
     const TRadioFreeBytes& GetFreeBytes() const { return FFree; }
-    // One byte every PacedByteMs, as on the real line; off by default.
+    // The replies go out one byte every PacedByteMs, as on the real line; off by default (they go
+    // out whole). The line gives the radio a command only once its bytes have come, paced or not.
     void SetPacing(bool value) { FPacing = value; }
     bool GetPacing() const { return FPacing; }
     void AddFault(const TRadioFault& fault) { FFaults.push_back(fault); }

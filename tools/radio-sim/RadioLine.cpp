@@ -127,12 +127,12 @@ void TRadioLine::Run() {
     priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
     char chunk[4096];
-    // The line's own time: when the last byte the program sent has come down the line. When the
-    // line is paced, what the program sends takes the line's time too: the radio has a byte only
-    // 1.146 ms after the one before it, so a command is complete once all its bytes have come.
-    // The reply is timed from then on, whenever this thread gets to run: a thread that wakes late
-    // (a busy machine) sends what is due at once instead of pushing the whole timetable back,
-    // as the real line and radio would not wait for it either.
+    // The line's own time: when the last byte the program sent has come down the line. What the
+    // program sends takes the line's time, paced or not: the radio has a byte only 1.146 ms after
+    // the one before it, so a command is complete once all its bytes have come (no radio answers
+    // a command before it has it). The reply is timed from then on, whenever this thread gets to
+    // run: a thread that wakes late (a busy machine) sends what is due at once instead of pushing
+    // the whole timetable back, as the real line and radio would not wait for it either.
     TSteady::time_point lineFree{};
     for (;;) {
         pollfd fds[2] = {{FWake, POLLIN, 0}, {FMaster, POLLIN, 0}};
@@ -157,7 +157,7 @@ void TRadioLine::Run() {
         {
             std::lock_guard<std::mutex> lock(FCoreLock);
             lineFree = std::max(lineFree, FClock.Now());
-            if (FCore.GetPacing()) lineFree += Milliseconds(double(got) * TRadioCore::PacedByteMs);
+            lineFree += Milliseconds(double(got) * TRadioCore::PacedByteMs);
             output = FCore.Feed(std::string(chunk, std::size_t(got)), Elapsed(lineFree));
             if (output.Ended && OnEnded) OnEnded(FCore);
         }
@@ -206,6 +206,14 @@ void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
             }
         }
         const TSteady::time_point sent = FClock.Now();
+        if (FPacketMs > 0) {
+            // The adapter hands over what came on the line with its next packet: the bytes came at
+            // their time, so those of one packet's span go together, however long this thread
+            // waited for the packet before.
+            const TSteady::duration packet = Milliseconds(FPacketMs);
+            const TSteady::time_point handed = FStart + (due - FStart + packet - TSteady::duration(1)) / packet * packet;
+            if (handed > FClock.Now()) FClock.SleepUntil(handed);
+        }
         if (!WriteWithGuard(FMaster, chunk.Bytes)) return;
         const double lateMs = std::chrono::duration<double, std::milli>(sent - due).count();
         if (i == last && lateMs > 1.0 && OnSentLate) OnSentLate(Elapsed(sent), lateMs);

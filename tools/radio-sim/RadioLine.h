@@ -62,6 +62,10 @@ public:
     // after its time (this thread was not run when it was due): when it went out and how late,
     // in milliseconds of the line's time. Before Start only.
     std::function<void(double sentMs, double lateMs)> OnSentLate;
+    // The program gets the radio's bytes in packets every `ms` milliseconds of the line's time
+    // (0: as they are sent), as a USB serial adapter hands the system what it received only
+    // when its latency timer runs out. Before Start only.
+    void SetPacketMs(double ms) { FPacketMs = ms; }
     // Before Start only.
     void SetClock(TClock clock) {
         FClock = std::move(clock);
@@ -86,6 +90,7 @@ private:
                   [](TSteady::time_point at) { std::this_thread::sleep_until(at); }};
     // The steady clock of the system keeps the time (no clock of a test's).
     bool FSystemClock = true;
+    double FPacketMs = 0;
     TSteady::time_point FStart;
     int FMaster = -1;
     int FSlave = -1;

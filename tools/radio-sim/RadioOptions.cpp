@@ -59,7 +59,8 @@ TRadioSimOptions ParseRadioSimOptions(const std::vector<std::string>& args) {
         }
         if (option != "--port" && option != "--model" && option != "--image" && option != "--log" &&
             option != "--silence" && option != "--fault" && option != "--read-lead" &&
-            option != "--write-answer" && option != "--ident-frame" && option != "--seed")
+            option != "--write-answer" && option != "--ident-frame" && option != "--seed" &&
+            option != "--packets")
             throw std::invalid_argument("unknown option \"" + option + "\"");
         if (i + 1 >= args.size()) throw std::invalid_argument(option + " wants a value");
         const std::string& value = args[++i];
@@ -73,6 +74,8 @@ TRadioSimOptions ParseRadioSimOptions(const std::vector<std::string>& args) {
             options.ImagePath = value;
         } else if (option == "--log") {
             options.LogPath = value;
+        } else if (option == "--packets") {
+            options.PacketMs = Number(option, value, 1, 100);
         } else if (option == "--silence") {
             options.SilenceMs = Number(option, value, 1, 60000);
         } else if (option == "--read-lead") {
@@ -108,7 +111,10 @@ std::string RadioSimUsage() {
            "  --model CODE    the four-character model code it identifies with (default 2475)\n"
            "  --image FILE    the memory: loaded from FILE when it exists, saved there after every 'E'\n"
            "  --log FILE      the log of commands and replies (default, and \"-\": standard output)\n"
-           "  --pace          one byte every 1.146 ms both ways, as at 9600 baud\n"
+           "  --pace          replies one byte every 1.146 ms, as at 9600 baud (a command is always\n"
+           "                  taken once its bytes have come down the line at that rate)\n"
+           "  --packets MS    the program gets the radio's bytes in packets every MS ms, as a USB\n"
+           "                  serial adapter hands them over by its latency timer (1 to 16 ms)\n"
            "  --silence MS    the silence that returns the radio to idle (default 500)\n"
            "  --fault SPEC    a fault; may be repeated. SPEC is a name, then options after commas:\n"
            "                  once (only the first time), from=K (from the K-th block command on);\n"

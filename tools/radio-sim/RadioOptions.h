@@ -12,6 +12,7 @@ struct TRadioSimOptions {
     std::string ImagePath;     // empty: the memory is not kept
     std::string LogPath = "-"; // "-": standard output
     bool Pacing = false;
+    int PacketMs = 0; // 0: the radio's bytes reach the program as they are sent
     double SilenceMs = 500;
     TRadioFreeBytes FreeBytes;
     std::vector<TRadioFault> Faults;

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
                          lateMs);
             std::fflush(log);
         };
+        line.SetPacketMs(options.PacketMs);
         line.Start(options.PortNumber);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "radio-sim: %s\n", e.what());

@@ -210,6 +210,21 @@ private:
     const TRadioLine::TSteady::duration FLate;
 };
 
+// The line paced on `clock`, handing its bytes over in packets of packetMs (0: as they go): the
+// radio entered, then block 0x100 read, as the radio's log shows it.
+std::vector<TRadioLogEntry> ReadOnAPacedLine(TRadioLine& line, TLateClock& clock, double packetMs) {
+    line.SetClock(clock.Clock());
+    line.SetPacketMs(packetMs);
+    line.WithCore([](TRadioCore& core) {
+        core.SetPacing(true);
+        core.Image().Write(0x100, Preset);
+    });
+    line.Start(6);
+    TRadioClient client(6);
+    Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), ReadReply(0x100, Preset)}});
+    return line.WithCore([](TRadioCore& core) { return core.Log(); });
+}
+
 // Paced, a command is taken once its bytes have come down the line and its reply is complete
 // when its bytes have gone up the line, one every 1.146 ms. A line thread that wakes late sends
 // what is due at once: the reply is late by that one wake and no more, and the line tells so.
@@ -224,19 +239,11 @@ TEST_F(RadioLineTest, PacedRepliesKeepTheLinesTimeWhenTheThreadWakesLate) {
         SCOPED_TRACE(c.Name);
         TLateClock clock(c.LateMs);
         TRadioLine line;
-        line.SetClock(clock.Clock());
         std::vector<std::pair<double, double>> sentLate;
         line.OnSentLate = [&sentLate](double sentMs, double lateMs) {
             sentLate.emplace_back(sentMs, lateMs);
         };
-        line.WithCore([](TRadioCore& core) {
-            core.SetPacing(true);
-            core.Image().Write(0x100, Preset);
-        });
-        line.Start(6);
-        TRadioClient client(6);
-        Converse(client, Enter() + std::vector<TStep>{{Block('R', 0x100), ReadReply(0x100, Preset)}});
-        const std::vector<TRadioLogEntry> log = line.WithCore([](TRadioCore& core) { return core.Log(); });
+        const std::vector<TRadioLogEntry> log = ReadOnAPacedLine(line, clock, 0);
         ASSERT_GE(log.size(), 2u);
         const TRadioLogEntry& read = log[log.size() - 2];
         ASSERT_EQ(read.Kind, rlRead);
@@ -253,6 +260,29 @@ TEST_F(RadioLineTest, PacedRepliesKeepTheLinesTimeWhenTheThreadWakesLate) {
             EXPECT_NEAR(sentLate.back().first, clock.Elapsed(), 1e-3);
             EXPECT_NEAR(sentLate.back().second, c.ReplyEndsMs - 12 * b, 1e-3);
         }
+    }
+}
+
+// In packets, as a USB adapter hands over what it received when its latency timer runs out: a
+// paced reply reaches the program no earlier than its last byte came down the line, and no later
+// than the packet after that, the bytes that came within one packet's time handed over together,
+// though the line's thread wakes a little after each packet's time.
+TEST_F(RadioLineTest, PacketsHandOverEveryByteThatCameWithinThem) {
+    const double b = TRadioCore::PacedByteMs;
+    const double lateMs = 0.05;
+    for (const double packetMs : {1.0, 16.0}) {
+        SCOPED_TRACE(packetMs);
+        TLateClock clock(lateMs);
+        TRadioLine line;
+        const std::vector<TRadioLogEntry> log = ReadOnAPacedLine(line, clock, packetMs);
+        ASSERT_GE(log.size(), 2u);
+        const TRadioLogEntry& read = log[log.size() - 2];
+        ASSERT_EQ(read.Kind, rlRead);
+        // The reply's 12 bytes take the line's time after the command; its last packet is the
+        // line's last wait.
+        EXPECT_GE(clock.Elapsed() - read.TimeMs, 12 * b - 1e-3);
+        EXPECT_LE(clock.Elapsed() - read.TimeMs, 12 * b + packetMs + 12 * lateMs + 1e-3);
+        line.Stop();
     }
 }
 
