@@ -10,6 +10,7 @@
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/SyncObjs.h"
 #include "suite/editors/qzDropDownEdit.h"
+#include "tests/support/DrawingObjects.h"
 #include "tests/support/FormFixture.h"
 
 namespace {
@@ -70,6 +71,28 @@ TEST_F(EditorTeardownTest, ADropDownEditorFreedWithItsShowQueuedServesNothing) {
     worker.join();
     EXPECT_TRUE(served);
     Form->WindowProc = oldProc;
+}
+
+// Freed with its list shown or its show still queued, a hundred times: the drawing objects the
+// process holds come back to what they were.
+TEST_F(EditorTeardownTest, DropDownEditorsFreedWithTheirListsKeepNoDrawingObjects) {
+    Form->Show();
+    auto dropAndFree = [&](bool shown) {
+        auto* box = new TqzComboBox(Form);
+        box->SetParent(Form);
+        box->SetBounds(8, 8, 120, 21);
+        box->GetProperties()->GetItems()->Add("one");
+        box->DropDown();
+        if (shown) App->ProcessMessages();
+        delete box;
+        App->ProcessMessages();
+    };
+    dropAndFree(true);
+    dropAndFree(false);
+    const long before = testsupport::DrawingObjects();
+    for (int i = 0; i < 100; ++i)
+        dropAndFree(i % 2 == 0);
+    EXPECT_EQ(before, testsupport::DrawingObjects());
 }
 
 } // namespace
