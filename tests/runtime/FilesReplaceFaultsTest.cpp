@@ -3109,6 +3109,24 @@ bool MayMountLoopDisks() {
     return true;
 }
 
+// A disk image made by the system's `mkfs` program with `options`, of `size` bytes, and the empty
+// folder to mount it on; a program that is missing or fails is a failure.
+struct TDiskImage {
+    TempDir Dir;
+    std::string Image = Dir.File("disk.img"), Disk = Dir.File("disk"), Mounter = SystemProgram("mount");
+    void Make(const std::string& mkfs, off_t size, std::vector<std::string> options) {
+        const std::string program = SystemProgram(mkfs);
+        ASSERT_FALSE(program.empty()) << mkfs << " is not installed";
+        ASSERT_FALSE(Mounter.empty()) << "mount is not installed";
+        ASSERT_EQ(mkdir(Disk.c_str(), 0755), 0);
+        WriteFileBytes(Image, std::string());
+        ASSERT_EQ(truncate(Image.c_str(), size), 0);
+        options.insert(options.begin(), program);
+        options.push_back(Image);
+        ASSERT_TRUE(RunQuietly(options)) << mkfs << " cannot make the disk";
+    }
+};
+
 // Runs `body` in a child process with a mount namespace of its own, which takes away what it mounts
 // whatever becomes of the child: what it reports (through `report`, which ends the child), "X" and why
 // where it could not run.
@@ -3159,16 +3177,9 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     constexpr uid_t kColleague = 4646;
     if (!MayMountLoopDisks())
         GTEST_SKIP() << "mounting a disk image needs the superuser's CAP_SYS_ADMIN and /dev/loop-control";
-    const std::string mkfs = SystemProgram("mkfs.ext2"), mounter = SystemProgram("mount");
-    ASSERT_FALSE(mkfs.empty()) << "mkfs.ext2 is not installed (e2fsprogs)";
-    ASSERT_FALSE(mounter.empty()) << "mount is not installed";
-    TempDir dir;
-    const std::string image = dir.File("ext2.img"), disk = dir.File("disk");
-    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
-    WriteFileBytes(image, std::string());
-    ASSERT_EQ(truncate(image.c_str(), 1 << 20), 0);
-    ASSERT_TRUE(RunQuietly({mkfs, "-q", "-F", "-I", "128", "-N", "64", "-b", "1024", image}))
-        << "mkfs.ext2 cannot make the disk";
+    TDiskImage made;
+    ASSERT_NO_FATAL_FAILURE(made.Make("mkfs.ext2", 1 << 20, {"-q", "-F", "-I", "128", "-N", "64", "-b", "1024"}));
+    const std::string &image = made.Image, &disk = made.Disk, &mounter = made.Mounter;
     const std::string shared = disk + "/shared", path = shared + "/radio.dat",
                       second = shared + "/second.dat";
     const String theirs = "the colleague's file";
@@ -3710,15 +3721,9 @@ bool KernelKnows(const std::string& type) {
 TEST(WriteFileSafelyOnFat, SavesGoAsUsual) {
     if (!MayMountLoopDisks())
         GTEST_SKIP() << "mounting a disk image needs the superuser's CAP_SYS_ADMIN and /dev/loop-control";
-    const std::string mkfs = SystemProgram("mkfs.vfat"), mounter = SystemProgram("mount");
-    ASSERT_FALSE(mkfs.empty()) << "mkfs.vfat is not installed (dosfstools)";
-    ASSERT_FALSE(mounter.empty()) << "mount is not installed";
-    TempDir dir;
-    const std::string image = dir.File("fat.img"), disk = dir.File("disk");
-    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
-    WriteFileBytes(image, std::string());
-    ASSERT_EQ(truncate(image.c_str(), 8 << 20), 0);
-    ASSERT_TRUE(RunQuietly({mkfs, image})) << "mkfs.vfat cannot make the disk";
+    TDiskImage made;
+    ASSERT_NO_FATAL_FAILURE(made.Make("mkfs.vfat", 8 << 20, {}));
+    const std::string &image = made.Image, &disk = made.Disk, &mounter = made.Mounter;
 
     const std::string text = InMountNamespaceOfItsOwn([&](const auto& report) {
         if (!RunQuietly({mounter, "-t", "vfat", "-o", "loop,umask=000", image, disk})) {
