@@ -5,9 +5,12 @@
 // does for the user.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -36,6 +39,7 @@ public:
         : FKeys(std::move(keys)),
           FBefore(SetPromptPresenter([this](const String& text, const String& caption, UINT flags) {
               FTexts.push_back(text);
+              ++*FShown;
               const UINT key = FTexts.size() <= FKeys.size() ? FKeys[FTexts.size() - 1] : UINT(VK_ESCAPE);
               WinInputKey(key, false, true);
               WinInputKey(key, false, false);
@@ -46,8 +50,11 @@ public:
     TBoxesAnsweredByKeys& operator=(const TBoxesAnsweredByKeys&) = delete;
     // Shown on the user-interface thread only (a worker's prompt through Synchronize).
     const std::vector<String>& Texts() const { return FTexts; }
+    // How many were shown, for any thread, as long as it looks.
+    std::shared_ptr<const std::atomic<int>> Shown() const { return FShown; }
 
 private:
+    std::shared_ptr<std::atomic<int>> FShown = std::make_shared<std::atomic<int>>(0);
     std::vector<UINT> FKeys;
     std::vector<String> FTexts;
     TPromptPresenter FBefore;
@@ -69,7 +76,10 @@ struct TEnding {
     std::vector<UINT> Answers;
     String TLanguage::*LastPrompt;
     TLeft Left;
-    enum { Radio, RefusingPort, RadioOfAnotherSize } Setup = Radio;
+    // HeldAnswer: the line holds what the radio answered with its fault (made, and noted in its
+    // log) until a prompt shows, or for 100 ms at most: the time the radio has runs out only
+    // once the answer is in the port's hands.
+    enum { Radio, RefusingPort, RadioOfAnotherSize, HeldAnswer } Setup = Radio;
 };
 
 void PrintTo(const TEnding& ending, std::ostream* out) { *out << ending.Name; }
@@ -101,6 +111,20 @@ protected:
             Line.WithCore([](TRadioCore& core) { core.SetModelCode("3475"); });
         }
         TBoxesAnsweredByKeys boxes(ending.Answers);
+        if (ending.Setup == TEnding::HeldAnswer) {
+            const int port = Line.GetPortNumber();
+            Line.Stop();
+            Line.BeforeAnswer = [this, shown = boxes.Shown()] {
+                const bool faulty = Line.WithCore([](TRadioCore& core) {
+                    const std::vector<TRadioLogEntry>& log = core.Log();
+                    return log.size() >= 2 && log.back().Kind == rlReply && log[log.size() - 2].Kind == rlFault;
+                });
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+                while (faulty && *shown == 0 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            };
+            Line.Start(port);
+        }
         testsupport::TScopedModalScript modal;
         modal.Add<TDialog>(
             dialog.GetName(),
@@ -245,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
             TEnding{
                 "HandshakeComErrorCancelled", "no-handshake,once", {Escape}, &TLanguage::ComError, TLeft::Ok},
             TEnding{"ModError", "unknown-model", {Enter}, &TLanguage::ModError, TLeft::Cancel},
+            TEnding{"ModErrorHeld", "unknown-model", {Enter}, &TLanguage::ModError, TLeft::Cancel, TEnding::HeldAnswer},
             TEnding{"LPortError", "", {Enter}, &TLanguage::LPortError, TLeft::Cancel, TEnding::RefusingPort}),
         ::testing::Values(VK_RETURN, VK_SPACE)),
     CaseName);
@@ -267,6 +292,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "ModError", "", {Enter}, &TLanguage::ModError, TLeft::Cancel, TEnding::RadioOfAnotherSize},
             // A radio of a model the program does not know, and No (the default) to writing it.
             TEnding{"ModforceNo", "unknown-model", {Enter}, &TLanguage::Modforce, TLeft::Cancel},
+            TEnding{"ModforceNoHeld", "unknown-model", {Enter}, &TLanguage::Modforce, TLeft::Cancel, TEnding::HeldAnswer},
+            TEnding{"ComErrorOfTheWorkerHeld",
+                    "wrong-ack,on=exchange,once",
+                    {Enter},
+                    &TLanguage::ComError,
+                    TLeft::Ok,
+                    TEnding::HeldAnswer},
             TEnding{"LPortError", "", {Enter}, &TLanguage::LPortError, TLeft::Cancel, TEnding::RefusingPort}),
         ::testing::Values(VK_RETURN, VK_SPACE)),
     CaseName);

@@ -236,14 +236,21 @@ void TRadioLinkTest::PlugCableIn() {
 }
 
 int TRadioLinkTest::Unanswered() {
-    int count = 0;
-    for (const TRadioLogEntry& entry : Log())
+    const std::vector<TRadioLogEntry> log = Log();
+    // Read after the log: while the line is still sending what the radio answered to its last
+    // command, a fault noted with it has not yet shown on the line (a wrong answer is on its way;
+    // the time it has must not pass before it came).
+    const bool answering = Line.Answering();
+    int count = 0, counted = 0;
+    for (const TRadioLogEntry& entry : log) {
+        if (CommandLetter(entry.Kind)) counted = count;
         if (entry.Kind == rlFault &&
             (entry.Note == "no answer to the handshake" || entry.Note == "no reply" || entry.Note == "cable pulled" ||
              // An answer without the beginning awaited is judged only once its time is up.
              entry.Note == "wrong acknowledgement" || entry.Note == "unknown model code"))
             ++count;
-    return count;
+    }
+    return answering ? counted : count;
 }
 
 void TRadioLinkTest::KeepRadioTimeOnTheProgramClock() {

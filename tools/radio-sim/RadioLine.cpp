@@ -156,18 +156,23 @@ void TRadioLine::Run() {
         TRadioOutput output;
         {
             std::lock_guard<std::mutex> lock(FCoreLock);
+            // Set with the core held, before the core notes anything of these bytes.
+            FAnswering = true;
             lineFree = std::max(lineFree, FClock.Now());
             lineFree += Milliseconds(double(got) * TRadioCore::PacedByteMs);
             output = FCore.Feed(std::string(chunk, std::size_t(got)), Elapsed(lineFree));
             if (output.Ended && OnEnded) OnEnded(FCore);
         }
+        if (!output.Chunks.empty() && BeforeAnswer) BeforeAnswer();
         if (output.Unplug) {
             // What the radio answered before the cable went still goes out.
             if (!output.Chunks.empty()) Send(output, lineFree);
             Unplug();
+            FAnswering = false;
             return;
         }
         Send(output, lineFree);
+        FAnswering = false;
     }
 }
 

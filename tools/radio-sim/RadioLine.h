@@ -62,6 +62,13 @@ public:
     // after its time (this thread was not run when it was due): when it went out and how late,
     // in milliseconds of the line's time. Before Start only.
     std::function<void(double sentMs, double lateMs)> OnSentLate;
+    // Called on the line's thread when the radio has made its answer to what came (its log tells
+    // of it) and before the answer goes out, with the core free: tests hold the line there.
+    // Before Start only.
+    std::function<void()> BeforeAnswer;
+    // The line has taken bytes in and has not yet sent all the radio answered to them: what the
+    // log tells of the radio's last answer may not have reached the terminal yet.
+    bool Answering() const { return FAnswering; }
     // The program gets the radio's bytes in packets every `ms` milliseconds of the line's time
     // (0: as they are sent), as a USB serial adapter hands the system what it received only
     // when its latency timer runs out. Before Start only.
@@ -101,4 +108,5 @@ private:
     std::atomic<bool> FRegistered{false};
     std::atomic<bool> FUnplugged{false};
     std::atomic<bool> FPullAsked{false};
+    std::atomic<bool> FAnswering{false};
 };
