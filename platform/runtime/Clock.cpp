@@ -1,17 +1,20 @@
 #include "platform/runtime/Clock.h"
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 
 namespace {
 
 std::mutex gClockLock;
-TClockMode gMode = TClockMode::Real;
+// Changed under the lock; read without it on the real clock, which every thread reads often
+// (threads that wait awake for a moment read it in a loop).
+std::atomic<TClockMode> gMode{TClockMode::Real};
 Int64 gManualMonotonic = 0;
 Int64 gManualLocal = 0;
 // Added to the system's monotonic clock in real mode, so that leaving manual mode continues
 // from where the manual clock stood instead of jumping.
-Int64 gRealOffset = 0;
+std::atomic<Int64> gRealOffset{0};
 bool gSleepAdvances = false;
 
 Int64 RealMonotonic() {
@@ -41,18 +44,17 @@ void ClockSetMode(TClockMode mode) {
         } else {
             gRealOffset = gManualMonotonic - RealMonotonic();
         }
-        gMode = mode;
+        // Published after the offset: a reader that sees the real clock sees its offset.
+        gMode.store(mode, std::memory_order_release);
     }
     // Waits in progress switch between sleeping on real time and waiting for an advance.
     WakeTimedWaiters();
 }
 
-TClockMode ClockGetMode() {
-    std::lock_guard<std::mutex> guard(gClockLock);
-    return gMode;
-}
+TClockMode ClockGetMode() { return gMode.load(std::memory_order_acquire); }
 
 Int64 ClockMonotonicMicros() {
+    if (gMode.load(std::memory_order_acquire) == TClockMode::Real) return RealMonotonic() + gRealOffset.load();
     std::lock_guard<std::mutex> guard(gClockLock);
     return gMode == TClockMode::Manual ? gManualMonotonic : RealMonotonic() + gRealOffset;
 }
