@@ -1123,6 +1123,10 @@ void TQelBaseDispatcher::AwaitExpectedOutput() {
     const Int64 until = expected + GraceMicros;
     // Looked at without the output lock, which the block's sender takes.
     const Int64 sent = FOutBlocks;
+    // Asleep until shortly before the moment (a wake-up is late by about a tenth of a
+    // millisecond), the processor left to the threads that answer meanwhile.
+    constexpr Int64 AwakeMicros = 400;
+    if (expected - ClockMonotonicMicros() > AwakeMicros) SleepUntilMicros(expected - AwakeMicros);
     while (!FStopRequested && !FCloseRequested && FOutBlocks == sent && ClockMonotonicMicros() < until) {
         // The flush is acknowledged where the thread waits next.
         if (FOutFlushes != flushes) return;
