@@ -409,7 +409,7 @@ bool TRadioWorker::Greet() {
 
     link.TransferState = 2;
     RadioWorkerStep(TRadioWorkerStep::Command);
-    PauseUntilMicros(FSendAfter, [this, &link] { link.myPort->ExpectOutputAt(FSendAfter); });
+    PauseUntilMicros(FSendAfter);
     {
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;
@@ -487,7 +487,7 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
 
 bool TRadioWorker::WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength) {
     RadioWorkerStep(TRadioWorkerStep::Command);
-    PauseUntilMicros(FSendAfter, [this] { FLink.myPort->ExpectOutputAt(FSendAfter); });
+    PauseUntilMicros(FSendAfter);
     // A second identification within the first one's pause: one of the two was not the radio's
     // (noise that copies an identification), and nothing tells which.
     if (FLink.SecondIdentification()) return false;

@@ -245,10 +245,6 @@ Integer TQelCustomComPort::PendingOutputCount() {
     return RunIfOpen([](TQelBaseDispatcher& d) { return d.OutputCount(); }, Integer(0));
 }
 
-void TQelCustomComPort::ExpectOutputAt(Int64 atMicros) {
-    RunIfOpen([atMicros](TQelBaseDispatcher& d) { d.ExpectOutputAt(atMicros); return 0; }, 0);
-}
-
 Integer TQelCustomComPort::PendingInputCount() {
     return RunIfOpen([](TQelBaseDispatcher& d) { return d.DeviceInputCount(); }, Integer(0));
 }

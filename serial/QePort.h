@@ -90,10 +90,6 @@ public:
     // When the device last took bytes the port was given, provided it has taken them all; -1
     // while some still wait to be handed to it.
     Int64 OutputHandedMicros();
-    // A block is to be written at `atMicros` (the runtime's monotonic clock): the port's output
-    // thread is awake for it by then and gives it to the device at once. May be called from a
-    // worker thread; nothing on a closed port or on a manual clock.
-    void ExpectOutputAt(Int64 atMicros);
     // Waits, at most `milliseconds` on the runtime's clock, until the port's output thread has
     // given every byte the port was given to the device (the device may still be sending them);
     // true when it has or the port is closed. May be called from a worker thread.

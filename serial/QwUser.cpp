@@ -1,7 +1,6 @@
 #include "serial/QwUser.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Clock.h"
@@ -554,7 +553,6 @@ Integer TQelBaseDispatcher::SendBlock(const void* block, Integer length) {
         }
         if (OutputCountLocked() > FOutInFlight) ResetEvent(FOutputGiven);
         FOutputSent = true;
-        ++FOutBlocks;
     }
     const bool tracing = GetTraceState() == rsOn;
     if (tracing || GetLogState() == rsOn) {
@@ -1093,52 +1091,12 @@ void TQelBaseDispatcher::OutThreadBody(TQelDispatcherThread*) {
         if (which == WAIT_OBJECT_0) {
             if (FStopRequested) break;
             DrainOutput();
-            AwaitExpectedOutput();
         } else if (which == WAIT_OBJECT_0 + 1) {
             SetEvent(FAck);
         } else {
             break;
         }
     }
-}
-
-void TQelBaseDispatcher::ExpectOutputAt(Int64 atMicros) {
-    if (ClockGetMode() != TClockMode::Real) return;
-    {
-        TLock out(FOutputLock);
-        if (!FOpen || FOutputReady == nullptr) return;
-        FOutExpectedAt = atMicros;
-    }
-    SetEvent(FOutputReady);
-}
-
-void TQelBaseDispatcher::AwaitExpectedOutput() {
-    // Awake at most this long after the moment: a block that comes later is handed over as any
-    // other, after a wake-up.
-    constexpr Int64 GraceMicros = 2000;
-    // A flush asked for before the look at the expectation took it back.
-    const Int64 flushes = FOutFlushes;
-    const Int64 expected = FOutExpectedAt.exchange(-1);
-    if (expected < 0) return;
-    const Int64 until = expected + GraceMicros;
-    // Looked at without the output lock, which the block's sender takes.
-    const Int64 sent = FOutBlocks;
-    // Asleep until shortly before the moment (a wake-up is late by about a tenth of a
-    // millisecond), the processor left to the threads that answer meanwhile.
-    constexpr Int64 AwakeMicros = 400;
-    if (expected - ClockMonotonicMicros() > AwakeMicros) SleepUntilMicros(expected - AwakeMicros);
-    while (!FStopRequested && !FCloseRequested && FOutBlocks == sent && ClockMonotonicMicros() < until) {
-        // The flush is acknowledged where the thread waits next.
-        if (FOutFlushes != flushes) return;
-        std::this_thread::yield();
-    }
-    if (!FStopRequested) DrainOutput();
-}
-
-void TQelBaseDispatcher::SignalOutputFlush() {
-    FOutExpectedAt = -1;
-    ++FOutFlushes;
-    SetEvent(FOutputFlush);
 }
 
 void TQelBaseDispatcher::DrainOutput() {

@@ -257,11 +257,6 @@ public:
         Int64 DoneAt = -1;
     };
     THandOver OutputHandOver();
-    // A block is to be sent at `atMicros` (the runtime's monotonic clock): the output thread is
-    // woken now and stays awake for it until a little after that moment, so that the block goes
-    // to the device as soon as it is given, not a thread wake-up later. On the real clock only
-    // (a manual clock stands still while the thread would wait).
-    void ExpectOutputAt(Int64 atMicros);
     // What to wait on until the output thread has given every byte of the ring to the device (a
     // write of them may still be under way): signalled once it has, and when the output is
     // discarded or the port closes; null when it already has.
@@ -384,11 +379,6 @@ protected:
     void RefreshModemLines();
     Integer InputCountLocked() const;
     Integer OutputCountLocked() const;
-    // On the output thread after a wake-up: while ExpectOutputAt asked it to, waits awake for the
-    // block and hands it over; a flush asked for meanwhile ends the wait.
-    void AwaitExpectedOutput();
-    // Asks the output thread to give up what it does with the ring (it acknowledges with FAck).
-    void SignalOutputFlush();
     bool HasHandlers() const;
     void RemoveDeletedHandlers();
 
@@ -536,11 +526,6 @@ protected:
     std::unique_ptr<TOutThread> FOutThread;
     std::atomic<bool> FThreadsRunning{false};
     std::atomic<bool> FStopRequested{false};
-    // When a block is expected (ExpectOutputAt); -1 for none.
-    std::atomic<Int64> FOutExpectedAt{-1};
-    // The blocks given to the ring so far, and the flushes asked for.
-    std::atomic<Int64> FOutBlocks{0};
-    std::atomic<Int64> FOutFlushes{0};
     volatile Integer FRunningThreads = 0;
     Integer FThreadBoost = 0;
     // Tests: the dispatch thread is asked to stop before its next pass; it has stopped (after the

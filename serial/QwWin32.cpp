@@ -52,7 +52,7 @@ Integer TQelWin32Dispatcher::FlushQueue(Integer queue) {
     if (queue != 0)
         return PurgeComm(FComHandle, PURGE_RXABORT | PURGE_RXCLEAR) ? ecOK : -Integer(GetLastError());
     if (FOutThread && FThreadsRunning) {
-        SignalOutputFlush();
+        SetEvent(FOutputFlush);
         // The output thread acknowledges, unless it has ended meanwhile.
         const HANDLE waits[2] = {FAck, FOutThread->GetHandle()};
         WaitForMultipleObjects(2, waits, FALSE, FlushAckMs);
@@ -162,7 +162,7 @@ void TQelWin32Dispatcher::StopThreads() {
     // A dispatch thread a test holds goes on, and ends.
     HoldDispatch(false);
     if (FOutThread) {
-        SignalOutputFlush();
+        SetEvent(FOutputFlush);
         EndThread(FOutThread);
     }
     if (FComThread) {

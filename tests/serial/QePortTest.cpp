@@ -282,31 +282,6 @@ TEST_F(QePortTest, ClearingOrClosingKeepsWhatWasSent) {
     EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), sent.size(), 2000), sent);
 }
 
-// A block the output thread was told to expect goes out whole and in order, whether it comes
-// while the thread waits awake for it or after the thread gave up waiting; and a port closed
-// while its output thread waits for a block far off closes at once.
-TEST_F(QePortTest, AnExpectedBlockGoesOutAndAWaitForOneEndsWithThePort) {
-    auto port = MakePort();
-    port->SetOpen(true);
-    port->ExpectOutputAt(ClockMonotonicMicros() + 1000);
-    port->WriteBlock("R\x00\x08\x08", 4);
-    EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 4, 2000), std::string("R\x00\x08\x08", 4));
-    // Long past: the thread looks, finds nothing and goes back to sleep.
-    port->ExpectOutputAt(ClockMonotonicMicros() - 10000);
-    port->WriteBlock("x", 1);
-    EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 1, 2000), "x");
-    port->ExpectOutputAt(ClockMonotonicMicros() + 3000);
-    port->WriteBlock("yz", 2);
-    port->ExpectOutputAt(ClockMonotonicMicros() + 3000);
-    port->WriteBlock("!", 1);
-    EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 3, 2000), "yz!");
-
-    // Ten minutes off: a close that waited for it would be ended by the test watchdog.
-    port->ExpectOutputAt(ClockMonotonicMicros() + 600 * 1000000LL);
-    port->SetOpen(false);
-    EXPECT_FALSE(port->GetOpen());
-}
-
 // The line's time stamps, on the manual clock: each byte waiting to be read carries the time it
 // was taken from the device; the output carries the time the device was given its last bytes,
 // and none while bytes still wait for that. A device that sends nothing (its output stopped)
