@@ -46,21 +46,10 @@ inline Int64 ReplyArrivedAt(Int64 lastByteAt) {
 
 // Waits until the monotonic clock reads `deadline` (microseconds), and ends on time: a sleeping
 // thread may be woken a millisecond or more late where the processors doze between wake-ups, so
-// the thread sleeps until shortly before the end and waits the rest awake. It keeps the processor
-// meanwhile: a thread that yields it to a busy machine's other work gets it back only after that
-// work's turn, milliseconds later.
+// the thread sleeps until 1.5 ms before the end and waits the rest on the processor.
 inline void PauseUntilMicros(Int64 deadline) {
     constexpr Int64 AwakeMicros = 1500;
-    if (ClockGetMode() != TClockMode::Real) {
-        SleepUntilMicros(deadline);
-        return;
-    }
-    if (deadline - ClockMonotonicMicros() > AwakeMicros) SleepUntilMicros(deadline - AwakeMicros);
-    while (ClockMonotonicMicros() < deadline) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
+    SleepUntilMicros(deadline, AwakeMicros);
 }
 
 // Waits `ms` milliseconds from `from` (the monotonic clock's microseconds): at least that long,

@@ -47,9 +47,12 @@ bool ClockGetSleepAdvances();
 // (Implemented with the wait machinery of SyncObjs.cpp.)
 void Sleep(DWORD milliseconds);
 // Waits until the monotonic clock reads deadlineMicros, to the microsecond: at once when it
-// already does. In manual mode as Sleep: it waits for an advance, or makes the time pass itself
-// (ClockSetSleepAdvances).
-void SleepUntilMicros(Int64 deadlineMicros);
+// already does. The thread sleeps until awakeMicros before the deadline and waits the rest on the
+// processor, keeping it (a thread woken from sleep runs some tens of microseconds late, on a
+// dozing virtual machine a millisecond or more; one that gave the processor to other work gets
+// it back only after that work's turn). In manual mode as Sleep: it waits for an advance, or
+// makes the time pass itself (ClockSetSleepAdvances).
+void SleepUntilMicros(Int64 deadlineMicros, Int64 awakeMicros = 100);
 
 // Makes every timed wait look at the clock again; the clock calls it whenever it moves or
 // changes mode. (Implemented with the wait machinery of SyncObjs.cpp.)

@@ -348,7 +348,7 @@ void Sleep(DWORD milliseconds) {
     WaitForKernelObjects(noObjects, false, milliseconds);
 }
 
-void SleepUntilMicros(Int64 deadlineMicros) {
+void SleepUntilMicros(Int64 deadlineMicros, Int64 awakeMicros) {
     const Int64 left = deadlineMicros - ClockMonotonicMicros();
     if (left <= 0) return;
     static const std::vector<std::shared_ptr<TKernelObject>> noObjects;
@@ -361,10 +361,9 @@ void SleepUntilMicros(Int64 deadlineMicros) {
         }
         return;
     }
-    // A thread the system wakes at its deadline runs a few tens of microseconds later; the last
-    // stretch is waited for on the processor instead, so the wait ends on time.
-    constexpr Int64 ActiveMicros = 100;
-    if (left > ActiveMicros) WaitUntil(noObjects, false, deadlineMicros - ActiveMicros, false, 0);
+    // A thread the system wakes at its deadline runs later; the last stretch is waited for on the
+    // processor instead, so the wait ends on time.
+    if (left > awakeMicros) WaitUntil(noObjects, false, deadlineMicros - awakeMicros, false, 0);
     while (ClockMonotonicMicros() < deadlineMicros) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
