@@ -145,7 +145,10 @@ protected:
                         return boxes.Texts().size() == ending.Answers.size() &&
                                GetActiveWindow() == shown.GetHandle() && GetFocus() == left->GetHandle();
                     },
-                    [this] { return Unanswered(); }))
+                    [this] {
+                        return Unanswered(
+                            [] { return ReplyStateOf(static_cast<TDialog*>(nullptr)).ExpectedCount <= 0; });
+                    }))
                     << "focus on "
                     << (FindControl(GetFocus()) ? FindControl(GetFocus())->GetName() : String("none"));
                 ASSERT_FALSE(boxes.Texts().empty());

@@ -235,22 +235,30 @@ void TRadioLinkTest::PlugCableIn() {
     Line.Start(port);
 }
 
-int TRadioLinkTest::Unanswered() {
+int TRadioLinkTest::Unanswered(const std::function<bool()>& answerHeld) {
     const std::vector<TRadioLogEntry> log = Log();
     // Read after the log: while the line is still sending what the radio answered to its last
     // command, a fault noted with it has not yet shown on the line (a wrong answer is on its way;
     // the time it has must not pass before it came).
     const bool answering = Line.Answering();
     int count = 0, counted = 0;
+    bool answered = false; // the last command's fault is a wrong answer
     for (const TRadioLogEntry& entry : log) {
-        if (CommandLetter(entry.Kind)) counted = count;
-        if (entry.Kind == rlFault &&
-            (entry.Note == "no answer to the handshake" || entry.Note == "no reply" || entry.Note == "cable pulled" ||
-             // An answer without the beginning awaited is judged only once its time is up.
-             entry.Note == "wrong acknowledgement" || entry.Note == "unknown model code"))
+        if (CommandLetter(entry.Kind)) {
+            counted = count;
+            answered = false;
+        }
+        if (entry.Kind != rlFault) continue;
+        if (entry.Note == "no answer to the handshake" || entry.Note == "no reply" || entry.Note == "cable pulled") {
             ++count;
+        } else if (entry.Note == "wrong acknowledgement" || entry.Note == "unknown model code") {
+            // An answer without the beginning awaited is judged only once its time is up.
+            ++count;
+            answered = true;
+        }
     }
-    return answering ? counted : count;
+    if (answering || (answered && answerHeld && !answerHeld())) return counted;
+    return count;
 }
 
 void TRadioLinkTest::KeepRadioTimeOnTheProgramClock() {

@@ -18,6 +18,8 @@
 
 #include "app/AllClass.h"
 #include "app/RadioSend.h"
+#include "app/ReadRadio.h"
+#include "app/WriteRadio.h"
 #include "app/WriteRead.h"
 #include "grid/Tambor.h"
 #include "platform/classlib/ExtCtrls.h"
@@ -200,8 +202,10 @@ protected:
     void AddFault(const std::string& spec);
     // The commands the radio left unanswered so far by a fault (no handshake answer, no block
     // reply, the cable pulled), or answered with what the program judges only once the answer's
-    // time is up (a wrong acknowledgement, an unknown model).
-    int Unanswered();
+    // time is up (a wrong acknowledgement, an unknown model). Such an answer counts once the line
+    // has sent it and `answerHeld` says the program holds it whole (the system hands a
+    // pseudo-terminal's bytes to the other side a moment after they were written).
+    int Unanswered(const std::function<bool()>& answerHeld = {});
     // The end command has reached the radio.
     bool Ended();
     // From now on the radio keeps its time by the program's manual clock (the line restarts on
@@ -215,8 +219,13 @@ protected:
     };
     std::vector<TPause> PausesAfterReplies();
     template <class TDialog> bool DriveUntil(TDialog& dialog, const std::function<bool()>& done) {
-        return radiotest::DriveUntil(dialog, done, [this] { return Unanswered(); });
+        TRadioReplyState& reply = ReplyStateOf(static_cast<TDialog*>(nullptr));
+        return radiotest::DriveUntil(dialog, done, [this, &reply] {
+            return Unanswered([&reply] { return reply.ExpectedCount <= 0; });
+        });
     }
+    static TRadioReplyState& ReplyStateOf(TfReadRadio*) { return ReadRadio::Reply; }
+    static TRadioReplyState& ReplyStateOf(TfWriteRadio*) { return WriteRadio::Reply; }
     // After the cable was pulled: the line is started again on its port, the radio plugged in
     // with a new log.
     void PlugCableIn();

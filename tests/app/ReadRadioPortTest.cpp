@@ -150,6 +150,9 @@ TYPED_TEST(TransferPortTest, HandlerCountsOnlyTheBytesItRead) {
     EXPECT_TRUE(prompts.Prompts().empty());
 
     ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "99S01"));
+    // The answer's time passes once the port holds it whole: the terminal hands the bytes over a
+    // moment after they were written.
+    ASSERT_TRUE(PumpUntil([&] { return Unit::ExpectedCount() == 0; }));
     ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
     EXPECT_TRUE(prompts.Errors().empty());
