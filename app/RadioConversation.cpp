@@ -168,11 +168,11 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TRe
     FAwaitingReply = true;
 }
 
-void TRadioConversation::BeginReply(const Byte* bytes, Integer length, Integer replyLength) {
+void TRadioConversation::BeginReply(const Byte* bytes, Integer length, Integer replyLength, Int64 moment) {
     const TReplyStart start = ReplyStartOf(bytes, length);
     ArmReply(replyLength, length, start, start == TReplyStart::ReadEcho ? bytes + 1 : nullptr);
     try {
-        myPort->WriteBlock(bytes, length);
+        myPort->WriteBlockAt(bytes, length, moment);
     } catch (...) {
         FAwaitingReply = false;
         throw;
@@ -409,7 +409,7 @@ bool TRadioWorker::Greet() {
 
     link.TransferState = 2;
     RadioWorkerStep(TRadioWorkerStep::Command);
-    PauseUntilMicros(FSendAfter);
+    const Int64 moment = AwaitCommandMoment();
     {
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;
@@ -417,7 +417,7 @@ bool TRadioWorker::Greet() {
             // What came after the handshake's answer is not the identification.
             link.ArmReply(8, 1, TReplyStart::Identification);
             const Byte stx = Stx;
-            link.myPort->WriteBlock(&stx, 1);
+            link.myPort->WriteBlockAt(&stx, 1, moment);
         } catch (...) {
             // A device gone fails the request; the identification is awaited all the same, and
             // the wait below reports what does not come.
@@ -485,9 +485,15 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
     return !link.Reply.ReplyTimedOut && !GetTerminated();
 }
 
+Int64 TRadioWorker::AwaitCommandMoment() {
+    const Int64 lead = ClockGetMode() == TClockMode::Real ? CommandLeadMicros : 0;
+    PauseUntilMicros(FSendAfter - lead);
+    return FSendAfter;
+}
+
 bool TRadioWorker::WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength) {
     RadioWorkerStep(TRadioWorkerStep::Command);
-    PauseUntilMicros(FSendAfter);
+    const Int64 moment = AwaitCommandMoment();
     // A second identification within the first one's pause: one of the two was not the radio's
     // (noise that copies an identification), and nothing tells which.
     if (FLink.SecondIdentification()) return false;
@@ -495,9 +501,9 @@ bool TRadioWorker::WriteAfterPause(const Byte* bytes, Integer length, Integer re
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;
         if (replyLength > 0)
-            FLink.BeginReply(bytes, length, replyLength);
+            FLink.BeginReply(bytes, length, replyLength, moment);
         else
-            FLink.myPort->WriteBlock(bytes, length);
+            FLink.myPort->WriteBlockAt(bytes, length, moment);
     }
     if (replyLength > 0) RadioWorkerStep(TRadioWorkerStep::Written);
     return true;

@@ -167,8 +167,9 @@ private:
     // from now on; what came before is discarded when clearInput.
     void ArmReply(Integer replyLength, Integer commandBytes, TReplyStart start, const Byte* echo = nullptr,
                   bool clearInput = true);
-    // From the worker: ArmReply, then the command written.
-    void BeginReply(const Byte* bytes, Integer length, Integer replyLength);
+    // From the worker: ArmReply, then the command given to the port for the device at
+    // `moment` (-1: at once).
+    void BeginReply(const Byte* bytes, Integer length, Integer replyLength, Int64 moment = -1);
     // In TakeReply: whether a byte the port had in hand at `at` came after the radio could have
     // had the command (under the reply lock).
     bool AfterCommand(TQelBaseDispatcher& port, Int64 at) const;
@@ -304,6 +305,9 @@ private:
     // Waits out the pause after the last reply, then sets the reply state up for replyLength
     // bytes and writes the command (just writes it for 0); false when the attempt was given up.
     bool WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength);
+    // Waits out the pause after the last reply until the next command is to be given to the
+    // port, and returns the moment the port is to hand it to the device (the pause's end).
+    Int64 AwaitCommandMoment();
 
     const Int64 FBlockPauseMicros;
     const Int64 FAckPauseMicros;

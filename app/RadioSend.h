@@ -5,8 +5,9 @@
 // A pause runs from a moment already past (the byte before given to the port, the reply's last
 // byte come from the device) and ends on time: at least its length, and not a thread wake-up
 // more. Each command waits out the pause after the last reply (the worker may run later), then
-// goes out under the lock a release of the worker takes, so a released worker writes nothing
-// more. The time the radio has for its answer runs from the moment the device took the
+// is given to the port under the lock a release of the worker takes, so a released worker gives
+// it nothing more; the port hands the command to the device when the pause is over (on the real
+// clock the worker gives it a little ahead, see CommandLeadMicros). The time the radio has for its answer runs from the moment the device took the
 // command's last byte, and the answer is judged by when its bytes came from the device, not by
 // when the user-interface thread got to look at them.
 #pragma once
@@ -47,10 +48,14 @@ inline Int64 ReplyArrivedAt(Int64 lastByteAt) {
 // Waits until the monotonic clock reads `deadline` (microseconds), and ends on time: a sleeping
 // thread may be woken a millisecond or more late where the processors doze between wake-ups, so
 // the thread sleeps until 1.5 ms before the end and waits the rest on the processor.
-inline void PauseUntilMicros(Int64 deadline) {
-    constexpr Int64 AwakeMicros = 1500;
-    SleepUntilMicros(deadline, AwakeMicros);
-}
+inline void PauseUntilMicros(Int64 deadline) { SleepUntilMicros(deadline, PunctualAwakeMicros); }
+
+// On the real clock a command is given to the port this long before the end of the pause it
+// follows, and the port's output thread hands it to the device at that moment: the worker's
+// wake-up, the clearing of the input and the setting up of the wait for the answer come before
+// the moment instead of after it, and the output thread is up by then. On a manual clock the
+// worker waits for the moment itself.
+constexpr Int64 CommandLeadMicros = 400;
 
 // Waits `ms` milliseconds from `from` (the monotonic clock's microseconds): at least that long,
 // and not longer.

@@ -228,8 +228,11 @@ BYTE TQelCustomComPort::ReadByte() {
         BYTE(0));
 }
 
-void TQelCustomComPort::WriteBlock(const void* block, Integer length) {
-    RunOpen([this, block, length](TQelBaseDispatcher& d) { return Check(d.SendBlock(block, length)); }, 0);
+void TQelCustomComPort::WriteBlock(const void* block, Integer length) { WriteBlockAt(block, length, -1); }
+
+void TQelCustomComPort::WriteBlockAt(const void* block, Integer length, Int64 atMicros) {
+    RunOpen([this, block, length, atMicros](TQelBaseDispatcher& d) { return Check(d.SendBlock(block, length, atMicros)); },
+            0);
 }
 
 template <class R, class F> R TQelCustomComPort::RunIfOpen(F operation, R idle) {

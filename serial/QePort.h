@@ -72,6 +72,10 @@ public:
     BYTE ReadByte();
     // May be called from a worker thread; a close on the user-interface thread waits for it.
     void WriteBlock(const void* block, Integer length);
+    // As WriteBlock, for the device at atMicros (the runtime's monotonic clock): the port's
+    // output thread keeps the bytes until then and hands them over on time. A flush or a close
+    // drops them meanwhile.
+    void WriteBlockAt(const void* block, Integer length, Int64 atMicros);
     // 0 on a closed port (which is not opened for it). May be called from a worker thread.
     Integer PendingOutputCount();
     // The time stamps of the line, on the runtime's monotonic clock; -1 on a closed port (which

@@ -536,7 +536,7 @@ Integer TQelBaseDispatcher::OutputCountLocked() const {
     return (FOutHead - FOutTail + FOutSize) % FOutSize;
 }
 
-Integer TQelBaseDispatcher::SendBlock(const void* block, Integer length) {
+Integer TQelBaseDispatcher::SendBlock(const void* block, Integer length, Int64 notBeforeMicros) {
     if (length == 0) return ecOK;
     if (length < 0 || block == nullptr) return ecBadArgument;
     {
@@ -547,6 +547,8 @@ Integer TQelBaseDispatcher::SendBlock(const void* block, Integer length) {
         if (const Integer lost = FDeviceLost.load(); lost != 0) return lost;
         const Integer room = FOutSize - OutputCountLocked();
         if (room < length) return ecOutputBufferTooSmall;
+        // Set before the bytes are there: the output thread finds them with their moment.
+        FOutNotBefore = std::max(FOutNotBefore, notBeforeMicros);
         if (QueueOutput(static_cast<const char*>(block), length) == 0) {
             RefreshStatus();
             return ecPutBlockFail;
@@ -1099,6 +1101,17 @@ void TQelBaseDispatcher::OutThreadBody(TQelDispatcherThread*) {
     }
 }
 
+bool TQelBaseDispatcher::AwaitOutputMoment(Int64 notBefore) {
+    // Until shortly before the moment the thread sleeps, a flush waking it; the rest it waits
+    // for on the processor, so the bytes go out on time however late the system wakes it.
+    const Int64 wakeAt = ClockGetMode() == TClockMode::Real ? notBefore - PunctualAwakeMicros : notBefore;
+    if (const std::shared_ptr<TKernelObject> flush = FindKernelObject(FOutputFlush)) {
+        if (WaitForKernelObjectsUntil({flush}, false, wakeAt) == WAIT_OBJECT_0) return true;
+    }
+    SleepUntilMicros(notBefore, PunctualAwakeMicros);
+    return false;
+}
+
 void TQelBaseDispatcher::DrainOutput() {
     // When the bytes were given to the device: the device cannot have had them before.
     Int64 givenAt = 0;
@@ -1139,6 +1152,21 @@ void TQelBaseDispatcher::DrainOutput() {
         BOOL done;
         DWORD error = ERROR_SUCCESS;
         DWORD written = 0;
+        Int64 notBefore;
+        {
+            TLock out(FOutputLock);
+            count = OutputCountLocked();
+            if (count == 0) return;
+            notBefore = FOutNotBefore;
+        }
+        if (notBefore > ClockMonotonicMicros()) {
+            if (AwaitOutputMoment(notBefore)) {
+                SetEvent(FAck);
+                return;
+            }
+            // A flush may have emptied the ring meanwhile: looked at again.
+            continue;
+        }
         {
             TLock out(FOutputLock);
             count = OutputCountLocked();

@@ -231,7 +231,10 @@ public:
 
     // ---- Output ----------------------------------------------------------------------------
     // 0, -1002 (negative length), -3004, -3006 (not enough room; nothing queued) or -3010.
-    Integer SendBlock(const void* block, Integer length);
+    // With notBeforeMicros (the runtime's monotonic clock), nothing the ring holds goes to the
+    // device before that moment: the output thread keeps it until then and hands it over on
+    // time, awake for the last stretch. A flush drops it meanwhile.
+    Integer SendBlock(const void* block, Integer length, Int64 notBeforeMicros = -1);
     Integer OutputCount();
     Integer OutputRoom();
     // The bytes of the ring that a device write holds and has not yet reported done.
@@ -361,6 +364,9 @@ protected:
     void ThreadEnded();
     // Writes what the output ring holds; stops early when a flush is asked for.
     void DrainOutput();
+    // Waits for the moment the ring's bytes are due at (FOutNotBefore); true when a flush ended
+    // the wait first (the flush event is taken).
+    bool AwaitOutputMoment(Int64 notBefore);
 
     // Reads what the device holds into the input ring (dispatch thread).
     void ReadIntoRing();
@@ -437,6 +443,8 @@ protected:
     bool FOutputSent = false;
     // Raised by every flush: a write taken from the ring before it is not counted afterwards.
     Integer FOutGeneration = 0;
+    // The moment before which the ring's bytes do not go to the device; -1 for none.
+    Int64 FOutNotBefore = -1;
     // Bytes of the ring handed to the device by a write it has not yet reported done. They are
     // counted by the device's own transmit queue too, so the true count of bytes not yet sent
     // is the ring without them plus the device's queue.

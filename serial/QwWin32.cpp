@@ -61,6 +61,7 @@ Integer TQelWin32Dispatcher::FlushQueue(Integer queue) {
     FOutHead = FOutTail = 0;
     FOutFull = false;
     FOutInFlight = 0;
+    FOutNotBefore = -1;
     ++FOutGeneration;
     SetEvent(FOutputGiven);
     PurgeComm(FComHandle, PURGE_TXABORT | PURGE_TXCLEAR);

@@ -53,6 +53,9 @@ void Sleep(DWORD milliseconds);
 // it back only after that work's turn). In manual mode as Sleep: it waits for an advance, or
 // makes the time pass itself (ClockSetSleepAdvances).
 void SleepUntilMicros(Int64 deadlineMicros, Int64 awakeMicros = 100);
+// The awake stretch of a wait that must end on time whatever the machine is doing: longer than a
+// dozing virtual machine's usual lateness in waking a thread.
+inline constexpr Int64 PunctualAwakeMicros = 1500;
 
 // Makes every timed wait look at the clock again; the clock calls it whenever it moves or
 // changes mode. (Implemented with the wait machinery of SyncObjs.cpp.)

@@ -334,6 +334,13 @@ Integer BlockedWaitCount() {
         std::count_if(gWaiters.begin(), gWaiters.end(), [](const TWaiter* waiter) { return !waiter->Done; }));
 }
 
+bool TimedWaitPending(Int64 deadlineMicros) {
+    std::lock_guard<std::mutex> guard(gKernelLock);
+    return std::any_of(gWaiters.begin(), gWaiters.end(), [deadlineMicros](const TWaiter* waiter) {
+        return !waiter->Done && waiter->HasDeadline && waiter->Deadline == deadlineMicros;
+    });
+}
+
 void Sleep(DWORD milliseconds) {
     if (milliseconds == 0) {
         std::this_thread::yield();

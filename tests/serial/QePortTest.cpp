@@ -331,6 +331,37 @@ TEST_F(QePortTest, StampsWhenBytesCameAndWhenTheDeviceWasGivenThem) {
     EXPECT_EQ(port->PendingOutputCount(), 0);
 }
 
+// A block given for a later moment stays with the port until the clock reads that moment, then
+// goes to the device stamped with it. A flush meanwhile drops it, and what is written next goes at
+// once.
+TEST_F(QePortTest, ABlockForALaterMomentGoesThenAndAFlushDropsIt) {
+    auto port = MakePort();
+    port->SetOpen(true);
+    TManualClock manual;
+    const Int64 start = ClockMonotonicMicros();
+
+    port->WriteBlockAt("ab", 2, start + 5000);
+    ASSERT_TRUE(WaitUntil([&] { return TimedWaitPending(start + 5000); })) << "the port waits for the moment";
+    ClockAdvanceMicros(4999);
+    EXPECT_EQ(port->PendingOutputCount(), 2);
+    EXPECT_EQ(port->OutputHandedMicros(), -1);
+    ClockAdvanceMicros(1);
+    EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 2), "ab");
+    ASSERT_TRUE(WaitUntil([&] { return port->OutputHandedMicros() >= 0; }));
+    EXPECT_EQ(port->OutputHandedMicros(), start + 5000);
+
+    port->WriteBlockAt("cd", 2, start + 20000);
+    ASSERT_TRUE(WaitUntil([&] { return TimedWaitPending(start + 20000); }));
+    port->ClearOutput();
+    EXPECT_FALSE(TimedWaitPending(start + 20000)) << "the flush ended the wait";
+    EXPECT_EQ(port->PendingOutputCount(), 0);
+    port->WriteBlock("e", 1);
+    // Had the dropped block or its moment stayed, "cd" would come first or nothing would.
+    EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 1), "e");
+    ASSERT_TRUE(WaitUntil([&] { return port->OutputHandedMicros() >= 0; }));
+    EXPECT_EQ(port->OutputHandedMicros(), start + 5000) << "the clock has not moved since";
+}
+
 // Bytes that come while the dispatch thread is busy with a notice are read into the ring later;
 // they count as coming when the device took them in.
 TEST_F(QePortTest, StampsBytesReadLateWithTheirArrival) {
