@@ -25,6 +25,11 @@
 // program their bytes in packets that often, as a USB serial adapter's latency timer does (the
 // floor does not count the wait for the packets).
 //
+// Against the radio in the process the benchmark also counts the simulated line's own lateness:
+// for each piece the program wrote to the device, how long the line's thread took to wake and
+// read it (a real line has the first bit on the wire as the write is given), summed over a
+// transfer ("radio_late_ms"), and the ratio with that time left out ("ratio_less_radio").
+//
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
 // that fails names the prompts the program showed and, against the radio in the process, the
@@ -43,6 +48,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +61,7 @@
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Prompts.h"
+#include "platform/winapi/Comm.h"
 #include "platform/winapi/WinCore.h"
 #include "suite/controls/qzButtons.h"
 #include "tools/radio-sim/RadioLine.h"
@@ -149,6 +156,14 @@ public:
                 core.AddFault(ParseRadioFault(fault));
         });
         if (log) FLogFile = std::fopen(log, "w");
+        Line.OnRead = [this](std::chrono::steady_clock::time_point at) { Note(FReads, at); };
+        TCommDeviceCalls calls;
+        calls.Write = [this](int fd, const void* buffer, std::size_t size) {
+            const long written = long(write(fd, buffer, size));
+            if (written > 0) Note(FWrites, std::chrono::steady_clock::now());
+            return written;
+        };
+        SetCommDeviceCalls(calls);
         Line.SetPacketMs(BenchPacketMs());
         Line.Start();
         AppState->ComPort = "COM" + std::to_string(Line.GetPortNumber());
@@ -168,6 +183,7 @@ public:
         delete Host;
         App.reset();
         Line.Stop();
+        if (FProgram <= 0) SetCommDeviceCalls({});
         std::filesystem::remove_all(FDir);
     }
 
@@ -218,6 +234,25 @@ public:
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         }
         return false;
+    }
+
+    // The simulated line's own lateness over [from, to] (milliseconds): for each of its reads, how
+    // long after the earliest write it took in the line's thread woke. 0 against the radio-sim
+    // program, whose reads the benchmark does not see.
+    double RadioLateMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        std::lock_guard<std::mutex> lock(FTimesLock);
+        double late = 0;
+        std::size_t w = 0;
+        for (const auto& read : FReads) {
+            if (read < from || read > to) continue;
+            while (w < FWrites.size() && FWrites[w] < from)
+                ++w;
+            if (w == FWrites.size() || FWrites[w] > read) continue;
+            late += std::chrono::duration<double, std::milli>(read - FWrites[w]).count();
+            while (w < FWrites.size() && FWrites[w] <= read)
+                ++w;
+        }
+        return late;
     }
 
     std::unique_ptr<TApplication> App;
@@ -271,7 +306,14 @@ private:
         StartFailure = std::string(path) + " registered no port";
     }
 
+    void Note(std::vector<std::chrono::steady_clock::time_point>& times, std::chrono::steady_clock::time_point at) {
+        std::lock_guard<std::mutex> lock(FTimesLock);
+        times.push_back(at);
+    }
+
     pid_t FProgram = 0;
+    std::mutex FTimesLock;
+    std::vector<std::chrono::steady_clock::time_point> FWrites, FReads;
     std::string FDir;
     FILE* FLogFile = nullptr;
 };
@@ -291,10 +333,16 @@ double MsSince(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
 }
 
-// The floor, and the mean time of an iteration over it.
-void Report(benchmark::State& state, double floorMs, double totalMs) {
+// The floor, and the mean time of an iteration over it, also with the simulated line's own
+// lateness left out (against the radio in the process).
+void Report(benchmark::State& state, double floorMs, double totalMs, double radioLateMs, bool program) {
     state.counters["floor_ms"] = floorMs;
-    if (state.iterations() > 0) state.counters["ratio"] = totalMs / double(state.iterations()) / floorMs;
+    if (state.iterations() == 0) return;
+    const double iterations = double(state.iterations());
+    state.counters["ratio"] = totalMs / iterations / floorMs;
+    if (program) return;
+    state.counters["radio_late_ms"] = radioLateMs / iterations;
+    state.counters["ratio_less_radio"] = (totalMs - radioLateMs) / iterations / floorMs;
 }
 
 void BM_WriteWholeRadio(benchmark::State& state, bool program) {
@@ -304,6 +352,7 @@ void BM_WriteWholeRadio(benchmark::State& state, bool program) {
         return;
     }
     double totalMs = 0;
+    double radioLateMs = 0;
     for (auto _ : state) {
         TScopedPromptScript prompts({IDOK});
         TfWriteRadio dialog(nullptr);
@@ -320,9 +369,10 @@ void BM_WriteWholeRadio(benchmark::State& state, bool program) {
         const double ms = MsSince(start);
         state.SetIterationTime(ms / 1000.0);
         totalMs += ms;
+        radioLateMs += bench.RadioLateMs(start, std::chrono::steady_clock::now());
         dialog.Close();
     }
-    Report(state, WriteFloorMs, totalMs);
+    Report(state, WriteFloorMs, totalMs, radioLateMs, program);
 }
 
 void BM_ReadWholeRadio(benchmark::State& state, bool program) {
@@ -332,6 +382,7 @@ void BM_ReadWholeRadio(benchmark::State& state, bool program) {
         return;
     }
     double totalMs = 0;
+    double radioLateMs = 0;
     for (auto _ : state) {
         TScopedPromptScript prompts({IDOK});
         TfReadRadio dialog(nullptr);
@@ -354,8 +405,9 @@ void BM_ReadWholeRadio(benchmark::State& state, bool program) {
         const double ms = MsSince(start);
         state.SetIterationTime(ms / 1000.0);
         totalMs += ms;
+        radioLateMs += bench.RadioLateMs(start, std::chrono::steady_clock::now());
     }
-    Report(state, ReadFloorMs, totalMs);
+    Report(state, ReadFloorMs, totalMs, radioLateMs, program);
 }
 
 } // namespace

@@ -170,6 +170,9 @@ for load, loadText in (("", ""), ("loaded:", ", busy processor")):
             ratio = took / floor if floor and took is not None else None
             target = "1.02" if load else "1.01"
             compared = f"protocol floor {fmt(floor)} ms: ratio {fmt(ratio, 3)} (target {target})"
+            less = counter(name, "ratio_less_radio")
+            if less is not None:
+                compared += f", {fmt(less, 3)} less the simulated line's own lateness"
             if name in failures:
                 compared = f"FAILED: {failures[name]}"
             row(what + radioText + loadText + ")", took, "ms", compared)

@@ -148,11 +148,13 @@ void TRadioLine::Run() {
             return;
         }
         if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const TSteady::time_point woke = FClock.Now();
         const ssize_t got = read(FMaster, chunk, sizeof chunk);
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         // The line keeps its own slave open, so the master never hangs up by itself; should it
         // fail all the same, there is nothing left to serve.
         if (got <= 0) return;
+        if (OnRead) OnRead(woke);
         TRadioOutput output;
         {
             std::lock_guard<std::mutex> lock(FCoreLock);
