@@ -26,9 +26,10 @@
 // floor does not count the wait for the packets).
 //
 // Against the radio in the process the benchmark also counts the simulated line's own lateness:
-// for each piece the program wrote to the device, how long the line's thread took to wake and
-// read it (a real line has the first bit on the wire as the write is given), summed over a
-// transfer ("radio_late_ms"), and the ratio with that time left out ("ratio_less_radio").
+// for each command the radio answers (the program waits for the answer), how long after the
+// program wrote it to the device the line's thread woke to read it (a real line has the first
+// bit on the wire as the write is given), summed over a transfer ("radio_late_ms"), and the
+// ratio with that time left out ("ratio_less_radio").
 //
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
@@ -156,7 +157,9 @@ public:
                 core.AddFault(ParseRadioFault(fault));
         });
         if (log) FLogFile = std::fopen(log, "w");
-        Line.OnRead = [this](std::chrono::steady_clock::time_point at) { Note(FReads, at); };
+        Line.OnRead = [this](std::chrono::steady_clock::time_point at, bool answered) {
+            if (answered) Note(FReads, at);
+        };
         TCommDeviceCalls calls;
         calls.Write = [this](int fd, const void* buffer, std::size_t size) {
             const long written = long(write(fd, buffer, size));
@@ -236,21 +239,18 @@ public:
         return false;
     }
 
-    // The simulated line's own lateness over [from, to] (milliseconds): for each of its reads, how
-    // long after the earliest write it took in the line's thread woke. 0 against the radio-sim
-    // program, whose reads the benchmark does not see.
+    // The simulated line's own lateness over [from, to] (milliseconds): for each read the radio
+    // answered, how long after the program's last write before it the line's thread woke.
     double RadioLateMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
         std::lock_guard<std::mutex> lock(FTimesLock);
         double late = 0;
-        std::size_t w = 0;
+        auto after = from;
         for (const auto& read : FReads) {
             if (read < from || read > to) continue;
-            while (w < FWrites.size() && FWrites[w] < from)
-                ++w;
-            if (w == FWrites.size() || FWrites[w] > read) continue;
-            late += std::chrono::duration<double, std::milli>(read - FWrites[w]).count();
-            while (w < FWrites.size() && FWrites[w] <= read)
-                ++w;
+            const auto write = std::upper_bound(FWrites.begin(), FWrites.end(), read);
+            if (write != FWrites.begin() && *std::prev(write) >= after)
+                late += std::chrono::duration<double, std::milli>(read - *std::prev(write)).count();
+            after = read;
         }
         return late;
     }

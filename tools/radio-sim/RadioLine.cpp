@@ -154,7 +154,6 @@ void TRadioLine::Run() {
         // The line keeps its own slave open, so the master never hangs up by itself; should it
         // fail all the same, there is nothing left to serve.
         if (got <= 0) return;
-        if (OnRead) OnRead(woke);
         TRadioOutput output;
         {
             std::lock_guard<std::mutex> lock(FCoreLock);
@@ -165,6 +164,7 @@ void TRadioLine::Run() {
             output = FCore.Feed(std::string(chunk, std::size_t(got)), Elapsed(lineFree));
             if (output.Ended && OnEnded) OnEnded(FCore);
         }
+        if (OnRead) OnRead(woke, !output.Chunks.empty());
         if (!output.Chunks.empty() && BeforeAnswer) BeforeAnswer();
         if (output.Unplug) {
             // What the radio answered before the cable went still goes out.

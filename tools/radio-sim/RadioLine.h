@@ -66,9 +66,10 @@ public:
     // of it) and before the answer goes out, with the core free: tests hold the line there.
     // Before Start only.
     std::function<void()> BeforeAnswer;
-    // Called on the line's thread as it has read what the program wrote, with when it woke for
-    // it (the line counts the bytes' time from about then). Before Start only.
-    std::function<void(TSteady::time_point)> OnRead;
+    // Called on the line's thread for what it read of the program's, with when it woke for it
+    // (the line counts the bytes' time from about then) and whether the radio answered it.
+    // Before Start only.
+    std::function<void(TSteady::time_point, bool answered)> OnRead;
     // The line has taken bytes in and has not yet sent all the radio answered to them: what the
     // log tells of the radio's last answer may not have reached the terminal yet.
     bool Answering() const { return FAnswering; }
