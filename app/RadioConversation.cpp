@@ -85,6 +85,8 @@ bool TRadioConversation::OpenPort() {
         myPort->SetParity(pNone);
         myPort->SetDataBits(8);
         myPort->SetStopBits(2);
+        // The port's threads stamp the radio's bytes and hand each command over at its moment.
+        myPort->SetThreadBoost(1);
         if (FClearBuffersOnOpen) {
             myPort->ClearInput();
             myPort->ClearOutput();
@@ -355,7 +357,10 @@ void TRadioConversation::StopWorker(bool quiet) {
 
 TRadioWorker::TRadioWorker(TRadioConversation& conversation, Int64 blockPauseMicros, Int64 ackPauseMicros)
     : TThread(true), FLink(conversation), FBlockPauseMicros(blockPauseMicros),
-      FAckPauseMicros(ackPauseMicros) {}
+      FAckPauseMicros(ackPauseMicros) {
+    // The worker keeps the pauses: it is to wake on time however busy the machine is.
+    SetPriority(tpHigher);
+}
 
 void TRadioWorker::EndAndWait() {
     Release();

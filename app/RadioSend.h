@@ -45,10 +45,9 @@ inline Int64 ReplyArrivedAt(Int64 lastByteAt) {
     return lastByteAt >= 0 ? lastByteAt : ClockMonotonicMicros();
 }
 
-// Waits until the monotonic clock reads `deadline` (microseconds), and ends on time: a sleeping
-// thread may be woken a millisecond or more late where the processors doze between wake-ups, so
-// the thread sleeps until 1.5 ms before the end and waits the rest on the processor.
-inline void PauseUntilMicros(Int64 deadline) { SleepUntilMicros(deadline, PunctualAwakeMicros); }
+// Waits until the monotonic clock reads `deadline` (microseconds). The worker has prompt turns,
+// so it runs soon after the end however busy the machine is.
+inline void PauseUntilMicros(Int64 deadline) { SleepUntilMicros(deadline); }
 
 // On the real clock a command is given to the port this long before the end of the pause it
 // follows, and the port's output thread hands it to the device at that moment: the worker's

@@ -376,6 +376,11 @@ void TQelCustomComPort::InitDispatcherPort() {
     }
 }
 
+void TQelCustomComPort::SetThreadBoost(Integer value) {
+    FThreadBoost = value;
+    if (FDispatcher) FDispatcher->SetThreadBoost(value);
+}
+
 void TQelCustomComPort::ApplySettings() {
     TQelBaseDispatcher& d = *FDispatcher;
     SetTracing(FTracing);

@@ -180,6 +180,10 @@ public:
     void SetTapiMode(TTapiMode value) { FTapiMode = value; }
     bool GetRS485Mode() const { return FRS485Mode; }
     void SetRS485Mode(bool value);
+    // The port's threads run this many steps above normal priority (TThread::SetPriority); 1
+    // gives them prompt turns, for a conversation whose timing matters.
+    Integer GetThreadBoost() const { return FThreadBoost; }
+    void SetThreadBoost(Integer value);
 
     // The handle a telephony layer supplies for TapiMode tmOn (none in this system).
     HANDLE GetTapiHandle() const { return FTapiHandle; }

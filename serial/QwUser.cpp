@@ -1102,13 +1102,11 @@ void TQelBaseDispatcher::OutThreadBody(TQelDispatcherThread*) {
 }
 
 bool TQelBaseDispatcher::AwaitOutputMoment(Int64 notBefore) {
-    // Until shortly before the moment the thread sleeps, a flush waking it; the rest it waits
-    // for on the processor, so the bytes go out on time however late the system wakes it.
-    const Int64 wakeAt = ClockGetMode() == TClockMode::Real ? notBefore - PunctualAwakeMicros : notBefore;
-    if (const std::shared_ptr<TKernelObject> flush = FindKernelObject(FOutputFlush)) {
-        if (WaitForKernelObjectsUntil({flush}, false, wakeAt) == WAIT_OBJECT_0) return true;
-    }
-    SleepUntilMicros(notBefore, PunctualAwakeMicros);
+    // The thread sleeps until the moment, a flush waking it. It has prompt turns where the port
+    // asks for them (ThreadBoost), so it runs as the moment comes however busy the machine is.
+    if (const std::shared_ptr<TKernelObject> flush = FindKernelObject(FOutputFlush))
+        return WaitForKernelObjectsUntil({flush}, false, notBefore) == WAIT_OBJECT_0;
+    SleepUntilMicros(notBefore);
     return false;
 }
 

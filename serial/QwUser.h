@@ -232,8 +232,8 @@ public:
     // ---- Output ----------------------------------------------------------------------------
     // 0, -1002 (negative length), -3004, -3006 (not enough room; nothing queued) or -3010.
     // With notBeforeMicros (the runtime's monotonic clock), nothing the ring holds goes to the
-    // device before that moment: the output thread keeps it until then and hands it over on
-    // time, awake for the last stretch. A flush drops it meanwhile.
+    // device before that moment: the output thread keeps it until then and hands it over as the
+    // moment comes. A flush drops it meanwhile.
     Integer SendBlock(const void* block, Integer length, Int64 notBeforeMicros = -1);
     Integer OutputCount();
     Integer OutputRoom();

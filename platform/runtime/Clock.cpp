@@ -7,8 +7,7 @@
 namespace {
 
 std::mutex gClockLock;
-// Changed under the lock; read without it on the real clock, which every thread reads often
-// (threads that wait awake for a moment read it in a loop).
+// Changed under the lock; read without it on the real clock, which every thread reads often.
 std::atomic<TClockMode> gMode{TClockMode::Real};
 Int64 gManualMonotonic = 0;
 Int64 gManualLocal = 0;

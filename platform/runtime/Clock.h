@@ -46,16 +46,14 @@ bool ClockGetSleepAdvances();
 // clock far enough, or at once after advancing it itself (ClockSetSleepAdvances).
 // (Implemented with the wait machinery of SyncObjs.cpp.)
 void Sleep(DWORD milliseconds);
-// Waits until the monotonic clock reads deadlineMicros, to the microsecond: at once when it
-// already does. The thread sleeps until awakeMicros before the deadline and waits the rest on the
-// processor, keeping it (a thread woken from sleep runs some tens of microseconds late, on a
-// dozing virtual machine a millisecond or more; one that gave the processor to other work gets
-// it back only after that work's turn). In manual mode as Sleep: it waits for an advance, or
-// makes the time pass itself (ClockSetSleepAdvances).
-void SleepUntilMicros(Int64 deadlineMicros, Int64 awakeMicros = 100);
-// The awake stretch of a wait that must end on time whatever the machine is doing: longer than a
-// dozing virtual machine's usual lateness in waking a thread.
-inline constexpr Int64 PunctualAwakeMicros = 1500;
+// Waits until the monotonic clock reads deadlineMicros: at once when it already does, otherwise
+// the thread sleeps until then. A thread woken from sleep runs some tens of microseconds late,
+// and where other programs keep the processors busy it waits for its turn; a thread that must
+// run on time asks for prompt turns (TThread::SetPriority above normal, SetPromptTurns). It does
+// not wait on the processor instead: that spends its share of the processor, and beside busy
+// programs it then loses its turn for milliseconds. In manual mode as Sleep: it waits for an
+// advance, or makes the time pass itself (ClockSetSleepAdvances).
+void SleepUntilMicros(Int64 deadlineMicros);
 
 // Makes every timed wait look at the clock again; the clock calls it whenever it moves or
 // changes mode. (Implemented with the wait machinery of SyncObjs.cpp.)

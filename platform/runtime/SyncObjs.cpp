@@ -355,27 +355,15 @@ void Sleep(DWORD milliseconds) {
     WaitForKernelObjects(noObjects, false, milliseconds);
 }
 
-void SleepUntilMicros(Int64 deadlineMicros, Int64 awakeMicros) {
-    const Int64 left = deadlineMicros - ClockMonotonicMicros();
-    if (left <= 0) return;
+void SleepUntilMicros(Int64 deadlineMicros) {
+    if (deadlineMicros <= ClockMonotonicMicros()) return;
     static const std::vector<std::shared_ptr<TKernelObject>> noObjects;
-    if (ClockGetMode() == TClockMode::Manual) {
-        if (ClockGetSleepAdvances()) {
-            ClockAdvanceMicros(left);
-            std::this_thread::yield();
-        } else {
-            WaitUntil(noObjects, false, deadlineMicros, false, 0);
-        }
+    if (ClockGetMode() == TClockMode::Manual && ClockGetSleepAdvances()) {
+        ClockAdvanceMicros(deadlineMicros - ClockMonotonicMicros());
+        std::this_thread::yield();
         return;
     }
-    // A thread the system wakes at its deadline runs later; the last stretch is waited for on the
-    // processor instead, so the wait ends on time.
-    if (left > awakeMicros) WaitUntil(noObjects, false, deadlineMicros - awakeMicros, false, 0);
-    while (ClockMonotonicMicros() < deadlineMicros) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
+    WaitUntil(noObjects, false, deadlineMicros, false, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

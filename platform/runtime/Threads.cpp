@@ -4,6 +4,9 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SyncObjs.h"
 
@@ -20,6 +23,44 @@ public:
     std::atomic<Integer> ExitCode{0};
     std::atomic<bool> Finished{false};
 };
+
+// The shortest time slice the system grants a thread that asks for one. Among threads that want
+// the processor, one with a short slice is given it first when it wakes, and yields it again
+// soon once it has had its share.
+constexpr unsigned long long PromptSliceNanos = 100000;
+
+// The layout the system's scheduling-attribute calls take.
+struct TSchedAttr {
+    unsigned int Size;
+    unsigned int Policy;
+    unsigned long long Flags;
+    int Nice;
+    unsigned int Priority;
+    unsigned long long Runtime;
+    unsigned long long Deadline;
+    unsigned long long Period;
+};
+
+} // namespace
+
+void SetPromptTurns(Integer systemId, bool prompt) {
+#if defined(SYS_sched_getattr) && defined(SYS_sched_setattr)
+    TSchedAttr attr{};
+    if (syscall(SYS_sched_getattr, systemId, &attr, unsigned(sizeof attr), 0u) != 0) return;
+    if (attr.Policy != 0) return; // only the time-sharing policy has slices of its own
+    // The system reports the slice a thread has, its usual one included.
+    if (prompt ? attr.Runtime == PromptSliceNanos : attr.Runtime != PromptSliceNanos) return;
+    attr.Size = sizeof attr;
+    attr.Flags = 0;
+    attr.Runtime = prompt ? PromptSliceNanos : 0; // 0: the usual slice
+    syscall(SYS_sched_setattr, systemId, &attr, 0u);
+#else
+    (void)systemId;
+    (void)prompt;
+#endif
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Calls queued for the user-interface thread.
@@ -271,6 +312,12 @@ void TThread::Queue(TThread* thread, TThreadMethod method) {
     Enqueue(item);
 }
 
+void TThread::SetPriority(TThreadPriority value) {
+    std::lock_guard<std::mutex> guard(FStateLock);
+    FPriority = value;
+    if (FSystemId != 0) SetPromptTurns(FSystemId, value > tpNormal);
+}
+
 void TThread::DoTerminate() {
     if (OnTerminate) Synchronize([this] { OnTerminate(this); });
 }
@@ -282,6 +329,9 @@ void TThread::ThreadProc() {
     {
         std::lock_guard<std::mutex> guard(FStateLock);
         skipExecute = FSkipExecute;
+        FSystemId = Integer(syscall(SYS_gettid));
+        // Also at normal: a thread may have inherited its creator's short slice.
+        SetPromptTurns(FSystemId, FPriority > tpNormal);
     }
     tCurrentThreadId = FThreadID;
     if (!skipExecute) {
@@ -297,6 +347,11 @@ void TThread::ThreadProc() {
     } catch (...) {
         std::lock_guard<std::mutex> guard(FStateLock);
         if (!FFatalException) FFatalException = std::current_exception();
+    }
+    {
+        // The system may give the number to another thread once this one has ended.
+        std::lock_guard<std::mutex> guard(FStateLock);
+        FSystemId = 0;
     }
     bool freeItself = FFreeOnTerminate;
     auto object = std::static_pointer_cast<TThreadObject>(FThreadObject);

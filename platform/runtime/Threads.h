@@ -32,6 +32,11 @@ DWORD GetCurrentThreadId();
 // The calling process, as the pseudo-handle the calls that take a process understand.
 HANDLE GetCurrentProcess();
 
+// Asks the system for prompt turns for a thread (0: the calling one), or gives them back: a short
+// time slice, which any user may have. Among threads that want the processor, one with prompt
+// turns is given it first when it wakes. Nothing where the system offers no such slices.
+void SetPromptTurns(Integer systemId, bool prompt);
+
 // The user-interface thread: the thread that started the runtime.
 extern std::atomic<DWORD> MainThreadID;
 // For tests that play the user-interface thread on another thread.
@@ -89,9 +94,12 @@ public:
     void SetFreeOnTerminate(bool value) { FFreeOnTerminate = value; }
     Integer GetReturnValue() const { return FReturnValue; }
     void SetReturnValue(Integer value) { FReturnValue = value; }
-    // Kept only; the threads all run at the system's normal priority.
+    // A thread above normal priority asks the system for prompt turns: a short time slice,
+    // which any user may have, so that it runs soon after it wakes even beside busy programs.
+    // At or below normal it takes the system's usual turns. Where the system offers neither,
+    // the priority is kept only.
     TThreadPriority GetPriority() const { return FPriority; }
-    void SetPriority(TThreadPriority value) { FPriority = value; }
+    void SetPriority(TThreadPriority value);
     // A waitable handle, signalled when the thread has ended; closed with the object.
     HANDLE GetHandle() const { return FHandle; }
     DWORD GetThreadID() const { return FThreadID; }
@@ -139,6 +147,8 @@ private:
     std::condition_variable FResumed;
     bool FStarted = false;
     bool FSkipExecute = false;
+    // The system's number for the thread while its body runs, otherwise 0.
+    Integer FSystemId = 0;
     Integer FResumeCount = 0;
     std::exception_ptr FFatalException;
 };

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Threads.h"
 
 namespace {
 
@@ -464,6 +465,9 @@ void TCommPort::RaiseEvents(DWORD events) {
 // ---- The I/O thread ---------------------------------------------------------------------------
 
 void TCommPort::Run() {
+    // This thread stands in for the system's driver, which takes the bytes as they come: each
+    // byte's arrival is stamped when it runs, so it runs as soon as it wakes.
+    SetPromptTurns(0, true);
     std::unique_lock<std::mutex> lock(FLock);
     while (!FStopping) {
         Int64 now = Now();

@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "platform/runtime/Closures.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SyncObjs.h"
@@ -452,6 +455,56 @@ TEST(Threads, TerminateOnlySetsTheFlag) {
     SetEvent(proceed);
     EXPECT_EQ(thread.WaitFor(), 1u);
     CloseHandle(proceed);
+}
+
+namespace {
+
+// The calling thread's time slice as the system reports it, in nanoseconds; 0 where it cannot.
+unsigned long long OwnSliceNanos() {
+    struct {
+        unsigned size, policy;
+        unsigned long long flags;
+        int nice;
+        unsigned priority;
+        unsigned long long runtime, deadline, period;
+    } attr{};
+    if (syscall(SYS_sched_getattr, 0, &attr, unsigned(sizeof attr), 0u) != 0) return 0;
+    return attr.runtime;
+}
+
+} // namespace
+
+// Beside busy programs a thread with the usual slice waits its turn for milliseconds after it
+// wakes; one above normal has a short slice and is run first.
+TEST(Threads, AThreadAboveNormalHasAShortSliceAndItsThreadsTheUsualOne) {
+    unsigned long long usual = 0;
+    std::thread([&] { usual = OwnSliceNanos(); }).join();
+    if (usual == 0 || usual <= 100000) GTEST_SKIP() << "the system reports no time slice of a thread's own";
+
+    HANDLE lowered = CreateEventA(nullptr, true, false);
+    HANDLE looked = CreateEventA(nullptr, true, false);
+    unsigned long long atStart = 0, afterLowering = 0, ofItsThread = 0;
+    TTestThread thread([&](TTestThread&) {
+        atStart = OwnSliceNanos();
+        // A thread it starts does not inherit its short slice.
+        TTestThread inner([&](TTestThread&) { ofItsThread = OwnSliceNanos(); });
+        inner.Start();
+        inner.WaitFor();
+        SetEvent(looked);
+        WaitForSingleObject(lowered, INFINITE);
+        afterLowering = OwnSliceNanos();
+    });
+    thread.SetPriority(tpHigher);
+    thread.Start();
+    ASSERT_EQ(WaitForSingleObject(looked, 20000), WAIT_OBJECT_0);
+    thread.SetPriority(tpNormal); // while it runs
+    SetEvent(lowered);
+    thread.WaitFor();
+    EXPECT_EQ(atStart, 100000u);
+    EXPECT_EQ(ofItsThread, usual);
+    EXPECT_EQ(afterLowering, usual);
+    CloseHandle(lowered);
+    CloseHandle(looked);
 }
 
 namespace {
