@@ -162,8 +162,11 @@ public:
         };
         TCommDeviceCalls calls;
         calls.Write = [this](int fd, const void* buffer, std::size_t size) {
+            // Stamped as the write begins: the line's thread may wake for the bytes, and take
+            // its stamp, before the write returns.
+            const auto at = std::chrono::steady_clock::now();
             const long written = long(write(fd, buffer, size));
-            if (written > 0) Note(FWrites, std::chrono::steady_clock::now());
+            if (written > 0) Note(FWrites, at);
             return written;
         };
         SetCommDeviceCalls(calls);
