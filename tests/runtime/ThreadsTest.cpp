@@ -459,15 +459,17 @@ TEST(Threads, TerminateOnlySetsTheFlag) {
 
 namespace {
 
+struct TSliceAttr {
+    unsigned size, policy;
+    unsigned long long flags;
+    int nice;
+    unsigned priority;
+    unsigned long long runtime, deadline, period;
+};
+
 // The calling thread's time slice as the system reports it, in nanoseconds; 0 where it cannot.
 unsigned long long OwnSliceNanos() {
-    struct {
-        unsigned size, policy;
-        unsigned long long flags;
-        int nice;
-        unsigned priority;
-        unsigned long long runtime, deadline, period;
-    } attr{};
+    TSliceAttr attr{};
     if (syscall(SYS_sched_getattr, 0, &attr, unsigned(sizeof attr), 0u) != 0) return 0;
     return attr.runtime;
 }
@@ -477,9 +479,19 @@ unsigned long long OwnSliceNanos() {
 // Beside busy programs a thread with the usual slice waits its turn for milliseconds after it
 // wakes; one above normal has a short slice and is run first.
 TEST(Threads, AThreadAboveNormalHasAShortSliceAndItsThreadsTheUsualOne) {
-    unsigned long long usual = 0;
-    std::thread([&] { usual = OwnSliceNanos(); }).join();
-    if (usual == 0 || usual <= 100000) GTEST_SKIP() << "the system reports no time slice of a thread's own";
+    // Whether the system gives a thread a slice of its own, and which it has otherwise.
+    unsigned long long usual = 0, granted = 0;
+    std::thread([&] {
+        usual = OwnSliceNanos();
+        TSliceAttr attr{};
+        if (syscall(SYS_sched_getattr, 0, &attr, unsigned(sizeof attr), 0u) != 0) return;
+        attr.size = sizeof attr;
+        attr.flags = 0;
+        attr.runtime = 100000;
+        if (syscall(SYS_sched_setattr, 0, &attr, 0u) == 0) granted = OwnSliceNanos();
+    }).join();
+    if (usual == 0 || granted != 100000 || usual == granted)
+        GTEST_SKIP() << "the system gives no thread a time slice of its own";
 
     HANDLE lowered = CreateEventA(nullptr, true, false);
     HANDLE looked = CreateEventA(nullptr, true, false);
@@ -496,10 +508,11 @@ TEST(Threads, AThreadAboveNormalHasAShortSliceAndItsThreadsTheUsualOne) {
     });
     thread.SetPriority(tpHigher);
     thread.Start();
-    ASSERT_EQ(WaitForSingleObject(looked, 20000), WAIT_OBJECT_0);
+    const bool running = WaitForSingleObject(looked, 20000) == WAIT_OBJECT_0;
     thread.SetPriority(tpNormal); // while it runs
     SetEvent(lowered);
     thread.WaitFor();
+    ASSERT_TRUE(running);
     EXPECT_EQ(atStart, 100000u);
     EXPECT_EQ(ofItsThread, usual);
     EXPECT_EQ(afterLowering, usual);
