@@ -7,9 +7,10 @@
 // more. Each command waits out the pause after the last reply (the worker may run later), then
 // is given to the port under the lock a release of the worker takes, so a released worker gives
 // it nothing more; the port hands the command to the device when the pause is over (on the real
-// clock the worker gives it a little ahead, see CommandLeadMicros). The time the radio has for its answer runs from the moment the device took the
-// command's last byte, and the answer is judged by when its bytes came from the device, not by
-// when the user-interface thread got to look at them.
+// clock the worker gives it a little ahead, see CommandLeadMicros). The time the radio has for
+// its answer runs from the moment the device took the command's last byte, and the answer is
+// judged by when its bytes came from the device, not by when the user-interface thread got to
+// look at them.
 #pragma once
 
 #include <algorithm>

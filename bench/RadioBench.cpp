@@ -309,7 +309,8 @@ private:
         StartFailure = std::string(path) + " registered no port";
     }
 
-    void Note(std::vector<std::chrono::steady_clock::time_point>& times, std::chrono::steady_clock::time_point at) {
+    void Note(std::vector<std::chrono::steady_clock::time_point>& times,
+              std::chrono::steady_clock::time_point at) {
         std::lock_guard<std::mutex> lock(FTimesLock);
         times.push_back(at);
     }

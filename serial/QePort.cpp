@@ -231,7 +231,8 @@ BYTE TQelCustomComPort::ReadByte() {
 void TQelCustomComPort::WriteBlock(const void* block, Integer length) { WriteBlockAt(block, length, -1); }
 
 void TQelCustomComPort::WriteBlockAt(const void* block, Integer length, Int64 atMicros) {
-    RunOpen([this, block, length, atMicros](TQelBaseDispatcher& d) { return Check(d.SendBlock(block, length, atMicros)); },
+    RunOpen([this, block, length,
+             atMicros](TQelBaseDispatcher& d) { return Check(d.SendBlock(block, length, atMicros)); },
             0);
 }
 

@@ -96,8 +96,8 @@ public:
     void SetReturnValue(Integer value) { FReturnValue = value; }
     // A thread above normal priority asks the system for prompt turns: a short time slice,
     // which any user may have, so that it runs soon after it wakes even beside busy programs.
-    // At or below normal it takes the system's usual turns. Where the system offers neither,
-    // the priority is kept only.
+    // At or below normal it takes the system's usual turns. Where the system offers no such
+    // slices, the priority is kept only.
     TThreadPriority GetPriority() const { return FPriority; }
     void SetPriority(TThreadPriority value);
     // A waitable handle, signalled when the thread has ended; closed with the object.
