@@ -150,7 +150,7 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TRe
     // The writes given to the device so far: the command is the next one.
     TQelBaseDispatcher* port = myPort->GetDispatcher();
     const Int64 givenBefore = port ? port->OutputHandOver().Given : -1;
-    const Int64 lineMicros = LineMicros(commandBytes, myPort->GetBaud());
+    const Int64 reachedMicros = CommandReachedMicros(commandBytes, myPort->GetBaud());
     std::lock_guard<std::mutex> guard(FReplyLock);
     FCommandAt = ClockMonotonicMicros();
     Reply.ExpectedCount = replyLength;
@@ -161,7 +161,7 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TRe
     FEcho = {};
     if (echo) std::copy(echo, echo + 3, FEcho.begin());
     FGivenBefore = givenBefore;
-    FLineMicros = lineMicros;
+    FReachedMicros = reachedMicros;
     FReplyBegun = false;
     FAfterIdentification = false;
     FCommandBytes = commandBytes;
@@ -191,48 +191,90 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     if (!port) return;
     std::lock_guard<std::mutex> guard(FReplyLock);
     // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
-    // trailing the last one) and is dropped.
+    // trailing the last one) and is dropped. A reply is judged once every byte of the notice is
+    // held: bytes that came together (an adapter's packet) may show that the earliest of them
+    // cannot be the answer.
+    bool held = false;
     for (Word i = 0; i < data; ++i) {
         if (!port->InputWaiting()) break;
         const Int64 at = port->InputArrival(1);
         BYTE b = 0;
         if (port->TakeInputByte(b) < 0) break;
         if (!FAwaitingReply) {
-            // What follows an identification is kept until the next command, which looks at it.
-            if (FAfterIdentification && FTrailingCount < Integer(FTrailing.size()))
-                FTrailing[std::size_t(FTrailingCount++)] = b;
+            KeepTrailing(&b, 1);
             continue;
         }
-        if (!AfterCommand(*port, at)) continue;
-        Hold(b);
+        const Integer room = AnswerRoom(*port, at);
+        if (room <= 0) continue;
+        Hold(b, at, room);
+        held = true;
         Reply.ExpectedCount = FReplyLength - RxCount;
-        if (FReplyBegun && RxCount >= FReplyLength) ReplyComplete(at);
+    }
+    if (held && FReplyBegun && RxCount > FReplyLength && LaterBeginningWins(FReplyStart)) {
+        // Two beginnings, each with a whole reply's bytes behind it: the later one is the answer,
+        // the earlier came before it (noise that copies a reply's beginning, handed over with it).
+        for (Integer start = RxCount - FReplyLength; start > 0; --start)
+            if (FindReplyStart(FReplyStart, FEcho.data(), Reply.RxBuffer.data() + start, FReplyLength) == 0) {
+                DropHeld(start);
+                break;
+            }
+    }
+    if (held && FReplyBegun && RxCount >= FReplyLength) {
+        // What came after the reply in the same notice trails it.
+        const Integer after = RxCount - FReplyLength;
+        std::array<Byte, 49> trailing{};
+        std::copy(Reply.RxBuffer.begin() + FReplyLength, Reply.RxBuffer.begin() + RxCount, trailing.begin());
+        ReplyComplete(FHeldAt[std::size_t(FReplyLength - 1)]);
+        KeepTrailing(trailing.data(), after);
     }
 }
 
-bool TRadioConversation::AfterCommand(TQelBaseDispatcher& port, Int64 at) const {
+Integer TRadioConversation::AnswerRoom(TQelBaseDispatcher& port, Int64 at) const {
     // The port stamps a byte on the one monotonic clock once it has it in hand: it came no later.
     if (at < 0) at = ClockMonotonicMicros();
     // What the port tells of its output is looked at with the byte in hand. A command not yet
     // given to the device whole has not reached the radio.
     const TQelBaseDispatcher::THandOver handOver = port.OutputHandOver();
-    if (handOver.Waiting || handOver.Given <= FGivenBefore || handOver.BeganAt < 0) return false;
+    if (handOver.Waiting || handOver.Given <= FGivenBefore || handOver.BeganAt < 0) return 0;
     // The device began to take the command's bytes at BeganAt (read before it had them), and the
-    // line carries them no faster than the baud rate: the radio has its last byte no earlier.
-    return at >= handOver.BeganAt + FLineMicros;
+    // line carries them no faster than the baud rate, nor the answer back faster than a radio
+    // can send.
+    return AnswerBytesPossible(at - (handOver.BeganAt + FReachedMicros));
 }
 
-void TRadioConversation::Hold(Byte b) {
+void TRadioConversation::KeepTrailing(const Byte* bytes, Integer count) {
+    // What follows an identification is kept until the next command, which looks at it.
+    for (Integer i = 0; FAfterIdentification && i < count && FTrailingCount < Integer(FTrailing.size()); ++i)
+        FTrailing[std::size_t(FTrailingCount++)] = bytes[i];
+}
+
+void TRadioConversation::DropHeld(Integer count) {
+    count = std::min(count, RxCount);
+    if (count <= 0) return;
+    auto& held = Reply.RxBuffer;
+    std::copy(held.begin() + count, held.begin() + RxCount, held.begin());
+    std::copy(FHeldAt.begin() + count, FHeldAt.begin() + RxCount, FHeldAt.begin());
+    RxCount -= count;
+}
+
+void TRadioConversation::Hold(Byte b, Int64 at, Integer room) {
     auto& held = Reply.RxBuffer;
     // Bytes past the buffer are dropped: no reply is that long.
     if (RxCount >= Integer(held.size())) return;
-    held[std::size_t(RxCount++)] = b;
+    held[std::size_t(RxCount)] = b;
+    FHeldAt[std::size_t(RxCount++)] = at;
+    if (RxCount > room) {
+        // More bytes than the line can have carried back since the radio could have had the
+        // command: the earliest of them came before (the adapter handed them over together), and
+        // a beginning found among them was none.
+        DropHeld(RxCount - room);
+        FReplyBegun = false;
+    }
     if (FReplyBegun) return;
     const Integer start = FindReplyStart(FReplyStart, FEcho.data(), held.data(), RxCount);
     if (start < 0) return;
     // What came before the beginning is passed over.
-    std::copy(held.begin() + start, held.begin() + RxCount, held.begin());
-    RxCount -= start;
+    DropHeld(start);
     FReplyBegun = true;
 }
 
@@ -433,7 +475,10 @@ bool TRadioWorker::Greet() {
     if (!AwaitReply(ReplyPauseMicros, link.FHeadLimitMs,
                     link.FCommandAt.load() + Int64(link.FHeadLimitMs) * 1000, true))
         return false;
-    // The first command follows the identification: its pause runs from that reply.
+    // The first command follows the identification: its pause runs from that reply, and lasts
+    // until a second identification right behind it could be whole (the look for one is made
+    // just before the command goes), whatever framing the radio sends with.
+    FSendAfter = std::max(FSendAfter, link.FReplyAt.load() + AnswerCarriedMicros(8) + CommandLeadMicros);
     if (!Identified(BytesToText(link.Reply.RxBuffer.data(), 8))) return false;
     link.TransferState = 0;
     Transferring = true;
@@ -501,6 +546,7 @@ bool TRadioWorker::WriteAfterPause(const Byte* bytes, Integer length, Integer re
     const Int64 moment = AwaitCommandMoment();
     // A second identification within the first one's pause: one of the two was not the radio's
     // (noise that copies an identification), and nothing tells which.
+    RadioWorkerStep(TRadioWorkerStep::Look);
     if (FLink.SecondIdentification()) return false;
     {
         std::lock_guard<std::mutex> guard(FSendLock);

@@ -75,16 +75,22 @@ public:
     // port's dispatch thread while an attempt runs, and by the dialog's OnTrigger handler
     // otherwise.
     //
-    // One rule says which bytes answer the worker's command, whatever the timing. A byte the port
-    // had in hand before the radio could have had the command's last byte (the device was given
-    // the command, and the line then takes the command's own time at the port's baud rate) is no
-    // answer to it, and is dropped: a late time stamp only makes a byte look later, never
-    // earlier. Among the bytes held after that moment the reply's own beginning is looked for at
-    // every offset (the 0x06 of the handshake and of an acknowledgement, an identification's
-    // known model code, a read reply's echo of its address and length); what comes before it is
-    // passed over. The answer to a write is the first byte after the moment. Bytes in which no
-    // beginning was found are the reply once its time is up, and judged as such (a wrong echo or
-    // acknowledgement, an unknown model); the handshake has no answer without its 0x06.
+    // One rule says which bytes answer the worker's command, whatever the timing: what the line
+    // can carry. The radio has the command's last byte no earlier than the line can have carried
+    // it (the device was given the command, and the line takes the command's own time at the
+    // port's baud rate), and the answer's first byte is in the port's hands no earlier than a
+    // frame after that, at the fastest framing a radio may send with (AnswerBytesPossible); each
+    // further byte a frame later. A byte the port had in hand before that moment is no answer,
+    // and is dropped: a late time stamp only makes a byte look later, never earlier. Of the bytes
+    // held after the moment, no more than the line can have carried back by the time the latest
+    // came can be the answer: the earliest of a bunch beyond that count (an adapter hands over
+    // what it had before the command with the answer's first bytes) are passed over. Among the
+    // bytes held the reply's own beginning is looked for at every offset (the 0x06 of the
+    // handshake and of an acknowledgement, an identification's known model code, a read reply's
+    // echo of its address and length); what comes before it is passed over. The answer to a
+    // write is the first byte held. Bytes in which no beginning was found are the reply once its
+    // time is up, and judged as such (a wrong echo or acknowledgement, an unknown model); the
+    // handshake has no answer without its 0x06.
     void TakeReply(Word msg, Word data);
 
     // The worker's wait for an answer in progress, for tests that play the time a silent radio
@@ -170,12 +176,17 @@ private:
     // From the worker: ArmReply, then the command given to the port for the device at
     // `moment` (-1: at once).
     void BeginReply(const Byte* bytes, Integer length, Integer replyLength, Int64 moment = -1);
-    // In TakeReply: whether a byte the port had in hand at `at` came after the radio could have
-    // had the command (under the reply lock).
-    bool AfterCommand(TQelBaseDispatcher& port, Int64 at) const;
-    // In TakeReply: a byte that came after the command, held until the reply's beginning is found
-    // among the bytes held (under the reply lock).
-    void Hold(Byte b);
+    // In TakeReply: how many bytes of the answer the port can have had in hand at `at`, by what
+    // the line can have carried since the radio could have had the command; 0 for a byte that
+    // came before an answer could (under the reply lock).
+    Integer AnswerRoom(TQelBaseDispatcher& port, Int64 at) const;
+    // In TakeReply: a byte that came at `at`, when `room` bytes of the answer can have come, held
+    // until the reply's beginning is found among the bytes held (under the reply lock).
+    void Hold(Byte b, Int64 at, Integer room);
+    // The earliest `count` bytes held are passed over (under the reply lock).
+    void DropHeld(Integer count);
+    // Bytes that came after a reply: kept when it was an identification (under the reply lock).
+    void KeepTrailing(const Byte* bytes, Integer count);
     // From the worker, when the reply's time ran out with no beginning found: the bytes held are
     // the reply. True when that completes it.
     bool TakeHeld();
@@ -210,14 +221,16 @@ private:
     // The commands that awaited an answer so far.
     std::atomic<Integer> FCommandNumber{0};
     // The reply awaited (under the reply lock): its length, what it begins with, and a read's
-    // echo; the writes the port had given the device before its command, and the command's time
-    // on the line; whether its beginning was found among the bytes held (RxBuffer, RxCount).
+    // echo; the writes the port had given the device before its command, and how long after the
+    // device began to take it the radio can have it; whether its beginning was found among the
+    // bytes held (RxBuffer, RxCount), and when each byte held came.
     Integer FReplyLength = 0;
     TReplyStart FReplyStart = TReplyStart::AnyByte;
     std::array<Byte, 3> FEcho{};
     Int64 FGivenBefore = -1;
-    Int64 FLineMicros = 0;
+    Int64 FReachedMicros = 0;
     bool FReplyBegun = false;
+    std::array<Int64, 49> FHeldAt{};
     // The last reply was an identification: the bytes that came after it, until the next command
     // looks at them (under the reply lock).
     bool FAfterIdentification = false;

@@ -26,8 +26,9 @@
 #include "serial/QePort.h"
 
 // The steps of a transfer worker's exchange: before it writes a command, once a command that
-// awaits a reply is written, once the reply came.
-enum class TRadioWorkerStep { Command, Written, Replied };
+// awaits a reply is written, once the reply came; and once the pause before a command is over,
+// before it looks whether a second identification came (the first command after one).
+enum class TRadioWorkerStep { Command, Written, Replied, Look };
 // Called by a transfer worker at each step, on its own thread. Tests hold the worker there; none
 // otherwise.
 inline std::function<void(TRadioWorkerStep)> RadioWorkerStepHook;
@@ -96,6 +97,15 @@ enum class TReplyStart {
     ReadEcho
 };
 
+// Whether, of two beginnings of a reply of the kind `start` among bytes that came together, each
+// with the whole reply behind it, the later is the answer: so for the acknowledgements and a read's
+// echo (what came first is noise that looks like it). Not for an identification, where a second
+// one means that one of the two was noise and nothing tells which, nor for a write's answer, which
+// is any byte.
+inline bool LaterBeginningWins(TReplyStart start) {
+    return start == TReplyStart::Handshake || start == TReplyStart::Ack || start == TReplyStart::ReadEcho;
+}
+
 // The beginning of the reply to a block command or an acknowledgement, by its first byte: a read
 // ('R') is answered with its echo, an acknowledgement (0x06) with 0x06, a write with any byte.
 inline TReplyStart ReplyStartOf(const Byte* command, Integer length) {
@@ -104,11 +114,46 @@ inline TReplyStart ReplyStartOf(const Byte* command, Integer length) {
     return TReplyStart::AnyByte;
 }
 
-// How long the line takes to carry `bytes` bytes at `baud` (the radio's framing, kLineByteBits a
-// byte), in microseconds. The radio has the last byte no earlier, and its answer's first byte
-// takes a byte's time more to come back, so no answer is in the port's hands before then.
+// How long the line takes to carry `bytes` bytes at `baud` (the program's framing, kLineByteBits a
+// byte), in microseconds.
 inline Int64 LineMicros(Integer bytes, Integer baud) {
     return baud > 0 ? Int64(std::max<Integer>(bytes, 0)) * kLineByteBits * 1000000 / baud : 0;
+}
+
+// What the line can carry decides which bytes may answer a command: nothing comes back faster
+// than the line brings it.
+//
+// A receiver has a byte once it has looked at the middle of the byte's first stop bit. The radio
+// has a command of `bytes` bytes (the program's framing at `baud`) that long after the device
+// began to take it, in microseconds: the last byte's frame less its last stop bit and a half.
+inline Int64 CommandReachedMicros(Integer bytes, Integer baud) {
+    if (baud <= 0 || bytes <= 0) return 0;
+    return (Int64(bytes) * kLineByteBits * 2 - 3) * 1000000 / (2 * Int64(baud));
+}
+
+// A radio answers with the fastest framing a radio may send with: one stop bit (10 bits a byte)
+// on a clock up to 4% fast, so one of its bits lasts no less than this, in nanoseconds
+// (1e9 / (9600 * 1.04)).
+constexpr Int64 kAnswerBitNanos = 100160;
+
+// How many bytes of an answer the port can have in hand `sinceMicros` after the radio could have
+// had the command: the first one 9.5 answer bits after that (its frame to the middle of its stop
+// bit), each further one a frame of 10 bits later. Of the bytes the port holds that came after the
+// radio could have had the command, no more than this many can be the answer, and those are the
+// latest of them: the line carries one byte after the other.
+inline Integer AnswerBytesPossible(Int64 sinceMicros) {
+    const Int64 nanos = sinceMicros * 1000;
+    const Int64 first = 19 * kAnswerBitNanos / 2;
+    if (nanos < first) return 0;
+    const Int64 count = (nanos - first) / (10 * kAnswerBitNanos) + 1;
+    return Integer(std::min<Int64>(count, 1 << 20));
+}
+
+// The microseconds after the radio could have had a command by which the line can have carried
+// `bytes` bytes of an answer back at the slowest framing a radio may use (11 bits a byte, 2 stop
+// bits, on a clock up to 4% slow).
+inline Int64 AnswerCarriedMicros(Integer bytes) {
+    return Int64(std::max<Integer>(bytes, 0)) * 11 * 1000000 * 100 / (9600 * 96);
 }
 
 // Where the reply of the kind `start` begins among `count` bytes: the first offset whose bytes

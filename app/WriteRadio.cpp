@@ -72,12 +72,23 @@ TSendThread::TSendThread(TfWriteRadio* dialog, std::unique_ptr<TChannelSnapshot>
 
 bool TSendThread::Identified(const String& ident) {
     // The model list and the current model are not changed while the dialog is up.
-    const Integer check = FDialog->CheckRadioModel(ident);
+    return ConfirmModel(FDialog->CheckRadioModel(ident));
+}
+
+bool TSendThread::ConfirmModel(Integer check) {
     if (check == 2) return true;
+    const Integer state = FDialog->TransferState;
     FDialog->TransferState = 5;
     if (check == 1) {
+        // Only Cancel remains, as for a radio refused by its identification.
+        Transferring = false;
         ReportOnce(PromptTexts->ModError);
         return false;
+    }
+    // The user has let this radio be overwritten already.
+    if (FForced) {
+        FDialog->TransferState = state;
+        return true;
     }
     // Data of another model: Enter does not write them. The radio waits for the answer.
     WriteRadio::Reply.ErrorReported = true;
@@ -88,10 +99,36 @@ bool TSendThread::Identified(const String& ident) {
         if (GetTerminated()) return;
         go = AskBeforeIrreversible(PromptTexts->Confirmation, PromptTexts->Modforce) == IDYES;
     });
-    if (!go || GetTerminated()) return false;
+    if (!go || GetTerminated()) {
+        Transferring = false;
+        return false;
+    }
+    FForced = true;
     WriteRadio::Reply.ErrorReported = false;
-    FDialog->TransferState = 0;
+    FDialog->TransferState = state == 5 ? 0 : state;
     return true;
+}
+
+bool TSendThread::CheckModelRecord() {
+    // The model record's first half holds the band and the model code.
+    const TMacType* model = AppState->CurrentModel;
+    const Integer count = model ? model->ChannelCount : AppState->ChannelCount;
+    const Integer gapBlocks = model ? model->GapBlocks : 0;
+    const Integer address = 16 * (count + gapBlocks + 6);
+    const Byte command[4] = {'R', Byte((address >> 8) & 0xFF), Byte(address & 0xFF), 8};
+    if (!SendCommand(command, 4, 12)) return false;
+    // A reply that echoes another address or length is no answer to this command: a line fault.
+    if (!std::equal(command + 1, command + 4, RxBuffer.begin() + 1)) return false;
+    TRecord16 record;
+    FCodec->FillBlank(record);
+    std::copy(RxBuffer.begin() + 4, RxBuffer.begin() + 12, record.begin());
+    if (!ExchangeAck()) return false;
+    String code;
+    Integer bandCode = 0;
+    FCodec->DecodeModelRecord(record, code, bandCode);
+    // A blank radio names no model the program knows.
+    if (!ModelList->FindModelByCode(code)) return true;
+    return ConfirmModel(FDialog->CheckRadioCode(code));
 }
 
 TSendThread::~TSendThread() { EndAndWait(); }
@@ -146,6 +183,10 @@ bool TSendThread::RunWrite() {
     }
 
     if (!ExchangeAck()) return false;
+    // The identification alone does not say which radio is there (noise on the line may copy one
+    // of another model's): the radio's own model record must not name another model than the
+    // data's either, unless the user lets it be overwritten.
+    if (!CheckModelRecord()) return false;
     // Queued, as the bar's steps: the first block goes out meanwhile.
     TqzProgressBar* bar = FDialog->pBar;
     Queue([bar, count] {
@@ -202,8 +243,9 @@ void TfWriteRadio::StartTransfer() {
     StartHandshake(50);
 }
 
-Integer TfWriteRadio::CheckRadioModel(const String& ident) const {
-    const String code = Copy(ident, 2, 4);
+Integer TfWriteRadio::CheckRadioModel(const String& ident) const { return CheckRadioCode(Copy(ident, 2, 4)); }
+
+Integer TfWriteRadio::CheckRadioCode(const String& code) const {
     const TMacType* radio = ModelList->FindModelByCode(code);
     if (!radio) return 3;
     const TMacType* current = AppState->CurrentModel;

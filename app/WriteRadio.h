@@ -66,6 +66,14 @@ protected:
 
 private:
     bool WriteBlock(Byte letter, const TRecord16& record);
+    // What CheckRadioCode said of a model the radio names: true lets the write go on (after the
+    // question, asked once an attempt).
+    bool ConfirmModel(Integer check);
+    // Reads the first half of the radio's model record (then the acknowledgement exchange): true
+    // when it names no other model than the data's, or the user lets it be overwritten.
+    bool CheckModelRecord();
+    // The user answered the question to overwrite a radio of another model with Yes.
+    bool FForced = false;
 
     TfWriteRadio* FDialog;
     std::unique_ptr<TChannelSnapshot> FRows;
@@ -93,6 +101,8 @@ public:
     void StartTransfer();
     // The radio's identification against the current model: 1 refuse, 2 same model, 3 ask.
     Integer CheckRadioModel(const String& ident) const;
+    // The same for a model code (one in the radio's model record).
+    Integer CheckRadioCode(const String& code) const;
     // The worker's termination handler.
     void WriteFinished(TObject* sender);
 

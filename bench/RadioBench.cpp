@@ -31,6 +31,16 @@
 // bit on the wire as the write is given), summed over a transfer ("radio_late_ms"), and the
 // ratio with that time left out ("ratio_less_radio").
 //
+// BM_PacketTransfers counts what matters more than time on an adapter's packets
+// (KOV_RADIO_BENCH_PACKETS, else 16 ms, the usual latency of a USB serial cable): against the
+// radio in the process, KOV_RADIO_BENCH_ROUNDS reads and as many writes (50 each), first on a
+// quiet line, then with noise on the line just before each command (the radio's noise fault,
+// timed to land in the pause before the next command; three bytes, or a copy of the reply to
+// the block the next read asks for). "failed" counts the transfers that did not succeed (the
+// radio answers every command in time here), "wrong" those that succeeded with other data than
+// the radio holds (a read, against a read on a quiet line) or leave the radio with other data
+// than was written (a write).
+//
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
 // that fails names the prompts the program showed and, against the radio in the process, the
@@ -58,6 +68,8 @@
 #include "app/MeMode.h"
 #include "app/ReadRadio.h"
 #include "app/WriteRadio.h"
+#include "app/WriteRead.h"
+#include "app/myFun.h"
 #include "grid/Tambor.h"
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Clock.h"
@@ -119,7 +131,7 @@ int BenchPacketMs() {
 // simulated radio in the process, or the radio-sim program.
 class TBench {
 public:
-    explicit TBench(bool program) {
+    explicit TBench(bool program, int packetMs = BenchPacketMs()) {
         char pattern[] = "/tmp/kov571-radio-bench-XXXXXX";
         FDir = mkdtemp(pattern);
         const std::string noDefaults = FDir + "/nodefaults";
@@ -170,7 +182,7 @@ public:
             return written;
         };
         SetCommDeviceCalls(calls);
-        Line.SetPacketMs(BenchPacketMs());
+        Line.SetPacketMs(packetMs);
         Line.Start();
         AppState->ComPort = "COM" + std::to_string(Line.GetPortNumber());
     }
@@ -414,6 +426,118 @@ void BM_ReadWholeRadio(benchmark::State& state, bool program) {
     Report(state, ReadFloorMs, totalMs, radioLateMs, program);
 }
 
+// What a read took from the radio, as the program holds it after the read: the staging grid's
+// rows, the message lines, the settings records and the model and band.
+std::string ReadData(TTambor& staging) {
+    std::string data;
+    for (Integer row = 2; row < staging.GetRowCount(); ++row)
+        for (Integer col = 1; col <= 10; ++col)
+            data += staging.CellAt(col, row).ForeText + "|" + staging.CellAt(col, row).BackText + "|";
+    data += MessageLines->LineA + "|" + MessageLines->LineB + "|" + AppState->ModelCode + "|" + AppState->BandText;
+    TBWriteRead codec;
+    TRecord16 a{}, b{};
+    codec.EncodeSettingsA(a);
+    codec.EncodeSettingsB(b);
+    data += std::string(a.begin(), a.end()) + std::string(b.begin(), b.end());
+    return data;
+}
+
+std::string RadioMemory(TRadioLine& line) {
+    return line.WithCore([](TRadioCore& core) {
+        return std::string(core.Image().Bytes.begin(), core.Image().Bytes.end());
+    });
+}
+
+// One read into `staging`; true when it succeeded.
+bool PacketRead(TTambor& staging) {
+    TScopedPromptScript prompts({IDOK});
+    TfReadRadio dialog(nullptr);
+    dialog.StagingGrid = &staging;
+    dialog.Show();
+    dialog.btnOk->Click();
+    auto failed = [&] {
+        for (const TPromptRecord& prompt : prompts.Prompts())
+            if (prompt.Text != PromptTexts->ReadOk) return true;
+        return false;
+    };
+    return TBench::Pump([&] { return !dialog.GetVisible() || failed(); }) && !failed() && dialog.ReadSucceeded;
+}
+
+// One write of the bench's grid; true when it succeeded.
+bool PacketWrite(TBench& bench) {
+    TScopedPromptScript prompts({IDOK});
+    TfWriteRadio dialog(nullptr);
+    dialog.ChannelGrid = bench.Grid;
+    dialog.NoneText = "None";
+    dialog.Show();
+    dialog.btnOk->Click();
+    const bool done = TBench::Pump([&] { return !prompts.Prompts().empty(); }) &&
+                      prompts.Prompts()[0].Text == PromptTexts->WriteOk;
+    dialog.Close();
+    return done;
+}
+
+void BM_PacketTransfers(benchmark::State& state) {
+    const int packetMs = BenchPacketMs() > 0 ? BenchPacketMs() : 16;
+    const char* given = std::getenv("KOV_RADIO_BENCH_ROUNDS");
+    const int rounds = given ? std::max(1, std::atoi(given)) : 50;
+    TBench bench(false, packetMs);
+    TTambor* staging = new TTambor(bench.Host);
+    staging->SetParent(bench.Host);
+    staging->SetColCount(11);
+    staging->SetRowCount(18);
+    auto faults = [&](const std::vector<std::string>& specs) {
+        bench.Line.WithCore([&](TRadioCore& core) {
+            core.ClearFaults();
+            for (const std::string& spec : specs)
+                core.AddFault(ParseRadioFault(spec));
+            return 0;
+        });
+    };
+    for (auto _ : state) {
+        // What the radio holds, written and read back on a quiet line.
+        faults({});
+        if (!PacketWrite(bench) || !PacketRead(*staging)) {
+            state.SkipWithError("a transfer on a quiet line failed");
+            return;
+        }
+        const std::string image = RadioMemory(bench.Line);
+        const std::string data = ReadData(*staging);
+        // Noise 0.1 to 1.9 ms before each command of a read (5 ms after each reply) and of a
+        // write (28 ms after a block's reply); then a copy of the reply to the block the next
+        // read command asks for, which only its time tells from the radio's.
+        struct TPhase {
+            const char* Name;
+            std::vector<std::string> Read, Write;
+        };
+        const std::vector<TPhase> phases = {
+            {"quiet", {}, {}},
+            {"noise", {"noise,delay=4,jitter=0.9"}, {"noise,delay=27,jitter=0.9"}},
+            {"copy", {"noise,copy,delay=4,jitter=0.9"}, {}},
+        };
+        for (const TPhase& phase : phases) {
+            int failed = 0, wrong = 0;
+            for (int round = 0; round < rounds; ++round) {
+                faults(phase.Read);
+                if (!PacketRead(*staging))
+                    ++failed;
+                else if (ReadData(*staging) != data)
+                    ++wrong;
+                faults(phase.Write);
+                if (!PacketWrite(bench))
+                    ++failed;
+                else if (RadioMemory(bench.Line) != image)
+                    ++wrong;
+            }
+            const std::string name = phase.Name;
+            state.counters[name + "_failed"] = failed;
+            state.counters[name + "_wrong"] = wrong;
+        }
+        state.counters["transfers"] = 2 * rounds;
+        state.counters["packet_ms"] = packetMs;
+    }
+}
+
 } // namespace
 
 // How this machine wakes threads, beside the transfers (each wakes threads about a thousand
@@ -475,6 +599,7 @@ void BM_ThreadWakeUp(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BM_ThreadWakeUp", BM_ThreadWakeUp)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PacketTransfers", BM_PacketTransfers)->Iterations(1)->Unit(benchmark::kSecond);
     // Timed from pressing OK: making the dialog and opening the port come before.
     for (const bool program : {false, true}) {
         if (program && !std::getenv("KOV_RADIO_SIM")) continue;

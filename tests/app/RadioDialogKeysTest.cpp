@@ -190,7 +190,7 @@ protected:
             dialog.GetName(),
             [&](TDialog& shown) {
                 // The transfer is held up after its third block (its 16th command for the read,
-                // its 10th for the write, the handshake first), so that it is still under way when the keys
+                // its 12th for the write, the handshake first), so that it is still under way when the keys
                 // come.
                 radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, holdAtCommand, [&shown] {
                     return shown.GetWorker() && shown.GetWorker()->GetTerminated();
@@ -232,7 +232,7 @@ TEST_F(TransferKeys, EnterWhileAWriteRunsDoesNotCancelIt) {
     auto dialog = std::make_unique<TfWriteRadio>(Host);
     dialog->ChannelGrid = grid;
     dialog->NoneText = "None";
-    EnterWhileTalking(*dialog, &TLanguage::WriteOk, 10);
+    EnterWhileTalking(*dialog, &TLanguage::WriteOk, 12);
 }
 
 using ReadDialogKeys = RadioDialogKeys;

@@ -279,7 +279,9 @@ std::vector<TRadioLinkTest::TPause> TRadioLinkTest::PausesAfterReplies() {
     double replyAt = -1;
     for (const TRadioLogEntry& entry : Log()) {
         if (entry.Kind == rlReply) {
-            replyAt = entry.TimeMs;
+            // The radio logs its reply as it makes it; its last byte is on the line once the line
+            // has carried the reply.
+            replyAt = entry.TimeMs + double(entry.Data.size()) * TRadioCore::PacedByteMs;
             continue;
         }
         const char letter = CommandLetter(entry.Kind);

@@ -70,8 +70,9 @@ template <> struct TTransfer<TfWriteRadio> {
     static std::atomic<bool>& ReplyTimedOut() { return WriteRadio::Reply.ReplyTimedOut; }
     static String Success() { return PromptTexts->WriteOk; }
     static constexpr double LongestPauseMs = 28;
-    // handshake, identification, the exchange, 46 writes, settings record B twice, the end
-    static std::string Commands() { return "HIA" + std::string(46, 'W') + "YYE"; }
+    // handshake, identification, the exchange, the radio's model record read with its exchange,
+    // 46 writes, settings record B twice, the end
+    static std::string Commands() { return "HIARA" + std::string(46, 'W') + "YYE"; }
     static void Attach(TfWriteRadio& dialog, TTambor& grid) {
         dialog.ChannelGrid = &grid;
         dialog.NoneText = "None";

@@ -41,6 +41,13 @@ constexpr Word DataAvailable = 0x7E01;
 // radio has a command that much after it was written, and this test's radio answers no earlier.
 void CarryToTheRadio(std::size_t bytes) { ClockAdvanceMicros(Int64(bytes) * 1146); }
 
+// The radio's answer on the terminal once the line has carried it back at that rate: no byte of an
+// answer is in the port's hands sooner.
+bool CarryBack(int fd, const std::string& bytes) {
+    CarryToTheRadio(bytes.size());
+    return ptytest::WriteAll(fd, bytes);
+}
+
 // The same checks run on both dialogs; each unit has its own reply state.
 template <class TDialog> struct TUnit;
 template <> struct TUnit<TfReadRadio> {
@@ -84,7 +91,7 @@ protected:
         dialog.btnOkClick(dialog.btnOk);
         ASSERT_EQ(ptytest::ReadExactly(Pty.Master(), 8).size(), 8u);
         CarryToTheRadio(1);
-        ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), answer));
+        ASSERT_TRUE(CarryBack(Pty.Master(), answer));
         ASSERT_EQ(ptytest::ReadExactly(Pty.Master(), 1), "\x02");
         ASSERT_TRUE(PumpUntil([&] { return dialog.TransferState == 2 && dialog.AnswerWait().Ms > 0; }));
         // The radio has the request: what the test sends from now on may answer it.
@@ -142,14 +149,14 @@ TYPED_TEST(TransferPortTest, HandlerCountsOnlyTheBytesItRead) {
     auto dialog = this->OpenOnTerminal();
     TScopedPromptScript prompts({Unit::UnknownModelReply});
     this->AskForTheIdentification(*dialog);
-    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "P99"));
+    ASSERT_TRUE(CarryBack(this->Pty.Master(), "P99"));
     ASSERT_TRUE(PumpUntil([&] { return Unit::ExpectedCount() == 5; }));
     dialog->TakeReply(DataAvailable, 8);
     EXPECT_EQ(Unit::ExpectedCount(), 5);
     EXPECT_EQ(dialog->TransferState, 2);
     EXPECT_TRUE(prompts.Prompts().empty());
 
-    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "99S01"));
+    ASSERT_TRUE(CarryBack(this->Pty.Master(), "99S01"));
     // The answer's time passes once the port holds it whole: the terminal hands the bytes over a
     // moment after they were written.
     ASSERT_TRUE(PumpUntil([&] { return Unit::ExpectedCount() == 0; }));
@@ -168,7 +175,7 @@ TYPED_TEST(TransferPortTest, HandlerDropsBytesPastTheBuffer) {
     std::string reply = "P9999S01";
     for (int i = 8; i < 60; ++i)
         reply += char('a' + i % 26);
-    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), reply));
+    ASSERT_TRUE(CarryBack(this->Pty.Master(), reply));
     ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
     EXPECT_GE(Unit::ExpectedCount(), 8 - 49);
     EXPECT_LE(Unit::ExpectedCount(), 0);
@@ -183,7 +190,7 @@ TYPED_TEST(TransferPortTest, WhatFollowsTheHandshakesAnswerIsNotTheIdentificatio
     auto dialog = this->OpenOnTerminal();
     TScopedPromptScript prompts({Unit::UnknownModelReply});
     this->AskForTheIdentification(*dialog, "\x06\x55\xAA\x55");
-    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "P9999S01"));
+    ASSERT_TRUE(CarryBack(this->Pty.Master(), "P9999S01"));
     ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
     EXPECT_EQ(std::string(Unit::RxBuffer().begin(), Unit::RxBuffer().begin() + 8), "P9999S01");
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
@@ -200,7 +207,7 @@ TYPED_TEST(TransferPortTest, AnIdentificationRequestThatFailsLeavesTheHandshakeT
     dialog->btnOkClick(dialog->btnOk);
     ASSERT_EQ(ptytest::ReadExactly(this->Pty.Master(), 8).size(), 8u);
     CarryToTheRadio(1);
-    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "\x06"));
+    ASSERT_TRUE(CarryBack(this->Pty.Master(), "\x06"));
     ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
     // The other side goes away: its open file is closed, its descriptor number kept taken.
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -317,7 +324,7 @@ TYPED_TEST(TransferPortTest, AnAnswerNeverTakenInEndsInTheCommunicationError) {
     // The port's dispatch thread stops: the radio answers at once, and no notice of it comes.
     dialog->myPort->GetDispatcher()->HoldDispatch(true);
     CarryToTheRadio(1);
-    ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), "\x06"));
+    ASSERT_TRUE(CarryBack(this->Pty.Master(), "\x06"));
     // The handshake's 500 ms, 5.05 s more, the 2.5 s pause before the prompt, and some spare.
     constexpr Int64 BoundMicros = Int64(500 + 5050 + 2500 + 1000) * 1000;
     EXPECT_TRUE(this->PlayWaitsUntil(*dialog, [&] {
@@ -418,7 +425,7 @@ private:
                 if (silent) continue;
                 // The radio has the byte once the line has carried it.
                 CarryToTheRadio(1);
-                ptytest::WriteAll(FPty.Master(), out.Bytes());
+                CarryBack(FPty.Master(), out.Bytes());
             }
         }
     }
@@ -485,7 +492,7 @@ TEST_F(ReadPortTest, WhatCameWhileNothingWasAwaitedIsDiscardedBeforeACommand) {
     // Held before its first exchange, its third command.
     radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, 3);
     AskForTheIdentification(*dialog);
-    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P2475S01"));
+    ASSERT_TRUE(CarryBack(Pty.Master(), "P2475S01"));
     ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
     // Noise after the identification, which the port's dispatch thread has not got to.
     dialog->myPort->GetDispatcher()->HoldDispatch(true);
@@ -495,9 +502,42 @@ TEST_F(ReadPortTest, WhatCameWhileNothingWasAwaitedIsDiscardedBeforeACommand) {
     latch.Open();
     ASSERT_EQ(Sent(1), "\x06");
     CarryToTheRadio(1);
-    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x06"));
+    ASSERT_TRUE(CarryBack(Pty.Master(), "\x06"));
     EXPECT_EQ(Sent(4), std::string("R\0\0\x08", 4));
     EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+// A second identification right behind the first (the radio's own, behind noise that copies an
+// identification) is whole 8 byte times after it; the look for it before the first command lasts
+// until then, at the slowest framing a radio may use. The test plays the line: the bytes are in
+// the terminal only once the clock has reached the moment they are whole. Found, the transfer ends
+// with the communication error and sends no command.
+TEST_F(ReadPortTest, ASecondIdentificationIsLookedForUntilItCouldBeWhole) {
+    auto dialog = OpenOnTerminal();
+    TScopedPromptScript prompts;
+    radiotest::TWorkerLatch latch(TRadioWorkerStep::Look, 1);
+    AskForTheIdentification(*dialog);
+    ASSERT_TRUE(CarryBack(Pty.Master(), "P2475S01"));
+    const Int64 wholeAt = ClockMonotonicMicros() + 8 * 1146;
+    ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
+    const bool cameBeforeTheLook = ClockMonotonicMicros() >= wholeAt;
+    if (cameBeforeTheLook) {
+        // In the device before the look.
+        dialog->myPort->GetDispatcher()->HoldDispatch(true);
+        ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P1475S01"));
+        ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->PendingInputCount() == 8; }));
+        dialog->myPort->GetDispatcher()->HoldDispatch(false);
+    }
+    latch.Open();
+    if (!cameBeforeTheLook) {
+        ClockAdvanceMicros(std::max<Int64>(0, wholeAt - ClockMonotonicMicros()));
+        ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P1475S01"));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+    EXPECT_TRUE(cameBeforeTheLook);
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+    pollfd sent{Pty.Master(), POLLIN, 0};
+    EXPECT_EQ(poll(&sent, 1, 0), 0) << "a command went out";
 }
 
 // A port's dispatcher that lets the test act as the port takes the given block (the first time),
@@ -552,10 +592,10 @@ TEST_F(ReadPortTest, BytesThatCameBeforeTheCommandWasHandedOverAreNoReplyToIt) {
     // Held before its first read command, its fourth.
     auto latch = std::make_unique<radiotest::TWorkerLatch>(TRadioWorkerStep::Command, 4);
     AskForTheIdentification(*dialog);
-    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P2475S01"));
+    ASSERT_TRUE(CarryBack(Pty.Master(), "P2475S01"));
     ASSERT_EQ(Sent(1), "\x06");
     CarryToTheRadio(1);
-    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x06"));
+    ASSERT_TRUE(CarryBack(Pty.Master(), "\x06"));
     ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
     TQelBaseDispatcher& port = *dialog->myPort->GetDispatcher();
     port.HoldDispatch(true);
@@ -569,7 +609,7 @@ TEST_F(ReadPortTest, BytesThatCameBeforeTheCommandWasHandedOverAreNoReplyToIt) {
     ASSERT_TRUE(
         PumpUntil([&] { return dialog->myPort->PendingInputCount() == 0 && port.InputCount() == 0; }));
     CarryToTheRadio(command.size());
-    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), reply));
+    ASSERT_TRUE(CarryBack(Pty.Master(), reply));
     ASSERT_TRUE(PumpUntil([&] { return latch->Holding(); }));
     EXPECT_EQ(std::string(ReadRadio::RxBuffer.begin(), ReadRadio::RxBuffer.begin() + 12), reply);
     EXPECT_TRUE(prompts.Prompts().empty());
@@ -762,7 +802,7 @@ TEST_F(ReadPortTest, EveryReadCommandTakesItsOwnReplyWhateverCameAroundIt) {
             ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), command.size())), radiotest::Hex(command));
             HoldCommInput(device, FALSE);
             CarryToTheRadio(command.size());
-            ASSERT_TRUE(ptytest::WriteAll(pty.Master(), reply));
+            ASSERT_TRUE(CarryBack(pty.Master(), reply));
         };
         dialog->btnOkClick(dialog->btnOk);
         answer("\x02" + EntryCode(), "\x06");
@@ -776,7 +816,7 @@ TEST_F(ReadPortTest, EveryReadCommandTakesItsOwnReplyWhateverCameAroundIt) {
             if (c.FirstPiece < reply.size()) {
                 // The rest once the port has taken the first piece in.
                 ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->GetDispatcher()->DeviceInputCount() == 0; }));
-                ASSERT_TRUE(ptytest::WriteAll(pty.Master(), reply.substr(c.FirstPiece)));
+                ASSERT_TRUE(CarryBack(pty.Master(), reply.substr(c.FirstPiece)));
             }
             answer("\x06", "\x06");
         }
@@ -784,6 +824,113 @@ TEST_F(ReadPortTest, EveryReadCommandTakesItsOwnReplyWhateverCameAroundIt) {
         const std::vector<std::string> replies = dialog->Replies();
         for (std::size_t i = 0; i < addresses.size(); ++i)
             EXPECT_EQ(radiotest::Hex(replies[i]), radiotest::Hex(ReadReply(addresses[i], data))) << addresses[i];
+        EXPECT_TRUE(prompts.Prompts().empty());
+        dialog.reset();
+    }
+}
+
+// The device seam's reads, with the line's time: the bytes of a piece are stamped with the moment
+// the test gives for it (the clock is set there as the port's I/O thread reads them).
+class TStampedLine {
+public:
+    explicit TStampedLine(const ptytest::TPty& pty) : FPty(pty) {
+        TCommDeviceCalls calls;
+        calls.Read = [this](int fd, void* buffer, std::size_t size) -> long {
+            const long got = ::read(fd, buffer, size);
+            if (got > 0) {
+                const Int64 due = FDue.exchange(-1);
+                if (due > ClockMonotonicMicros()) ClockAdvanceMicros(due - ClockMonotonicMicros());
+                ++FReads;
+            }
+            return got;
+        };
+        SetCommDeviceCalls(calls);
+    }
+    ~TStampedLine() { SetCommDeviceCalls({}); }
+    TStampedLine(const TStampedLine&) = delete;
+    TStampedLine& operator=(const TStampedLine&) = delete;
+    // `bytes` come from the line, in hand at `at` (the clock's microseconds).
+    void Bring(const std::string& bytes, Int64 at) {
+        const int before = FReads;
+        FDue = at;
+        ASSERT_TRUE(ptytest::WriteAll(FPty.Master(), bytes));
+        ASSERT_TRUE(PumpUntil([&] { return FReads > before; }));
+    }
+
+private:
+    const ptytest::TPty& FPty;
+    std::atomic<Int64> FDue{-1};
+    std::atomic<int> FReads{0};
+};
+
+// What the line can carry decides which bytes answer a read command: the radio has the command
+// 4.43 ms after the device began to take it (4 bytes of 11 bits at 9600 baud, to the middle of the
+// last one's first stop bit), the answer's first byte can be in hand 0.95 ms after that and each
+// further one 1.0 ms later (a radio sending with one stop bit on a clock 4% fast). Bytes in hand
+// sooner, or more than the line can have carried back by the time they came (an adapter's packet
+// that brings what came before the command with the answer), are no part of the answer; of two
+// beginnings that came together, each with a whole reply behind it, the later is the answer. The
+// noise here copies the reply's beginning (with other data), so only its time tells it apart;
+// each row's read must take the radio's reply. The last rows are answers at the line's limit.
+TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
+    const int address = 0x0008;
+    const std::string command{'R', 0, 8, 8};
+    const std::string data("\x50\x12\x01\x45\x07\x00\x00\x46", 8);
+    const std::string reply = ReadReply(address, data);
+    const std::string copy = ReadReply(address, std::string(8, '\x22'));
+    // The radio has the command, by its own clock (11 bits a byte).
+    const Int64 reached = 4 * 1146;
+    struct TPiece {
+        Int64 AfterHandOver; // microseconds after the device began to take the command
+        std::string Bytes;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<TPiece> Pieces;
+    };
+    const std::vector<Case> cases = {
+        {"a copy's beginning in hand before an answer's first byte could be (4.6 ms)",
+         {{4600, copy.substr(0, 4)}, {reached + 12 * 1146, reply}}},
+        {"a copy's beginning in hand before an answer's first byte could be (5.3 ms)",
+         {{5300, copy.substr(0, 4)}, {reached + 12 * 1146, reply}}},
+        {"a packet of 15 bytes when 9 can have come back: a whole copy and the reply's start",
+         {{reached + 9400, copy + reply.substr(0, 3)}, {reached + 9400 + 16000, reply.substr(3)}}},
+        {"a packet of the reply behind a copy's beginning, late enough for both",
+         {{reached + 24000, copy.substr(0, 4) + reply}}},
+        {"a packet of the reply behind a whole copy, late enough for both",
+         {{reached + 30000, copy + reply}}},
+        {"the reply alone, at the earliest a radio can send it whole",
+         {{4427 + 951 + 11 * 1002, reply}}},
+        {"the reply in two packets, its first byte at the earliest", {{4427 + 952, reply.substr(0, 1)}, {reached + 16000, reply.substr(1)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ptytest::TPty pty;
+        TStampedLine line(pty);
+        Ports.Link(12, pty.SlavePath());
+        AppState->ComPort = "COM12";
+        auto dialog = std::make_unique<TBlockReadDialog>(std::vector<int>{address});
+        ASSERT_TRUE(dialog->OpenPort());
+        dialog->myPort->SetOnTrigger(TTriggerEvent());
+        TScopedPromptScript prompts;
+        auto answer = [&](const std::string& asked, const std::string& bytes) {
+            ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), asked.size())), radiotest::Hex(asked));
+            CarryToTheRadio(asked.size());
+            ASSERT_TRUE(CarryBack(pty.Master(), bytes));
+        };
+        dialog->btnOkClick(dialog->btnOk);
+        answer("\x02" + EntryCode(), "\x06");
+        answer("\x02", "P2475S01");
+        answer("\x06", "\x06");
+        ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), command.size())), radiotest::Hex(command));
+        // The clock stands still from the hand-over until the test moves it.
+        const Int64 handedAt = ClockMonotonicMicros();
+        for (const TPiece& piece : c.Pieces)
+            line.Bring(piece.Bytes, handedAt + piece.AfterHandOver);
+        answer("\x06", "\x06");
+        ASSERT_TRUE(PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); }, 5000));
+        ASSERT_EQ(dialog->Replies().size(), 1u);
+        EXPECT_EQ(radiotest::Hex(dialog->Replies()[0]), radiotest::Hex(reply));
         EXPECT_TRUE(prompts.Prompts().empty());
         dialog.reset();
     }
@@ -814,15 +961,15 @@ TEST_F(ReadPortTest, AnAnswerWithoutItsBeginningIsTakenWhenNothingElseComes) {
         dialog->btnOkClick(dialog->btnOk);
         ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 8).size(), 8u);
         CarryToTheRadio(1);
-        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "\x06"));
+        ASSERT_TRUE(CarryBack(pty.Master(), "\x06"));
         if (c.Step == 3) {
             ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x02");
             CarryToTheRadio(1);
-            ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "P2475S01"));
+            ASSERT_TRUE(CarryBack(pty.Master(), "P2475S01"));
         }
         ASSERT_EQ(ptytest::ReadExactly(pty.Master(), c.Command.size()), c.Command);
         CarryToTheRadio(c.Command.size());
-        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), c.Answer));
+        ASSERT_TRUE(CarryBack(pty.Master(), c.Answer));
         // The answer's time passes with nothing more from the radio.
         ASSERT_TRUE(PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
         ASSERT_EQ(prompts.Prompts().size(), 1u);

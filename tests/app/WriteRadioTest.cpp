@@ -30,8 +30,19 @@ const std::string Blank16(16, '\xFF');
 
 std::string Bytes(const TRecord16& record) { return std::string(record.begin(), record.end()); }
 
-// handshake, identification, the exchange, 46 writes, the settings record B twice, the end
-std::string WholeWrite() { return "HIA" + std::string(46, 'W') + "YYE"; }
+// handshake, identification, the exchange, the read of the radio's model record and its exchange,
+// 46 writes, the settings record B twice, the end
+std::string WholeWrite() { return "HIARA" + std::string(46, 'W') + "YYE"; }
+
+// The block commands of a whole write: the model record's first half read, then the writes.
+std::vector<std::string> WriteBlocks() {
+    std::vector<std::string> blocks = radiotest::TransferBlocks('W', 'Y');
+    blocks.insert(blocks.begin(), "R 03D0");
+    return blocks;
+}
+
+// The first half of a model record naming the VHF model, band code F0.
+const std::string VhfModelRecord("\x00\x00\xF0" "5741P", 8);
 
 class WriteRadioTest : public radiotest::TRadioLinkTest {
 protected:
@@ -117,7 +128,7 @@ TEST_F(WriteRadioTest, WritesEveryRecordAndReadsBackTheTable) {
     EXPECT_FALSE(PortOpenAfter);
     ASSERT_TRUE(PumpUntil([&] { return Commands() == WholeWrite(); }, 3000)) << Commands();
 
-    EXPECT_EQ(Blocks(), radiotest::TransferBlocks('W', 'Y'));
+    EXPECT_EQ(Blocks(), WriteBlocks());
 
     EXPECT_EQ(AppState->UsedBits, "1100000000000001");
     EXPECT_EQ(AppState->ScanBits, "0100000000000000");
@@ -212,7 +223,8 @@ TEST_F(WriteRadioTest, AfterWriteOkTheBarIsEmptyAndOkEnabled) {
 
 // The pauses between a reply and the next command: 5 ms after the handshake's and the
 // identification's replies, none after the acknowledgement exchange, 28 ms after the reply to
-// every half-block write (the last one's before the end command).
+// every half-block command (the read of the model record's, every write's; the last one's before
+// the end command).
 TEST_F(WriteRadioTest, PausesAfterRepliesAreTheProtocols) {
     KeepRadioTimeOnTheProgramClock();
     TScopedPromptScript prompts({IDOK});
@@ -313,6 +325,93 @@ private:
     std::vector<TPromptRecord> FPrompts;
 };
 
+// A radio whose own model record names another model than the data's: the identification alone
+// does not tell it (noise on the line may copy an identification), so the write reads the record
+// first and asks "Modforce" before a block is written; No writes nothing, Yes writes. A radio that
+// was asked about already is not asked again.
+TEST_F(WriteRadioTest, ARadioWhoseModelRecordNamesAnotherModelIsWrittenOnlyWhenForced) {
+    struct Case {
+        const char* Name;
+        const char* Ident;
+        std::vector<int> Replies;
+        std::vector<String TLanguage::*> Prompts;
+        bool Written;
+    };
+    const Case cases[] = {
+        {"answered No", "2475", {IDNO}, {&TLanguage::Modforce}, false},
+        {"answered Yes", "2475", {IDYES, IDOK}, {&TLanguage::Modforce, &TLanguage::WriteOk}, true},
+        {"asked for the identification", "1475", {IDYES, IDOK}, {&TLanguage::Modforce, &TLanguage::WriteOk}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Line.WithCore([&](TRadioCore& core) {
+            core.SetModelCode(c.Ident);
+            return 0;
+        });
+        SetImage(0x3D0, VhfModelRecord);
+        const std::string image = ImageAt(0, 0x400);
+        const std::size_t blocksBefore = Blocks().size();
+        TScopedPromptScript prompts;
+        for (const int reply : c.Replies)
+            prompts.AddReply(reply);
+        RunDialog(OkThen([&] { return prompts.Prompts().size() == c.Prompts.size() && (!c.Written || Ended()); }));
+        ASSERT_EQ(prompts.Prompts().size(), c.Prompts.size());
+        for (std::size_t i = 0; i < c.Prompts.size(); ++i)
+            EXPECT_EQ(prompts.Prompts()[i].Text, *PromptTexts.*c.Prompts[i]) << i;
+        const std::vector<std::string> blocks = Blocks();
+        if (c.Written) {
+            EXPECT_EQ(ImageAt(0x3D0, 8), std::string("\x00\x00\xF4" "5742P", 8));
+            continue;
+        }
+        // Only the record was read.
+        EXPECT_EQ(std::vector<std::string>(blocks.begin() + std::ptrdiff_t(blocksBefore), blocks.end()),
+                  std::vector<std::string>{"R 03D0"});
+        EXPECT_EQ(ImageAt(0, 0x400), image);
+    }
+}
+
+// A VHF radio whose line carries a whole UHF identification (the data's model) right after the
+// identification request: written, it would become a UHF radio. Its own identification behind the
+// noise is a second one, looked for until it could be whole (a write goes no further); where the
+// radio's own never came, its model record names the VHF model, and Enter answers the question
+// with No. Nothing is written either way.
+TEST_F(WriteRadioTest, ANoiseIdentificationNeverChangesARadiosModel) {
+    struct Case {
+        const char* Name;
+        bool OwnIdentificationToo;
+        String TLanguage::*Prompt;
+    };
+    for (const Case& c : {Case{"before the radio's own", true, &TLanguage::ComError},
+                          Case{"in place of the radio's own", false, &TLanguage::Modforce}}) {
+        SCOPED_TRACE(c.Name);
+        Line.WithCore([&](TRadioCore& core) {
+            core.SetModelCode("1475");
+            core.OnReply = [&c](std::vector<TRadioChunk>& pieces) {
+                const bool identification = pieces.size() == 1 && pieces[0].Bytes.size() == 8 &&
+                                            pieces[0].Bytes.substr(1, 4) == "1475";
+                if (!identification) return;
+                if (!c.OwnIdentificationToo) pieces.clear();
+                pieces.insert(pieces.begin(), TRadioChunk{0, "P2475S01"});
+            };
+            return 0;
+        });
+        SetImage(0x3D0, VhfModelRecord);
+        const std::string image = ImageAt(0, 0x400);
+        TEnterAnswers enter;
+        RunDialog(OkThen([&] { return !enter.Prompts().empty(); }));
+        ASSERT_EQ(enter.Prompts().size(), 1u);
+        EXPECT_EQ(enter.Prompts()[0].Text, *PromptTexts.*c.Prompt);
+        EXPECT_EQ(ImageAt(0, 0x400), image);
+        for (const std::string& block : Blocks())
+            EXPECT_EQ(block[0], 'R') << block;
+        Line.WithCore([](TRadioCore& core) {
+            core.OnReply = nullptr;
+            return 0;
+        });
+    }
+}
+
+
 // A radio of another model (the VHF one while the UHF model is current) or of a model the
 // program does not know: "Modforce" asks whether to write anyway, and Enter answers No, so a
 // stray key writes nothing into it.
@@ -372,8 +471,9 @@ TEST_P(WriteRadioFaults, EndTheAttemptAsTheUserIsTold) {
     TScopedPromptScript prompts;
     for (int reply : c.Replies)
         prompts.AddReply(reply);
-    // Held at its 14th command (10 blocks seen) until Cancel gives the attempt up.
-    radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, c.CancelMidTransfer ? 14 : 0,
+    // Held at its 16th command (the model record read and 10 blocks written) until Cancel gives
+    // the attempt up.
+    radiotest::TWorkerLatch latch(TRadioWorkerStep::Command, c.CancelMidTransfer ? 16 : 0,
                                   [] { return WriteRadio::Reply.ReplyTimedOut.load(); });
     if (c.CancelMidTransfer)
         RunDialog(OkThen([&] { return Blocks().size() >= 10 && latch.Holding(); }));
@@ -409,8 +509,9 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"BytesAfterEachReply", "extra-bytes", {IDOK}, {&TLanguage::WriteOk}, WholeWrite()},
         // A model the program does not know is written only when forced.
         TFaultCase{"UnknownIdentification", "unknown-model", {IDNO}, {&TLanguage::Modforce}, "HI"},
-        // The model record (23rd block) unanswered: the bar is already full, and still no success.
-        TFaultCase{"NoReplyAtTheModelRecord", "no-reply,once,from=45", {IDCANCEL}, {&TLanguage::ComError}, "",
+        // The model record (23rd block written, after the read of the radio's own) unanswered: the
+        // bar is already full, and still no success.
+        TFaultCase{"NoReplyAtTheModelRecord", "no-reply,once,from=46", {IDCANCEL}, {&TLanguage::ComError}, "",
                    false, "W 03D0"},
         TFaultCase{"WrongAcknowledgement", "wrong-ack,on=exchange,once", {IDOK}, {&TLanguage::ComError}, "HIA"},
         TFaultCase{"CablePulled", "cable-pull,from=10", {IDCANCEL}, {&TLanguage::ComError}, ""},

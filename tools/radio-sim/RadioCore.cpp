@@ -168,6 +168,8 @@ TRadioFault ParseRadioFault(const std::string& text) {
             (key == "delay" ? fault.DelayMs : fault.JitterMs) = ParseMs(value, key);
         } else if (key == "bytes" && equals != std::string::npos && fault.Kind == rfNoiseBeforeCommand) {
             fault.Noise = ParseHex(value);
+        } else if (option == "copy" && fault.Kind == rfNoiseBeforeCommand) {
+            fault.CopyNext = true;
         } else if (key == "on" && (fault.Kind == rfWrongAck || fault.Kind == rfJunkAfterAnswer) &&
                    (value == "handshake" || value == "exchange")) {
             fault.OnHandshake = value == "handshake";
@@ -373,6 +375,7 @@ void TRadioCore::RunCommand(double timeMs, TRadioOutput& out) {
             Note(rlFault, timeMs, "address outside the memory: not answered");
             return;
         }
+        FLastRead = address;
         // The address and the length echoed, after a first byte of the radio's own.
         Reply(FreeByte(FFree.ReadLead) + FCommand.substr(1, 3) + bytes, timeMs, out);
         PullCableAfterAnswer(timeMs, out, false);
@@ -406,7 +409,8 @@ void TRadioCore::JunkAfterAnswer(bool handshake, double timeMs, TRadioOutput& ou
     Note(rlFault, timeMs, "junk on the line");
     const std::string noise = "\x55\xAA\x55";
     if (!FPacing) {
-        out.Chunks.push_back({junk->DelayMs, noise});
+        // Whole once the line has carried it.
+        out.Chunks.push_back({junk->DelayMs + double(noise.size()) * PacedByteMs, noise});
         return;
     }
     for (std::size_t i = 0; i < noise.size(); ++i)
@@ -420,19 +424,28 @@ void TRadioCore::NoiseBeforeCommand(double timeMs, TRadioOutput& out) {
     if (noise->JitterMs > 0)
         delayMs += std::uniform_real_distribution<double>(-noise->JitterMs, noise->JitterMs)(FNoiseDraws);
     delayMs = std::max(delayMs, 0.0);
+    std::string bytes = noise->Noise;
+    std::string data;
+    const std::size_t next = std::size_t(FLastRead) + HalfBlock;
+    if (noise->CopyNext && FLastRead >= 0 && FImage.Read(next, HalfBlock, data)) {
+        for (char& c : data)
+            c = char(~static_cast<unsigned char>(c));
+        bytes = std::string{FreeByte(FFree.ReadLead), char(next >> 8), char(next & 0xFF), char(HalfBlock)} + data;
+    }
     char text[64];
     std::snprintf(text, sizeof text, "noise %.2f ms after the reply", delayMs);
     Note(rlFault, timeMs, text);
     if (!FPacing) {
-        out.Chunks.push_back({delayMs, noise->Noise, true});
+        // Whole at the delay, or once the line can have carried it, whichever is later.
+        out.Chunks.push_back({std::max(delayMs, double(bytes.size()) * PacedByteMs), bytes, true});
         return;
     }
     // Paced, the noise's last byte comes at the delay after the reply's last byte (its first as
     // early as that allows).
-    const double spanMs = double(noise->Noise.size() - 1) * TRadioCore::PacedByteMs;
-    for (std::size_t i = 0; i < noise->Noise.size(); ++i)
-        out.Chunks.push_back({i == 0 ? std::max(delayMs - spanMs, 0.0) : TRadioCore::PacedByteMs,
-                              noise->Noise.substr(i, 1), true});
+    const double spanMs = double(bytes.size() - 1) * TRadioCore::PacedByteMs;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out.Chunks.push_back(
+            {i == 0 ? std::max(delayMs - spanMs, 0.0) : TRadioCore::PacedByteMs, bytes.substr(i, 1), true});
 }
 
 void TRadioCore::GoIdle(double timeMs, const std::string& why) {
@@ -469,7 +482,9 @@ void TRadioCore::Reply(std::string bytes, double timeMs, TRadioOutput& out) {
     }
     for (const TRadioChunk& piece : pieces) {
         if (!FPacing) {
-            out.Chunks.push_back(piece);
+            // A piece goes out whole, once the line has carried it: no byte of an answer is on the
+            // other side sooner than the line can bring it.
+            out.Chunks.push_back({piece.DelayMs + double(piece.Bytes.size()) * PacedByteMs, piece.Bytes});
             continue;
         }
         for (std::size_t i = 0; i < piece.Bytes.size(); ++i)

@@ -64,8 +64,11 @@ struct TRadioFault {
     // reply from DelayMs - JitterMs to DelayMs + JitterMs (never below 0).
     double DelayMs = 10;
     double JitterMs = 0;
-    // rfNoiseBeforeCommand: the noise.
+    // rfNoiseBeforeCommand: the noise; or, with CopyNext, a copy of the reply to a read of the
+    // half-block after the one read last, with its data bytes inverted (a reply to the next read
+    // command, but for its time, after an acknowledgement's answer).
     std::string Noise{'\xA5', '\x5A', '\x00'};
+    bool CopyNext = false;
 
     bool Fired = false;
 };
@@ -87,8 +90,8 @@ struct TRadioFreeBytes {
 // "once", "from=K", and for the split "pieces=5/5/2" and "gap=MS", for the wrong
 // acknowledgement and the junk "on=handshake" or "on=exchange", for the junk and the late
 // reply "delay=MS", for the cable pulled after an answer "at=K", for the noise before a command
-// "delay=MS" and "jitter=MS" (milliseconds with decimals; by default 3.5 and 1) and "bytes=HEX"
-// (by default A55A00). Raises std::invalid_argument.
+// "delay=MS" and "jitter=MS" (milliseconds with decimals; by default 3.5 and 1), "bytes=HEX"
+// (by default A55A00) or "copy" (CopyNext). Raises std::invalid_argument.
 TRadioFault ParseRadioFault(const std::string& text);
 // A hexadecimal digit's value, or -1.
 int HexDigit(char c);
@@ -153,8 +156,9 @@ public:
     // so does the one of the noise fault's delays (from the same seed).
     void SetFreeBytes(const TRadioFreeBytes& value);
     const TRadioFreeBytes& GetFreeBytes() const { return FFree; }
-    // The replies go out one byte every PacedByteMs, as on the real line; off by default (they go
-    // out whole). The line gives the radio a command only once its bytes have come, paced or not.
+    // The replies go out one byte every PacedByteMs, as on the real line; off by default (each
+    // piece goes out whole once the line can have carried it, as an adapter may hand it over).
+    // The line gives the radio a command only once its bytes have come, paced or not.
     void SetPacing(bool value) { FPacing = value; }
     bool GetPacing() const { return FPacing; }
     void AddFault(const TRadioFault& fault) { FFaults.push_back(fault); }
@@ -224,4 +228,6 @@ private:
     double FLastByteMs = 0;
     int FBlocks = 0;
     int FCommands = 0;
+    // The address of the last half-block read, or -1.
+    int FLastRead = -1;
 };

@@ -111,8 +111,9 @@ std::string RadioSimUsage() {
            "  --model CODE    the four-character model code it identifies with (default 2475)\n"
            "  --image FILE    the memory: loaded from FILE when it exists, saved there after every 'E'\n"
            "  --log FILE      the log of commands and replies (default, and \"-\": standard output)\n"
-           "  --pace          replies one byte every 1.146 ms, as at 9600 baud (a command is always\n"
-           "                  taken once its bytes have come down the line at that rate)\n"
+           "  --pace          replies one byte every 1.146 ms, as at 9600 baud; without it each\n"
+           "                  reply goes out whole once the line has carried it (a command is\n"
+           "                  always taken once its bytes have come down the line at that rate)\n"
            "  --packets MS    the program gets the radio's bytes in packets every MS ms, as a USB\n"
            "                  serial adapter hands them over by its latency timer (1 to 16 ms)\n"
            "  --silence MS    the silence that returns the radio to idle (default 500)\n"
@@ -124,7 +125,9 @@ std::string RadioSimUsage() {
            "                  noise (bytes after every reply, to land just before the program's\n"
            "                  next command): delay=3.5 (ms from the reply's last byte to the\n"
            "                  noise's last; a read's next command follows 5 ms after the reply),\n"
-           "                  jitter=1 (ms either way, drawn from --seed), bytes=A55A00\n"
+           "                  jitter=1 (ms either way, drawn from --seed), bytes=A55A00, or copy (a\n"
+           "                  copy of the reply to a read of the half-block after the one read\n"
+           "                  last, its data bytes inverted)\n"
            "                  names: " +
            RadioFaultNames() +
            "\n"

@@ -292,19 +292,31 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
     pacedSplit[5].DelayMs = 20 + b;
     pacedSplit[10].DelayMs = 20 + b;
     const std::vector<Case> cases = {
-        {"whole", false, {}, {{0, reply}}},
+        // Unpaced, each piece goes out whole once the line has carried it.
+        {"whole", false, {}, {{12 * b, reply}}},
         {"5/5/2",
          false,
          {5, 5, 2},
-         {{0, reply.substr(0, 5)}, {20, reply.substr(5, 5)}, {20, reply.substr(10)}}},
-        {"the rest as one more piece", false, {3}, {{0, reply.substr(0, 3)}, {20, reply.substr(3)}}},
-        {"pieces longer than the reply", false, {10, 10}, {{0, reply.substr(0, 10)}, {20, reply.substr(10)}}},
+         {{5 * b, reply.substr(0, 5)}, {20 + 5 * b, reply.substr(5, 5)}, {20 + 2 * b, reply.substr(10)}}},
+        {"the rest as one more piece", false, {3}, {{3 * b, reply.substr(0, 3)}, {20 + 9 * b, reply.substr(3)}}},
+        {"pieces longer than the reply",
+         false,
+         {10, 10},
+         {{10 * b, reply.substr(0, 10)}, {20 + 2 * b, reply.substr(10)}}},
         {"paced", true, {}, paced},
         {"paced and split", true, {5, 5, 2}, pacedSplit},
-        {"late", false, {}, {{90, reply}}, 90},
-        {"late and split", false, {5, 7}, {{90, reply.substr(0, 5)}, {20, reply.substr(5)}}, 90},
+        {"late", false, {}, {{90 + 12 * b, reply}}, 90},
+        {"late and split", false, {5, 7}, {{90 + 5 * b, reply.substr(0, 5)}, {20 + 7 * b, reply.substr(5)}}, 90},
         // Noise follows the reply's last byte after its delay.
-        {"noise after it", false, {}, {{0, reply}, {3.5, "\x15\x15"}}, 0, ",delay=3.5,jitter=0,bytes=1515"},
+        {"noise after it", false, {}, {{12 * b, reply}, {3.5, "\x15\x15"}}, 0, ",delay=3.5,jitter=0,bytes=1515"},
+        // Or a copy of the reply to the next half-block's read, its data inverted: whole once the
+        // line can have carried it, later than the delay.
+        {"a copy of the next reply after it",
+         false,
+         {},
+         {{12 * b, reply}, {12 * b, ReadReply(0x108, std::string(8, '\0'))}},
+         0,
+         ",delay=3.5,jitter=0,copy"},
         // Paced, its last byte comes at the delay.
         {"paced, noise after it",
          true,
