@@ -533,11 +533,12 @@ TEST_F(ReadPortTest, ASecondIdentificationIsLookedForUntilItCouldBeWhole) {
         ClockAdvanceMicros(std::max<Int64>(0, wholeAt - ClockMonotonicMicros()));
         ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P1475S01"));
     }
-    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
-    EXPECT_TRUE(cameBeforeTheLook);
-    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
     pollfd sent{Pty.Master(), POLLIN, 0};
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() || poll(&sent, 1, 0) > 0; }));
+    EXPECT_TRUE(cameBeforeTheLook);
     EXPECT_EQ(poll(&sent, 1, 0), 0) << "a command went out";
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
 }
 
 // A port's dispatcher that lets the test act as the port takes the given block (the first time),
