@@ -120,7 +120,8 @@ TEST(FileDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     const String english = "old.dat already exists.\nDo you want to replace it?";
     const String whose = "theirs.dat already exists. It is a file of 4646's.\nDo you want to replace it?";
     const String whoseChinese = "theirs.dat 已存在。它是 4646 的文件。\n要替换它吗？";
-    const String linked = "link.dat already exists. It is a link to a file of 4646's.\nDo you want to replace it?";
+    const String linked =
+        "link.dat already exists. It is a link to a file of 4646's.\nDo you want to replace it?";
     const String linkedChinese = "link.dat 已存在。它是指向 4646 的文件的链接。\n要替换它吗？";
     const std::vector<Case> cases = {
         {"Yes", true, "en_US.UTF-8", {existing}, {IDYES}, english, true},

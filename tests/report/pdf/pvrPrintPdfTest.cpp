@@ -589,7 +589,8 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         {"the user's own data file, Save As", SaveAs, false, Before, 0644, group},
         {"a colleague's data file in the group's folder, Save As", SaveAs, true, Before, 0666, group},
         {"a colleague's private data file in the group's folder, Save As", SaveAs, true, Before, 0600, group},
-        {"a colleague's read-only data file in the group's folder, Save As", SaveAs, true, Before, 0444, group},
+        {"a colleague's read-only data file in the group's folder, Save As", SaveAs, true, Before, 0444,
+         group},
         {"a colleague's data file nobody may open in the group's folder, Save As", SaveAs, true, Before, 0000,
          group},
         {"a colleague's data file in a sticky folder, Save As", SaveAs, true, Before, 0666, sticky},
@@ -602,7 +603,8 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         // whose file Yes replaces.
         {"the superuser's link, Save As", SaveAs, false, Link, 0644, group},
         {"the user's own link to a colleague's data file, Save As", SaveAs, true, OwnLink, 0664, group},
-        {"the superuser's link to a colleague's read-only data file, Save As", SaveAs, true, RootLink, 0444, group},
+        {"the superuser's link to a colleague's read-only data file, Save As", SaveAs, true, RootLink, 0444,
+         group},
         {"the user's own link to a colleague's file", Print, true, OwnLink, 0664, group},
     };
     for (const Case& c : cases) {
