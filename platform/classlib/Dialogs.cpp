@@ -283,14 +283,30 @@ bool ConfirmReplace(const String& fileName) {
         PlatformMessageBox(e.Message, caption, MB_ICONERROR | MB_OK);
         return false;
     }
-    // Whose is what stands at the name: a link's own owner, not its file's.
+    // Whose is what stands at the name where it is not the user's own: a link's own owner, and whose
+    // is the file it leads to, which Yes replaces, where that is another user's.
     struct stat info {};
+    struct stat file {};
     String whose;
-    if (lstat(fileName.c_str(), &info) == 0 && info.st_uid != geteuid()) {
-        const String owner = UserNameOf(info.st_uid);
+    const uid_t user = geteuid();
+    if (lstat(fileName.c_str(), &info) == 0) {
         const bool link = S_ISLNK(info.st_mode);
-        whose = chinese ? "它是 " + owner + (link ? " 的链接。" : " 的文件。")
-                        : " It is " + String(link ? "a link" : "a file") + " of " + owner + "'s.";
+        // What the name leads to: a link's file, where there is one.
+        const bool there = !link || stat(fileName.c_str(), &file) == 0;
+        if (!link) file = info;
+        const bool othersLink = link && info.st_uid != user;
+        const bool othersFile = there && file.st_uid != user;
+        const String linkOwner = UserNameOf(info.st_uid), fileOwner = UserNameOf(file.st_uid);
+        if (othersLink && othersFile)
+            whose = chinese ? "它是 " + linkOwner + " 的链接，指向 " + fileOwner + " 的文件。"
+                            : " It is a link of " + linkOwner + "'s to a file of " + fileOwner + "'s.";
+        else if (othersLink)
+            whose = chinese ? "它是 " + linkOwner + " 的链接。" : " It is a link of " + linkOwner + "'s.";
+        else if (link && othersFile)
+            whose = chinese ? "它是指向 " + fileOwner + " 的文件的链接。"
+                            : " It is a link to a file of " + fileOwner + "'s.";
+        else if (othersFile)
+            whose = chinese ? "它是 " + fileOwner + " 的文件。" : " It is a file of " + fileOwner + "'s.";
     }
     const String text = chinese ? name + " 已存在。" + whose + "\n要替换它吗？"
                                 : name + " already exists." + whose + "\nDo you want to replace it?";

@@ -217,8 +217,10 @@ private:
 
 // Asks whether the existing file may be replaced: "<name> already exists. Do you want to replace
 // it?" ("<name> already exists. It is a file of <user>'s. Do you want to replace it?" where another
-// user's file stands at the name, "... It is a link of <user>'s. ..." for another user's link) in the
-// user's language as the rest of the file dialogs, No the default; true for Yes. Where a save would
+// user's file stands at the name, "... It is a link of <user>'s. ..." for another user's link, "... It
+// is a link to a file of <user>'s. ..." for the user's own link to another user's file, which Yes
+// replaces, and "... It is a link of <user>'s to a file of <other>'s. ..." where both are another's) in
+// the user's language as the rest of the file dialogs, No the default; true for Yes. Where a save would
 // refuse the name (CheckFileCanBeWritten: another user's file in a folder where only its owner may
 // replace it, another user's link, a file that may not be written), that is said at once instead,
 // with false.

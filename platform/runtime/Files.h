@@ -165,7 +165,8 @@ enum class TNameRule {
 // the user's own: another user's, whatever its mode, there
 // before or put at the name meanwhile (a free name is taken by the new file only while it is free;
 // one taken meanwhile is judged afresh), is replaced by a new file of the user's, with the umask's
-// permissions narrowed to the old file's and none of its ids or attributes; where the folder lets only
+// permissions, its group's and others' narrowed to the old file's (its owner's stay the umask's, so that
+// the user may go on saving it), and none of its ids or attributes; where the folder lets only
 // its owner replace it (the sticky bit), or lets the user make no file, that is refused ("It is a file
 // of U's in a folder where only its owner may replace it." / "... where you may not make a file.").
 // The user's own file of several names is written in place.

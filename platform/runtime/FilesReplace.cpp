@@ -656,8 +656,11 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     };
     if (others) {
         // Made as a new file of the user's is (the umask, the folder's default access list), it gives
-        // no access the old file did not give; it takes none of the old file's ids or attributes.
-        const mode_t mode = made.st_mode & old.st_mode & 0777;
+        // the group and others no access the old file did not give; it takes none of the old file's
+        // ids or attributes. Its owner is the user, whose own access is what a new file of the user's
+        // gets: the old owner's bits say what the other user allowed himself, and a file of the
+        // user's that the user may not write (or read) would refuse every later save of it.
+        const mode_t mode = (made.st_mode & 0700) | (made.st_mode & old.st_mode & 0077);
         if (mode != (made.st_mode & 07777) && sys::Chmod(fd, mode) != 0) fail(errno);
     } else if (replacing) {
         // The new file is given only the ids it does not have already: often only the group,

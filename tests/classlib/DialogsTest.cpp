@@ -94,8 +94,9 @@ TEST(FileDialogTest, AsksWithItsSettingsAndTakesTheAnswer) {
 }
 
 // A save dialog with the overwrite option asks before an existing file is chosen, in the user's
-// language, saying whose file it is where it is another user's; No shows the dialog again with
-// that name. Other files and open dialogs are not asked.
+// language, saying whose file it is where it is another user's, and, for the user's own link to
+// another user's file, that the name is a link to that file, which Yes replaces; No shows the dialog
+// again with that name. Other files and open dialogs are not asked.
 TEST(FileDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     testsupport::TempDir dir;
     const std::string existing = dir.File("old.dat");
@@ -104,6 +105,9 @@ TEST(FileDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     const std::string theirs = dir.File("theirs.dat");
     testsupport::WriteFileBytes(theirs, "theirs");
     const bool colleague = geteuid() == 0 && chown(theirs.c_str(), 4646, 4646) == 0;
+    // The user's own link to it.
+    const std::string link = dir.File("link.dat");
+    ASSERT_EQ(symlink("theirs.dat", link.c_str()), 0);
     struct Case {
         const char* Name;
         bool Save;
@@ -116,6 +120,9 @@ TEST(FileDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     const String english = "old.dat already exists.\nDo you want to replace it?";
     const String whose = "theirs.dat already exists. It is a file of 4646's.\nDo you want to replace it?";
     const String whoseChinese = "theirs.dat 已存在。它是 4646 的文件。\n要替换它吗？";
+    const String linked =
+        "link.dat already exists. It is a link to a file of 4646's.\nDo you want to replace it?";
+    const String linkedChinese = "link.dat 已存在。它是指向 4646 的文件的链接。\n要替换它吗？";
     const std::vector<Case> cases = {
         {"Yes", true, "en_US.UTF-8", {existing}, {IDYES}, english, true},
         {"No, then cancelled", true, "en_US.UTF-8", {existing, ""}, {IDNO}, english, false},
@@ -123,12 +130,15 @@ TEST(FileDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
         {"Chinese", true, "zh_CN.UTF-8", {existing}, {IDYES}, "old.dat 已存在。\n要替换它吗？", true},
         {"another user's file", true, "en_US.UTF-8", {theirs}, {IDYES}, whose, true},
         {"another user's file, in Chinese", true, "zh_CN.UTF-8", {theirs}, {IDYES}, whoseChinese, true},
+        {"the user's link to another user's file", true, "en_US.UTF-8", {link}, {IDYES}, linked, true},
+        {"the user's link to another user's file, in Chinese", true, "zh_CN.UTF-8", {link}, {IDYES}, linkedChinese,
+         true},
         {"a new file", true, "en_US.UTF-8", {dir.File("new.dat")}, {}, "", true},
         {"opening", false, "en_US.UTF-8", {existing}, {}, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (c.Chosen[0] == theirs && !colleague) {
+        if ((c.Chosen[0] == theirs || c.Chosen[0] == link) && !colleague) {
             std::cout << "only the superuser can make a file of another user's\n";
             continue;
         }

@@ -853,14 +853,37 @@ constexpr gid_t kUserGroup = 4242;
 constexpr gid_t kSharedGroup = 4343; // the user's other group
 constexpr uid_t kOtherUser = 4444;
 
-// What a child process reported: ran (else Error says why it could not, or it was killed), and
-// what it did: saved (or, for an open, went on), else Error holds the message.
+// What a child process reported: ran, and what it did: saved (or, for an open, went on), else Error
+// holds the message; or Cannot: it said that it cannot run here (the superuser may not become the
+// user), which skips its test, and Error says why. Where it did neither (it crashed, aborted, was
+// killed, ended with another code or without a word) its test fails, and Error says how it ended.
 struct TChildRun {
     bool Ran = false;
     bool Saved = false;
     String Error;
-    bool Killed = false;
+    bool Cannot = false;
 };
+
+// The code with which a child process of a test ends where it says that it cannot run here ("X" and
+// why); it ends with 0 where it reports anything else, so that any other end is a fault of its own.
+constexpr int kChildCannot = 77;
+
+// The skip of a test whose child cannot run here, and the failure of one whose child failed.
+#define SKIP_OR_ASSERT_RAN(run)                                                                              \
+    do {                                                                                                     \
+        if ((run).Cannot) GTEST_SKIP() << (run).Error;                                                       \
+        ASSERT_TRUE((run).Ran) << (run).Error;                                                               \
+    } while (false)
+
+// How a child process ended that did not end as it should, for a failure's message.
+String ChildEnd(int status, const String& said) {
+    const String words = said.empty() ? String(" without a word") : ", saying \"" + said + "\"";
+    if (WIFSIGNALED(status))
+        return "the child was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")" + words;
+    if (WIFEXITED(status)) return "the child ended with code " + std::to_string(WEXITSTATUS(status)) + words;
+    return "the child ended as nothing tells" + words;
+}
 
 // A user the superuser's test runs a child as, with its groups (the first its primary one).
 struct TAccount {
@@ -880,7 +903,7 @@ TChildRun RunInChild(const std::string& dir, const TAccount& account, const std:
     const std::string state = keptState.empty() ? stateHome.File("state") : keptState;
     if (geteuid() == 0 && keptState.empty() &&
         (mkdir(state.c_str(), 0700) != 0 || chown(state.c_str(), account.User, gid_t(-1)) != 0))
-        return {false, false, "no state folder for the user"};
+        return {false, false, "no state folder for the user: " + String(strerror(errno))};
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {false, false, "no pipe"};
     const pid_t child = fork();
@@ -892,13 +915,13 @@ TChildRun RunInChild(const std::string& dir, const TAccount& account, const std:
             std::size_t left = text.size();
             while (left > 0) {
                 const ssize_t n = write(pipeFds[1], data, left);
-                if (n <= 0) break;
+                if (n <= 0) _exit(1);
                 data += n;
                 left -= std::size_t(n);
             }
-            _exit(0);
+            _exit(!text.empty() && text[0] == 'X' ? kChildCannot : 0);
         };
-        if (chdir(dir.c_str()) != 0) report("Xcannot enter the folder");
+        if (chdir(dir.c_str()) != 0) report("Fcannot enter the folder");
         if (geteuid() == 0) {
             // The user's own state folder, reached through a descriptor, as the folders above it
             // need not be open to the user.
@@ -921,12 +944,12 @@ TChildRun RunInChild(const std::string& dir, const TAccount& account, const std:
         text.append(buffer, std::size_t(n));
     close(pipeFds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return {false, false, "killed", true};
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
-        return {false, false, "the child ended without a word"};
-    if (text[0] == 'X') return {false, false, text.substr(1)};
-    return {true, text[0] == 'S', text.substr(1)};
+    if (waitpid(child, &status, 0) != child) return {false, false, "the child was not waited for"};
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == kChildCannot && !text.empty() && text[0] == 'X') return {false, false, text.substr(1), true};
+    if (code == 0 && !text.empty() && (text[0] == 'S' || text[0] == 'E'))
+        return {true, text[0] == 'S', text.substr(1)};
+    return {false, false, ChildEnd(status, text)};
 }
 
 // Saves `name` (relative to `dir`) in a child process as `account` (see RunInChild). `prepare`
@@ -942,6 +965,55 @@ TChildRun SaveInChild(const std::string& dir, const String& name, const String& 
             return "E" + e.Message;
         }
     });
+}
+
+// A child of a test that says it cannot run here skips the test; one that crashes, aborts, is killed,
+// ends with another code or says nothing fails it.
+TEST(WriteFileSafelyFaults, AChildThatCrashesFailsItsTestAndOnlyOneThatCannotRunSkipsIt) {
+    enum TEnd { Ran, Cannot, Failed };
+    struct Case {
+        const char* Name;
+        std::function<String()> Body;
+        TEnd End;
+    };
+    auto noCore = [] {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    };
+    const Case cases[] = {
+        {"saved", [] { return String("S"); }, Ran},
+        {"refused", [] { return String("Ewhy"); }, Ran},
+        {"cannot run here", [] { return String("Xwhy"); }, Cannot},
+        {"aborted",
+         [&]() -> String {
+             noCore();
+             std::abort();
+         },
+         Failed},
+        {"killed",
+         []() -> String {
+             raise(SIGKILL);
+             return "S";
+         },
+         Failed},
+        {"ended with another code (a sanitizer's report)", []() -> String { _exit(1); }, Failed},
+        {"ended with the code of one that cannot, saying nothing", []() -> String { _exit(kChildCannot); },
+         Failed},
+        {"said nothing", [] { return String(); }, Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+        const TChildRun run = RunInChild(dir.Path(), kTheUser, c.Body);
+        if (run.Cannot && c.End != Cannot) {
+            // The superuser may not become the user here: only the cases that say so can be told.
+            EXPECT_EQ(run.Error, "the superuser may not become another user here");
+            continue;
+        }
+        EXPECT_EQ(run.Ran, c.End == Ran) << run.Error;
+        EXPECT_EQ(run.Cannot, c.End == Cannot) << run.Error;
+    }
 }
 
 // Ends the child's writes at `bytes` bytes a file, as a quota would, without the signal.
@@ -997,7 +1069,7 @@ void SaveFilesOfTheGroup(bool otherOwner) {
         ASSERT_EQ(stat(path.c_str(), &before), 0);
 
         const TChildRun run = SaveInChild(dir.Path(), "radio.dat", kNew, c.Prepare);
-        if (!run.Ran) GTEST_SKIP() << run.Error;
+        SKIP_OR_ASSERT_RAN(run);
         EXPECT_EQ(run.Saved, c.Saved) << run.Error;
         if (!c.Saved) {
             EXPECT_EQ(
@@ -2241,7 +2313,7 @@ TEST(WriteFileSafelyJournal, TheTornFileMadeReadOnlyOpens) {
                                     }});
         },
         state);
-    if (!killed.Ran) GTEST_SKIP() << killed.Error;
+    SKIP_OR_ASSERT_RAN(killed);
     ASSERT_TRUE(killed.Saved) << killed.Error;
     const String torn = ReadFileBytes(path);
     ASSERT_NE(torn, old);
@@ -3129,7 +3201,7 @@ struct TDiskImage {
 
 // Runs `body` in a child process with a mount namespace of its own, which takes away what it mounts
 // whatever becomes of the child: what it reports (through `report`, which ends the child), "X" and why
-// where it could not run.
+// where it could not run, or "F" and how it ended where it crashed or ended otherwise than by `report`.
 std::string InMountNamespaceOfItsOwn(const std::function<void(const std::function<void(const std::string&)>&)>& body) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return "Xno pipe";
@@ -3139,7 +3211,7 @@ std::string InMountNamespaceOfItsOwn(const std::function<void(const std::functio
         close(pipeFds[0]);
         const std::function<void(const std::string&)> report = [&](const std::string& text) {
             const ssize_t written = write(pipeFds[1], text.data(), text.size());
-            _exit(written == ssize_t(text.size()) ? 0 : 1);
+            _exit(written != ssize_t(text.size()) ? 1 : !text.empty() && text[0] == 'X' ? kChildCannot : 0);
         };
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             report("Xno mount namespace of its own");
@@ -3153,8 +3225,11 @@ std::string InMountNamespaceOfItsOwn(const std::function<void(const std::functio
         text.append(buffer, std::size_t(n));
     close(pipeFds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
-    return text;
+    if (waitpid(child, &status, 0) != child) return "Fthe child was not waited for";
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const bool cannot = !text.empty() && text[0] == 'X';
+    if ((code == 0 && !text.empty() && !cannot) || (code == kChildCannot && cannot)) return text;
+    return "F" + ChildEnd(status, text);
 }
 
 // On a small ext2 disk made with 128-byte inodes (no birth times), which gives the lowest free inode
@@ -3751,7 +3826,9 @@ TEST(WriteFileSafelyOnFat, SavesGoAsUsual) {
             save("copy.dat", kOld, over, TNameRule::SaveAs);
             return "S" + text;
         });
-        std::string text = (run.Ran ? "S" : "X") + (run.Ran ? run.Error : "the user's saves: " + run.Error);
+        // The user's saves that cannot run here skip the test; any other end of them fails it.
+        std::string text =
+            run.Ran ? "S" + run.Error : (run.Cannot ? "X" : "F") + ("the user's saves: " + run.Error + "\n");
         if (run.Ran) {
             text += ReadFileBytes(disk + "/radio.dat") == kOld && ReadFileBytes(disk + "/copy.dat") == kOld
                         ? "bytes kept\n"
@@ -3764,6 +3841,7 @@ TEST(WriteFileSafelyOnFat, SavesGoAsUsual) {
     });
     ASSERT_FALSE(text.empty()) << "the child ended without a word";
     if (text[0] == 'X') GTEST_SKIP() << text.substr(1);
+    ASSERT_NE(text[0], 'F') << text.substr(1);
     EXPECT_EQ(text, "Sopened\nsaved\nsaved\nsaved\nsaved\nbytes kept\ncopy.dat\nradio.dat\nunmounted");
 }
 

@@ -509,14 +509,15 @@ std::string HeldBytes(int fd) {
 // Only a Save of the file that was opened writes another user's file. A user prints a report to a
 // file, saves the prepared report to one, or saves data under a name chosen in the save dialog (Save
 // As), where a colleague's file is, whatever its mode: there before (where the dialog asks, the question
-// says whose is what stands at the name, a link's own owner for a link, and the user says Yes), or put
-// at the free name while the file is made (when the
-// print's end looks at the name, or just as the new file is renamed to it). In the group's folder
-// (setgid) a new file of the user's replaces it, with the user's usual permissions narrowed to the old
-// file's, and the colleague's file is as it was. Where the folder does not let the user replace it
-// (sticky, or a folder the user may not write), or where a colleague's link stands at the name (never
-// followed), the save is refused naming him, and the dialog says so at once instead of asking. The
-// user's own file is replaced as always.
+// says whose is what stands at the name, a link's own owner for a link, and whose is the file a link
+// leads to where that is the colleague's, and the user says Yes), or put at the free name while the file
+// is made (when the print's end looks at the name, or just as the new file is renamed to it). In the
+// group's folder (setgid) a new file of the user's replaces it, with the user's usual permissions, the
+// group's and others' narrowed to the old file's, and the colleague's file is as it was; the user goes on
+// saving that file (Save, or the same print again), whatever the colleague's file allowed its owner.
+// Where the folder does not let the user replace it (sticky, or a folder the user may not write), or
+// where a colleague's link stands at the name (never followed), the save is refused naming him, and the
+// dialog says so at once instead of asking. The user's own file is replaced as always.
 TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user's";
     testsupport::TempDir dir;
@@ -557,6 +558,8 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         AtStart,  // put at the name once the print's start found it free, before its end looks at it
         AtRename, // put at the name just as the new file is renamed to it
         Link,     // a link at the name (the colleague's, else the superuser's) to a file of the user's own
+        OwnLink,  // a link of the user's own at the name to the colleague's file
+        RootLink, // a link of the superuser's at the name to the colleague's file
     };
     struct Case {
         const char* Name;
@@ -570,6 +573,8 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         {"the user's own file", Print, false, Before, 0644, group},
         {"a colleague's file in the group's folder", Print, true, Before, 0666, group},
         {"a colleague's private file in the group's folder", Print, true, Before, 0600, group},
+        {"a colleague's read-only file in the group's folder", Print, true, Before, 0444, group},
+        {"a colleague's file nobody may open in the group's folder", Print, true, Before, 0000, group},
         {"a colleague's file in a sticky folder", Print, true, Before, 0666, sticky},
         {"a colleague's file put at the name in the group's folder", Print, true, AtStart, 0660, group},
         {"a colleague's file put at the name in a sticky folder", Print, true, AtStart, 0660, sticky},
@@ -584,14 +589,23 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         {"the user's own data file, Save As", SaveAs, false, Before, 0644, group},
         {"a colleague's data file in the group's folder, Save As", SaveAs, true, Before, 0666, group},
         {"a colleague's private data file in the group's folder, Save As", SaveAs, true, Before, 0600, group},
+        {"a colleague's read-only data file in the group's folder, Save As", SaveAs, true, Before, 0444,
+         group},
+        {"a colleague's data file nobody may open in the group's folder, Save As", SaveAs, true, Before, 0000,
+         group},
         {"a colleague's data file in a sticky folder, Save As", SaveAs, true, Before, 0666, sticky},
         {"a colleague's data file in their own folder, Save As", SaveAs, true, Before, 0666, closed},
         {"a colleague's private data file put at the name, Save As", SaveAs, true, AtRename, 0600, group},
         {"a colleague's data file put at the name in a sticky folder, Save As", SaveAs, true, AtRename, 0666,
          sticky},
         {"a colleague's link, Save As", SaveAs, true, Link, 0777, group},
-        // Followed: the question names the link's owner, not its file's.
+        // Followed: the question names the link's owner, and the file's where that is the colleague's,
+        // whose file Yes replaces.
         {"the superuser's link, Save As", SaveAs, false, Link, 0644, group},
+        {"the user's own link to a colleague's data file, Save As", SaveAs, true, OwnLink, 0664, group},
+        {"the superuser's link to a colleague's read-only data file, Save As", SaveAs, true, RootLink, 0444,
+         group},
+        {"the user's own link to a colleague's file", Print, true, OwnLink, 0664, group},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -602,6 +616,7 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         for (const char* ext : {".pdf", ".vp3", ".dat"})
             for (const char* base : {"/own", "/mine"})
                 std::filesystem::remove(folder + base + ext);
+        const bool linked = c.When == Link || c.When == OwnLink || c.When == RootLink;
         const std::string old = c.Colleague && c.When != Link ? theirs : mine;
         // What was at the name, or where the link leads: its descriptor keeps it readable whatever
         // becomes of its name.
@@ -610,16 +625,17 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         // is as a new file of the user's.
         const uid_t owner = c.Colleague && c.When != Link ? kColleague : kUser;
         if (c.When == Before) held = PutFile(file, owner, c.Mode, old);
-        if (c.When == Link) {
-            held = PutFile(folder + "/" + target, kUser, 0644, old);
+        if (linked) {
+            held = PutFile(folder + "/" + target, owner, c.When == Link ? 0644 : c.Mode, old);
             ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
-            if (c.Colleague) {
-                ASSERT_EQ(lchown(file.c_str(), kColleague, kColleague), 0);
+            if (c.When == OwnLink || (c.When == Link && c.Colleague)) {
+                const uid_t linkOwner = c.When == OwnLink ? kUser : kColleague;
+                ASSERT_EQ(lchown(file.c_str(), linkOwner, linkOwner), 0);
             }
         }
         const bool refused = c.Colleague && (&folder != &group || c.When == Link);
         // Where the dialog finds the file, it asks, or says at once why it may not be replaced.
-        const bool dialogFinds = c.What != Prepared && (c.When == Before || c.When == Link);
+        const bool dialogFinds = c.What != Prepared && (c.When == Before || linked);
         const String reason =
             c.When == Link ? "It leads through \"" + file + "\", a link of 4646's to \"" + target +
                                  "\", and another user's link is not followed."
@@ -627,6 +643,8 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
                                  : "It is a file of 4646's in a folder where only its owner may replace it.";
         String message;
         std::vector<TPromptRecord> asked;
+        // The Save As's data, held as the file it wrote, for the Save after it.
+        TOpenedFile written;
         {
             TScopedUser user;
             if (!user.Became()) GTEST_SKIP() << "the superuser may not become another user here";
@@ -655,7 +673,6 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
                     files.Cancel();
                     TSaveDialog dialog(nullptr);
                     dialog.SetOptions(dialog.GetOptions() + TOpenOptions{ofOverwritePrompt});
-                    TOpenedFile written;
                     if (dialog.Execute()) WriteFileSafely(dialog.GetFileName(), data, written, TNameRule::SaveAs);
                 }
             } catch (const Exception& e) {
@@ -674,7 +691,11 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
                                : refusal);
         ASSERT_EQ(asked.size(), dialogFinds ? 1u : 0u);
         if (!asked.empty()) {
-            const String whose = c.When == Link ? " It is a link of root's." : c.Colleague ? " It is a file of 4646's." : "";
+            const String whose = c.When == Link       ? " It is a link of root's."
+                                 : c.When == OwnLink  ? " It is a link to a file of 4646's."
+                                 : c.When == RootLink ? " It is a link of root's to a file of 4646's."
+                                 : c.Colleague        ? " It is a file of 4646's."
+                                                      : "";
             EXPECT_EQ(asked[0].Text, refused ? refusal : name + " already exists." + whose + "\nDo you want to replace it?");
         }
         // The file that was there is as it was, the colleague's and the user's own; a link too.
@@ -688,19 +709,36 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         if (refused) {
             EXPECT_EQ(now.st_ino, was.st_ino);
         } else {
-            // Replaced by a new file of the user's, which gives no more than the old one did.
+            // Replaced by a new file of the user's, which gives the group and others no more than the
+            // old one did, and the user what a new file of the user's gives (0644: rw for the user).
             EXPECT_NE(now.st_ino, was.st_ino);
             EXPECT_EQ(was.st_nlink, 0u);
             EXPECT_EQ(now.st_uid, kUser);
             EXPECT_EQ(now.st_gid, kSharedGroup);
-            EXPECT_EQ(now.st_mode & 07777, 0644u & c.Mode);
+            EXPECT_EQ(now.st_mode & 07777, c.Colleague ? 0600u | (0644u & c.Mode & 077u) : c.Mode);
             const std::string bytes = testsupport::ReadFileBytes(file);
             EXPECT_EQ(c.What == Print ? bytes.substr(0, 5) : bytes,
                       c.What == Print ? "%PDF-" : c.What == Prepared ? prepared : data);
+            // The user's file takes the user's next save: Save of the data Save As wrote, or the
+            // document written again as a print or a save writes it.
+            const String again = "the user's data, saved again";
+            {
+                TScopedUser user;
+                ASSERT_TRUE(user.Became());
+                try {
+                    if (c.What == SaveAs)
+                        WriteFileSafely(file, again, written, TNameRule::Data);
+                    else
+                        WriteFileSafely(file, again, nullptr, TNameRule::Document);
+                } catch (const Exception& e) {
+                    ADD_FAILURE() << e.Message;
+                }
+            }
+            EXPECT_EQ(testsupport::ReadFileBytes(file), again);
         }
         close(held);
         std::vector<std::string> names{name};
-        if (c.When == Link) names = {target, name};
+        if (linked) names = {target, name};
         EXPECT_EQ(testsupport::DirectoryEntries(folder), names);
         EXPECT_FALSE(GetReportPrinters()->CurrentPrinter()->GetPrinting());
     }
