@@ -2368,18 +2368,22 @@ const char* PutBackLeftName(TPutBackLeft left) {
         return "state folder mode";
     case TPutBackLeft::StateFolderNotReadable:
         return "state folder not readable";
+    case TPutBackLeft::StateFolderUnreachable:
+        return "state folder unreachable";
     case TPutBackLeft::CannotTell:
         return "cannot tell";
     }
     return "?";
 }
 
-// A state folder of the user's own that the user may not read or search (0300, 0100, 0000, 0600) cannot
-// be looked in for a journal: an open of the file a save left torn says that a save may not have
-// finished, with the folder's mode and the mode it must have, and writes nothing, and a save in place is
-// refused naming them, as for 0500 and for a folder open to others (0750). The user's own, run as that
-// user (the superuser is stopped by no mode). Once the folder is 0700 again, the next open puts the old
-// bytes back.
+// A state folder of the user's own that the user may not read or search (0300, 0100, 0000, 0600), or that
+// lies in a folder the user may not search, cannot be looked in for a journal: an open of the file a save
+// left torn says that a save may not have finished, with the folder's mode (or that of the folder above
+// it) and the mode it must have, and writes nothing, and a save in place is refused naming them, as for
+// 0500, for a folder open to others (0750) and for another user's link to the folder. The user's own link
+// to a folder of the user's own (dotfiles kept elsewhere) is used: the open puts the old bytes back, and
+// the save writes the file. The user's own, run as that user (the superuser is stopped by no mode). Once
+// the folder is 0700 again, the next open puts the old bytes back.
 TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
     const bool root = geteuid() == 0;
     TempDir dir;
@@ -2394,10 +2398,18 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
         root ? keptState + "/kov571" : ExcludeTrailingPathDelimiter(savejournal::StateFolder());
     const String old = String(1500, 'o');
     const String unreadable = ", which does not let you read or search it (it must be 0700)";
+    // The folder the state folder is in, and the folder it is kept in where it is a link.
+    const std::string above = state.substr(0, state.rfind('/')), kept = above + "/kov571-kept";
+    struct stat aboveWas {};
+    ASSERT_EQ(stat(above.c_str(), &aboveWas), 0);
+    // What is done to the state folder: its mode is `Mode`; or it is a link, of the user's own or of
+    // another's, to the folder (0700) kept elsewhere; or the folder it is in has the mode `Mode`.
+    enum class TMade { Mode, OwnLink, OthersLink, InUnsearchable };
     struct Case {
         mode_t Mode;
         TPutBackLeft Torn;
         String Why; // of the save's refusal
+        TMade Made = TMade::Mode;
     };
     const Case cases[] = {
         {0300, TPutBackLeft::StateFolderNotReadable, "its mode is 0300" + unreadable},
@@ -2407,11 +2419,18 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
         {0500, TPutBackLeft::StateFolderNotWritable,
          "its mode is 0500, which does not let you write in it (it must be 0700)"},
         {0750, TPutBackLeft::StateFolder, "its mode is 0750, which lets others into it (it must be 0700)"},
+        {0700, TPutBackLeft::None, "", TMade::OwnLink},
+        {0700, TPutBackLeft::StateFolder, "it is a link of another user's", TMade::OthersLink},
+        {0600, TPutBackLeft::StateFolderUnreachable,
+         "it lies in \"STATEHOME/\", whose mode is 0600, which does not let you search it (it must, as 0700 does)",
+         TMade::InUnsearchable},
     };
     for (const Case& c : cases) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(c.Mode));
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(std::string(mode) + " " + std::to_string(int(c.Made)));
+        // Another user's link is made by the superuser alone.
+        if (c.Made == TMade::OthersLink && !root) continue;
         // A save in place of the user's file of two names, killed once the file holds new bytes,
         // before it is cut to their length.
         const TChildRun killed = RunInChild(
@@ -2428,14 +2447,27 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
         const String torn = ReadFileBytes(dir.File("radio.dat"));
         ASSERT_NE(torn, old);
         // The open and a save, told with the state folder's path as "STATE/".
-        ASSERT_EQ(chmod(state.c_str(), c.Mode), 0);
+        if (c.Made == TMade::Mode) {
+            ASSERT_EQ(chmod(state.c_str(), c.Mode), 0);
+        } else if (c.Made == TMade::InUnsearchable) {
+            ASSERT_EQ(chmod(above.c_str(), c.Mode), 0);
+        } else {
+            ASSERT_EQ(rename(state.c_str(), kept.c_str()), 0);
+            ASSERT_EQ(symlink("kov571-kept", state.c_str()), 0);
+            if (root) {
+                ASSERT_EQ(lchown(state.c_str(), c.Made == TMade::OwnLink ? kUser : kStranger, gid_t(-1)), 0);
+            }
+        }
         const TChildRun opened = RunInChild(
             dir.Path(), kTheUser,
             [] {
                 const String folder = savejournal::StateFolder();
+                const String home = folder.substr(0, folder.size() - 7);
                 auto shown = [&](String text) {
                     for (std::size_t at; (at = text.find(folder)) != String::npos;)
                         text.replace(at, folder.size(), "STATE/");
+                    for (std::size_t at; (at = text.find(home)) != String::npos;)
+                        text.replace(at, home.size(), "STATEHOME/");
                     return text;
                 };
                 String text = "S";
@@ -2457,9 +2489,22 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
                 return text;
             },
             keptState);
-        ASSERT_EQ(chmod(state.c_str(), 0700), 0);
+        if (c.Made == TMade::Mode) {
+            ASSERT_EQ(chmod(state.c_str(), 0700), 0);
+        } else if (c.Made == TMade::InUnsearchable) {
+            ASSERT_EQ(chmod(above.c_str(), aboveWas.st_mode & 07777), 0);
+        } else {
+            ASSERT_EQ(unlink(state.c_str()), 0);
+            ASSERT_EQ(rename(kept.c_str(), state.c_str()), 0);
+        }
         ASSERT_TRUE(opened.Ran) << opened.Error;
-        const bool looked = c.Torn != TPutBackLeft::StateFolderNotReadable;
+        if (c.Made == TMade::OwnLink) {
+            EXPECT_EQ(opened.Error, "restored|none|||-\nsaved");
+            EXPECT_EQ(ReadFileBytes(dir.File("radio.dat")), kNew);
+            continue;
+        }
+        const bool looked = c.Torn != TPutBackLeft::StateFolderNotReadable &&
+                            c.Torn != TPutBackLeft::StateFolderUnreachable;
         EXPECT_EQ(opened.Error, String("not restored|") + PutBackLeftName(c.Torn) + "|STATE/|" + mode + "|" +
                                     (looked ? "STATE/" : "-") +
                                     "\nCannot create file \"radio.dat\". Its journal "
@@ -2481,7 +2526,8 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
 // A journal recorded on another device (the save saw the file's disk under another number) goes
 // back only where the path it recorded, opened now, leads to that very file: a disk mounted again
 // at its place. A copy of the file elsewhere with its inode number and birth time (here the same
-// file moved away, and another file put at its path) is never written from it, and it is kept.
+// file moved away, and another file put at its path) is never written from it, and it is kept; the
+// open of the copy, torn as the killed save left it, says that it cannot tell and names the journal.
 TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLeadsToTheFile) {
     TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
     const String old = String(1500, 'o');
@@ -2510,7 +2556,11 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLead
         SCOPED_TRACE(name);
         const TSaveRecovery recovery = OpenedWithoutRefusal(name);
         EXPECT_FALSE(recovery.Restored);
-        EXPECT_EQ(recovery.Torn, TPutBackLeft::None);
+        const bool copy = name != folder.Path();
+        EXPECT_EQ(recovery.Torn, copy ? TPutBackLeft::CannotTell : TPutBackLeft::None);
+        EXPECT_EQ(recovery.Kept, copy ? savejournal::StateFolder() + journals[0] : String());
+        EXPECT_EQ(recovery.Why.find("its journal was written while the file's disk was the device "),
+                  copy ? 0u : String::npos);
         EXPECT_EQ(recovery.LeftAlone, "");
     }
     EXPECT_EQ(ReadFileBytes(moved), torn);
@@ -3003,7 +3053,22 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
         const bool known = c.Told || c.Handles != TFileTold::Nothing;
         EXPECT_EQ(recovery.Torn, known ? TPutBackLeft::None : TPutBackLeft::CannotTell);
         EXPECT_EQ(ReadFileBytes(path), torn);
-        EXPECT_EQ(StateJournals(), journals);
+        if (c.Told) {
+            // The owner's file is known to be gone: its journal is set aside with what it holds, and
+            // named once.
+            const std::string aside = savejournal::StateFolder() + journals[0] + ".set-aside-1";
+            EXPECT_TRUE(recovery.Aside.Gone);
+            EXPECT_EQ(recovery.LeftAlone, aside);
+            EXPECT_EQ(recovery.Reason, "the file it was written for is gone");
+            EXPECT_EQ(ReadFileBytes(recovery.Aside.Before), old);
+            EXPECT_EQ(ReadFileBytes(recovery.Aside.After), kNew);
+            recovery = RecoverInterruptedSave(path, 1 << 20);
+            EXPECT_EQ(recovery.LeftAlone, "");
+            EXPECT_EQ(StateJournals().size(), 3u);
+        } else {
+            EXPECT_EQ(StateJournals(), journals);
+        }
+        EXPECT_EQ(ReadFileBytes(path), torn);
         std::filesystem::remove_all(savejournal::StateFolder());
     }
 }
@@ -3171,7 +3236,12 @@ std::string InMountNamespaceOfItsOwn(const std::function<void(const std::functio
 // nothing back into it and keeps the journal, as the generation tells the files apart; where the file
 // system told neither a generation nor a birth time (the seam hides the generation, and the handle that
 // carries it), the open says that it cannot tell, and the owner's save, in place as a user's is (a user
-// may not give a file away), writes nothing either.
+// may not give a file away), writes nothing either. Where the generation tells that the owner's file is
+// gone, the journal is set aside with what it holds, and named.
+// A save in place killed half-way, then the disk mounted again under another device number (another disk
+// holds the loop device it had) at another folder, as a USB disk plugged into another port is: the open
+// finds the journal by the identity the disk keeps and the file's path within it, and puts the old
+// contents back.
 // Where the test may mount a disk, a disk that cannot be made or mounted is a failure.
 TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     constexpr uid_t kColleague = 4646;
@@ -3179,9 +3249,11 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
         GTEST_SKIP() << "mounting a disk image needs the superuser's CAP_SYS_ADMIN and /dev/loop-control";
     TDiskImage made;
     ASSERT_NO_FATAL_FAILURE(made.Make("mkfs.ext2", 1 << 20, {"-q", "-F", "-I", "128", "-N", "64", "-b", "1024"}));
+    TDiskImage spare;
+    ASSERT_NO_FATAL_FAILURE(spare.Make("mkfs.ext2", 1 << 20, {"-q", "-F", "-I", "128", "-N", "64", "-b", "1024"}));
     const std::string &image = made.Image, &disk = made.Disk, &mounter = made.Mounter;
     const std::string shared = disk + "/shared", path = shared + "/radio.dat",
-                      second = shared + "/second.dat";
+                      second = shared + "/second.dat", again = made.Dir.File("again");
     const String theirs = "the colleague's file";
 
     const std::string text = InMountNamespaceOfItsOwn([&](const auto& report) {
@@ -3275,8 +3347,13 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
             text += String(recovery.Restored ? "put back" : "not put back") + ", " +
                     PutBackLeftName(recovery.Torn) + "\n";
             text += ReadFileBytes(path) == torn ? "theirs as they made it\n" : "written\n";
-            text += DirectoryEntries(savejournal::StateFolder()) == journals ? "journal kept\n"
-                                                                             : "journal gone\n";
+            const std::vector<std::string> now = DirectoryEntries(savejournal::StateFolder());
+            const std::string aside = journals.empty() ? std::string() : journals[0] + ".set-aside-1";
+            text += now == journals ? "journal kept\n"
+                    : recovery.Aside.Gone && recovery.LeftAlone == savejournal::StateFolder() + aside &&
+                            now == std::vector<std::string>{aside, aside + ".after.dat", aside + ".before.dat"}
+                        ? "journal set aside, named\n"
+                        : "journal gone\n";
             if (hidden) {
                 filefaults::Arm({TFileCall::Chown, 1, EPERM, true});
                 const std::string refused = save(recovery.File);
@@ -3290,8 +3367,35 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
                 text += ReadFileBytes(path) == torn ? "theirs as they made it\n" : "written\n";
             }
         }
+        // Mounted again under another device number, at another folder.
         filefaults::Clear();
-        text += umount(disk.c_str()) == 0 ? "unmounted" : "busy";
+        std::filesystem::remove_all(savejournal::StateFolder());
+        unlink(path.c_str());
+        unlink(second.c_str());
+        WriteFileBytes(path, old);
+        if (chmod(path.c_str(), 0644) != 0 || link(path.c_str(), second.c_str()) != 0)
+            report("Xthe owner's file could not be made");
+        if (KillSaveInChild(path, kNew, {TFileCall::Truncate, 1, 0, false, false, true}) != "S")
+            report("Xthe save was not killed");
+        text += ReadFileBytes(path) != old ? "torn\n" : "not torn\n";
+        struct stat first {}, then{};
+        lstat(disk.c_str(), &first);
+        text += umount(disk.c_str()) == 0 ? "unmounted\n" : "busy\n";
+        if (mkdir(again.c_str(), 0755) != 0 || !RunQuietly({mounter, "-o", "loop", spare.Image, spare.Disk}) ||
+            !RunQuietly({mounter, "-o", "loop", image, again}))
+            report("Xthe disk could not be mounted again");
+        const std::string moved = again + "/shared/radio.dat";
+        lstat(again.c_str(), &then);
+        text += then.st_dev != first.st_dev ? "another device\n" : "the same device\n";
+        {
+            const TSaveRecovery recovery = RecoverInterruptedSave(moved, 1 << 20);
+            text += recovery.Restored ? "put back\n"
+                                      : String("not put back, ") + PutBackLeftName(recovery.Torn) + "\n";
+        }
+        text += ReadFileBytes(moved) == old ? "the old contents\n" : "other contents\n";
+        text += DirectoryEntries(savejournal::StateFolder()).empty() ? "no journal\n" : "a journal left\n";
+        umount(spare.Disk.c_str());
+        text += umount(again.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
     });
     ASSERT_FALSE(text.empty()) << "the child ended without a word";
@@ -3303,9 +3407,10 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     EXPECT_EQ(text,
               "Ssaved\nanother number\n" + another + "\n" + theirs + "\nthe same number\n" + another + "\n" +
                   theirs + "\nas the disk tells:\n" + journal +
-                  "none\ntheirs as they made it\njournal kept\nneither told:\n" + journal +
+                  "none\ntheirs as they made it\njournal set aside, named\nneither told:\n" + journal +
                   "cannot tell\ntheirs as they made it\njournal kept\nsave refused: cannot tell\ntheirs "
-                  "as they made it\nunmounted");
+                  "as they made it\ntorn\nunmounted\nanother device\nput back\nthe old contents\nno "
+                  "journal\nunmounted");
 }
 
 // A name that leads to a pipe (or another thing that is not a file) is never opened, which would
