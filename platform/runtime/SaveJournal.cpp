@@ -1,48 +1,69 @@
 // The journal of a save written in place (SaveInPlace.cpp), in the user's own state folder, and what
 // the next open or save of the file does with one whose save did not finish.
 //
-// The state folder is opened once per save or open, without following a link, and used only where
-// it is a folder of the user's own with the mode 0700 and no access list: nobody else can then make,
-// read, change or lock a name in it. Every journal is reached through that descriptor. A folder that
-// is another's, or open to others (by its mode or an access list), is no longer the user's alone; one
-// of the user's alone with another mode (0500, which lets no name be made in it) is not used either,
-// and an open that finds a put-back due there says which. One whose mode lets the user not read or
-// search it (0300, 0100, 0600) cannot be looked in: every open says that a save may have been
-// interrupted, with its mode and the mode it must have.
+// The state folder is opened once per save or open, without following a link but one of the
+// user's own at its name (dotfiles kept elsewhere), which is followed once, to a folder; and used
+// only where it is a folder of the user's own with the mode 0700 and no access list: nobody else can
+// then make, read, change or lock a name in it. Every journal is reached through that descriptor. A
+// folder that is another's, or open to others (by its mode or an access list), or reached through
+// another user's link, is no longer the user's alone; one of the user's alone with another mode
+// (0500, which lets no name be made in it) is not used either, and an open that finds a put-back due
+// there says which. One whose mode lets the user not read or search it (0300, 0100, 0600), or that
+// lies in a folder the user may not search, cannot be looked in: every open says that a save may have
+// been interrupted, with the mode of that folder and the mode it must have.
 //
-// A file has one journal, named after its inode number and its birth time ("journal-INODE-
-// SECONDS.NANOSECONDS", nine digits of nanoseconds), or, on a file system that keeps no birth time,
-// its inode number and device ("journal-INODE-devMAJOR.MINOR"), so that any name of the file finds
-// it. Where that name is taken by anything but a journal of the user's own, or by a journal of
-// another file, the journal takes a further name ("-devMAJOR.MINOR" added, then a number); an
-// entry that is not a regular file of the user's of one name is never opened, and an open looks
-// at all the names. A journal records the device and the file's path too; one whose device is not
-// the file's is the file's only where that path, opened now, leads to the file (a disk mounted
-// again under another number): a copy of the file elsewhere (a snapshot, a cloned disk, of the
-// same inode number and birth time) is never written from it, and it is kept.
+// A file's journal is named after its inode number and its birth time ("journal-INODE-
+// SECONDS.NANOSECONDS", nine digits of nanoseconds), or its inode number alone on a file system that
+// keeps no birth time ("journal-INODE"), so that any name of the file finds it, never after its
+// device, which a disk mounted again (a USB disk in another port, a disk image on another loop
+// device) may have under another number. Where that name is taken by anything but a journal of the
+// user's own, or by a journal of another file, the journal takes the same name with a number after it
+// ("-2", "-3", ...), as many as it takes; an entry that is not a regular file of the user's of one
+// name is never opened, and an open looks at every name of the state folder that begins with the
+// inode number's (those of the earlier versions named the device too). A journal records the device,
+// the identity its file system keeps across mounts (the file system's id, which ext2, ext3, ext4 and
+// Btrfs make of their UUID, else its UUID), the file's path, and its path within its file system.
+// One recorded on the file's device and file system is the file's; one recorded under another device
+// number is the file's where the path it recorded, or its path within its file system on the file's
+// mount, opened now, leads to the file, and another's where its file system's identity is another's
+// (another disk) or a file of its number on its own file system is at the path it recorded (the file
+// it was written for, where this one is a copy: a snapshot, a cloned disk). Anything else cannot be
+// told to be the file's: where the file is as its save would leave it, the open says so and names the
+// journal, and a save sets it aside and writes nothing, as where a birth time or generation cannot
+// tell (below); otherwise it is kept. FAT and exFAT keep no identity of their files across mounts
+// (they make a file's inode number up each time its inode is read in): a save never writes their
+// files in place.
 //
 // An inode number is given again as soon as a killed save's file is deleted, and nothing holds
 // that file after a kill. A journal therefore records all the file system tells of which file it
 // was written for: its birth time, its inode's generation, and its handle; it is the journal of a
-// file only where all of these that it recorded and the file system tells now are the same, and
-// another's otherwise, kept where it is. Its number (with its handle) alone says nothing of a file
-// made later under it: where the journal recorded neither a birth time nor a generation (a file
-// system that keeps neither, or a journal of the earlier version), or the generation is not told
-// now, nothing goes back from it; the open says that it cannot tell, and a save, which would write
-// the file, sets the journal aside and writes nothing.
+// file only where all of these that it recorded and the file system tells now are the same. One of
+// the file's number and file system with another birth time or generation is of a file that is gone:
+// an open sets it aside, with what it holds, and names it, once (a save passes it over). Its number
+// (with its handle) alone says nothing of a file made later under it: where the journal recorded
+// neither a birth time nor a generation (a file system that keeps neither, or a journal of the
+// earliest version), or the generation is not told now, nothing goes back from it; the open says
+// that it cannot tell, and a save, which would write the file, sets the journal aside and writes
+// nothing.
 //
-// A journal: a header of 112 bytes (the mark "KOVSAVE4", the device, the inode number, the birth
+// A journal: a header of 136 bytes (the mark "KOVSAVE5", the device, the inode number, the birth
 // time's seconds and nanoseconds, whether it is known, the lengths of the path, the old bytes and
-// the new bytes, the generation, whether it is known, the handle's type and length, and a checksum
-// of everything else but the last mark), the file's path, its handle, its old bytes, its new
-// bytes, and the mark "COMPLETE", all numbers 64-bit little-endian (the earlier version's,
-// "KOVSAVE3", had a header of 80 bytes, its checksum where the generation is now, and no
-// generation or handle). The mark is written after everything else is synced, and the journal and its folder
-// are synced before the file's first byte is written: a journal without it was never needed. The
-// journal is dropped once the file is synced. Its header and mark are read first, and the rest
-// only where the lengths add up to its size (otherwise it is damaged and set aside unread) and
-// the header names the file (a journal of another file, however long, is never read past its
-// header, path and handle).
+// the new bytes, the generation, whether it is known, the handle's type and length, the lengths of
+// the file system's identity and of the path within it, a checksum of the header before it and of
+// what follows up to the old bytes, and a checksum of everything else but the last mark), the file's
+// path, its file system's identity, its path within it, its handle, its old bytes, its new bytes,
+// and the mark "COMPLETE", all numbers 64-bit little-endian (the earlier versions': "KOVSAVE4", with
+// a header of 112 bytes, its checksum where the lengths of the identity and the path within it are
+// now, and neither of them; "KOVSAVE3", with a header of 80 bytes, its checksum where the
+// generation is now, and no generation or handle either). The first checksum tells a damaged path,
+// identity or handle without the rest being read. The mark is written after everything else is
+// synced, and the journal and its folder are synced before the file's first byte is written: a
+// journal without it was never needed. The journal is dropped once the file is synced. Its header
+// and mark are read first, and the rest only where the lengths add up to its size (otherwise it is
+// damaged and set aside unread) and the header names the file (a journal of another file, however
+// long, is never read past its header, paths, identity and handle; one recorded under another device
+// number that cannot be told to be the file's is read only where the file's length lies between the
+// lengths it recorded).
 //
 // What the next open or save of the file does with a journal whose writer is gone, by what the
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal

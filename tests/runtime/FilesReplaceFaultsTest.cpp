@@ -1473,12 +1473,26 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
     struct Case {
         const char* Name;
         std::function<bool()> Make; // false where the machine cannot make it
-        const char* Why;
+        String Why;                 // "" where the folder is used
     };
     const Case cases[] = {
-        {"a link to a folder of the user's",
+        {"the user's own link to a folder of the user's (dotfiles kept elsewhere)",
          [&] { return mkdir(elsewhere.c_str(), 0700) == 0 && symlink("elsewhere", stateDir.c_str()) == 0; },
-         "Not a directory"},
+         ""},
+        {"the user's own link to another user's folder",
+         [&] {
+             return geteuid() == 0 && mkdir(elsewhere.c_str(), 0700) == 0 &&
+                    chown(elsewhere.c_str(), kStranger, kStranger) == 0 &&
+                    symlink("elsewhere", stateDir.c_str()) == 0;
+         },
+         "it is not a folder of your own that only you may open"},
+        {"the user's own link to a link to a folder of the user's",
+         [&] {
+             return mkdir(elsewhere.c_str(), 0700) == 0 &&
+                    symlink("elsewhere", (elsewhere + "-link").c_str()) == 0 &&
+                    symlink("elsewhere-link", stateDir.c_str()) == 0;
+         },
+         "it is a link to \"" + elsewhere + "-link\", which is not a folder"},
         {"a folder anyone may open",
          [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 0777) == 0; },
          "its mode is 0777, which lets others into it (it must be 0700)"},
@@ -1512,10 +1526,12 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
             TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
             folder.Reset();
             const TSaveRun run = Save(folder.Path(), kNew);
-            EXPECT_FALSE(run.Saved);
-            EXPECT_EQ(run.Error, "Cannot create file \"" + folder.Path() +
-                                     "\". Its journal cannot be kept in \"" + state + "\": " + c.Why + ".");
-            EXPECT_EQ(folder.Bytes(), kOld);
+            EXPECT_EQ(run.Saved, c.Why.empty());
+            EXPECT_EQ(run.Error, c.Why.empty() ? String()
+                                               : "Cannot create file \"" + folder.Path() +
+                                                     "\". Its journal cannot be kept in \"" + state + "\": " +
+                                                     c.Why + ".");
+            EXPECT_EQ(folder.Bytes(), c.Why.empty() ? kNew : kOld);
             TSaveFolder replaced(kWays[int(TWayKind::Replaced)]);
             replaced.Reset();
             const TSaveRun replacing = Save(replaced.Path(), kNew);
@@ -1523,6 +1539,7 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
             EXPECT_EQ(replaced.Bytes(), kNew);
         }
         unlink(stateDir.c_str());
+        unlink((elsewhere + "-link").c_str());
         std::filesystem::remove_all(stateDir);
         std::filesystem::remove_all(elsewhere);
     }
@@ -2104,18 +2121,26 @@ TEST(WriteFileSafelyJournal, AttributesAreReadFromTheFileNotThroughALinkSwappedI
 
 // ---- Journals that cannot go back now, and the state folder's own entries ---------------------
 
-// The first two names a journal of the file at `path` may have in the state folder.
-std::vector<std::string> JournalNamesOf(const std::string& path) {
+// The first two names a journal of the file at `path` may have in the state folder; with `earlier`,
+// the first eight an earlier version gave it, which named its device too.
+std::vector<std::string> JournalNamesOf(const std::string& path, bool earlier = false) {
     struct statx info {};
     EXPECT_EQ(statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info), 0) << path;
     const std::string device =
         "dev" + std::to_string(info.stx_dev_major) + "." + std::to_string(info.stx_dev_minor);
-    std::string name = "journal-" + std::to_string(info.stx_ino) + "-";
-    if ((info.stx_mask & STATX_BTIME) == 0) return {name + device, name + device + "-2"};
-    char nanoseconds[16];
-    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(info.stx_btime.tv_nsec));
-    name += std::to_string(info.stx_btime.tv_sec) + "." + nanoseconds;
-    return {name, name + "-" + device};
+    std::string name = "journal-" + std::to_string(info.stx_ino);
+    if ((info.stx_mask & STATX_BTIME) != 0) {
+        char nanoseconds[16];
+        std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(info.stx_btime.tv_nsec));
+        name += "-" + std::to_string(info.stx_btime.tv_sec) + "." + nanoseconds;
+    }
+    if (!earlier) return {name, name + "-2"};
+    std::vector<std::string> names;
+    if ((info.stx_mask & STATX_BTIME) != 0) names.push_back(name);
+    names.push_back(name + "-" + device);
+    for (int n = 2; names.size() < 8; ++n)
+        names.push_back(name + "-" + device + "-" + std::to_string(n));
+    return names;
 }
 
 // The state folder, made as a save makes it.
@@ -2575,10 +2600,12 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLead
 
 // Entries of the user's state folder at a journal's names that are not journals of the user's of
 // the file (a folder, a pipe, a link, a file of two names, another user's file, journals of other
-// files at both first names) are never opened and never refuse a save: the journal takes a further
-// name, and an open finds it there; the entries stay as they were.
+// files at both first names, and journals of files of its number on another disk at every name an
+// earlier version gave it and the first eight of this one) are never opened and never refuse a save: the
+// journal takes a further name, and an open finds it there; the entries stay as they were.
 TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothing) {
     const String old = String(1500, 'o');
+    std::string file; // the file's path, for the journals planted
     struct Case {
         const char* Name;
         std::function<void(const std::string& state, const std::vector<std::string>& names)> Plant;
@@ -2627,11 +2654,24 @@ TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothin
                  WriteFileBytes(state + name, journal + "COMPLETE");
              }
          }},
+        {"journals of files of its number on another disk at the first names of both versions",
+         [&file](const std::string& state, const std::vector<std::string>& names) {
+             std::vector<std::string> taken = JournalNamesOf(file, true);
+             for (int n = 2; n <= 8; ++n)
+                 taken.push_back(names[0] + "-" + std::to_string(n));
+             const std::string elsewhere = "/elsewhere/radio.dat";
+             for (const std::string& name : taken) {
+                 std::string journal = JournalHeaderFor(file, elsewhere.size(), 0, 0, 0, 1);
+                 Put64(journal, JournalChecksum(elsewhere, JournalChecksum(journal)));
+                 WriteFileBytes(state + name, journal + elsewhere + "COMPLETE");
+             }
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
         folder.Reset(old);
+        file = folder.Path();
         const std::string state = MadeStateFolder();
         const std::vector<std::string> names = JournalNamesOf(folder.Path());
         c.Plant(state, names);
@@ -3767,9 +3807,14 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
         const char* Name;
         mode_t Mode;   // the files', as the disk shows them
         bool Replaced; // a new file takes the name, else the file is written where it is
+        bool Numbers = true; // the disk keeps its files' numbers across mounts, else the new file has
+                             // what it gives it (here a new file's mode)
     };
-    // A new file of a replacing save is made 0600.
-    const Case cases[] = {{"the mode a new file has", 0600, true}, {"another mode", 0644, false}};
+    // A new file of a replacing save is made 0600. A disk that keeps no number of its files across
+    // mounts (FAT itself) could never find a journal again: nothing is written in place there.
+    const Case cases[] = {{"the mode a new file has", 0600, true},
+                          {"another mode", 0644, false},
+                          {"another mode, on a disk that keeps no numbers", 0644, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
@@ -3785,6 +3830,8 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
         faults.Arm({TFileCall::Chown, 1, EPERM, true});
         filefaults::TellBirthTimes(filefaults::TFileTold::Nothing);
         filefaults::TellGenerations(filefaults::TFileTold::Nothing);
+        if (!c.Numbers) filefaults::TellFileSystems(filefaults::TFileTold::Nothing);
+        const mode_t saved = c.Numbers ? c.Mode : 0600;
         TSaveRecovery opened = RecoverInterruptedSave(path, 1 << 20);
         EXPECT_EQ(opened.Torn, TPutBackLeft::None);
         EXPECT_FALSE(opened.Restored);
@@ -3799,7 +3846,7 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
             EXPECT_EQ(ReadFileBytes(file), bytes);
             struct stat now {};
             EXPECT_EQ(stat(file.c_str(), &now), 0);
-            EXPECT_EQ(now.st_mode & 07777, c.Mode);
+            EXPECT_EQ(now.st_mode & 07777, saved);
             return now.st_ino;
         };
         EXPECT_EQ(save(path, kNew, opened.File, TNameRule::Data) != before.st_ino, c.Replaced);
