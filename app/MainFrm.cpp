@@ -67,6 +67,7 @@ void TfMainFrm::FormCreate(TObject*) {
     lRestoredFile = Placed<TLabel>(this, "lRestoredFile");
     lJournalDamaged = Placed<TLabel>(this, "lJournalDamaged");
     lJournalWrittenSince = Placed<TLabel>(this, "lJournalWrittenSince");
+    lJournalGone = Placed<TLabel>(this, "lJournalGone");
     lJournalBefore = Placed<TLabel>(this, "lJournalBefore");
     lJournalAfter = Placed<TLabel>(this, "lJournalAfter");
     lTornFile = Placed<TLabel>(this, "lTornFile");
@@ -79,6 +80,7 @@ void TfMainFrm::FormCreate(TObject*) {
     lTornMaybe = Placed<TLabel>(this, "lTornMaybe");
     lTornStateUnreadable = Placed<TLabel>(this, "lTornStateUnreadable");
     lTornStateModeIs = Placed<TLabel>(this, "lTornStateModeIs");
+    lTornStateAbove = Placed<TLabel>(this, "lTornStateAbove");
     lTornCannotTell = Placed<TLabel>(this, "lTornCannotTell");
     lTornKeptIn = Placed<TLabel>(this, "lTornKeptIn");
     stModel = Placed<TStaticText>(this, "stModel");

@@ -196,6 +196,7 @@ public:
     TLabel* lRestoredFile = nullptr;
     TLabel* lJournalDamaged = nullptr;
     TLabel* lJournalWrittenSince = nullptr;
+    TLabel* lJournalGone = nullptr;
     TLabel* lJournalBefore = nullptr;
     TLabel* lJournalAfter = nullptr;
     TLabel* lTornFile = nullptr;
@@ -208,6 +209,7 @@ public:
     TLabel* lTornMaybe = nullptr;
     TLabel* lTornStateUnreadable = nullptr;
     TLabel* lTornStateModeIs = nullptr;
+    TLabel* lTornStateAbove = nullptr;
     TLabel* lTornCannotTell = nullptr;
     TLabel* lTornKeptIn = nullptr;
     TStaticText* stModel = nullptr;

@@ -188,6 +188,12 @@ bool TfMainFrm::ReadDataFile() {
                    LabelText(lTornMaybe, FileName) + " " + LabelText(lTornStateUnreadable, recovery.Why) +
                        " " + LabelText(lTornStateModeIs, recovery.StateMode),
                    1);
+    } else if (recovery.Torn == TPutBackLeft::StateFolderUnreachable) {
+        // Nor where the folder lies in one the user may not search, whose path and mode are told.
+        ShowPrompt(PromptTexts->Confirmation,
+                   LabelText(lTornMaybe, FileName) + " " + LabelText(lTornStateAbove, recovery.StateAbove) +
+                       " " + LabelText(lTornStateModeIs, recovery.StateMode),
+                   1);
     } else if (recovery.Torn != TPutBackLeft::None) {
         String why;
         switch (recovery.Torn) {
@@ -216,7 +222,9 @@ bool TfMainFrm::ReadDataFile() {
         ShowPrompt(PromptTexts->Confirmation, LabelText(lTornFile, FileName) + " " + why, 1);
     }
     if (!recovery.Aside.Journal.empty()) {
-        String text = LabelText(recovery.Aside.Damaged ? lJournalDamaged : lJournalWrittenSince,
+        String text = LabelText(recovery.Aside.Damaged ? lJournalDamaged
+                                : recovery.Aside.Gone  ? lJournalGone
+                                                       : lJournalWrittenSince,
                                 recovery.Aside.Journal);
         if (!recovery.Aside.Before.empty()) text += " " + LabelText(lJournalBefore, recovery.Aside.Before);
         if (!recovery.Aside.After.empty()) text += " " + LabelText(lJournalAfter, recovery.Aside.After);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ unsigned deviceShift = 0;
 filefaults::TFileTold birthTimes = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold generations = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold handles = filefaults::TFileTold::AsItIs;
+filefaults::TFileTold fileSystems = filefaults::TFileTold::AsItIs;
 
 // A file shown under the number of another that the test took for deleted.
 struct TReused {
@@ -135,6 +137,7 @@ void Clear() {
     birthTimes = TFileTold::AsItIs;
     generations = TFileTold::AsItIs;
     handles = TFileTold::AsItIs;
+    fileSystems = TFileTold::AsItIs;
     reused.clear();
 }
 
@@ -151,6 +154,11 @@ void TellGenerations(TFileTold told) {
 void TellHandles(TFileTold told) {
     std::lock_guard<std::mutex> guard(faultLock);
     handles = told;
+}
+
+void TellFileSystems(TFileTold told) {
+    std::lock_guard<std::mutex> guard(faultLock);
+    fileSystems = told;
 }
 
 } // namespace filefaults
@@ -472,6 +480,50 @@ int Handle(int fd, int* type, std::string* bytes) {
         size = handle->handle_bytes;
     }
     return Fail<int>(EOVERFLOW);
+}
+
+int FileSystem(int fd, unsigned long* type, std::string* identity) {
+    if (const int error = Hit(TFileCall::Stat, {fd})) return Fail<int>(error);
+    identity->clear();
+    filefaults::TFileTold told;
+    {
+        std::lock_guard<std::mutex> guard(faultLock);
+        told = fileSystems;
+    }
+    if (told == filefaults::TFileTold::Nothing) {
+        *type = 0x4d44; // MSDOS_SUPER_MAGIC
+        return 0;
+    }
+    struct statfs info {};
+    struct stat file {};
+    if (fstatfs(fd, &info) != 0 || fstat(fd, &file) != 0) return -1;
+    *type = static_cast<unsigned long>(info.f_type);
+    // The id the kernel makes of the device number where the file system has none of its own
+    // (huge_encode_dev), and nothing at all.
+    const std::uint64_t device = (minor(file.st_dev) & 0xffu) | (std::uint64_t(major(file.st_dev)) << 8) |
+                                 (std::uint64_t(minor(file.st_dev) & ~0xffu) << 12);
+    const std::uint64_t id =
+        std::uint64_t(unsigned(info.f_fsid.__val[0])) | (std::uint64_t(unsigned(info.f_fsid.__val[1])) << 32);
+    char text[40];
+    if (id != 0 && id != device) {
+        std::snprintf(text, sizeof text, "%lx:%016llx", *type, static_cast<unsigned long long>(id));
+        *identity = text;
+        return 0;
+    }
+    // FS_IOC_GETFSUUID, which older headers lack.
+    struct {
+        std::uint8_t Length;
+        std::uint8_t Bytes[16];
+    } uuid{};
+    if (ioctl(fd, _IOR(0x15, 0, decltype(uuid)), &uuid) == 0 && uuid.Length > 0 && uuid.Length <= 16) {
+        std::snprintf(text, sizeof text, "%lx:uuid:", *type);
+        *identity = text;
+        for (int i = 0; i < uuid.Length; ++i) {
+            std::snprintf(text, sizeof text, "%02x", unsigned(uuid.Bytes[i]));
+            *identity += text;
+        }
+    }
+    return 0;
 }
 
 int SyncFileSystem(int fd) {

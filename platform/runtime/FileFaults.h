@@ -104,6 +104,10 @@ enum class TFileTold {
 void TellBirthTimes(TFileTold told);
 void TellGenerations(TFileTold told);
 void TellHandles(TFileTold told);
+// What the file system call tells of the file system (see filecalls::FileSystem): Nothing shows every
+// file system as FAT and exFAT are, which keep no identity of their own across mounts and give a file a
+// new inode number each time its inode is read in again; OwnNumber, as AsItIs, what the system tells.
+void TellFileSystems(TFileTold told);
 // Shows the file at `made` under the inode number of the file at `freed` (on the same device) in every
 // stat call until Clear, as a file system that gives the number of a deleted file to the next one made
 // does; the test keeps `freed` at another name, so that its real number stays taken. Only where no
@@ -171,6 +175,12 @@ int Generation(int fd, std::uint32_t* generation);
 // without a greater length).
 int Handle(int fd, int* type, std::string* bytes);
 int SyncFileSystem(int fd);
+// What the file system of the file open as `fd` (an O_PATH descriptor too) is: its type (fstatfs'
+// f_type) and the identity it keeps across mounts, which a disk keeps when it is mounted again under
+// another device number: its id (f_fsid) where that is not made of the device number (ext2, ext3,
+// ext4 and Btrfs make it of their UUID), else its UUID (ioctl FS_IOC_GETFSUUID, which an O_PATH
+// descriptor cannot ask), else "" for none.
+int FileSystem(int fd, unsigned long* type, std::string* identity);
 // The names in the folder open as `folder` but "." and ".."; 0, or -1 with errno set.
 int ListDirectory(int folder, std::vector<std::string>& names);
 ssize_t ListAttributes(const char* path, char* list, std::size_t size);

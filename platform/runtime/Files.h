@@ -214,9 +214,13 @@ enum class TPutBackLeft {
     // The mode lets the user not read or search it (0300, 0100, 0600): no journal could be looked
     // for, and a save of the file may have been interrupted (Kept is "").
     StateFolderNotReadable,
+    // It lies in a folder the user may not search (StateAbove, of the mode StateMode): no journal
+    // could be looked for either (Kept is "").
+    StateFolderUnreachable,
     // The file system tells neither when a file was made nor its inode's generation, and the journal
     // recorded neither: whether the file is still the one that save was writing cannot be told (its
-    // number may have gone to a file made since).
+    // number may have gone to a file made since); or the journal was written while the file's disk was
+    // another device, and nothing tells that this is that disk and the file at that path (Why says which).
     CannotTell,
 };
 
@@ -224,6 +228,7 @@ enum class TPutBackLeft {
 struct TJournalAside {
     String Journal;       // where it went ("" for none)
     bool Damaged = false; // it is damaged; else the file was written since its save
+    bool Gone = false;    // the file it was written for is gone: its inode number is this file's now
     String Before, After; // the file's bytes before and after its save, as data files of their own
                           // beside it ("" where they could not be read or written, and for a
                           // damaged journal, whose contents are not believed)
@@ -248,7 +253,8 @@ struct TSaveRecovery {
     TPutBackLeft Torn = TPutBackLeft::None;
     String Kept;
     String Why;            // for Failed, the system's reason; for the state folder's, the folder
-    String StateMode;      // for the state folder's, its mode ("0300")
+    String StateMode;      // for the state folder's, its mode ("0300"), or that of the folder above it
+    String StateAbove;     // for StateFolderUnreachable, the folder above it that may not be searched
     bool Read = false;     // Contents holds the file's first bytes (see RecoverInterruptedSave)
     String Contents;
 };
@@ -267,9 +273,13 @@ struct TSaveRecovery {
 // is no longer the user's alone or has a mode other than 0700, the journal cannot be written, a write fails)
 // the open goes on with the file as it is, and Torn says why and Kept names the journal, which stays; so it
 // does where the journal is of that file's inode number but neither it nor the file system tells a birth
-// time or a generation that says it is still that very file (CannotTell: Why says why), and a save of the
-// file then writes nothing, and sets the journal aside. Where the state folder's mode lets the user not read
-// or search it, no journal is looked for, and Torn says so (StateFolderNotReadable). Raises
+// time or a generation that says it is still that very file, or where it was written while the file's disk
+// was another device and nothing tells that the file is the one at the path it recorded (CannotTell: Why
+// says why), and a save of the file then writes nothing, and sets the journal aside. A journal of a file
+// that is gone (its inode number is this file's now, on the same disk) is set aside, as one of a file
+// written since is, and named in LeftAlone (Aside.Gone). Where the state folder's mode lets the user not
+// read or search it, or it lies in a folder the user may not search, no journal is looked for, and Torn says
+// so (StateFolderNotReadable, StateFolderUnreachable). Raises
 // EFOpenError "Cannot open file "<name>". <reason>" only where the journal or the file cannot be read. With
 // `most` above 0 the file's first `most` bytes are then read into Contents (Read) through the descriptor the
 // journal was judged and put back by, so that the open reads the file it judged, not another put at its name

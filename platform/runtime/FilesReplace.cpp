@@ -669,12 +669,17 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         // set; without them the old file is written where it is, which keeps all of them.
         const uid_t owner = made.st_uid == old.st_uid ? uid_t(-1) : old.st_uid;
         const gid_t group = made.st_gid == old.st_gid ? gid_t(-1) : old.st_gid;
+        // A disk that keeps no number of its files across mounts (FAT, exFAT) could never find the
+        // journal of a save in place: the new file there has what that disk gives it.
+        const bool inPlaceLasts = savejournal::KeepsFileNumbers(target.Fd);
         if ((owner != uid_t(-1) || group != gid_t(-1)) && sys::Chown(fd, owner, group) != 0) {
             if (errno != EPERM && errno != EINVAL) fail(errno);
-            drop();
-            return inPlace();
+            if (inPlaceLasts) {
+                drop();
+                return inPlace();
+            }
         }
-        if (CopyAttributes(target.Fd, fd) != 0) {
+        if (CopyAttributes(target.Fd, fd) != 0 && inPlaceLasts) {
             drop();
             return inPlace();
         }
@@ -686,7 +691,7 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
             const int error = errno;
             if (error != EPERM && error != EINVAL && error != ENOTSUP) fail(error);
             struct stat now {};
-            if (sys::FStat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777)) {
+            if ((sys::FStat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777)) && inPlaceLasts) {
                 drop();
                 return inPlace();
             }

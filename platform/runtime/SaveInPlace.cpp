@@ -101,6 +101,11 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
     if (!state.Open(true)) RaiseCannotKeep(fileName, state.Path, state.Why);
     TKey key;
     if (const int error = OpenedKey(fd, key)) RaiseCannotCreate(fileName, error);
+    // A journal whose file gets another number when its disk is read again could never be found.
+    if (!key.KeepsNumbers)
+        throw EFCreateError("Cannot create file \"" + fileName +
+                            "\". Its disk keeps no number of its files from one mount to the next, so a save "
+                            "cannot write it where it is and keep a journal of it.");
     if (!LockFile(fd, deadline)) RaiseBusy(fileName);
     // Still the file of that name once no other save can change that.
     if (!NameLeadsTo(folder, baseName, fd)) RaiseMoved(fileName);
@@ -113,10 +118,10 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
         journal.Drop();
         RaiseCannotCreate(fileName, error);
     }
-    // The path the file has now, by which a journal found on another device (a disk mounted again
-    // under another number) tells whether it is there.
+    // The path the file has now, and its path within its file system, by which a journal found on
+    // another device (a disk mounted again under another number, or elsewhere) tells whether it is there.
     const String path = PathOf(fd);
-    int error = journal.Write(path.empty() ? fileName : path, oldBytes, bytes);
+    int error = journal.Write(path.empty() ? fileName : path, PathWithinFileSystem(fd), oldBytes, bytes);
     if (error != 0) {
         journal.Drop();
         RaiseCannotKeep(fileName, state.Path, SystemReason(error));

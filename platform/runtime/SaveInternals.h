@@ -36,6 +36,9 @@ bool ReadAll(int fd, String& bytes);
 
 // The absolute path of a descriptor's file or folder, as the system names it ("" where it has none).
 String PathOf(int fd);
+// Its path within its file system, from the file system's root ("" where that cannot be told): what
+// stays of it when its disk is mounted elsewhere.
+String PathWithinFileSystem(int fd);
 
 // The user's state folder, open as Fd where it could be opened, and judged on that descriptor.
 class TState {
@@ -50,6 +53,11 @@ public:
     bool Open(bool make);
     // Makes the names in the folder last: 0 or the errno.
     int Sync() const;
+    // The folder that the link at `path` leads to, in `folder`, and whether the link is another user's
+    // (`others`): false with Why set where it cannot be read.
+    bool FollowLink(const String& path, String& folder, bool& others);
+    // Finds the folder above `folder` that the user may not search, and tells it: false for none.
+    bool FindUnsearchable(const String& folder);
 
     String Path; // with its trailing '/'
     int Fd = -1;
@@ -58,6 +66,8 @@ public:
     // Why, for a put-back that is due: what is wrong with the folder, or, where it could not be
     // looked at, Failed (Why holds the system's reason).
     TPutBackLeft Left = TPutBackLeft::Failed;
+    // Where it lies in a folder the user may not search (StateFolderUnreachable): that folder.
+    String Above;
 };
 
 // Raise EFCreateError "Cannot create file "<fileName>". ...": the journal cannot be kept in the state
@@ -66,9 +76,10 @@ public:
 [[noreturn]] void RaiseCannotCreate(const String& fileName, int error);
 [[noreturn]] void RaiseBusy(const String& fileName);
 
-// What the file system tells of which file a file is: its device and inode number, which find its
-// journal with its birth time, and, to tell it from a file made later under the same number, its
-// inode's generation and its handle.
+// What the file system tells of which file a file is: its inode number, which finds its journal with
+// its birth time; its device and the identity its file system keeps across mounts, which tell a disk
+// mounted again under another device number from another disk; and, to tell it from a file made later
+// under the same number, its inode's generation and its handle.
 struct TKey {
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
@@ -79,6 +90,8 @@ struct TKey {
     bool Generated = false; // the file system told the inode's generation
     TFileHandle Handle;     // Given where the file system gives one
     bool Regular = false;
+    String FileSystem;        // the identity its file system keeps across mounts ("" for none)
+    bool KeepsNumbers = true; // its file system keeps its inode number across mounts (not FAT, exFAT)
 };
 
 // Reads all that the file system tells of the file open as `fd` (not O_PATH), which must be a
@@ -95,9 +108,10 @@ public:
     // another save of the user's holds the journal past `deadline`, or the journal left there
     // cannot be settled.
     TJournal(const TState& state, const String& fileName, int file, const TKey& key, Int64 deadline);
-    // Writes the journal of the save from `old` to `bytes` of the file at `path`, synced, and syncs
-    // the folder; its completion mark is written after the rest is synced. 0 or the errno.
-    int Write(const String& path, const String& old, const String& bytes);
+    // Writes the journal of the save from `old` to `bytes` of the file at `path` (`within` its file
+    // system), synced, and syncs the folder; its completion mark is written after the rest is synced.
+    // 0 or the errno.
+    int Write(const String& path, const String& within, const String& old, const String& bytes);
     // Drops the journal: the file no longer needs it.
     void Drop();
     // Where it is.

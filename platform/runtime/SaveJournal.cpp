@@ -1,48 +1,69 @@
 // The journal of a save written in place (SaveInPlace.cpp), in the user's own state folder, and what
 // the next open or save of the file does with one whose save did not finish.
 //
-// The state folder is opened once per save or open, without following a link, and used only where
-// it is a folder of the user's own with the mode 0700 and no access list: nobody else can then make,
-// read, change or lock a name in it. Every journal is reached through that descriptor. A folder that
-// is another's, or open to others (by its mode or an access list), is no longer the user's alone; one
-// of the user's alone with another mode (0500, which lets no name be made in it) is not used either,
-// and an open that finds a put-back due there says which. One whose mode lets the user not read or
-// search it (0300, 0100, 0600) cannot be looked in: every open says that a save may have been
-// interrupted, with its mode and the mode it must have.
+// The state folder is opened once per save or open, without following a link but one of the
+// user's own at its name (dotfiles kept elsewhere), which is followed once, to a folder; and used
+// only where it is a folder of the user's own with the mode 0700 and no access list: nobody else can
+// then make, read, change or lock a name in it. Every journal is reached through that descriptor. A
+// folder that is another's, or open to others (by its mode or an access list), or reached through
+// another user's link, is no longer the user's alone; one of the user's alone with another mode
+// (0500, which lets no name be made in it) is not used either, and an open that finds a put-back due
+// there says which. One whose mode lets the user not read or search it (0300, 0100, 0600), or that
+// lies in a folder the user may not search, cannot be looked in: every open says that a save may have
+// been interrupted, with the mode of that folder and the mode it must have.
 //
-// A file has one journal, named after its inode number and its birth time ("journal-INODE-
-// SECONDS.NANOSECONDS", nine digits of nanoseconds), or, on a file system that keeps no birth time,
-// its inode number and device ("journal-INODE-devMAJOR.MINOR"), so that any name of the file finds
-// it. Where that name is taken by anything but a journal of the user's own, or by a journal of
-// another file, the journal takes a further name ("-devMAJOR.MINOR" added, then a number); an
-// entry that is not a regular file of the user's of one name is never opened, and an open looks
-// at all the names. A journal records the device and the file's path too; one whose device is not
-// the file's is the file's only where that path, opened now, leads to the file (a disk mounted
-// again under another number): a copy of the file elsewhere (a snapshot, a cloned disk, of the
-// same inode number and birth time) is never written from it, and it is kept.
+// A file's journal is named after its inode number and its birth time ("journal-INODE-
+// SECONDS.NANOSECONDS", nine digits of nanoseconds), or its inode number alone on a file system that
+// keeps no birth time ("journal-INODE"), so that any name of the file finds it, never after its
+// device, which a disk mounted again (a USB disk in another port, a disk image on another loop
+// device) may have under another number. Where that name is taken by anything but a journal of the
+// user's own, or by a journal of another file, the journal takes the same name with a number after it
+// ("-2", "-3", ...), as many as it takes; an entry that is not a regular file of the user's of one
+// name is never opened, and an open looks at every name of the state folder that begins with the
+// inode number's (those of the earlier versions named the device too). A journal records the device,
+// the identity its file system keeps across mounts (the file system's id, which ext2, ext3, ext4 and
+// Btrfs make of their UUID, else its UUID), the file's path, and its path within its file system.
+// One recorded on the file's device and file system is the file's; one recorded under another device
+// number is the file's where the path it recorded, or its path within its file system on the file's
+// mount, opened now, leads to the file, and another's where its file system's identity is another's
+// (another disk) or a file of its number on its own file system is at the path it recorded (the file
+// it was written for, where this one is a copy: a snapshot, a cloned disk). Anything else cannot be
+// told to be the file's: where the file is as its save would leave it, the open says so and names the
+// journal, and a save sets it aside and writes nothing, as where a birth time or generation cannot
+// tell (below); otherwise it is kept. FAT and exFAT keep no identity of their files across mounts
+// (they make a file's inode number up each time its inode is read in): a save never writes their
+// files in place.
 //
 // An inode number is given again as soon as a killed save's file is deleted, and nothing holds
 // that file after a kill. A journal therefore records all the file system tells of which file it
 // was written for: its birth time, its inode's generation, and its handle; it is the journal of a
-// file only where all of these that it recorded and the file system tells now are the same, and
-// another's otherwise, kept where it is. Its number (with its handle) alone says nothing of a file
-// made later under it: where the journal recorded neither a birth time nor a generation (a file
-// system that keeps neither, or a journal of the earlier version), or the generation is not told
-// now, nothing goes back from it; the open says that it cannot tell, and a save, which would write
-// the file, sets the journal aside and writes nothing.
+// file only where all of these that it recorded and the file system tells now are the same. One of
+// the file's number and file system with another birth time or generation is of a file that is gone:
+// an open sets it aside, with what it holds, and names it, once (a save passes it over). Its number
+// (with its handle) alone says nothing of a file made later under it: where the journal recorded
+// neither a birth time nor a generation (a file system that keeps neither, or a journal of the
+// earliest version), or the generation is not told now, nothing goes back from it; the open says
+// that it cannot tell, and a save, which would write the file, sets the journal aside and writes
+// nothing.
 //
-// A journal: a header of 112 bytes (the mark "KOVSAVE4", the device, the inode number, the birth
+// A journal: a header of 136 bytes (the mark "KOVSAVE5", the device, the inode number, the birth
 // time's seconds and nanoseconds, whether it is known, the lengths of the path, the old bytes and
-// the new bytes, the generation, whether it is known, the handle's type and length, and a checksum
-// of everything else but the last mark), the file's path, its handle, its old bytes, its new
-// bytes, and the mark "COMPLETE", all numbers 64-bit little-endian (the earlier version's,
-// "KOVSAVE3", had a header of 80 bytes, its checksum where the generation is now, and no
-// generation or handle). The mark is written after everything else is synced, and the journal and its folder
-// are synced before the file's first byte is written: a journal without it was never needed. The
-// journal is dropped once the file is synced. Its header and mark are read first, and the rest
-// only where the lengths add up to its size (otherwise it is damaged and set aside unread) and
-// the header names the file (a journal of another file, however long, is never read past its
-// header, path and handle).
+// the new bytes, the generation, whether it is known, the handle's type and length, the lengths of
+// the file system's identity and of the path within it, a checksum of the header before it and of
+// what follows up to the old bytes, and a checksum of everything else but the last mark), the file's
+// path, its file system's identity, its path within it, its handle, its old bytes, its new bytes,
+// and the mark "COMPLETE", all numbers 64-bit little-endian (the earlier versions': "KOVSAVE4", with
+// a header of 112 bytes, its checksum where the lengths of the identity and the path within it are
+// now, and neither of them; "KOVSAVE3", with a header of 80 bytes, its checksum where the
+// generation is now, and no generation or handle either). The first checksum tells a damaged path,
+// identity or handle without the rest being read. The mark is written after everything else is
+// synced, and the journal and its folder are synced before the file's first byte is written: a
+// journal without it was never needed. The journal is dropped once the file is synced. Its header
+// and mark are read first, and the rest only where the lengths add up to its size (otherwise it is
+// damaged and set aside unread) and the header names the file (a journal of another file, however
+// long, is never read past its header, paths, identity and handle; one recorded under another device
+// number that cannot be told to be the file's is read only where the file's length lies between the
+// lengths it recorded).
 //
 // What the next open or save of the file does with a journal whose writer is gone, by what the
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
@@ -157,13 +178,30 @@ bool TState::Open(bool make) {
             sys::MakeDir(path.substr(0, slash).c_str(), 0700);
         made = sys::MakeDir(path.c_str(), 0700) == 0;
     }
-    Fd = sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The folder, or the folder that the user's own link at its name leads to (dotfiles kept
+    // elsewhere): one link, not one to a link.
+    String folder = path;
+    bool othersLink = false;
+    Fd = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A link there fails as a link (ELOOP) or, asked for a folder, as no folder (ENOTDIR).
+    if (Fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        if (!FollowLink(path, folder, othersLink)) return false;
+        Fd = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (Fd < 0 && (errno == ELOOP || errno == ENOENT || errno == ENOTDIR)) {
+            Why = "it is a link to \"" + folder + "\", which is not a folder";
+            Left = TPutBackLeft::StateFolder;
+            return false;
+        }
+    }
     // A folder the user may not read is still looked at, so that its mode can be told.
     const bool readable = Fd >= 0;
     if (!readable && errno == EACCES)
-        Fd = sys::Open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        Fd = sys::Open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (Fd < 0) {
-        Why = SystemReason(errno);
+        const int error = errno;
+        // Below a folder the user may not search, whose mode is told as the folder's own is.
+        if (error == EACCES && FindUnsearchable(folder)) return false;
+        Why = SystemReason(error);
         return false;
     }
     struct stat info {};
@@ -182,6 +220,12 @@ bool TState::Open(bool make) {
     const mode_t mode = info.st_mode & 07777;
     Mode = ModeText(mode);
     const String must = " (it must be 0700)";
+    // Looked in, as a folder that is no longer the user's alone is, but not used.
+    if (othersLink) {
+        Why = "it is a link of another user's";
+        Left = TPutBackLeft::StateFolder;
+        return false;
+    }
     // Another's, or open to others: not the user's alone.
     if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
         Why = "it is not a folder of your own that only you may open";
@@ -231,6 +275,47 @@ bool TState::Open(bool make) {
     return true;
 }
 
+bool TState::FollowLink(const String& path, String& folder, bool& others) {
+    TFd link(sys::Open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (link.Fd < 0 || sys::FStat(link.Fd, &info) != 0) {
+        Why = SystemReason(errno);
+        return false;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+        Why = SystemReason(S_ISDIR(info.st_mode) ? ELOOP : ENOTDIR);
+        return false;
+    }
+    others = info.st_uid != geteuid();
+    String target(4096, '\0');
+    const ssize_t length = sys::ReadLinkAt(link.Fd, "", target.data(), target.size());
+    if (length <= 0 || std::size_t(length) >= target.size()) {
+        Why = length < 0 ? SystemReason(errno) : String("its link cannot be read");
+        return false;
+    }
+    target.resize(std::size_t(length));
+    folder = target[0] == '/' ? target : path.substr(0, path.rfind('/') + 1) + target;
+    return true;
+}
+
+bool TState::FindUnsearchable(const String& folder) {
+    for (std::size_t slash = folder.find('/', 1); slash != String::npos; slash = folder.find('/', slash + 1)) {
+        const String above = folder.substr(0, slash);
+        TFd at(sys::Open(above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        if (at.Fd < 0 || sys::FStat(at.Fd, &info) != 0) return false;
+        if (sys::AccessAt(AT_FDCWD, above.c_str(), X_OK, AT_EACCESS) == 0) continue;
+        if (errno != EACCES) return false;
+        Above = above + "/";
+        Mode = ModeText(info.st_mode & 07777);
+        Why = "it lies in \"" + Above + "\", whose mode is " + Mode +
+              ", which does not let you search it (it must, as 0700 does)";
+        Left = TPutBackLeft::StateFolderUnreachable;
+        return true;
+    }
+    return false;
+}
+
 int TState::Sync() const { return sys::Sync(Fd) == 0 ? 0 : errno; }
 
 [[noreturn]] void RaiseCannotKeep(const String& fileName, const String& state, const String& why) {
@@ -251,6 +336,19 @@ int TState::Sync() const { return sys::Sync(Fd) == 0 ? 0 : errno; }
 
 namespace {
 
+// The identity the file system of the file open as `fd` keeps across mounts, in `identity` ("" for
+// none): whether it keeps a file's inode number across mounts (true where that cannot be told). FAT and
+// exFAT make a file's number up each time its inode is read in.
+bool FileSystemOf(int fd, String& identity) {
+    constexpr unsigned long kFat = 0x4d44, kExFat = 0x2011BAB0;
+    unsigned long type = 0;
+    if (sys::FileSystem(fd, &type, &identity) != 0) {
+        identity.clear();
+        return true;
+    }
+    return type != kFat && type != kExFat;
+}
+
 int KeyOf(int fd, TKey& key) {
     struct statx info {};
     if (sys::StatX(fd, "", STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0) return errno;
@@ -266,32 +364,120 @@ int KeyOf(int fd, TKey& key) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0 && (flags & O_PATH) == 0) key.Generated = sys::Generation(fd, &key.Generation) == 0;
     if (!key.Generated) key.Generation = 0;
+    key.KeepsNumbers = FileSystemOf(fd, key.FileSystem);
     return 0;
 }
 
-String DeviceText(std::uint64_t device) {
-    return "dev" + IntToStr(Int64(major(device))) + "." + IntToStr(Int64(minor(device)));
+// Where the file open as `fd` lies on its file system's mount: the mount's root within the file
+// system, and the mount's point; false where that cannot be told.
+bool MountOf(int fd, String& root, String& point) {
+    TFd info(sys::Open(("/proc/self/fdinfo/" + IntToStr(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+    String text;
+    if (info.Fd < 0 || !ReadAll(info.Fd, text)) return false;
+    const std::size_t at = text.find("mnt_id:");
+    if (at == String::npos) return false;
+    const String id = Trim(text.substr(at + 7, text.find('\n', at) - at - 7));
+    TFd mounts(sys::Open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (mounts.Fd < 0 || !ReadAll(mounts.Fd, text)) return false;
+    // "ID PARENT MAJOR:MINOR ROOT POINT ...", with a space, tab, newline and backslash in a path as
+    // "\040", "\011", "\012", "\134".
+    auto unescaped = [](const String& field) {
+        String plain;
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            if (field[i] == '\\' && i + 3 < field.size()) {
+                const String digits = field.substr(i + 1, 3);
+                if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+                    plain += char(std::strtol(digits.c_str(), nullptr, 8));
+                    i += 3;
+                    continue;
+                }
+            }
+            plain += field[i];
+        }
+        return plain;
+    };
+    for (std::size_t line = 0; line < text.size();) {
+        const std::size_t end = std::min(text.find('\n', line), text.size());
+        std::vector<String> fields;
+        for (std::size_t from = line; from < end && fields.size() < 5;) {
+            const std::size_t space = std::min(text.find(' ', from), end);
+            fields.push_back(text.substr(from, space - from));
+            from = space + 1;
+        }
+        line = end + 1;
+        if (fields.size() < 5 || fields[0] != id) continue;
+        root = unescaped(fields[3]);
+        point = unescaped(fields[4]);
+        return !root.empty() && root[0] == '/' && !point.empty() && point[0] == '/';
+    }
+    return false;
 }
 
-// The names the file's journal may have: by its identity, then, where that name is taken (a
-// journal of another device, or anything but a journal of the user's), with its device added, then
-// with a number after that (for a file system without birth times the first names the device
-// already).
-constexpr int kFurtherNames = 6;
-std::vector<String> JournalNames(const TKey& key) {
-    String name = "journal-" + IntToStr(Int64(key.Inode)) + "-";
-    std::vector<String> names;
+} // namespace
+
+String PathWithinFileSystem(int fd) {
+    String root, point;
+    const String path = PathOf(fd);
+    if (path.empty() || path[0] != '/' || !MountOf(fd, root, point)) return String();
+    if (point != "/" && (path.compare(0, point.size(), point) != 0 ||
+                         (path.size() > point.size() && path[point.size()] != '/')))
+        return String();
+    const String rest = point == "/" ? path : path.substr(point.size());
+    const String within = (root == "/" ? String() : root) + rest;
+    return within.empty() ? String("/") : within;
+}
+
+namespace {
+
+// Where the path `within` of the file system of the file open as `fd` is now, on that file's mount
+// ("" where it cannot be told, or lies outside the mount).
+String PathOnMountOf(int fd, const String& within) {
+    String root, point;
+    if (within.empty() || within[0] != '/' || !MountOf(fd, root, point)) return String();
+    String rest = within;
+    if (root != "/") {
+        if (within.compare(0, root.size(), root) != 0 || (within.size() > root.size() && within[root.size()] != '/'))
+            return String();
+        rest = within.substr(root.size());
+    }
+    return point == "/" ? (rest.empty() ? String("/") : rest) : point + rest;
+}
+
+// The name of the file's journal in the state folder: by its inode number and its birth time, or
+// its number alone on a file system that keeps no birth time, never by its device, which another
+// mount of its disk may give another number; and, where that name is taken (a journal of another
+// file of that number, on another disk or gone, or anything but a journal of the user's), the same
+// with a number after it ("-2", "-3", ...), as many as it takes.
+String JournalName(const TKey& key, unsigned n = 1) {
+    String name = "journal-" + IntToStr(Int64(key.Inode));
     if (key.Born) {
         char nanoseconds[16];
         std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(key.BornNanoseconds));
-        name += IntToStr(key.BornSeconds) + "." + nanoseconds;
-        names.push_back(name);
-        name += "-";
+        name += "-" + IntToStr(key.BornSeconds) + "." + nanoseconds;
     }
-    name += DeviceText(key.Device);
-    names.push_back(name);
-    for (int n = 2; n < 2 + kFurtherNames; ++n)
-        names.push_back(name + "-" + IntToStr(n));
+    return n <= 1 ? name : name + "-" + IntToStr(Int64(n));
+}
+
+// The names of the state folder that may hold a journal of a file of this inode number, whatever
+// else they name ("journal-INODE" and "journal-INODE-..."; those of an earlier version named the
+// device too), but journals set aside and their contents: sorted, the first name first. Where the
+// folder cannot be listed, the first names a journal of the file is given.
+std::vector<String> JournalNamesOf(const TState& state, const TKey& key) {
+    std::vector<std::string> all;
+    std::vector<String> names;
+    if (sys::ListDirectory(state.Fd, all) != 0) {
+        for (unsigned n = 1; n <= 8; ++n)
+            names.push_back(JournalName(key, n));
+        return names;
+    }
+    const String prefix = "journal-" + IntToStr(Int64(key.Inode));
+    for (const std::string& name : all)
+        if (name.compare(0, prefix.size(), prefix) == 0 && (name.size() == prefix.size() || name[prefix.size()] == '-') &&
+            name.find(".set-aside-") == std::string::npos)
+            names.push_back(name);
+    std::sort(names.begin(), names.end(), [](const String& a, const String& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
     return names;
 }
 
@@ -308,15 +494,19 @@ int JournalEntry(const TState& state, const String& name) {
 
 // ---- The journal ------------------------------------------------------------------------------
 
-// The layout of a journal of this version ("KOVSAVE4"), and of the earlier one ("KOVSAVE3"), which
-// recorded neither the generation nor the handle, and whose header ends with its checksum.
-constexpr char kMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '4'};
+// The layout of a journal of this version ("KOVSAVE5"), and of the earlier ones: "KOVSAVE4", which
+// recorded neither its file system's identity nor the path within it, and whose header ends with its
+// checksum at 104, and "KOVSAVE3", which recorded neither the generation nor the handle either, and
+// whose header ends with its checksum at 72.
+constexpr char kMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '5'};
+constexpr char kFourthMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '4'};
 constexpr char kEarlierMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '3'};
 constexpr char kComplete[8] = {'C', 'O', 'M', 'P', 'L', 'E', 'T', 'E'};
 constexpr std::size_t kDeviceAt = 8, kInodeAt = 16, kBornAt = 24, kBornNanosecondsAt = 32, kBornKnownAt = 40,
                       kPathLengthAt = 48, kOldLengthAt = 56, kNewLengthAt = 64, kGenerationAt = 72,
-                      kGeneratedAt = 80, kHandleTypeAt = 88, kHandleLengthAt = 96, kSumAt = 104,
-                      kHeaderSize = 112;
+                      kGeneratedAt = 80, kHandleTypeAt = 88, kHandleLengthAt = 96, kFileSystemLengthAt = 104,
+                      kWithinLengthAt = 112, kNamesSumAt = 120, kSumAt = 128, kHeaderSize = 136;
+constexpr std::size_t kFourthSumAt = 104, kFourthHeaderSize = 112;
 constexpr std::size_t kEarlierSumAt = 72, kEarlierHeaderSize = 80;
 constexpr std::size_t kBlock = 512;
 // How much of a journal is read at a time to check it.
@@ -326,8 +516,10 @@ constexpr std::uint64_t kMostPath = 1 << 16;
 // The longest handle a file system gives (MAX_HANDLE_SZ).
 constexpr std::uint64_t kMostHandle = 128;
 
-// The journal's text, less its completion mark.
-String JournalBody(const TKey& key, const String& path, const String& old, const String& bytes) {
+// The journal's text, less its completion mark: the file's path, and its path `within` its file
+// system.
+String JournalBody(const TKey& key, const String& path, const String& within, const String& old,
+                   const String& bytes) {
     String journal(kHeaderSize, '\0');
     std::memcpy(journal.data(), kMark, sizeof kMark);
     PutNumber(journal, kDeviceAt, key.Device);
@@ -343,7 +535,15 @@ String JournalBody(const TKey& key, const String& path, const String& old, const
     const String handle = key.Handle.Given ? key.Handle.Bytes : String();
     PutNumber(journal, kHandleTypeAt, std::uint64_t(std::int64_t(key.Handle.Type)));
     PutNumber(journal, kHandleLengthAt, handle.size());
-    journal += path + handle + old + bytes;
+    PutNumber(journal, kFileSystemLengthAt, key.FileSystem.size());
+    PutNumber(journal, kWithinLengthAt, within.size());
+    journal += path + key.FileSystem + within + handle;
+    // What tells whose it is has a checksum of its own, so that a damaged one is told without the
+    // rest being read.
+    PutNumber(journal, kNamesSumAt,
+              Checksum(Checksum(kChecksumStart, journal.data(), kNamesSumAt), journal.data() + kHeaderSize,
+                       journal.size() - kHeaderSize));
+    journal += old + bytes;
     const std::uint64_t sum = Checksum(kChecksumStart, journal.data(), kSumAt);
     PutNumber(journal, kSumAt, Checksum(sum, journal.data() + kHeaderSize, journal.size() - kHeaderSize));
     return journal;
@@ -354,12 +554,20 @@ struct TRecord {
     bool Damaged = false;
     bool Unread = false;  // damaged so that its contents were not read
     bool Another = false; // of another file, by its header: nothing more of it was read
+    // Of a file that is gone: the file it was written for had the file's inode number on the file's
+    // disk, and another birth time or generation.
+    bool Gone = false;
+    // Written while the file's disk was another device, and nothing tells whether it is this file's:
+    // its file system's identity and its path do not say so, and nothing is at the path it recorded
+    // that does. Read only where the file may be as its save left it (its length lies between the
+    // lengths it recorded); it is then Unsure too.
+    bool Unmatched = false;
     // It may be the file's, or another's made later under its number: the journal recorded neither a
     // birth time nor a generation, or the file system does not tell now what it recorded (Why).
     bool Unsure = false;
     String Why;
     TKey Key;
-    String Path, Old, New;
+    String Path, Within, Old, New;
 };
 
 // Reads `into.size()` bytes of the file open as `fd` at `at`: 0 or the errno (EIO where the file
@@ -376,38 +584,56 @@ int ReadJournalAt(int fd, String& into, std::uint64_t at) {
     return 0;
 }
 
-// Whether the identity a journal recorded (its header's part, before its handle is read) may be
-// that of the file of `key`: its inode number, and its birth time, else its device, which the
-// journal's name holds too, and its generation where it recorded one that the file system tells.
-bool MayBeTheFile(const TKey& recorded, const TKey& key) {
-    if (recorded.Inode != key.Inode || recorded.Born != key.Born) return false;
-    if (key.Born ? recorded.BornSeconds != key.BornSeconds || recorded.BornNanoseconds != key.BornNanoseconds
-                 : recorded.Device != key.Device)
-        return false;
-    return !(recorded.Generated && key.Generated && recorded.Generation != key.Generation);
+// Whether the journal was recorded on the file system of `key`: by the identity the file system
+// keeps across mounts, where both tell one, else by the device.
+bool OnTheFileSystem(const TRecord& record, const TKey& key) {
+    if (!record.Key.FileSystem.empty() && !key.FileSystem.empty()) return record.Key.FileSystem == key.FileSystem;
+    return record.Key.Device == key.Device;
 }
 
-// Whether the journal's file is the file of `key` here: recorded on its device, or, for a journal
-// recorded on another (a disk mounted again under another number), where the path it recorded,
-// opened now, leads to that very file. A copy of the file elsewhere (a snapshot, a cloned disk)
-// with its inode number and birth time is never its journal's file.
-bool RecordedHere(const TRecord& record, const TKey& key) {
-    if (record.Key.Device == key.Device) return true;
-    if (record.Path.empty() || record.Path[0] != '/') return false;
-    TFd at(sys::Open(record.Path.c_str(), O_PATH | O_CLOEXEC));
+// Whether a file of the inode number the journal recorded is what `path` leads to now; 1 where it is
+// the file of `key`, 2 where it is another of that number on the journal's own file system (the
+// file the journal was written for, elsewhere: a disk and its copy), 0 otherwise.
+int WhatIsAt(const String& path, const TRecord& record, const TKey& key) {
+    if (path.empty() || path[0] != '/') return 0;
+    TFd at(sys::Open(path.c_str(), O_PATH | O_CLOEXEC));
     TKey there;
-    return at.Fd >= 0 && KeyOf(at.Fd, there) == 0 && there.Device == key.Device && there.Inode == key.Inode;
+    if (at.Fd < 0 || KeyOf(at.Fd, there) != 0 || there.Inode != key.Inode) return 0;
+    if (there.Device == key.Device) return 1;
+    const bool recorded = !record.Key.FileSystem.empty() && !there.FileSystem.empty()
+                              ? there.FileSystem == record.Key.FileSystem
+                              : there.Device == record.Key.Device;
+    return recorded ? 2 : 0;
 }
 
-// Reads the journal open as `fd`, for the file of `key`: its header and its last bytes first, then
-// nothing more where it was never completed (no completion mark), where the lengths in its header
-// do not add up to its size (damaged), or where its header names another file (Another), or,
-// recorded on another device, its path (read first, a few bytes) does not lead to the file, or the
-// handle it recorded is not the file's; only then is the rest checked, a piece at a time, and read
-// where its checksum holds (else it is damaged). A journal of another file, however long, is thus
-// never read past its path and handle, and one that is not believed never held whole. Unsure where
-// nothing it recorded tells whether the file is the one it was written for. 0 or the errno.
-int LoadJournal(int fd, const TKey& key, TRecord& record) {
+// Where the journal's file is, for the file of `key` open as `file`: 1 where it is that file, 2 where
+// it is another file, 0 where it cannot be told. Recorded on the file's device (and file system), it
+// is; recorded under another device number (a disk mounted again, a USB disk in another port), it is
+// where the path it recorded, or its path within its file system on the file's mount, leads to the
+// file, and it is not where a file of its number on its own file system is at that path (a copy of
+// the disk is not its file), nor where its file system's identity is another's (another disk).
+int WhereRecorded(const TRecord& record, const TKey& key, int file) {
+    const bool sameFileSystem = OnTheFileSystem(record, key);
+    if (sameFileSystem && record.Key.Device == key.Device) return 1;
+    if (!sameFileSystem && !record.Key.FileSystem.empty() && !key.FileSystem.empty()) return 2;
+    const int atPath = WhatIsAt(record.Path, record, key);
+    if (atPath != 0) return atPath;
+    if (!record.Within.empty() && WhatIsAt(PathOnMountOf(file, record.Within), record, key) == 1) return 1;
+    return 0;
+}
+
+// Reads the journal open as `fd`, for the file of `key` open as `file`: its header and its last bytes
+// first, then nothing more where it was never completed (no completion mark), where the lengths in its
+// header do not add up to its size (damaged), or where its header names another inode number
+// (Another); then its paths and its file system's identity, and nothing more where it was recorded for
+// a file that is not this one (Another): of this number on another disk, or on another device that
+// cannot be told to be the file's and of lengths that the file's is not between, or of another handle;
+// only then is the rest checked, a piece at a time, and read where its checksum holds (else it is
+// damaged). A journal of another file, however long, is thus never read past its paths and handle,
+// and one that is not believed never held whole. One of a file that is gone (Gone) is read whole, to be
+// set aside with what it holds. Unsure where nothing it recorded tells whether the file is the one it
+// was written for. 0 or the errno.
+int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     record = TRecord();
     struct stat info {};
     if (sys::FStat(fd, &info) != 0) return errno;
@@ -418,28 +644,34 @@ int LoadJournal(int fd, const TKey& key, TRecord& record) {
     if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
     record.Complete = std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
     if (!record.Complete) return 0;
-    const bool earlier = std::memcmp(header.data(), kEarlierMark, sizeof kEarlierMark) == 0;
-    if (!earlier && std::memcmp(header.data(), kMark, sizeof kMark) != 0) {
+    const int version = std::memcmp(header.data(), kMark, sizeof kMark) == 0              ? 5
+                        : std::memcmp(header.data(), kFourthMark, sizeof kFourthMark) == 0 ? 4
+                        : std::memcmp(header.data(), kEarlierMark, sizeof kEarlierMark) == 0 ? 3
+                                                                                            : 0;
+    if (version == 0) {
         record.Damaged = record.Unread = true;
         return 0;
     }
-    const std::size_t headerSize = earlier ? kEarlierHeaderSize : kHeaderSize;
-    const std::size_t sumAt = earlier ? kEarlierSumAt : kSumAt;
+    const bool earlier = version == 3;
+    const std::size_t headerSize = version == 5 ? kHeaderSize : version == 4 ? kFourthHeaderSize : kEarlierHeaderSize;
+    const std::size_t sumAt = version == 5 ? kSumAt : version == 4 ? kFourthSumAt : kEarlierSumAt;
     if (size < headerSize + sizeof kComplete) {
         record.Damaged = record.Unread = true;
         return 0;
     }
-    if (!earlier) {
-        String rest(kHeaderSize - kEarlierHeaderSize, '\0');
+    if (headerSize > kEarlierHeaderSize) {
+        String rest(headerSize - kEarlierHeaderSize, '\0');
         if (const int error = ReadJournalAt(fd, rest, kEarlierHeaderSize)) return error;
         header += rest;
     }
     const std::uint64_t end = size - sizeof kComplete;
     const std::uint64_t path = GetNumber(header, kPathLengthAt), old = GetNumber(header, kOldLengthAt),
                         bytes = GetNumber(header, kNewLengthAt),
-                        handle = earlier ? 0 : GetNumber(header, kHandleLengthAt);
-    if (path > end || old > end || bytes > end || handle > end ||
-        headerSize + path + handle + old + bytes != end || path > kMostPath || handle > kMostHandle) {
+                        handle = earlier ? 0 : GetNumber(header, kHandleLengthAt),
+                        fileSystem = version == 5 ? GetNumber(header, kFileSystemLengthAt) : 0,
+                        within = version == 5 ? GetNumber(header, kWithinLengthAt) : 0;
+    if (path > kMostPath || fileSystem > kMostPath || within > kMostPath || handle > kMostHandle || old > end ||
+        bytes > end || headerSize + path + fileSystem + within + handle + old + bytes != end) {
         record.Damaged = record.Unread = true;
         return 0;
     }
@@ -454,27 +686,55 @@ int LoadJournal(int fd, const TKey& key, TRecord& record) {
         record.Key.Handle.Type = int(std::int64_t(GetNumber(header, kHandleTypeAt)));
         record.Key.Handle.Given = handle > 0;
     }
-    // Whose it is, by its header, and, recorded on another device, by where its path leads, and
-    // by its handle.
-    if (!MayBeTheFile(record.Key, key)) {
+    // Whose it is: by its header, by its file system and where its paths lead, and by its handle.
+    if (record.Key.Inode != key.Inode || record.Key.Born != key.Born) {
         record.Another = true;
         return 0;
     }
-    record.Path.assign(std::size_t(path), '\0');
-    if (const int error = ReadJournalAt(fd, record.Path, headerSize)) return error;
-    if (!RecordedHere(record, key)) {
-        record.Another = true;
+    String names(std::size_t(path + fileSystem + within + handle), '\0');
+    if (const int error = ReadJournalAt(fd, names, headerSize)) return error;
+    if (version == 5 && GetNumber(header, kNamesSumAt) !=
+                            Checksum(Checksum(kChecksumStart, header.data(), kNamesSumAt), names.data(), names.size())) {
+        record.Damaged = record.Unread = true;
         return 0;
     }
-    record.Key.Handle.Bytes.assign(std::size_t(handle), '\0');
-    if (const int error = ReadJournalAt(fd, record.Key.Handle.Bytes, headerSize + path)) return error;
-    if (record.Key.Handle.Given && key.Handle.Given && record.Key.Handle != key.Handle) {
+    record.Key.Handle.Bytes = names.substr(std::size_t(path + fileSystem + within));
+    names.resize(std::size_t(path + fileSystem + within));
+    record.Path = names.substr(0, std::size_t(path));
+    record.Key.FileSystem = names.substr(std::size_t(path), std::size_t(fileSystem));
+    record.Within = names.substr(std::size_t(path + fileSystem));
+    const bool otherBirth = key.Born && (record.Key.BornSeconds != key.BornSeconds ||
+                                         record.Key.BornNanoseconds != key.BornNanoseconds);
+    const bool otherGeneration = record.Key.Generated && key.Generated && record.Key.Generation != key.Generation;
+    if (otherBirth || otherGeneration) {
+        // The number went to this file on that very disk: the journal's file is gone.
+        if (!OnTheFileSystem(record, key)) {
+            record.Another = true;
+            return 0;
+        }
+        record.Gone = true;
+    } else if (const int where = WhereRecorded(record, key, file); where != 1) {
+        struct stat now {};
+        const std::uint64_t least = std::min(old, bytes), most = std::max(old, bytes);
+        if (where == 2 || sys::FStat(file, &now) != 0 || std::uint64_t(now.st_size) < least ||
+            std::uint64_t(now.st_size) > most) {
+            record.Another = true;
+            return 0;
+        }
+        record.Unmatched = record.Unsure = true;
+        record.Why = "its journal was written while the file's disk was the device " +
+                     IntToStr(Int64(major(record.Key.Device))) + ":" + IntToStr(Int64(minor(record.Key.Device))) +
+                     ", for \"" + record.Path +
+                     "\", and nothing the disk keeps tells that this is that disk and that file";
+    }
+    const std::uint64_t handleAt = headerSize + path + fileSystem + within;
+    if (!record.Gone && record.Key.Handle.Given && key.Handle.Given && record.Key.Handle != key.Handle) {
         record.Another = true;
         return 0;
     }
     // Its number alone, or with a handle, says nothing of a file made later under it: only a birth
     // time or a generation, recorded and told now, does.
-    if (!record.Key.Born && !(record.Key.Generated && key.Generated)) {
+    if (!record.Gone && !record.Unmatched && !record.Key.Born && !(record.Key.Generated && key.Generated)) {
         record.Unsure = true;
         record.Why = earlier ? "its journal, of an earlier version of the program, records neither when the "
                                "file was made nor its inode's generation"
@@ -485,10 +745,10 @@ int LoadJournal(int fd, const TKey& key, TRecord& record) {
     // The checksum is taken a piece at a time, so that a damaged journal, however long, is never
     // held whole; only one whose checksum holds is read.
     std::uint64_t sum = Checksum(kChecksumStart, header.data(), sumAt);
-    sum = Checksum(sum, record.Path.data(), record.Path.size());
+    sum = Checksum(sum, names.data(), names.size());
     sum = Checksum(sum, record.Key.Handle.Bytes.data(), record.Key.Handle.Bytes.size());
     String piece;
-    const std::uint64_t data = headerSize + path + handle;
+    const std::uint64_t data = handleAt + handle;
     for (std::uint64_t at = data; at < end;) {
         piece.resize(std::size_t(std::min<std::uint64_t>(end - at, kJournalPiece)));
         if (const int error = ReadJournalAt(fd, piece, at)) return error;
@@ -532,12 +792,12 @@ bool LeftByAKill(const String& file, const String& old, const String& bytes) {
     return true;
 }
 
-// Opens and locks the journal `name` (making it, empty, where `make`): a regular file of the user's
-// of one name (else EEXIST). Waits for another save of the user's (its lock) until `deadline`
+// Opens and locks the journal `name` (making it, empty, where `make`, and then failing with EEXIST
+// where the name is taken): a regular file of the user's of one name (else EEXIST). Waits for another save of the user's (its lock) until `deadline`
 // where `wait`. -1 with errno set.
 int OpenJournal(const TState& state, const String& name, bool make, bool wait, Int64 deadline = 0) {
     for (;;) {
-        TFd fd(sys::OpenAt(state.Fd, name.c_str(), O_RDWR | kOpenFlags | (make ? O_CREAT : 0), 0600));
+        TFd fd(sys::OpenAt(state.Fd, name.c_str(), O_RDWR | kOpenFlags | (make ? O_CREAT | O_EXCL : 0), 0600));
         if (fd.Fd < 0) return -1;
         struct stat info {};
         if (sys::FStat(fd.Fd, &info) != 0) return -1;
@@ -578,6 +838,11 @@ TFileIdentity IdentityFrom(const TKey& key) {
 
 } // namespace
 
+bool KeepsFileNumbers(int fd) {
+    String identity;
+    return FileSystemOf(fd, identity);
+}
+
 TFileIdentity IdentityOf(int fd) {
     TKey key;
     return KeyOf(fd, key) == 0 ? IdentityFrom(key) : TFileIdentity();
@@ -611,6 +876,7 @@ bool WriteStateFile(const TState& state, const String& name, const String& bytes
 TJournalAside SetAside(const TState& state, const String& name, const TRecord& record) {
     TJournalAside aside;
     aside.Damaged = record.Damaged;
+    aside.Gone = record.Gone;
     aside.Journal = state.Path + name;
     for (int n = 1; n < 1000; ++n) {
         const String to = name + ".set-aside-" + IntToStr(n);
@@ -644,7 +910,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
                 bool writable, bool locked, bool saving = false) {
     TSettled settled;
     TRecord record;
-    if (const int error = LoadJournal(journal, key, record)) {
+    if (const int error = LoadJournal(journal, file, key, record)) {
         settled.Problem = "A save of it may not have finished, and its journal \"" + state.Path + name +
                           "\" cannot be read: " + SystemReason(error) + ".";
         return settled;
@@ -662,6 +928,13 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         settled.Left = true;
         return settled;
     }
+    // A journal of a file that is gone is set aside by an open, which names it, once; a save passes
+    // it over, and the next open of the file sets it aside.
+    if (record.Gone) {
+        if (saving) settled.Left = true;
+        else settled.Aside = SetAside(state, name, record);
+        return settled;
+    }
     String bytes;
     if (!ReadAll(file, bytes)) {
         settled.Problem =
@@ -676,6 +949,12 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         settled.Kept = state.Path + name;
         settled.Why = record.Why;
         if (saving && locked) settled.Aside = SetAside(state, name, record);
+        return settled;
+    }
+    // Of another device, and not told to be the file's: the file is not as its save would leave it,
+    // and the journal stays for its own file.
+    if (record.Unmatched) {
+        settled.Left = true;
         return settled;
     }
     if (!locked) {
@@ -717,8 +996,8 @@ bool PutBackDue(const TState& state, const String& name, int file, const TKey& k
     struct stat info {};
     String bytes;
     return journal.Fd >= 0 && sys::FStat(journal.Fd, &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == geteuid() && LoadJournal(journal.Fd, key, record) == 0 && record.Complete &&
-           !record.Damaged && !record.Another && ReadAll(file, bytes) && bytes != record.Old &&
+           info.st_uid == geteuid() && LoadJournal(journal.Fd, file, key, record) == 0 && record.Complete &&
+           !record.Damaged && !record.Another && !record.Gone && ReadAll(file, bytes) && bytes != record.Old &&
            bytes != record.New && LeftByAKill(bytes, record.Old, record.New);
 }
 
@@ -773,10 +1052,12 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
     // A folder the user may not read or search by its mode is not looked in, whoever the user is:
     // a save of the file may have been interrupted.
     const bool looked = state.Fd >= 0 && state.Left != TPutBackLeft::StateFolderNotReadable;
-    if (!usable && state.Left == TPutBackLeft::StateFolderNotReadable) {
+    if (!usable && (state.Left == TPutBackLeft::StateFolderNotReadable ||
+                    state.Left == TPutBackLeft::StateFolderUnreachable)) {
         result.Torn = state.Left;
         result.Why = state.Path;
         result.StateMode = state.Mode;
+        result.StateAbove = state.Above;
     }
     // A journal whose old bytes are due, where they do not go back: why, and where it is.
     auto torn = [&](TPutBackLeft left, const String& name, const String& why) {
@@ -786,7 +1067,7 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
         result.Why = why;
     };
     int locked = -1;
-    for (const String& name : looked ? JournalNames(key) : std::vector<String>()) {
+    for (const String& name : looked ? JournalNamesOf(state, key) : std::vector<String>()) {
         if (JournalEntry(state, name) <= 0) continue;
         TRecord record;
         if (!usable) {
@@ -837,7 +1118,9 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
         if (!settled.Aside.Journal.empty() && result.Aside.Journal.empty()) {
             result.Aside = settled.Aside;
             result.LeftAlone = settled.Aside.Journal;
-            result.Reason = settled.Aside.Damaged ? "it is damaged" : "the file was written since";
+            result.Reason = settled.Aside.Damaged ? "it is damaged"
+                            : settled.Aside.Gone ? "the file it was written for is gone"
+                                                 : "the file was written since";
         }
     }
     // The file judged, read before its lock is let go.
@@ -882,46 +1165,49 @@ namespace {
 
 TJournal::TJournal(const TState& state, const String& fileName, int file, const TKey& key, Int64 deadline)
     : FState(state), FKey(key) {
-    // A free name, or one holding a journal this save settles first; a name taken by anything
-    // else is passed over.
-    for (const String& candidate : JournalNames(key)) {
-        for (int attempt = 0; attempt < 8 && FFd.Fd < 0; ++attempt) {
-            if (JournalEntry(state, candidate) < 0) {
-                if (errno == EEXIST) break;
-                RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
-            }
-            TFd found(OpenJournal(state, candidate, true, true, deadline));
-            if (found.Fd < 0) {
-                if (errno == EWOULDBLOCK) RaiseBusy(fileName);
-                if (errno == EEXIST) break;
-                RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
-            }
-            struct stat info {};
-            if (sys::FStat(found.Fd, &info) != 0) RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
-            if (info.st_size == 0) {
-                FFd.Reset(found.Fd);
-                found.Fd = -1;
-                FName = candidate;
-                break;
-            }
-            const TSettled settled = Settle(state, candidate, found.Fd, file, key, true, true, true);
-            if (!settled.Problem.empty())
-                throw EFCreateError("Cannot create file \"" + fileName + "\". " + settled.Problem);
-            if (settled.Torn == TPutBackLeft::CannotTell) RaiseCannotTell(fileName, settled);
-            if (settled.Torn != TPutBackLeft::None)
-                throw EFCreateError("Cannot create file \"" + fileName +
-                                    "\". A save of it did not finish, and its old contents could not be put "
-                                    "back: " +
-                                    settled.Why + ". They are kept in \"" + settled.Kept + "\".");
-            if (settled.Left) break;
+    // The journals of the file's inode number that earlier saves left, under any name, are settled
+    // first (those of other files are passed over); anything else at such a name is never opened.
+    for (const String& name : JournalNamesOf(state, key)) {
+        if (const int entry = JournalEntry(state, name); entry <= 0) {
+            if (entry < 0 && errno != EEXIST) RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
+            continue;
         }
-        if (FFd.Fd >= 0) break;
+        TFd found(OpenJournal(state, name, false, true, deadline));
+        if (found.Fd < 0) {
+            if (errno == EWOULDBLOCK) RaiseBusy(fileName);
+            if (errno == EEXIST || errno == ENOENT) continue;
+            RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
+        }
+        const TSettled settled = Settle(state, name, found.Fd, file, key, true, true, true);
+        if (!settled.Problem.empty())
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + settled.Problem);
+        if (settled.Torn == TPutBackLeft::CannotTell) RaiseCannotTell(fileName, settled);
+        if (settled.Torn != TPutBackLeft::None)
+            throw EFCreateError("Cannot create file \"" + fileName +
+                                "\". A save of it did not finish, and its old contents could not be put "
+                                "back: " +
+                                settled.Why + ". They are kept in \"" + settled.Kept + "\".");
     }
-    if (FFd.Fd < 0) RaiseCannotKeep(fileName, state.Path, SystemReason(EEXIST));
+    // Then the first of its names that is free, however many journals of other files of its number
+    // are kept.
+    constexpr unsigned kMostNames = 1u << 20;
+    for (unsigned n = 1; FFd.Fd < 0; ++n) {
+        if (n > kMostNames) RaiseCannotKeep(fileName, state.Path, SystemReason(EEXIST));
+        const String candidate = JournalName(key, n);
+        TFd made(OpenJournal(state, candidate, true, true, deadline));
+        if (made.Fd < 0) {
+            if (errno == EEXIST) continue;
+            if (errno == EWOULDBLOCK) RaiseBusy(fileName);
+            RaiseCannotKeep(fileName, state.Path, SystemReason(errno));
+        }
+        FFd.Reset(made.Fd);
+        made.Fd = -1;
+        FName = candidate;
+    }
 }
 
-int TJournal::Write(const String& path, const String& old, const String& bytes) {
-    const String body = JournalBody(FKey, path, old, bytes);
+int TJournal::Write(const String& path, const String& within, const String& old, const String& bytes) {
+    const String body = JournalBody(FKey, path, within, old, bytes);
     if (!WriteAt(FFd.Fd, body.data(), body.size(), 0) || sys::Sync(FFd.Fd) != 0 ||
         !WriteAt(FFd.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(FFd.Fd) != 0)
         return errno;

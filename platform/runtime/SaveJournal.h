@@ -49,6 +49,13 @@ bool NameLeadsTo(int folder, const String& name, int fd);
 // Whether the file open as `fd` holds `bytes`, whole and nothing more.
 bool Holds(int fd, const String& bytes);
 
+// Whether the file system of the file open as `fd` keeps a file's inode number across mounts, by which
+// the journal of a save written in place finds its file again (true where that cannot be told). FAT and
+// exFAT do not: they make a file's number up each time its inode is read in (after a re-plug, or under
+// memory pressure), so that a journal could never be matched there, and a save never writes a file of
+// theirs in place.
+bool KeepsFileNumbers(int fd);
+
 // The identity of the file open as `fd` (any descriptor, O_PATH too, which tells no generation);
 // unknown where it cannot be looked at.
 TFileIdentity IdentityOf(int fd);

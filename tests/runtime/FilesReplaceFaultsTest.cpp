@@ -1545,12 +1545,26 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
     struct Case {
         const char* Name;
         std::function<bool()> Make; // false where the machine cannot make it
-        const char* Why;
+        String Why;                 // "" where the folder is used
     };
     const Case cases[] = {
-        {"a link to a folder of the user's",
+        {"the user's own link to a folder of the user's (dotfiles kept elsewhere)",
          [&] { return mkdir(elsewhere.c_str(), 0700) == 0 && symlink("elsewhere", stateDir.c_str()) == 0; },
-         "Not a directory"},
+         ""},
+        {"the user's own link to another user's folder",
+         [&] {
+             return geteuid() == 0 && mkdir(elsewhere.c_str(), 0700) == 0 &&
+                    chown(elsewhere.c_str(), kStranger, kStranger) == 0 &&
+                    symlink("elsewhere", stateDir.c_str()) == 0;
+         },
+         "it is not a folder of your own that only you may open"},
+        {"the user's own link to a link to a folder of the user's",
+         [&] {
+             return mkdir(elsewhere.c_str(), 0700) == 0 &&
+                    symlink("elsewhere", (elsewhere + "-link").c_str()) == 0 &&
+                    symlink("elsewhere-link", stateDir.c_str()) == 0;
+         },
+         "it is a link to \"" + elsewhere + "-link\", which is not a folder"},
         {"a folder anyone may open",
          [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 0777) == 0; },
          "its mode is 0777, which lets others into it (it must be 0700)"},
@@ -1584,10 +1598,12 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
             TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
             folder.Reset();
             const TSaveRun run = Save(folder.Path(), kNew);
-            EXPECT_FALSE(run.Saved);
-            EXPECT_EQ(run.Error, "Cannot create file \"" + folder.Path() +
-                                     "\". Its journal cannot be kept in \"" + state + "\": " + c.Why + ".");
-            EXPECT_EQ(folder.Bytes(), kOld);
+            EXPECT_EQ(run.Saved, c.Why.empty());
+            EXPECT_EQ(run.Error, c.Why.empty() ? String()
+                                               : "Cannot create file \"" + folder.Path() +
+                                                     "\". Its journal cannot be kept in \"" + state + "\": " +
+                                                     c.Why + ".");
+            EXPECT_EQ(folder.Bytes(), c.Why.empty() ? kNew : kOld);
             TSaveFolder replaced(kWays[int(TWayKind::Replaced)]);
             replaced.Reset();
             const TSaveRun replacing = Save(replaced.Path(), kNew);
@@ -1595,6 +1611,7 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
             EXPECT_EQ(replaced.Bytes(), kNew);
         }
         unlink(stateDir.c_str());
+        unlink((elsewhere + "-link").c_str());
         std::filesystem::remove_all(stateDir);
         std::filesystem::remove_all(elsewhere);
     }
@@ -2176,18 +2193,26 @@ TEST(WriteFileSafelyJournal, AttributesAreReadFromTheFileNotThroughALinkSwappedI
 
 // ---- Journals that cannot go back now, and the state folder's own entries ---------------------
 
-// The first two names a journal of the file at `path` may have in the state folder.
-std::vector<std::string> JournalNamesOf(const std::string& path) {
+// The first two names a journal of the file at `path` may have in the state folder; with `earlier`,
+// the first eight an earlier version gave it, which named its device too.
+std::vector<std::string> JournalNamesOf(const std::string& path, bool earlier = false) {
     struct statx info {};
     EXPECT_EQ(statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info), 0) << path;
     const std::string device =
         "dev" + std::to_string(info.stx_dev_major) + "." + std::to_string(info.stx_dev_minor);
-    std::string name = "journal-" + std::to_string(info.stx_ino) + "-";
-    if ((info.stx_mask & STATX_BTIME) == 0) return {name + device, name + device + "-2"};
-    char nanoseconds[16];
-    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(info.stx_btime.tv_nsec));
-    name += std::to_string(info.stx_btime.tv_sec) + "." + nanoseconds;
-    return {name, name + "-" + device};
+    std::string name = "journal-" + std::to_string(info.stx_ino);
+    if ((info.stx_mask & STATX_BTIME) != 0) {
+        char nanoseconds[16];
+        std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", unsigned(info.stx_btime.tv_nsec));
+        name += "-" + std::to_string(info.stx_btime.tv_sec) + "." + nanoseconds;
+    }
+    if (!earlier) return {name, name + "-2"};
+    std::vector<std::string> names;
+    if ((info.stx_mask & STATX_BTIME) != 0) names.push_back(name);
+    names.push_back(name + "-" + device);
+    for (int n = 2; names.size() < 8; ++n)
+        names.push_back(name + "-" + device + "-" + std::to_string(n));
+    return names;
 }
 
 // The state folder, made as a save makes it.
@@ -2440,18 +2465,22 @@ const char* PutBackLeftName(TPutBackLeft left) {
         return "state folder mode";
     case TPutBackLeft::StateFolderNotReadable:
         return "state folder not readable";
+    case TPutBackLeft::StateFolderUnreachable:
+        return "state folder unreachable";
     case TPutBackLeft::CannotTell:
         return "cannot tell";
     }
     return "?";
 }
 
-// A state folder of the user's own that the user may not read or search (0300, 0100, 0000, 0600) cannot
-// be looked in for a journal: an open of the file a save left torn says that a save may not have
-// finished, with the folder's mode and the mode it must have, and writes nothing, and a save in place is
-// refused naming them, as for 0500 and for a folder open to others (0750). The user's own, run as that
-// user (the superuser is stopped by no mode). Once the folder is 0700 again, the next open puts the old
-// bytes back.
+// A state folder of the user's own that the user may not read or search (0300, 0100, 0000, 0600), or that
+// lies in a folder the user may not search, cannot be looked in for a journal: an open of the file a save
+// left torn says that a save may not have finished, with the folder's mode (or that of the folder above
+// it) and the mode it must have, and writes nothing, and a save in place is refused naming them, as for
+// 0500, for a folder open to others (0750) and for another user's link to the folder. The user's own link
+// to a folder of the user's own (dotfiles kept elsewhere) is used: the open puts the old bytes back, and
+// the save writes the file. The user's own, run as that user (the superuser is stopped by no mode). Once
+// the folder is 0700 again, the next open puts the old bytes back.
 TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
     const bool root = geteuid() == 0;
     TempDir dir;
@@ -2466,10 +2495,18 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
         root ? keptState + "/kov571" : ExcludeTrailingPathDelimiter(savejournal::StateFolder());
     const String old = String(1500, 'o');
     const String unreadable = ", which does not let you read or search it (it must be 0700)";
+    // The folder the state folder is in, and the folder it is kept in where it is a link.
+    const std::string above = state.substr(0, state.rfind('/')), kept = above + "/kov571-kept";
+    struct stat aboveWas {};
+    ASSERT_EQ(stat(above.c_str(), &aboveWas), 0);
+    // What is done to the state folder: its mode is `Mode`; or it is a link, of the user's own or of
+    // another's, to the folder (0700) kept elsewhere; or the folder it is in has the mode `Mode`.
+    enum class TMade { Mode, OwnLink, OthersLink, InUnsearchable };
     struct Case {
         mode_t Mode;
         TPutBackLeft Torn;
         String Why; // of the save's refusal
+        TMade Made = TMade::Mode;
     };
     const Case cases[] = {
         {0300, TPutBackLeft::StateFolderNotReadable, "its mode is 0300" + unreadable},
@@ -2479,11 +2516,18 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
         {0500, TPutBackLeft::StateFolderNotWritable,
          "its mode is 0500, which does not let you write in it (it must be 0700)"},
         {0750, TPutBackLeft::StateFolder, "its mode is 0750, which lets others into it (it must be 0700)"},
+        {0700, TPutBackLeft::None, "", TMade::OwnLink},
+        {0700, TPutBackLeft::StateFolder, "it is a link of another user's", TMade::OthersLink},
+        {0600, TPutBackLeft::StateFolderUnreachable,
+         "it lies in \"STATEHOME/\", whose mode is 0600, which does not let you search it (it must, as 0700 does)",
+         TMade::InUnsearchable},
     };
     for (const Case& c : cases) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(c.Mode));
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(std::string(mode) + " " + std::to_string(int(c.Made)));
+        // Another user's link is made by the superuser alone.
+        if (c.Made == TMade::OthersLink && !root) continue;
         // A save in place of the user's file of two names, killed once the file holds new bytes,
         // before it is cut to their length.
         const TChildRun killed = RunInChild(
@@ -2500,14 +2544,27 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
         const String torn = ReadFileBytes(dir.File("radio.dat"));
         ASSERT_NE(torn, old);
         // The open and a save, told with the state folder's path as "STATE/".
-        ASSERT_EQ(chmod(state.c_str(), c.Mode), 0);
+        if (c.Made == TMade::Mode) {
+            ASSERT_EQ(chmod(state.c_str(), c.Mode), 0);
+        } else if (c.Made == TMade::InUnsearchable) {
+            ASSERT_EQ(chmod(above.c_str(), c.Mode), 0);
+        } else {
+            ASSERT_EQ(rename(state.c_str(), kept.c_str()), 0);
+            ASSERT_EQ(symlink("kov571-kept", state.c_str()), 0);
+            if (root) {
+                ASSERT_EQ(lchown(state.c_str(), c.Made == TMade::OwnLink ? kUser : kStranger, gid_t(-1)), 0);
+            }
+        }
         const TChildRun opened = RunInChild(
             dir.Path(), kTheUser,
             [] {
                 const String folder = savejournal::StateFolder();
+                const String home = folder.substr(0, folder.size() - 7);
                 auto shown = [&](String text) {
                     for (std::size_t at; (at = text.find(folder)) != String::npos;)
                         text.replace(at, folder.size(), "STATE/");
+                    for (std::size_t at; (at = text.find(home)) != String::npos;)
+                        text.replace(at, home.size(), "STATEHOME/");
                     return text;
                 };
                 String text = "S";
@@ -2529,9 +2586,22 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
                 return text;
             },
             keptState);
-        ASSERT_EQ(chmod(state.c_str(), 0700), 0);
+        if (c.Made == TMade::Mode) {
+            ASSERT_EQ(chmod(state.c_str(), 0700), 0);
+        } else if (c.Made == TMade::InUnsearchable) {
+            ASSERT_EQ(chmod(above.c_str(), aboveWas.st_mode & 07777), 0);
+        } else {
+            ASSERT_EQ(unlink(state.c_str()), 0);
+            ASSERT_EQ(rename(kept.c_str(), state.c_str()), 0);
+        }
         ASSERT_TRUE(opened.Ran) << opened.Error;
-        const bool looked = c.Torn != TPutBackLeft::StateFolderNotReadable;
+        if (c.Made == TMade::OwnLink) {
+            EXPECT_EQ(opened.Error, "restored|none|||-\nsaved");
+            EXPECT_EQ(ReadFileBytes(dir.File("radio.dat")), kNew);
+            continue;
+        }
+        const bool looked = c.Torn != TPutBackLeft::StateFolderNotReadable &&
+                            c.Torn != TPutBackLeft::StateFolderUnreachable;
         EXPECT_EQ(opened.Error, String("not restored|") + PutBackLeftName(c.Torn) + "|STATE/|" + mode + "|" +
                                     (looked ? "STATE/" : "-") +
                                     "\nCannot create file \"radio.dat\". Its journal "
@@ -2553,7 +2623,8 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
 // A journal recorded on another device (the save saw the file's disk under another number) goes
 // back only where the path it recorded, opened now, leads to that very file: a disk mounted again
 // at its place. A copy of the file elsewhere with its inode number and birth time (here the same
-// file moved away, and another file put at its path) is never written from it, and it is kept.
+// file moved away, and another file put at its path) is never written from it, and it is kept; the
+// open of the copy, torn as the killed save left it, says that it cannot tell and names the journal.
 TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLeadsToTheFile) {
     TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
     const String old = String(1500, 'o');
@@ -2582,7 +2653,11 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLead
         SCOPED_TRACE(name);
         const TSaveRecovery recovery = OpenedWithoutRefusal(name);
         EXPECT_FALSE(recovery.Restored);
-        EXPECT_EQ(recovery.Torn, TPutBackLeft::None);
+        const bool copy = name != folder.Path();
+        EXPECT_EQ(recovery.Torn, copy ? TPutBackLeft::CannotTell : TPutBackLeft::None);
+        EXPECT_EQ(recovery.Kept, copy ? savejournal::StateFolder() + journals[0] : String());
+        EXPECT_EQ(recovery.Why.find("its journal was written while the file's disk was the device "),
+                  copy ? 0u : String::npos);
         EXPECT_EQ(recovery.LeftAlone, "");
     }
     EXPECT_EQ(ReadFileBytes(moved), torn);
@@ -2597,10 +2672,12 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLead
 
 // Entries of the user's state folder at a journal's names that are not journals of the user's of
 // the file (a folder, a pipe, a link, a file of two names, another user's file, journals of other
-// files at both first names) are never opened and never refuse a save: the journal takes a further
-// name, and an open finds it there; the entries stay as they were.
+// files at both first names, and journals of files of its number on another disk at every name an
+// earlier version gave it and the first eight of this one) are never opened and never refuse a save: the
+// journal takes a further name, and an open finds it there; the entries stay as they were.
 TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothing) {
     const String old = String(1500, 'o');
+    std::string file; // the file's path, for the journals planted
     struct Case {
         const char* Name;
         std::function<void(const std::string& state, const std::vector<std::string>& names)> Plant;
@@ -2649,11 +2726,24 @@ TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothin
                  WriteFileBytes(state + name, journal + "COMPLETE");
              }
          }},
+        {"journals of files of its number on another disk at the first names of both versions",
+         [&file](const std::string& state, const std::vector<std::string>& names) {
+             std::vector<std::string> taken = JournalNamesOf(file, true);
+             for (int n = 2; n <= 8; ++n)
+                 taken.push_back(names[0] + "-" + std::to_string(n));
+             const std::string elsewhere = "/elsewhere/radio.dat";
+             for (const std::string& name : taken) {
+                 std::string journal = JournalHeaderFor(file, elsewhere.size(), 0, 0, 0, 1);
+                 Put64(journal, JournalChecksum(elsewhere, JournalChecksum(journal)));
+                 WriteFileBytes(state + name, journal + elsewhere + "COMPLETE");
+             }
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
         folder.Reset(old);
+        file = folder.Path();
         const std::string state = MadeStateFolder();
         const std::vector<std::string> names = JournalNamesOf(folder.Path());
         c.Plant(state, names);
@@ -3075,7 +3165,22 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
         const bool known = c.Told || c.Handles != TFileTold::Nothing;
         EXPECT_EQ(recovery.Torn, known ? TPutBackLeft::None : TPutBackLeft::CannotTell);
         EXPECT_EQ(ReadFileBytes(path), torn);
-        EXPECT_EQ(StateJournals(), journals);
+        if (c.Told) {
+            // The owner's file is known to be gone: its journal is set aside with what it holds, and
+            // named once.
+            const std::string aside = savejournal::StateFolder() + journals[0] + ".set-aside-1";
+            EXPECT_TRUE(recovery.Aside.Gone);
+            EXPECT_EQ(recovery.LeftAlone, aside);
+            EXPECT_EQ(recovery.Reason, "the file it was written for is gone");
+            EXPECT_EQ(ReadFileBytes(recovery.Aside.Before), old);
+            EXPECT_EQ(ReadFileBytes(recovery.Aside.After), kNew);
+            recovery = RecoverInterruptedSave(path, 1 << 20);
+            EXPECT_EQ(recovery.LeftAlone, "");
+            EXPECT_EQ(StateJournals().size(), 3u);
+        } else {
+            EXPECT_EQ(StateJournals(), journals);
+        }
+        EXPECT_EQ(ReadFileBytes(path), torn);
         std::filesystem::remove_all(savejournal::StateFolder());
     }
 }
@@ -3246,7 +3351,12 @@ std::string InMountNamespaceOfItsOwn(const std::function<void(const std::functio
 // nothing back into it and keeps the journal, as the generation tells the files apart; where the file
 // system told neither a generation nor a birth time (the seam hides the generation, and the handle that
 // carries it), the open says that it cannot tell, and the owner's save, in place as a user's is (a user
-// may not give a file away), writes nothing either.
+// may not give a file away), writes nothing either. Where the generation tells that the owner's file is
+// gone, the journal is set aside with what it holds, and named.
+// A save in place killed half-way, then the disk mounted again under another device number (another disk
+// holds the loop device it had) at another folder, as a USB disk plugged into another port is: the open
+// finds the journal by the identity the disk keeps and the file's path within it, and puts the old
+// contents back.
 // Where the test may mount a disk, a disk that cannot be made or mounted is a failure.
 TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     constexpr uid_t kColleague = 4646;
@@ -3254,9 +3364,11 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
         GTEST_SKIP() << "mounting a disk image needs the superuser's CAP_SYS_ADMIN and /dev/loop-control";
     TDiskImage made;
     ASSERT_NO_FATAL_FAILURE(made.Make("mkfs.ext2", 1 << 20, {"-q", "-F", "-I", "128", "-N", "64", "-b", "1024"}));
+    TDiskImage spare;
+    ASSERT_NO_FATAL_FAILURE(spare.Make("mkfs.ext2", 1 << 20, {"-q", "-F", "-I", "128", "-N", "64", "-b", "1024"}));
     const std::string &image = made.Image, &disk = made.Disk, &mounter = made.Mounter;
     const std::string shared = disk + "/shared", path = shared + "/radio.dat",
-                      second = shared + "/second.dat";
+                      second = shared + "/second.dat", again = made.Dir.File("again");
     const String theirs = "the colleague's file";
 
     const std::string text = InMountNamespaceOfItsOwn([&](const auto& report) {
@@ -3350,8 +3462,13 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
             text += String(recovery.Restored ? "put back" : "not put back") + ", " +
                     PutBackLeftName(recovery.Torn) + "\n";
             text += ReadFileBytes(path) == torn ? "theirs as they made it\n" : "written\n";
-            text += DirectoryEntries(savejournal::StateFolder()) == journals ? "journal kept\n"
-                                                                             : "journal gone\n";
+            const std::vector<std::string> now = DirectoryEntries(savejournal::StateFolder());
+            const std::string aside = journals.empty() ? std::string() : journals[0] + ".set-aside-1";
+            text += now == journals ? "journal kept\n"
+                    : recovery.Aside.Gone && recovery.LeftAlone == savejournal::StateFolder() + aside &&
+                            now == std::vector<std::string>{aside, aside + ".after.dat", aside + ".before.dat"}
+                        ? "journal set aside, named\n"
+                        : "journal gone\n";
             if (hidden) {
                 filefaults::Arm({TFileCall::Chown, 1, EPERM, true});
                 const std::string refused = save(recovery.File);
@@ -3365,8 +3482,35 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
                 text += ReadFileBytes(path) == torn ? "theirs as they made it\n" : "written\n";
             }
         }
+        // Mounted again under another device number, at another folder.
         filefaults::Clear();
-        text += umount(disk.c_str()) == 0 ? "unmounted" : "busy";
+        std::filesystem::remove_all(savejournal::StateFolder());
+        unlink(path.c_str());
+        unlink(second.c_str());
+        WriteFileBytes(path, old);
+        if (chmod(path.c_str(), 0644) != 0 || link(path.c_str(), second.c_str()) != 0)
+            report("Xthe owner's file could not be made");
+        if (KillSaveInChild(path, kNew, {TFileCall::Truncate, 1, 0, false, false, true}) != "S")
+            report("Xthe save was not killed");
+        text += ReadFileBytes(path) != old ? "torn\n" : "not torn\n";
+        struct stat first {}, then{};
+        lstat(disk.c_str(), &first);
+        text += umount(disk.c_str()) == 0 ? "unmounted\n" : "busy\n";
+        if (mkdir(again.c_str(), 0755) != 0 || !RunQuietly({mounter, "-o", "loop", spare.Image, spare.Disk}) ||
+            !RunQuietly({mounter, "-o", "loop", image, again}))
+            report("Xthe disk could not be mounted again");
+        const std::string moved = again + "/shared/radio.dat";
+        lstat(again.c_str(), &then);
+        text += then.st_dev != first.st_dev ? "another device\n" : "the same device\n";
+        {
+            const TSaveRecovery recovery = RecoverInterruptedSave(moved, 1 << 20);
+            text += recovery.Restored ? "put back\n"
+                                      : String("not put back, ") + PutBackLeftName(recovery.Torn) + "\n";
+        }
+        text += ReadFileBytes(moved) == old ? "the old contents\n" : "other contents\n";
+        text += DirectoryEntries(savejournal::StateFolder()).empty() ? "no journal\n" : "a journal left\n";
+        umount(spare.Disk.c_str());
+        text += umount(again.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
     });
     ASSERT_FALSE(text.empty()) << "the child ended without a word";
@@ -3378,9 +3522,10 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     EXPECT_EQ(text,
               "Ssaved\nanother number\n" + another + "\n" + theirs + "\nthe same number\n" + another + "\n" +
                   theirs + "\nas the disk tells:\n" + journal +
-                  "none\ntheirs as they made it\njournal kept\nneither told:\n" + journal +
+                  "none\ntheirs as they made it\njournal set aside, named\nneither told:\n" + journal +
                   "cannot tell\ntheirs as they made it\njournal kept\nsave refused: cannot tell\ntheirs "
-                  "as they made it\nunmounted");
+                  "as they made it\ntorn\nunmounted\nanother device\nput back\nthe old contents\nno "
+                  "journal\nunmounted");
 }
 
 // A name that leads to a pipe (or another thing that is not a file) is never opened, which would
@@ -3737,9 +3882,14 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
         const char* Name;
         mode_t Mode;   // the files', as the disk shows them
         bool Replaced; // a new file takes the name, else the file is written where it is
+        bool Numbers = true; // the disk keeps its files' numbers across mounts, else the new file has
+                             // what it gives it (here a new file's mode)
     };
-    // A new file of a replacing save is made 0600.
-    const Case cases[] = {{"the mode a new file has", 0600, true}, {"another mode", 0644, false}};
+    // A new file of a replacing save is made 0600. A disk that keeps no number of its files across
+    // mounts (FAT itself) could never find a journal again: nothing is written in place there.
+    const Case cases[] = {{"the mode a new file has", 0600, true},
+                          {"another mode", 0644, false},
+                          {"another mode, on a disk that keeps no numbers", 0644, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
@@ -3755,6 +3905,8 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
         faults.Arm({TFileCall::Chown, 1, EPERM, true});
         filefaults::TellBirthTimes(filefaults::TFileTold::Nothing);
         filefaults::TellGenerations(filefaults::TFileTold::Nothing);
+        if (!c.Numbers) filefaults::TellFileSystems(filefaults::TFileTold::Nothing);
+        const mode_t saved = c.Numbers ? c.Mode : 0600;
         TSaveRecovery opened = RecoverInterruptedSave(path, 1 << 20);
         EXPECT_EQ(opened.Torn, TPutBackLeft::None);
         EXPECT_FALSE(opened.Restored);
@@ -3769,7 +3921,7 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
             EXPECT_EQ(ReadFileBytes(file), bytes);
             struct stat now {};
             EXPECT_EQ(stat(file.c_str(), &now), 0);
-            EXPECT_EQ(now.st_mode & 07777, c.Mode);
+            EXPECT_EQ(now.st_mode & 07777, saved);
             return now.st_ino;
         };
         EXPECT_EQ(save(path, kNew, opened.File, TNameRule::Data) != before.st_ino, c.Replaced);
