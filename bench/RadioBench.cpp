@@ -86,10 +86,12 @@ constexpr double ByteMs = 1.146;
 // The handshake: 0x02, 200 ms, then the seven letters of the entry code 2 ms apart; answered by
 // one byte. 0x02 and the first six letters are on the line during the pauses that follow them,
 // so of the handshake's own bytes only the last letter adds line time. The identification: 0x02,
-// answered by 8 bytes. Each of the two replies is handled with a 5 ms pause. Then the first
-// acknowledgement exchange (0x06 for 0x06).
+// answered by 8 bytes. The handshake's reply is followed by a 5 ms pause, the identification by
+// the look for a second one, which lasts until one could be whole (8 bytes of 11 bits on a clock
+// 4% slow, 9.55 ms) and the command's lead (0.4 ms). Then the first acknowledgement exchange
+// (0x06 for 0x06).
 constexpr double HandshakeBytes = 1 + 1 + 1 + 8 + 1 + 1;
-constexpr double HandshakeMs = 200 + 6 * 2 + 2 * 5;
+constexpr double HandshakeMs = 200 + 6 * 2 + 5 + 9.95;
 // 24 records of 16 bytes (block 0, 16 channels, four text records, settings A, the model record,
 // settings B), each as two half-blocks.
 constexpr double HalfBlocks = 2 * 24;
@@ -100,11 +102,12 @@ constexpr double HalfBlocks = 2 * 24;
 // dialog closes 300 ms later.
 constexpr double ReadFloorMs = 500 + HandshakeMs + (1 + 2 * HalfBlocks) * 5 + 300 +
                                (HandshakeBytes + HalfBlocks * (4 + 12 + 1 + 1) + 1) * ByteMs;
-// Write: OK pauses 450 ms and 50 ms more before the handshake. Each half-block is 'W' (or 'Y')
-// hi lo 8 and its 8 bytes, answered by one byte, then 28 ms. 'E' ends it with the success
-// message.
-constexpr double WriteFloorMs =
-    450 + 50 + HandshakeMs + HalfBlocks * 28 + (HandshakeBytes + HalfBlocks * (12 + 1) + 1) * ByteMs;
+// Write: OK pauses 450 ms and 50 ms more before the handshake. The first half of the radio's
+// model record is read ('R' hi lo 8 answered by 12 bytes, then 28 ms) and acknowledged. Each
+// half-block is 'W' (or 'Y') hi lo 8 and its 8 bytes, answered by one byte, then 28 ms. 'E' ends
+// it with the success message.
+constexpr double WriteFloorMs = 450 + 50 + HandshakeMs + 28 + HalfBlocks * 28 +
+                                (HandshakeBytes + 4 + 12 + 1 + 1 + HalfBlocks * (12 + 1) + 1) * ByteMs;
 
 extern "C" char** environ;
 
@@ -448,8 +451,9 @@ std::string RadioMemory(TRadioLine& line) {
     });
 }
 
-// One read into `staging`; true when it succeeded.
-bool PacketRead(TTambor& staging) {
+// One read into `staging`; empty when it succeeded, else what the program showed and what the
+// radio last took.
+std::string PacketRead(TTambor& staging, TBench& bench) {
     TScopedPromptScript prompts({IDOK});
     TfReadRadio dialog(nullptr);
     dialog.StagingGrid = &staging;
@@ -460,11 +464,13 @@ bool PacketRead(TTambor& staging) {
             if (prompt.Text != PromptTexts->ReadOk) return true;
         return false;
     };
-    return TBench::Pump([&] { return !dialog.GetVisible() || failed(); }) && !failed() && dialog.ReadSucceeded;
+    if (TBench::Pump([&] { return !dialog.GetVisible() || failed(); }) && !failed() && dialog.ReadSucceeded)
+        return std::string();
+    return Failure("read", prompts, bench);
 }
 
-// One write of the bench's grid; true when it succeeded.
-bool PacketWrite(TBench& bench) {
+// One write of the bench's grid; as PacketRead.
+std::string PacketWrite(TBench& bench) {
     TScopedPromptScript prompts({IDOK});
     TfWriteRadio dialog(nullptr);
     dialog.ChannelGrid = bench.Grid;
@@ -474,7 +480,7 @@ bool PacketWrite(TBench& bench) {
     const bool done = TBench::Pump([&] { return !prompts.Prompts().empty(); }) &&
                       prompts.Prompts()[0].Text == PromptTexts->WriteOk;
     dialog.Close();
-    return done;
+    return done ? std::string() : Failure("write", prompts, bench);
 }
 
 void BM_PacketTransfers(benchmark::State& state) {
@@ -497,7 +503,7 @@ void BM_PacketTransfers(benchmark::State& state) {
     for (auto _ : state) {
         // What the radio holds, written and read back on a quiet line.
         faults({});
-        if (!PacketWrite(bench) || !PacketRead(*staging)) {
+        if (!PacketWrite(bench).empty() || !PacketRead(*staging, bench).empty()) {
             state.SkipWithError("a transfer on a quiet line failed");
             return;
         }
@@ -517,15 +523,20 @@ void BM_PacketTransfers(benchmark::State& state) {
         };
         for (const TPhase& phase : phases) {
             int failed = 0, wrong = 0;
+            // Each transfer that did not succeed is told on the error output, with why.
+            auto tell = [&](const std::string& failure) {
+                ++failed;
+                std::fprintf(stderr, "%s: %s\n", phase.Name, failure.c_str());
+            };
             for (int round = 0; round < rounds; ++round) {
                 faults(phase.Read);
-                if (!PacketRead(*staging))
-                    ++failed;
+                if (const std::string failure = PacketRead(*staging, bench); !failure.empty())
+                    tell(failure);
                 else if (ReadData(*staging) != data)
                     ++wrong;
                 faults(phase.Write);
-                if (!PacketWrite(bench))
-                    ++failed;
+                if (const std::string failure = PacketWrite(bench); !failure.empty())
+                    tell(failure);
                 else if (RadioMemory(bench.Line) != image)
                     ++wrong;
             }

@@ -52,6 +52,10 @@ std::string Repeat(const std::string& text, int count) {
 }
 
 // What differs between the two dialogs.
+// The pause after the identification: until a second one right behind it could be whole (8 bytes
+// of 11 bits at 9600 baud on a clock 4% slow), and the command's lead.
+constexpr double IdentificationLookMs = 9.95;
+
 template <class TDialog> struct TTransfer;
 template <> struct TTransfer<TfReadRadio> {
     static constexpr const char* Name = "fReadRadio";
@@ -481,18 +485,21 @@ TYPED_TEST(BusyMachineTest, AHeldUserInterfaceThreadDoesNotHoldTheLine) {
     }
     const auto pauses = this->PausesAfterReplies();
     ASSERT_EQ(pauses.size(), 2 * (Transfer::Commands().size() - 1));
+    // After the identification the first command waits until a second one could be whole.
     for (const auto& pause : pauses)
-        EXPECT_LE(pause.Ms, Transfer::LongestPauseMs + 1) << pause.After << " then " << pause.Command;
+        EXPECT_LE(pause.Ms, (pause.After == 'I' ? IdentificationLookMs : Transfer::LongestPauseMs) + 1)
+            << pause.After << " then " << pause.Command;
 }
 
 // Replies the radio sends late, yet within the 100 ms a block command's reply has (the radio's
-// time kept on the program's clock, so its pauses take the program's time): each transfer
+// time kept on the program's clock, so its pauses take the program's time; a read's reply of 12
+// bytes 86 ms late is whole on the line 99.75 ms after the radio had the command): each transfer
 // succeeds with the data of an undisturbed one.
 TYPED_TEST(BusyMachineTest, RepliesLateWithinTheirTimeAreTaken) {
     const auto undisturbed = this->Run(THeld::Nobody, 0);
     ASSERT_EQ(undisturbed.Prompts.size(), 1u);
     this->KeepRadioTimeOnTheProgramClock();
-    for (int delayMs : {30, 50, 70, 90, 99}) {
+    for (int delayMs : {30, 50, 70, 86}) {
         SCOPED_TRACE("replies " + std::to_string(delayMs) + " ms late");
         this->Line.WithCore([delayMs](TRadioCore& core) {
             core.ClearFaults();
