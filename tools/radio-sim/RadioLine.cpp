@@ -241,10 +241,11 @@ void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
 void TRadioLine::TakeOpensAndCloses() {
     // The exclusive mode is the terminal's, not a descriptor's, and the kernel drops it only with
     // the terminal, which the line's own descriptor keeps: a program that set it and ended without
-    // clearing it would bar every later open but the super-user's. So once the last of the slave's
-    // opens has closed, the mode goes (should someone who never set it still hold the port, it only
-    // loses a mode it did not ask for; the program's own lock still keeps out a second program).
-    // A close noted before an open that followed it leaves the mode to the new holder. Opens that
+    // clearing it would bar every later open but the super-user's. So whenever a close is the
+    // latest of the slave's opens and closes noted, the mode goes. Should the port still be held
+    // (beside a holder in exclusive mode only the super-user can have opened it), the holder loses
+    // the mode, not the port, and the program's own lock still keeps out a second program. A
+    // close noted before an open that followed it leaves the mode to the new holder. Opens that
     // were refused are not noted.
     alignas(inotify_event) char events[4096];
     bool closed = false;

@@ -2,8 +2,8 @@
 // The slave is set raw and kept open by the line itself, so the program can open and close
 // the port any number of times. A terminal kept open that way keeps its exclusive mode too,
 // which a program that ended without closing its port properly (killed, or gone with its
-// display) leaves on: the line watches the slave's device node and gives the mode back once
-// the last port someone opened on it has closed, so the next one opens, whoever runs it. It is
+// display) leaves on: the line watches the slave's device node and gives the mode back when a
+// port someone opened on it has closed, so the next one opens, whoever runs it. It is
 // registered as "COMn" in the port directory
 // ($KOV571_PORTS, by default ~/.config/kov571/ports) without ever replacing an entry that is not
 // its own, and the entry goes when the line stops. A thread of the line feeds what arrives to
