@@ -24,6 +24,7 @@
 
 #include "platform/runtime/Resources.h"
 #include "platform/runtime/Threads.h"
+#include "platform/winapi/Comm.h"
 #include "platform/winapi/Cursor.h"
 #include "platform/winapi/SysMetrics.h"
 
@@ -74,6 +75,9 @@ bool X11ConnectionBroken() {
 
 [[noreturn]] void EndForLostDisplay() {
     static const char message[] = "KOV-571: the connection to the display was lost; the program ends\n";
+    // The process ends without closing its serial ports; a device something else keeps open (a
+    // simulated radio's pseudo-terminal) would stay barred to the next start.
+    ReleaseCommPortsExclusiveMode();
     std::fflush(stdout);
     std::fflush(stderr);
     (void)!write(STDERR_FILENO, message, sizeof message - 1);

@@ -19,8 +19,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -58,6 +60,33 @@ constexpr Int64 InputLookMicros = 5000;
 // How long after the device has sent the last bytes written to it an answer may still come: more
 // than any device on the other side is given to answer (a radio: half a second).
 constexpr Int64 AnswerWindowMicros = 1000000;
+
+// The descriptors of the ports in exclusive mode, for giving the mode back on the way out of the
+// process (ReleaseCommPortsExclusiveMode): plain atomic slots, which a signal handler may read. A
+// slot holds the descriptor plus one, 0 when free. A port empties its slot before it closes its
+// descriptor, so the way out does not reach a number the process may have given to another file.
+constexpr std::size_t ExclusivePortSlots = 64;
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> gExclusivePorts[ExclusivePortSlots];
+
+void ReleaseCommPortsAtExit() { ReleaseCommPortsExclusiveMode(); }
+
+void NoteExclusivePort(int fd) {
+    // Whatever way the process ends by exit, the ports it still has open give their mode back.
+    [[maybe_unused]] static const bool atExit = std::atexit(&ReleaseCommPortsAtExit) == 0;
+    for (std::atomic<int>& slot : gExclusivePorts) {
+        int free = 0;
+        if (slot.compare_exchange_strong(free, fd + 1)) return;
+    }
+    // More ports than slots: this one gives its mode back when it closes, not on the way out.
+}
+
+void ForgetExclusivePort(int fd) {
+    for (std::atomic<int>& slot : gExclusivePorts) {
+        int held = fd + 1;
+        if (slot.compare_exchange_strong(held, 0)) return;
+    }
+}
 
 using TEventPtr = std::shared_ptr<TEventObject>;
 
@@ -391,6 +420,7 @@ TCommPort::TCommPort(int fd, int wakeFd, bool overlapped, const termios2& settin
     serial_icounter_struct counters{};
     if (FCalls.Ioctl(FFd, TIOCGICOUNT, &counters) != 0) FHasCounters = false;
     TakeLineBaseline();
+    NoteExclusivePort(FFd);
 }
 
 TCommPort::~TCommPort() { Shutdown(); }
@@ -416,6 +446,7 @@ void TCommPort::Shutdown() {
     }
     if (FThread.joinable()) FThread.join();
     std::lock_guard<std::mutex> guard(FLock);
+    ForgetExclusivePort(FFd);
     FCalls.Ioctl(FFd, TIOCNXCL, nullptr);
     close(FFd);
     close(FWakeFd);
@@ -1058,6 +1089,13 @@ template <class Start> BOOL Run(TCommPort& port, OVERLAPPED* ov, DWORD* transfer
 
 } // namespace
 
+void ReleaseCommPortsExclusiveMode() {
+    for (std::atomic<int>& slot : gExclusivePorts) {
+        const int held = slot.load();
+        if (held > 0) ioctl(held - 1, TIOCNXCL, nullptr);
+    }
+}
+
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* securityAttributes,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
     if (fileName == nullptr || creationDisposition != OPEN_EXISTING) {
@@ -1100,6 +1138,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* 
     } catch (...) {
         // The port closes both descriptors when it was made; otherwise they are still ours.
         if (!port) {
+            calls.Ioctl(fd, TIOCNXCL, nullptr);
             close(wakeFd);
             return fail(ERROR_NOT_ENOUGH_MEMORY);
         }

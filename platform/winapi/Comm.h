@@ -260,3 +260,11 @@ void SetCommDeviceCalls(const TCommDeviceCalls& calls);
 // The device a port name stands for in the port directory, or "" when the name is not a port
 // name or the port has no device.
 String CommPortDevicePath(const String& portName);
+
+// Gives back the exclusive mode of every port open now, for a process that ends without closing
+// them: another process could not open the device while something else still keeps it open (a
+// pseudo-terminal's other side, a program sharing the device), since the mode belongs to the
+// device, not to the descriptor. The ports stay open. Safe in a signal handler and in a thread
+// that ends the process while the ports' threads still run. Ports give it back when they close,
+// and this is done as the process exits (exit or a return from main) while one is open.
+void ReleaseCommPortsExclusiveMode();

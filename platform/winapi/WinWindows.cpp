@@ -10,6 +10,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/Threads.h"
+#include "platform/winapi/Comm.h"
 #include "platform/winapi/WinError.h"
 #include "platform/winapi/WinInternal.h"
 
@@ -257,6 +258,7 @@ TStateMutex& StateMutex() {
 void CheckUnlocked() {
     if (tLockDepth != 0) {
         std::fprintf(stderr, "window system: call-out with the state lock held\n");
+        ReleaseCommPortsExclusiveMode();
         std::abort();
     }
 }

@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -84,6 +86,14 @@ void TRadioLine::Start(int portNumber) {
         fcntl(FMaster, F_SETFL, fcntl(FMaster, F_GETFL) | O_NONBLOCK);
         FWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (FWake < 0) throw Failure("cannot make an event");
+        // Watched only after the line's own open. Without the watch (the system's limit of them
+        // reached) the line serves all the same; a program that ends without closing its port
+        // then leaves the port barred to others until the line stops.
+        FWatch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (FWatch >= 0 && inotify_add_watch(FWatch, name, IN_OPEN | IN_CLOSE) < 0) {
+            close(FWatch);
+            FWatch = -1;
+        }
         Register(portNumber);
     } catch (...) {
         CloseTerminal();
@@ -135,8 +145,8 @@ void TRadioLine::Run() {
     // the whole timetable back, as the real line and radio would not wait for it either.
     TSteady::time_point lineFree{};
     for (;;) {
-        pollfd fds[2] = {{FWake, POLLIN, 0}, {FMaster, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        pollfd fds[3] = {{FWake, POLLIN, 0}, {FMaster, POLLIN, 0}, {FWatch, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
         if (fds[0].revents & POLLIN) {
             if (FPullAsked.exchange(false)) {
                 {
@@ -147,6 +157,7 @@ void TRadioLine::Run() {
             }
             return;
         }
+        if (fds[2].revents & POLLIN) TakeOpensAndCloses();
         if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         const TSteady::time_point woke = FClock.Now();
         const ssize_t got = read(FMaster, chunk, sizeof chunk);
@@ -227,6 +238,34 @@ void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
     }
 }
 
+void TRadioLine::TakeOpensAndCloses() {
+    // The exclusive mode is the terminal's, not a descriptor's, and the kernel drops it only with
+    // the terminal, which the line's own descriptor keeps: a program that set it and ended without
+    // clearing it would bar every later open but the super-user's. So whenever a close is the
+    // latest of the slave's opens and closes noted, the mode goes. Should the port still be held
+    // (beside a holder in exclusive mode only the super-user can have opened it), the holder loses
+    // the mode, not the port, and the program's own lock still keeps out a second program. A
+    // close noted before an open that followed it leaves the mode to the new holder. Opens that
+    // were refused are not noted.
+    alignas(inotify_event) char events[4096];
+    bool closed = false;
+    for (;;) {
+        const ssize_t got = read(FWatch, events, sizeof events);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            // Events lost to a full queue: which came last is unknown, and a port barred to all is
+            // the worse mistake.
+            if (event->mask & (IN_CLOSE | IN_Q_OVERFLOW))
+                closed = true;
+            else if (event->mask & IN_OPEN)
+                closed = false;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (closed) ioctl(FSlave, TIOCNXCL);
+}
+
 void TRadioLine::Unplug() {
     // As when the cable is pulled: the device goes away under the program.
     Unregister();
@@ -265,7 +304,7 @@ void TRadioLine::Unregister() {
 }
 
 void TRadioLine::CloseTerminal() {
-    for (int* fd : {&FSlave, &FMaster}) {
+    for (int* fd : {&FWatch, &FSlave, &FMaster}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }

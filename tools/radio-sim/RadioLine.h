@@ -1,6 +1,10 @@
 // The simulated radio's line: a pseudo-terminal whose slave side is the radio's serial port.
 // The slave is set raw and kept open by the line itself, so the program can open and close
-// the port any number of times; it is registered as "COMn" in the port directory
+// the port any number of times. A terminal kept open that way keeps its exclusive mode too,
+// which a program that ended without closing its port properly (killed, or gone with its
+// display) leaves on: the line watches the slave's device node and gives the mode back when a
+// port someone opened on it has closed, so the next one opens, whoever runs it. It is
+// registered as "COMn" in the port directory
 // ($KOV571_PORTS, by default ~/.config/kov571/ports) without ever replacing an entry that is not
 // its own, and the entry goes when the line stops. A thread of the line feeds what arrives to
 // the radio's core and sends the replies.
@@ -89,6 +93,9 @@ private:
     // `from`.
     void Send(const TRadioOutput& output, TSteady::time_point from);
     void Unplug();
+    // Takes the opens and closes of the slave noted since the last look; where the last was a
+    // close, the terminal's exclusive mode is given back.
+    void TakeOpensAndCloses();
     void Register(int portNumber);
     void Unregister();
     void CloseTerminal();
@@ -106,6 +113,9 @@ private:
     int FMaster = -1;
     int FSlave = -1;
     int FWake = -1;
+    // Notes the slave's opens and closes (an inotify descriptor), or -1 where the system has none
+    // to give.
+    int FWatch = -1;
     int FPortNumber = 0;
     std::string FDevicePath;
     std::string FEntryPath;

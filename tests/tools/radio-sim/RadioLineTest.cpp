@@ -1,6 +1,13 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <mutex>
@@ -284,6 +291,64 @@ TEST_F(RadioLineTest, PacketsHandOverEveryByteThatCameWithinThem) {
         EXPECT_LE(clock.Elapsed() - read.TimeMs, 12 * b + packetMs + 12 * lateMs + 1e-3);
         line.Stop();
     }
+}
+
+// An open of `device` by an ordinary user: 0 when it opened, else the error. The super-user, whom
+// a terminal's exclusive mode does not hold back, tries as "nobody" in a child process.
+int OpenAsAnOrdinaryUser(const std::string& device) {
+    const bool superUser = geteuid() == 0;
+    const pid_t child = superUser ? fork() : 0;
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (superUser && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                          setresuid(65534, 65534, 65534) != 0))
+            _exit(255);
+        const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const int error = fd < 0 ? errno : 0;
+        if (fd >= 0) close(fd);
+        if (!superUser) return error;
+        _exit(error);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A program that opened the port in exclusive mode and ended without giving the mode back (it
+// closed the port so, or was killed, which closes it for it): the next open, anyone's, works.
+// The terminal stays open all along by the line's own descriptor, and here by the test's too.
+TEST_F(RadioLineTest, APortLeftInExclusiveModeOpensForAnyoneOnceItsHolderHasGone) {
+    Line.Start(3);
+    const std::string device = Line.GetDevicePath();
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(device.c_str(), 0666), 0) << "nobody may open it but for the mode";
+    }
+    const int own = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    auto exclusive = [own] {
+        int mode = -1;
+        ioctl(own, TIOCGEXCL, &mode);
+        return mode;
+    };
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            const int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0 || ioctl(fd, TIOCEXCL) != 0) _exit(1);
+            if (killed) raise(SIGKILL);
+            close(fd);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        ASSERT_EQ(killed, WIFSIGNALED(status));
+        ASSERT_TRUE(killed || WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WaitUntil([&] { return exclusive() == 0; })) << "the mode stayed";
+        EXPECT_EQ(OpenAsAnOrdinaryUser(device), 0);
+    }
+    close(own);
 }
 
 TEST_F(RadioLineTest, NeverReplacesAnEntryThatIsNotItsOwn) {

@@ -1,0 +1,100 @@
+// The serial ports a process still has open when it ends by its own way out (the display gone,
+// however that is noticed, or an exit): each gives its exclusive mode back. The mode belongs to
+// the device, so where something else keeps the device open (a simulated radio's pseudo-terminal)
+// it would otherwise outlive the process and bar the next start.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/ioctl.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/backend/Backend.h"
+#include "platform/runtime/SyncObjs.h"
+#include "platform/winapi/Comm.h"
+#include "tests/support/TestPty.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using ptytest::TPortDir;
+using ptytest::TPty;
+
+enum class TWayOut { DisplayLostByTheLoop, DisplayLostByQtWithItsReport, DisplayLostByQtSilently, Exit };
+
+struct TWayOutCase {
+    TWayOut way;
+    int status;
+    const char* said;
+    const char* name;
+};
+
+// The device the test's process made, named to the process that runs the way out: a death test's
+// process runs the test again from its start, and must open the same device, not one of its own.
+constexpr const char* DeviceVariable = "KOV_TEST_EXIT_PORT_DEVICE";
+
+// The port open with a read waiting for bytes that never come, then the way out.
+[[noreturn]] void OpenThePortAndGo(TWayOut way) {
+    BackendInstall(true);
+    const HANDLE port = CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE) std::_Exit(3);
+    static char buffer[16];
+    static OVERLAPPED reading;
+    reading.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (ReadFile(port, buffer, sizeof buffer, nullptr, &reading) || GetLastError() != ERROR_IO_PENDING)
+        std::_Exit(4);
+    switch (way) {
+    case TWayOut::DisplayLostByTheLoop:
+        BackendSimulateDisplayLoss(TBackendLossNoticed::ByTheLoop);
+        break;
+    case TWayOut::DisplayLostByQtWithItsReport:
+        BackendSimulateDisplayLoss(TBackendLossNoticed::ByQtWithItsReport);
+        break;
+    case TWayOut::DisplayLostByQtSilently:
+        BackendSimulateDisplayLoss(TBackendLossNoticed::ByQtWithoutAWord);
+        break;
+    case TWayOut::Exit:
+        std::exit(0);
+    }
+    BackendRunNestedLoop();
+    std::_Exit(5); // the loop ended without the display's loss ending the process
+}
+
+class BackendExitPortsTest : public ::testing::TestWithParam<TWayOutCase> {};
+
+TEST_P(BackendExitPortsTest, TheWayOutGivesThePortsExclusiveModeBack) {
+    const TWayOutCase& c = GetParam();
+    const char* inherited = std::getenv(DeviceVariable);
+    std::optional<TPty> pty;
+    if (inherited == nullptr) pty.emplace();
+    const std::string device = pty ? pty->SlavePath() : inherited;
+    TPortDir ports;
+    ports.Link(1, device);
+    testsupport::ScopedEnv named(DeviceVariable, device.c_str());
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(OpenThePortAndGo(c.way), ::testing::ExitedWithCode(c.status),
+                ::testing::AllOf(::testing::HasSubstr(c.said),
+                                 ::testing::Not(::testing::ContainsRegex("Sanitizer|runtime error"))));
+    // The test's own descriptor of the device kept it open all along, as a simulated radio does.
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty->Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+}
+
+using enum TWayOut;
+constexpr const char* Lost = "the connection to the display was lost";
+INSTANTIATE_TEST_SUITE_P(Cases, BackendExitPortsTest,
+                         ::testing::Values(TWayOutCase{DisplayLostByTheLoop, 1, Lost, "DisplayLostByTheLoop"},
+                                           TWayOutCase{DisplayLostByQtWithItsReport, 1, Lost,
+                                                       "DisplayLostByQtWithItsReport"},
+                                           TWayOutCase{DisplayLostByQtSilently, 1, "", "DisplayLostByQtSilently"},
+                                           TWayOutCase{Exit, 0, "", "Exit"}),
+                         [](const ::testing::TestParamInfo<TWayOutCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
