@@ -436,7 +436,8 @@ std::string ReadData(TTambor& staging) {
     for (Integer row = 2; row < staging.GetRowCount(); ++row)
         for (Integer col = 1; col <= 10; ++col)
             data += staging.CellAt(col, row).ForeText + "|" + staging.CellAt(col, row).BackText + "|";
-    data += MessageLines->LineA + "|" + MessageLines->LineB + "|" + AppState->ModelCode + "|" + AppState->BandText;
+    data += MessageLines->LineA + "|" + MessageLines->LineB + "|" + AppState->ModelCode + "|" +
+            AppState->BandText;
     TBWriteRead codec;
     TRecord16 a{}, b{};
     codec.EncodeSettingsA(a);
@@ -446,9 +447,8 @@ std::string ReadData(TTambor& staging) {
 }
 
 std::string RadioMemory(TRadioLine& line) {
-    return line.WithCore([](TRadioCore& core) {
-        return std::string(core.Image().Bytes.begin(), core.Image().Bytes.end());
-    });
+    return line.WithCore(
+        [](TRadioCore& core) { return std::string(core.Image().Bytes.begin(), core.Image().Bytes.end()); });
 }
 
 // One read into `staging`; empty when it succeeded, else what the program showed and what the
@@ -610,7 +610,9 @@ void BM_ThreadWakeUp(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BM_ThreadWakeUp", BM_ThreadWakeUp)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PacketTransfers", BM_PacketTransfers)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_PacketTransfers", BM_PacketTransfers)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
     // Timed from pressing OK: making the dialog and opening the port come before.
     for (const bool program : {false, true}) {
         if (program && !std::getenv("KOV_RADIO_SIM")) continue;

@@ -900,9 +900,9 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
          {{reached + 24000, copy.substr(0, 4) + reply}}},
         {"a packet of the reply behind a whole copy, late enough for both",
          {{reached + 30000, copy + reply}}},
-        {"the reply alone, at the earliest a radio can send it whole",
-         {{4427 + 951 + 11 * 1002, reply}}},
-        {"the reply in two packets, its first byte at the earliest", {{4427 + 952, reply.substr(0, 1)}, {reached + 16000, reply.substr(1)}}},
+        {"the reply alone, at the earliest a radio can send it whole", {{4427 + 951 + 11 * 1002, reply}}},
+        {"the reply in two packets, its first byte at the earliest",
+         {{4427 + 952, reply.substr(0, 1)}, {reached + 16000, reply.substr(1)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -915,7 +915,8 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
         dialog->myPort->SetOnTrigger(TTriggerEvent());
         TScopedPromptScript prompts;
         auto answer = [&](const std::string& asked, const std::string& bytes) {
-            ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), asked.size())), radiotest::Hex(asked));
+            ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), asked.size())),
+                      radiotest::Hex(asked));
             CarryToTheRadio(asked.size());
             ASSERT_TRUE(CarryBack(pty.Master(), bytes));
         };
@@ -923,13 +924,15 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
         answer("\x02" + EntryCode(), "\x06");
         answer("\x02", "P2475S01");
         answer("\x06", "\x06");
-        ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), command.size())), radiotest::Hex(command));
+        ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), command.size())),
+                  radiotest::Hex(command));
         // The clock stands still from the hand-over until the test moves it.
         const Int64 handedAt = ClockMonotonicMicros();
         for (const TPiece& piece : c.Pieces)
             line.Bring(piece.Bytes, handedAt + piece.AfterHandOver);
         answer("\x06", "\x06");
-        ASSERT_TRUE(PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); }, 5000));
+        ASSERT_TRUE(
+            PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); }, 5000));
         ASSERT_EQ(dialog->Replies().size(), 1u);
         EXPECT_EQ(radiotest::Hex(dialog->Replies()[0]), radiotest::Hex(reply));
         EXPECT_TRUE(prompts.Prompts().empty());

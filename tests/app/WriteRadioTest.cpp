@@ -42,7 +42,9 @@ std::vector<std::string> WriteBlocks() {
 }
 
 // The first half of a model record naming the VHF model, band code F0.
-const std::string VhfModelRecord("\x00\x00\xF0" "5741P", 8);
+const std::string VhfModelRecord("\x00\x00\xF0"
+                                 "5741P",
+                                 8);
 
 class WriteRadioTest : public radiotest::TRadioLinkTest {
 protected:
@@ -340,7 +342,11 @@ TEST_F(WriteRadioTest, ARadioWhoseModelRecordNamesAnotherModelIsWrittenOnlyWhenF
     const Case cases[] = {
         {"answered No", "2475", {IDNO}, {&TLanguage::Modforce}, false},
         {"answered Yes", "2475", {IDYES, IDOK}, {&TLanguage::Modforce, &TLanguage::WriteOk}, true},
-        {"asked for the identification", "1475", {IDYES, IDOK}, {&TLanguage::Modforce, &TLanguage::WriteOk}, true},
+        {"asked for the identification",
+         "1475",
+         {IDYES, IDOK},
+         {&TLanguage::Modforce, &TLanguage::WriteOk},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -354,13 +360,16 @@ TEST_F(WriteRadioTest, ARadioWhoseModelRecordNamesAnotherModelIsWrittenOnlyWhenF
         TScopedPromptScript prompts;
         for (const int reply : c.Replies)
             prompts.AddReply(reply);
-        RunDialog(OkThen([&] { return prompts.Prompts().size() == c.Prompts.size() && (!c.Written || Ended()); }));
+        RunDialog(
+            OkThen([&] { return prompts.Prompts().size() == c.Prompts.size() && (!c.Written || Ended()); }));
         ASSERT_EQ(prompts.Prompts().size(), c.Prompts.size());
         for (std::size_t i = 0; i < c.Prompts.size(); ++i)
             EXPECT_EQ(prompts.Prompts()[i].Text, *PromptTexts.*c.Prompts[i]) << i;
         const std::vector<std::string> blocks = Blocks();
         if (c.Written) {
-            EXPECT_EQ(ImageAt(0x3D0, 8), std::string("\x00\x00\xF4" "5742P", 8));
+            EXPECT_EQ(ImageAt(0x3D0, 8), std::string("\x00\x00\xF4"
+                                                     "5742P",
+                                                     8));
             continue;
         }
         // Only the record was read.
@@ -410,7 +419,6 @@ TEST_F(WriteRadioTest, ANoiseIdentificationNeverChangesARadiosModel) {
         });
     }
 }
-
 
 // A radio of another model (the VHF one while the UHF model is current) or of a model the
 // program does not know: "Modforce" asks whether to write anyway, and Enter answers No, so a
@@ -502,8 +510,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // No answer to the first handshake: "ComError" after the handshake timer; Retry starts
         // a new attempt with one worker, which writes everything.
-        TFaultCase{"NoHandshakeAnswer", "no-handshake,once", {IDRETRY, IDOK},
-                   {&TLanguage::ComError, &TLanguage::WriteOk}, "H" + WholeWrite()},
+        TFaultCase{"NoHandshakeAnswer",
+                   "no-handshake,once",
+                   {IDRETRY, IDOK},
+                   {&TLanguage::ComError, &TLanguage::WriteOk},
+                   "H" + WholeWrite()},
         TFaultCase{"AckAfterAnotherByte", "two-byte-ack", {IDOK}, {&TLanguage::WriteOk}, WholeWrite()},
         TFaultCase{"RepliesInPieces", "split", {IDOK}, {&TLanguage::WriteOk}, WholeWrite()},
         TFaultCase{"BytesAfterEachReply", "extra-bytes", {IDOK}, {&TLanguage::WriteOk}, WholeWrite()},
@@ -511,9 +522,15 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"UnknownIdentification", "unknown-model", {IDNO}, {&TLanguage::Modforce}, "HI"},
         // The model record (23rd block written, after the read of the radio's own) unanswered: the
         // bar is already full, and still no success.
-        TFaultCase{"NoReplyAtTheModelRecord", "no-reply,once,from=46", {IDCANCEL}, {&TLanguage::ComError}, "",
-                   false, "W 03D0"},
-        TFaultCase{"WrongAcknowledgement", "wrong-ack,on=exchange,once", {IDOK}, {&TLanguage::ComError}, "HIA"},
+        TFaultCase{"NoReplyAtTheModelRecord",
+                   "no-reply,once,from=46",
+                   {IDCANCEL},
+                   {&TLanguage::ComError},
+                   "",
+                   false,
+                   "W 03D0"},
+        TFaultCase{
+            "WrongAcknowledgement", "wrong-ack,on=exchange,once", {IDOK}, {&TLanguage::ComError}, "HIA"},
         TFaultCase{"CablePulled", "cable-pull,from=10", {IDCANCEL}, {&TLanguage::ComError}, ""},
         TFaultCase{"CancelMidTransfer", "", {}, {}, "", true}),
     [](const ::testing::TestParamInfo<TFaultCase>& info) { return std::string(info.param.Name); });

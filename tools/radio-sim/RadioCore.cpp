@@ -38,6 +38,7 @@ const TFaultName FaultNames[] = {
     {"junk", rfJunkAfterAnswer},
     {"late", rfLateReply},
     {"noise", rfNoiseBeforeCommand},
+    {"ident-noise", rfIdentNoise},
 };
 
 int ParseCount(const std::string& text, const std::string& what, int least) {
@@ -170,6 +171,10 @@ TRadioFault ParseRadioFault(const std::string& text) {
             fault.Noise = ParseHex(value);
         } else if (option == "copy" && fault.Kind == rfNoiseBeforeCommand) {
             fault.CopyNext = true;
+        } else if (key == "code" && value.size() == 4 && fault.Kind == rfIdentNoise) {
+            fault.IdentCode = value;
+        } else if (option == "alone" && fault.Kind == rfIdentNoise) {
+            fault.Alone = true;
         } else if (key == "on" && (fault.Kind == rfWrongAck || fault.Kind == rfJunkAfterAnswer) &&
                    (value == "handshake" || value == "exchange")) {
             fault.OnHandshake = value == "handshake";
@@ -296,7 +301,20 @@ void TRadioCore::Take(unsigned char byte, double timeMs, TRadioOutput& out) {
             return;
         }
         Note(rlIdentify, timeMs, std::string());
-        Reply(Identification(timeMs), timeMs, out);
+        if (const TRadioFault* noise = Strikes(rfIdentNoise)) {
+            // Another model's identification comes down the line first, in the radio's framing.
+            std::string code = noise->IdentCode;
+            if (code.empty()) code = FModelCode == "1475" ? "2475" : "1475";
+            Note(rlFault, timeMs,
+                 "the identification of model " + code + " as noise" +
+                     (noise->Alone ? ", the radio's own lost" : ""));
+            std::string frame = FFree.IdentFrame;
+            if (frame.empty()) frame = std::string(4, ' ');
+            const std::string copy = frame.substr(0, 1) + code + frame.substr(1, 3);
+            Reply(noise->Alone ? copy : copy + Identification(timeMs), timeMs, out);
+        } else {
+            Reply(Identification(timeMs), timeMs, out);
+        }
         FState = TRadioState::Identified;
         PullCableAfterAnswer(timeMs, out, false);
         return;
@@ -430,7 +448,8 @@ void TRadioCore::NoiseBeforeCommand(double timeMs, TRadioOutput& out) {
     if (noise->CopyNext && FLastRead >= 0 && FImage.Read(next, HalfBlock, data)) {
         for (char& c : data)
             c = char(~static_cast<unsigned char>(c));
-        bytes = std::string{FreeByte(FFree.ReadLead), char(next >> 8), char(next & 0xFF), char(HalfBlock)} + data;
+        bytes =
+            std::string{FreeByte(FFree.ReadLead), char(next >> 8), char(next & 0xFF), char(HalfBlock)} + data;
     }
     char text[64];
     std::snprintf(text, sizeof text, "noise %.2f ms after the reply", delayMs);

@@ -22,22 +22,25 @@ enum class TRadioState {
 };
 
 enum TRadioFaultKind {
-    rfNoHandshakeAnswer, // the handshake is not answered (and the code not taken)
-    rfWrongAck,          // an acknowledgement is answered by 0x15 instead of 0x06
-    rfTwoByteAck,        // the handshake is answered by 0x00 0x06
-    rfSplitReplies,      // replies travel in pieces with gaps between them
-    rfUnknownModel,      // the identification carries the model code "0000"
-    rfNoBlockReply,      // a block command is neither carried out nor answered
-    rfExtraBytes,        // 0x55 0xAA follow a reply
-    rfCablePulled,       // the line vanishes at a block command
-    rfCablePulledAfter,  // the line vanishes once a block's exchange is answered (a write's
-                         // acknowledgement, the answer to a read's acknowledgement)
-    rfJunkAfterAnswer,   // noise on the line: three bytes follow the answer to the handshake or
-                         // to an acknowledgement after a pause
-    rfLateReply,         // every reply goes out only after a pause
-    rfNoiseBeforeCommand // noise on the line after every reply, timed to come just before the
-                         // program's next command (the radio cannot know when that comes: the
-                         // delay after the reply is chosen to fall in the program's pause)
+    rfNoHandshakeAnswer,  // the handshake is not answered (and the code not taken)
+    rfWrongAck,           // an acknowledgement is answered by 0x15 instead of 0x06
+    rfTwoByteAck,         // the handshake is answered by 0x00 0x06
+    rfSplitReplies,       // replies travel in pieces with gaps between them
+    rfUnknownModel,       // the identification carries the model code "0000"
+    rfNoBlockReply,       // a block command is neither carried out nor answered
+    rfExtraBytes,         // 0x55 0xAA follow a reply
+    rfCablePulled,        // the line vanishes at a block command
+    rfCablePulledAfter,   // the line vanishes once a block's exchange is answered (a write's
+                          // acknowledgement, the answer to a read's acknowledgement)
+    rfJunkAfterAnswer,    // noise on the line: three bytes follow the answer to the handshake or
+                          // to an acknowledgement after a pause
+    rfLateReply,          // every reply goes out only after a pause
+    rfNoiseBeforeCommand, // noise on the line after every reply, timed to come just before the
+                          // program's next command (the radio cannot know when that comes: the
+                          // delay after the reply is chosen to fall in the program's pause)
+    rfIdentNoise          // noise on the line right after the identification request: a whole
+                          // identification of another model, before the radio's own or (Alone)
+                          // in its place
 };
 
 // One fault, and when it strikes. A fault applies from the moment FromBlock block commands
@@ -69,6 +72,10 @@ struct TRadioFault {
     // command, but for its time, after an acknowledgement's answer).
     std::string Noise{'\xA5', '\x5A', '\x00'};
     bool CopyNext = false;
+    // rfIdentNoise: the model code the noise identifies (empty: the other model of the two, 1475
+    // and 2475), and whether the radio's own identification is lost.
+    std::string IdentCode;
+    bool Alone = false;
 
     bool Fired = false;
 };

@@ -127,7 +127,10 @@ std::string RadioSimUsage() {
            "                  noise's last; a read's next command follows 5 ms after the reply),\n"
            "                  jitter=1 (ms either way, drawn from --seed), bytes=A55A00, or copy (a\n"
            "                  copy of the reply to a read of the half-block after the one read\n"
-           "                  last, its data bytes inverted)\n"
+           "                  last, its data bytes inverted); ident-noise (a whole identification\n"
+           "                  of another model right after the identification request, before\n"
+           "                  the radio's own): code=XXXX (default the other of 1475 and 2475),\n"
+           "                  alone (the radio's own lost)\n"
            "                  names: " +
            RadioFaultNames() +
            "\n"

@@ -298,7 +298,10 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
          false,
          {5, 5, 2},
          {{5 * b, reply.substr(0, 5)}, {20 + 5 * b, reply.substr(5, 5)}, {20 + 2 * b, reply.substr(10)}}},
-        {"the rest as one more piece", false, {3}, {{3 * b, reply.substr(0, 3)}, {20 + 9 * b, reply.substr(3)}}},
+        {"the rest as one more piece",
+         false,
+         {3},
+         {{3 * b, reply.substr(0, 3)}, {20 + 9 * b, reply.substr(3)}}},
         {"pieces longer than the reply",
          false,
          {10, 10},
@@ -306,9 +309,18 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
         {"paced", true, {}, paced},
         {"paced and split", true, {5, 5, 2}, pacedSplit},
         {"late", false, {}, {{90 + 12 * b, reply}}, 90},
-        {"late and split", false, {5, 7}, {{90 + 5 * b, reply.substr(0, 5)}, {20 + 7 * b, reply.substr(5)}}, 90},
+        {"late and split",
+         false,
+         {5, 7},
+         {{90 + 5 * b, reply.substr(0, 5)}, {20 + 7 * b, reply.substr(5)}},
+         90},
         // Noise follows the reply's last byte after its delay.
-        {"noise after it", false, {}, {{12 * b, reply}, {3.5, "\x15\x15"}}, 0, ",delay=3.5,jitter=0,bytes=1515"},
+        {"noise after it",
+         false,
+         {},
+         {{12 * b, reply}, {3.5, "\x15\x15"}},
+         0,
+         ",delay=3.5,jitter=0,bytes=1515"},
         // Or a copy of the reply to the next half-block's read, its data inverted: whole once the
         // line can have carried it, later than the delay.
         {"a copy of the next reply after it",
@@ -436,6 +448,10 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
          false},
         {"two-byte-ack", {{0, Handshake(), std::string("\x00\x06", 2)}, {10, "\x02", Ident}}, false},
         {"unknown-model", {{0, Handshake(), Ack}, {10, "\x02", simtest::Ident("0000")}}, false},
+        // Another model's identification right after the request, before the radio's own or
+        // alone.
+        {"ident-noise", {{0, Handshake(), Ack}, {10, "\x02", simtest::Ident("1475") + Ident}}, false},
+        {"ident-noise,code=3475,alone", {{0, Handshake(), Ack}, {10, "\x02", simtest::Ident("3475")}}, false},
         {"extra-bytes,once", {{0, Handshake(), "\x06\x55\xAA"}, {10, "\x02", Ident}}, false},
         {"extra-bytes,from=1",
          Enter() + std::vector<TTimedStep>{{30, Block('W', 0x10, Half), WriteAnswer() + "\x55\xAA"}}, false},
