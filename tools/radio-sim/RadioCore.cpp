@@ -459,12 +459,12 @@ void TRadioCore::NoiseBeforeCommand(double timeMs, TRadioOutput& out) {
         out.Chunks.push_back({std::max(delayMs, double(bytes.size()) * PacedByteMs), bytes, true});
         return;
     }
-    // Paced, the noise's last byte comes at the delay after the reply's last byte (its first as
-    // early as that allows).
+    // Paced, the noise's last byte comes at the delay after the reply's last byte, or as early
+    // as the line allows: its first a byte time after the reply's last at the earliest.
     const double spanMs = double(bytes.size() - 1) * TRadioCore::PacedByteMs;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        out.Chunks.push_back(
-            {i == 0 ? std::max(delayMs - spanMs, 0.0) : TRadioCore::PacedByteMs, bytes.substr(i, 1), true});
+        out.Chunks.push_back({i == 0 ? std::max(delayMs - spanMs, TRadioCore::PacedByteMs) : TRadioCore::PacedByteMs,
+                              bytes.substr(i, 1), true});
 }
 
 void TRadioCore::GoIdle(double timeMs, const std::string& why) {

@@ -336,6 +336,13 @@ TEST(RadioCoreTest, ShapesRepliesIntoPiecesAndPacesThem) {
          paced + std::vector<TRadioChunk>{{3.5 - 2 * b, "\xA5"}, {b, "\x5A"}, {b, std::string(1, '\0')}},
          0,
          ",delay=3.5,jitter=0"},
+        // Sooner than the line can bring it: its first byte a byte time after the reply's last.
+        {"paced, noise due sooner than the line brings it",
+         true,
+         {},
+         paced + std::vector<TRadioChunk>{{b, "\xA5"}, {b, "\x5A"}, {b, std::string(1, '\0')}},
+         0,
+         ",delay=1,jitter=0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
