@@ -97,6 +97,10 @@ public:
     bool Note(const String& name);
     // The new file was made, as `made`.
     void Made(const struct stat& made);
+    // The new file is to take the place of the file `old`, whose names are exchanged with it: a
+    // save killed after that leaves the old file under the new file's name, and the next save
+    // removes it there as the rename would have (synced before the exchange).
+    void Replacing(const struct stat& old);
     // The new file could not be removed: the note stays, for the next save.
     void Keep();
 
@@ -106,6 +110,7 @@ private:
     String FName;
     String FFolder; // the folder's device, inode number and path, for the note
     String FText;
+    String FMade; // the new file's inode number line, once noted
 };
 
 // Removes the new files that killed saves of this user left, as their notes name them: only one

@@ -115,8 +115,14 @@ void TNewFileNote::Keep() {
 
 void TNewFileNote::Made(const struct stat& made) {
     if (FNote < 0) return;
-    const String inode = IntToStr(Int64(made.st_ino)) + "\n";
-    WriteAt(FNote, inode.data(), inode.size(), off_t(FText.size()));
+    FMade = IntToStr(Int64(made.st_ino)) + "\n";
+    WriteAt(FNote, FMade.data(), FMade.size(), off_t(FText.size()));
+}
+
+void TNewFileNote::Replacing(const struct stat& old) {
+    if (FNote < 0 || FMade.empty()) return;
+    const String inode = IntToStr(Int64(old.st_ino)) + "\n";
+    if (WriteAt(FNote, inode.data(), inode.size(), off_t(FText.size() + FMade.size()))) sys::Sync(FNote);
 }
 
 TNewFileNote::~TNewFileNote() {
@@ -154,10 +160,12 @@ void RemoveKilledNewFiles() {
         if (note.Fd < 0 || sys::Lock(note.Fd) != 0) continue;
         String text;
         if (!ReadAll(note.Fd, text)) continue;
-        // The folder's device and inode number, its path, the new file's name, and its inode
-        // number once it was made. A note without it is of a save killed about when it made the
-        // file: the file goes where it has a name such a save makes (64 random bits, which
-        // nobody foresees) and is the user's.
+        // The folder's device and inode number, its path, the new file's name, its inode number
+        // once it was made, and the replaced file's once the two were to exchange names. A note
+        // without the new file's is of a save killed about when it made the file: the file goes
+        // where it has a name such a save makes (64 random bits, which nobody foresees) and is
+        // the user's. The replaced file, left under the new file's name by a save killed after
+        // the exchange, goes as the rename would have removed it, whoever's it is.
         std::vector<String> lines;
         for (std::size_t at = 0, end; (end = text.find('\n', at)) != String::npos; at = end + 1)
             lines.push_back(text.substr(at, end - at));
@@ -172,8 +180,10 @@ void RemoveKilledNewFiles() {
                 IntToStr(Int64(dir.st_dev)) == lines[0].substr(0, space) &&
                 IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) &&
                 sys::StatAt(folder.Fd, lines[1].c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
-                made.st_nlink == 1 && made.st_uid == geteuid() &&
-                (lines.size() >= 4 ? lines[3] == IntToStr(Int64(made.st_ino)) : IsNewFileName(lines[1])))
+                made.st_nlink == 1 &&
+                ((made.st_uid == geteuid() &&
+                  (lines.size() >= 4 ? lines[3] == IntToStr(Int64(made.st_ino)) : IsNewFileName(lines[1]))) ||
+                 (lines.size() >= 5 && lines[4] == IntToStr(Int64(made.st_ino)))))
                 sys::UnlinkAt(folder.Fd, lines[1].c_str());
         }
         sys::UnlinkAt(state.Fd, name.c_str());

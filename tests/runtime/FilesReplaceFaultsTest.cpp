@@ -2865,8 +2865,8 @@ int CallAfter(const std::vector<TFileCallRecord>& calls,
 
 // A colleague's own file, which the group may write, renamed onto the name of the owner's file
 // while the owner saves it: after the name was followed, after the journal of a killed save was
-// settled (before the save's first write), and after the save's last sync, as its bytes are read
-// back. The colleague's file gets none of the owner's bytes, and the save is not reported
+// settled (before the save's first write), just before a new file takes the name (after the last
+// look at it), and after the save's last sync, as its bytes are read back. The colleague's file gets none of the owner's bytes, and the save is not reported
 // done, whichever way it goes about the file.
 TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsBytes) {
     constexpr uid_t kColleague = 4646;
@@ -2885,6 +2885,18 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
         {"before the save's first write",
          [](const auto& calls) {
              return CallAfter(calls, [](const TFileCallRecord& c) { return c.Call == TFileCall::Write; }) - 1;
+         }},
+        // The last look at the name is over; the new file is about to take the name (saves that
+        // replace the file only).
+        {"just before the new file takes the name",
+         [](const auto& calls) {
+             return CallAfter(
+                        calls,
+                        [](const TFileCallRecord& c) {
+                            return c.Call == TFileCall::Rename && c.Name.rfind(".radio.dat.saving-", 0) == 0;
+                        },
+                        true) -
+                    1;
          }},
         {"after the last sync, before the read-back",
          [](const auto& calls) {
@@ -2914,6 +2926,8 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
             }
             folder.Reset();
             const int at = moment.At(calls);
+            // A save written in place puts no new file at the name.
+            if (at < 0) continue;
             ASSERT_GT(at, 0);
             const std::string made = folder.Dir().File("theirs.dat");
             WriteFileBytes(made, theirs);
