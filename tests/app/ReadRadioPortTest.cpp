@@ -940,6 +940,139 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
     }
 }
 
+// The device seam's reads on the real clock: the bytes of a piece are handed to the port no earlier
+// than the moment the test gives for them, and the moment they were handed over is kept (the
+// port stamps them after it).
+class TTimedLine {
+public:
+    explicit TTimedLine(const ptytest::TPty& pty) : FPty(pty) {
+        TCommDeviceCalls calls;
+        calls.Read = [this](int fd, void* buffer, std::size_t size) -> long {
+            const long got = ::read(fd, buffer, size);
+            if (got > 0) {
+                const Int64 due = FDue.exchange(-1);
+                if (due >= 0) SleepUntilMicros(due);
+                FHandedAt = ClockMonotonicMicros();
+                ++FReads;
+            }
+            return got;
+        };
+        SetCommDeviceCalls(calls);
+    }
+    ~TTimedLine() { SetCommDeviceCalls({}); }
+    TTimedLine(const TTimedLine&) = delete;
+    TTimedLine& operator=(const TTimedLine&) = delete;
+    // `bytes` come from the line, in the port's hands no earlier than `at` (the clock's
+    // microseconds); returns when they were handed over, or -1 when the port did not read them.
+    Int64 Bring(const std::string& bytes, Int64 at) {
+        const int before = FReads;
+        FDue = at;
+        if (!ptytest::WriteAll(FPty.Master(), bytes)) return -1;
+        if (!PumpUntil([&] { return FReads > before; })) return -1;
+        return FHandedAt;
+    }
+    // The radio's answer to a command of `asked` bytes the test has just got, once the line can
+    // have carried the command there and the answer back (1.146 ms a byte each way).
+    void Carry(std::size_t asked, const std::string& bytes) {
+        SleepUntilMicros(ClockMonotonicMicros() + Int64(asked + bytes.size()) * 1146);
+        ASSERT_TRUE(ptytest::WriteAll(FPty.Master(), bytes));
+    }
+    void Answer(const std::string& asked, const std::string& bytes) {
+        ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(FPty.Master(), asked.size())), radiotest::Hex(asked));
+        Carry(asked.size(), bytes);
+    }
+
+private:
+    const ptytest::TPty& FPty;
+    std::atomic<Int64> FDue{-1};
+    std::atomic<Int64> FHandedAt{-1};
+    std::atomic<int> FReads{0};
+};
+
+// The same rule on the real clock, with the port's own time stamps and the device's own moment
+// of the hand-over: a copy's beginning in hand before an answer frame could have come back, a
+// packet holding more than the line could have carried back, and answers at the line's limit.
+// A machine may hand a piece over later than asked: the rows whose piece came too late to show
+// anything (the copy could have been an answer by then) are played again.
+TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
+    const int address = 0x0008;
+    const std::string command{'R', 0, 8, 8};
+    const std::string data("\x50\x12\x01\x45\x07\x00\x00\x46", 8);
+    const std::string reply = ReadReply(address, data);
+    const std::string copy = ReadReply(address, std::string(8, '\x22'));
+    // The radio has the command (CommandReachedMicros), and an answer's first byte and each
+    // further one can be in hand 951 and 1002 us later.
+    const Int64 reached = 4427;
+    struct TPiece {
+        Int64 AfterHandOver; // microseconds after the device began to take the command
+        std::string Bytes;
+        Int64 Latest; // the row shows nothing when the piece came later than this; -1: any time
+    };
+    struct Case {
+        const char* Name;
+        std::vector<TPiece> Pieces;
+    };
+    const std::vector<Case> cases = {
+        {"a copy's beginning in hand before an answer's first byte could be",
+         {{4900, copy.substr(0, 4), 5250}, {reached + 14000, reply, -1}}},
+        {"a packet of 15 bytes when 9 can have come back: a whole copy and the reply's start",
+         {{reached + 9400, copy + reply.substr(0, 3), reached + 14500}, {reached + 25400, reply.substr(3), -1}}},
+        {"the reply alone, at the earliest a radio can send it whole", {{reached + 951 + 11 * 1002, reply, -1}}},
+        {"the reply in two packets, its first byte at the earliest",
+         {{reached + 952, reply.substr(0, 1), -1}, {reached + 16000, reply.substr(1), -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int attempt = 1;; ++attempt) {
+            ASSERT_LE(attempt, 10) << "the machine never handed the pieces over in time";
+            ptytest::TPty pty;
+            TTimedLine line(pty);
+            Ports.Link(12, pty.SlavePath());
+            AppState->ComPort = "COM12";
+            auto dialog = std::make_unique<TBlockReadDialog>(std::vector<int>{address});
+            ASSERT_TRUE(dialog->OpenPort());
+            dialog->myPort->SetOnTrigger(TTriggerEvent());
+            TScopedPromptScript prompts;
+            // The handshake and the identification on the tests' clock; the real one runs from the
+            // acknowledgement before the read command on.
+            ClockSetMode(TClockMode::Manual);
+            auto answer = [&](const std::string& asked, const std::string& bytes) {
+                ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), asked.size())),
+                          radiotest::Hex(asked));
+                CarryToTheRadio(asked.size());
+                ASSERT_TRUE(CarryBack(pty.Master(), bytes));
+            };
+            dialog->btnOkClick(dialog->btnOk);
+            answer("\x02" + EntryCode(), "\x06");
+            answer("\x02", "P2475S01");
+            ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
+            ClockSetMode(TClockMode::Real);
+            line.Carry(1, "\x06");
+            ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), command.size())),
+                      radiotest::Hex(command));
+            TQelBaseDispatcher& port = *dialog->myPort->GetDispatcher();
+            ASSERT_TRUE(PumpUntil([&] { return port.OutputHandOver().BeganAt >= 0; }));
+            const Int64 beganAt = port.OutputHandOver().BeganAt;
+            bool shown = true;
+            for (const TPiece& piece : c.Pieces) {
+                const Int64 handedAt = line.Bring(piece.Bytes, beganAt + piece.AfterHandOver);
+                ASSERT_GE(handedAt, 0);
+                if (piece.Latest >= 0 && handedAt - beganAt > piece.Latest) shown = false;
+            }
+            if (shown) line.Answer("\x06", "\x06");
+            ASSERT_TRUE(PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); },
+                                  5000));
+            if (!shown) continue;
+            ASSERT_EQ(dialog->Replies().size(), 1u);
+            EXPECT_EQ(radiotest::Hex(dialog->Replies()[0]), radiotest::Hex(reply));
+            EXPECT_TRUE(prompts.Prompts().empty());
+            dialog.reset();
+            ClockSetMode(TClockMode::Manual);
+            break;
+        }
+    }
+}
+
 // An answer that came after the radio had the command and has no beginning of the kind awaited,
 // with nothing after it, is the radio's, whatever it holds: a wrong acknowledgement, an unknown
 // model. Noise looks the same until the answer's time has run out; then it is taken, for the
