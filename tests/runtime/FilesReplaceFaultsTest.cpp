@@ -2679,7 +2679,23 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLead
     ASSERT_EQ(rename(moved.c_str(), folder.Path().c_str()), 0);
     EXPECT_TRUE(OpenedWithoutRefusal(folder.Dir().File("other.dat")).Restored);
     EXPECT_EQ(folder.Bytes(), old);
-    keptUntilSeenWholeOnItsOwnDevice();
+    // A later save of the file whose blocks are the old bytes' or the new ones', as a torn file's are,
+    // is its own: saved whatever the kept journal, never put back, and, seen under its own device
+    // number, it has the journal set aside as written since, and named.
+    const String mixed = kNew.substr(0, 512) + old.substr(512);
+    const TSaveRun run = Save(folder.Path(), mixed);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
+    EXPECT_EQ(folder.Bytes(), mixed);
+    ASSERT_EQ(folder.Journals().size(), 1u);
+    const std::string kept = folder.Journals()[0];
+    filefaults::ShiftDevices(1);
+    const TSaveRecovery recovery = OpenedWithoutRefusal(folder.Path());
+    filefaults::Clear();
+    EXPECT_FALSE(recovery.Restored);
+    EXPECT_EQ(recovery.LeftAlone, savejournal::StateFolder() + kept + ".set-aside-1");
+    EXPECT_EQ(recovery.Reason, "the file was written since");
+    EXPECT_EQ(folder.Bytes(), mixed);
 }
 
 // Entries of the user's state folder at a journal's names that are not journals of the user's of
