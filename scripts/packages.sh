@@ -68,7 +68,7 @@ KOV_PACKAGES=(
     libjpeg62-turbo-dev libfreetype-dev
     fonts-liberation fonts-dejavu-core fonts-wqy-microhei
     poppler-utils
-    e2fsprogs dosfstools # mkfs.ext2, mkfs.vfat: the tests that mount disk images make them
+    e2fsprogs dosfstools # mkfs.ext2, debugfs, mkfs.vfat: the tests that mount disk images make and change them
     ccache locales
     lld-16
 )

@@ -168,7 +168,9 @@ enum class TNameRule {
 // permissions, its group's and others' narrowed to the old file's (its owner's stay the umask's, so that
 // the user may go on saving it), and none of its ids or attributes; where the folder lets only
 // its owner replace it (the sticky bit), or lets the user make no file, that is refused ("It is a file
-// of U's in a folder where only its owner may replace it." / "... where you may not make a file.").
+// of U's in a folder where only its owner may replace it." / "... where you may not make a file."; where the
+// name is a link, "It is a link to a file of U's ..." or, another user's link, "It is a link of L's to a file
+// of U's ...").
 // The user's own file of several names is written in place.
 // A file system that keeps no mode of each file's own (FAT) may refuse to give the new file the old
 // one's mode: where it has it all the same the file is replaced, else written in place.

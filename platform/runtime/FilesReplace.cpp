@@ -452,10 +452,17 @@ bool MayReplaceIn(const struct stat& info, uid_t owner) {
     return (info.st_mode & S_ISVTX) == 0 || owner == user || info.st_uid == user || user == 0;
 }
 
-// Refuses another user's file that the save would replace, where the folder does not let it.
-[[noreturn]] void RaiseOthersFile(const String& fileName, uid_t owner, const String& where) {
-    throw EFCreateError("Cannot create file \"" + fileName + "\". It is a file of " + UserNameOf(owner) +
-                        "'s in a folder where " + where);
+// Refuses another user's file that the save would replace, where the folder does not let it; where the
+// name is a link, says so, and whose it is where it is not the user's own, as the question whether to
+// replace it does ("It is a link to a file of U's ..." / "It is a link of L's to a file of U's ...").
+[[noreturn]] void RaiseOthersFile(const TFolder& folder, const String& fileName, uid_t owner,
+                                  const String& where) {
+    const String what = !folder.NameIsLink ? String("a file")
+                        : folder.AtName.Owner == geteuid()
+                            ? String("a link to a file")
+                            : "a link of " + UserNameOf(folder.AtName.Owner) + "'s to a file";
+    throw EFCreateError("Cannot create file \"" + fileName + "\". It is " + what + " of " +
+                        UserNameOf(owner) + "'s in a folder where " + where);
 }
 const char* const kOnlyItsOwner = "only its owner may replace it.";
 
@@ -473,10 +480,10 @@ void JudgeOthersFile(const TFolder& folder, const String& fileName, bool ownOnly
     const uid_t owner = folder.FileInfo.st_uid;
     struct stat info {};
     if (sys::FStat(folder.Fd, &info) != 0) RaiseCannotCreate(fileName, errno);
-    if (!MayReplaceIn(info, owner)) RaiseOthersFile(fileName, owner, kOnlyItsOwner);
+    if (!MayReplaceIn(info, owner)) RaiseOthersFile(folder, fileName, owner, kOnlyItsOwner);
     if (sys::AccessAt(folder.Fd, ".", W_OK | X_OK) != 0) {
         if (errno != EACCES && errno != EPERM) RaiseCannotCreate(fileName, errno);
-        RaiseOthersFile(fileName, owner, "you may not make a file.");
+        RaiseOthersFile(folder, fileName, owner, "you may not make a file.");
     }
 }
 
@@ -765,7 +772,7 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
             sys::StatAt(folder.Fd, baseName.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
             sys::FStat(folder.Fd, &info) == 0 && !MayReplaceIn(info, there.st_uid)) {
             drop();
-            RaiseOthersFile(fileName, there.st_uid, kOnlyItsOwner);
+            RaiseOthersFile(folder, fileName, there.st_uid, kOnlyItsOwner);
         }
         fail(renamed);
     }

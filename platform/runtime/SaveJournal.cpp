@@ -65,6 +65,17 @@
 // number that cannot be told to be the file's is read only where the file's length lies between the
 // lengths it recorded).
 //
+// Nothing tells a disk mounted again under another device number from a byte-for-byte copy of it
+// (a cloned disk, a snapshot): only the file seen under the device number its save saw drops its
+// journal. One whose old bytes went back into a file seen under another number is kept, named with
+// the change time the put-back gave that file ("-kept-SECONDS.NANOSECONDS" after its name), for any
+// other copy that its save tore (the disk itself, back): every such copy was last changed before
+// then, and a copy changed since (the one it went back into, any later save of any copy) is not
+// torn by that save whatever its blocks hold, so nothing goes back into it; one changed at that very
+// time, as its file system's times tell, cannot be told, and an open says so. A kept journal goes
+// once the file is seen under its own device number holding the bytes before or after the save,
+// or goes back there; one written since there is set aside, and named.
+//
 // What the next open or save of the file does with a journal whose writer is gone, by what the
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
 // goes. A length between the old and new lengths with every 512-byte block holding, at its place,
@@ -870,6 +881,80 @@ bool WriteStateFile(const TState& state, const String& name, const String& bytes
     return false;
 }
 
+// A journal kept after its old bytes went back into a copy of its file seen under another device
+// number than its save saw (the disk mounted again elsewhere, or a copy of the whole disk), for any
+// other copy the save tore: its name ends in "-kept-SECONDS.NANOSECONDS", the change time that the
+// put-back gave that copy. Every copy the save tore was last changed before then; a copy changed
+// since (the one it went back into, a later save of any) is not torn by that save, whatever its
+// blocks hold.
+constexpr const char kKept[] = "-kept-";
+
+struct TKeptSince {
+    bool Kept = false;
+    std::int64_t Seconds = 0;
+    std::uint32_t Nanoseconds = 0;
+};
+
+TKeptSince KeptSince(const String& name) {
+    TKeptSince kept;
+    const std::size_t at = name.rfind(kKept);
+    if (at == String::npos) return kept;
+    kept.Kept = true;
+    // A mark that cannot be read dates from before any change: nothing goes back from it.
+    kept.Seconds = INT64_MIN;
+    const String text = name.substr(at + sizeof kKept - 1);
+    const std::size_t dot = text.find('.');
+    if (dot == String::npos || dot == 0 || text.size() - dot - 1 != 9) return kept;
+    const String seconds = text.substr(0, dot), nanoseconds = text.substr(dot + 1);
+    const bool digits =
+        std::all_of(seconds.begin() + (seconds[0] == '-' ? 1 : 0), seconds.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }) &&
+        std::all_of(nanoseconds.begin(), nanoseconds.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || seconds.size() > 19) return kept;
+    kept.Seconds = std::strtoll(seconds.c_str(), nullptr, 10);
+    kept.Nanoseconds = std::uint32_t(std::strtoul(nanoseconds.c_str(), nullptr, 10));
+    return kept;
+}
+
+// When the file open as `file` was last changed, against the time a kept journal's put-back gave its
+// copy: -1 before it, 0 at that very time (or where it cannot be looked at), 1 after it.
+int ChangedSince(int file, const TKeptSince& kept) {
+    struct stat now {};
+    if (sys::FStat(file, &now) != 0) return 0;
+    if (now.st_ctim.tv_sec != kept.Seconds) return now.st_ctim.tv_sec < kept.Seconds ? -1 : 1;
+    if (std::uint32_t(now.st_ctim.tv_nsec) != kept.Nanoseconds)
+        return std::uint32_t(now.st_ctim.tv_nsec) < kept.Nanoseconds ? -1 : 1;
+    return 0;
+}
+
+// Whether the file holds what a killed save or put-back of the journal `name` leaves (LeftByAKill),
+// and, where the journal was kept after going back into a copy of the file, was last changed
+// before that.
+bool TornBy(const String& name, int file, const String& bytes, const TRecord& record) {
+    if (!LeftByAKill(bytes, record.Old, record.New)) return false;
+    const TKeptSince kept = KeptSince(name);
+    return !kept.Kept || bytes == record.Old || bytes == record.New || ChangedSince(file, kept) < 0;
+}
+
+// Keeps the journal `name`, whose old bytes went back into the file open as `file`, under its name
+// with the file's change time now after it: false where it could not be.
+bool KeepAfterPutBack(const TState& state, const String& name, int file) {
+    struct stat now {};
+    if (sys::FStat(file, &now) != 0) return false;
+    char mark[48];
+    std::snprintf(mark, sizeof mark, "%s%lld.%09u", kKept, static_cast<long long>(now.st_ctim.tv_sec),
+                  unsigned(now.st_ctim.tv_nsec));
+    const String to = name + mark;
+    if (sys::RenameAt(state.Fd, name.c_str(), to.c_str(), RENAME_NOREPLACE) != 0) {
+        struct stat taken {};
+        if (errno != EINVAL || sys::StatAt(state.Fd, to.c_str(), &taken) == 0 || errno != ENOENT ||
+            sys::RenameAt(state.Fd, name.c_str(), to.c_str()) != 0)
+            return false;
+    }
+    state.Sync();
+    return true;
+}
+
 // Sets the journal aside under a name of its own in the state folder, where nothing reads it
 // again, and writes what it holds of the file before and after its save (where it could be read)
 // beside it as data files of their own.
@@ -906,6 +991,11 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
 // by what it holds and what the file holds. `writable`: the file was opened for writing;
 // `locked`: the file's lock is held, without which nothing is written or dropped, and a put-back
 // that is due is only reported; `saving`: a save settles it, which goes on to write the file.
+// Only the file seen under the device number its save saw it have (and on its file system), which
+// nothing tells from the file the journal was written for, drops the journal by holding what the
+// save would leave or by the old bytes going back, and has it set aside as written since; where it
+// went back into a file seen under another number (its disk mounted again elsewhere, which nothing
+// tells from a copy of that disk), it is kept for any other copy the save tore (see kKept).
 TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key,
                 bool writable, bool locked, bool saving = false) {
     TSettled settled;
@@ -941,10 +1031,25 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
             "A save of it did not finish, and the file cannot be read: " + SystemReason(errno) + ".";
         return settled;
     }
-    const bool killed = LeftByAKill(bytes, record.Old, record.New);
+    const bool whole = bytes == record.New || bytes == record.Old;
+    const bool own = OnTheFileSystem(record, key) && record.Key.Device == key.Device;
+    const TKeptSince kept = KeptSince(name);
+    const bool killed = TornBy(name, file, bytes, record);
+    // Kept after going back into a copy, and this one changed at that very time as far as its file
+    // system's times tell: nothing goes back, and an open says that it cannot tell.
+    if (kept.Kept && !own && !killed && !whole && !record.Unmatched &&
+        LeftByAKill(bytes, record.Old, record.New) && ChangedSince(file, kept) == 0) {
+        settled.Left = true;
+        if (saving) return settled;
+        settled.Torn = TPutBackLeft::CannotTell;
+        settled.Kept = state.Path + name;
+        settled.Why = "its old contents went back into a copy of the file, and this one was changed at that "
+                      "very time, as far as its file system's times tell";
+        return settled;
+    }
     // Whether this is still the file that save was writing cannot be told: nothing goes back into
     // it, and the journal stays; a save, which would write the file, sets it aside first.
-    if (killed && bytes != record.New && bytes != record.Old && record.Unsure) {
+    if (killed && !whole && record.Unsure) {
         settled.Torn = TPutBackLeft::CannotTell;
         settled.Kept = state.Path + name;
         settled.Why = record.Why;
@@ -958,13 +1063,19 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     }
     if (!locked) {
-        if (killed && bytes != record.New && bytes != record.Old) {
+        if (killed && !whole) {
             settled.Torn = TPutBackLeft::Held;
             settled.Kept = state.Path + name;
         }
         return settled;
     }
-    if (bytes == record.New || bytes == record.Old) {
+    // A kept journal stays for the copies of the file that its save tore until the file is seen
+    // under its own device number.
+    if (kept.Kept && !own && (whole || !killed)) {
+        settled.Left = true;
+        return settled;
+    }
+    if (whole) {
         sys::UnlinkAt(state.Fd, name.c_str());
         return settled;
     }
@@ -984,7 +1095,8 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     }
     settled.Restored = true;
-    sys::UnlinkAt(state.Fd, name.c_str());
+    // Where it could not be kept, it goes, as where the file is its own.
+    if (own || (!kept.Kept && !KeepAfterPutBack(state, name, file))) sys::UnlinkAt(state.Fd, name.c_str());
     return settled;
 }
 
@@ -997,8 +1109,8 @@ bool PutBackDue(const TState& state, const String& name, int file, const TKey& k
     String bytes;
     return journal.Fd >= 0 && sys::FStat(journal.Fd, &info) == 0 && S_ISREG(info.st_mode) &&
            info.st_uid == geteuid() && LoadJournal(journal.Fd, file, key, record) == 0 && record.Complete &&
-           !record.Damaged && !record.Another && !record.Gone && ReadAll(file, bytes) && bytes != record.Old &&
-           bytes != record.New && LeftByAKill(bytes, record.Old, record.New);
+           !record.Damaged && !record.Another && !record.Gone && ReadAll(file, bytes) &&
+           bytes != record.Old && bytes != record.New && TornBy(name, file, bytes, record);
 }
 
 } // namespace

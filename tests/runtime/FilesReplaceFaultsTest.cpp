@@ -2625,6 +2625,8 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
 // at its place. A copy of the file elsewhere with its inode number and birth time (here the same
 // file moved away, and another file put at its path) is never written from it, and it is kept; the
 // open of the copy, torn as the killed save left it, says that it cannot tell and names the journal.
+// A journal that went back into a file under another device number than its save saw is kept for
+// any other copy of the disk the save tore, until the file is seen whole under that very number.
 TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLeadsToTheFile) {
     TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
     const String old = String(1500, 'o');
@@ -2632,13 +2634,23 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLead
     struct statx info {};
     ASSERT_EQ(statx(AT_FDCWD, folder.Path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info), 0);
     if ((info.stx_mask & STATX_BTIME) == 0) GTEST_SKIP() << "the file system keeps no birth times";
+    const auto keptUntilSeenWholeOnItsOwnDevice = [&] {
+        EXPECT_EQ(folder.Journals().size(), 1u);
+        EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
+        EXPECT_EQ(folder.Journals().size(), 1u);
+        filefaults::ShiftDevices(1);
+        EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
+        filefaults::Clear();
+        EXPECT_EQ(folder.Bytes(), old);
+        EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+    };
 
     // Mounted again at its place.
     KillSave(folder.Path(), kNew, TFileCall::Truncate, 1, 1);
     ASSERT_NE(ReadFileBytes(folder.Path()), old);
     EXPECT_TRUE(OpenedWithoutRefusal(folder.Path()).Restored);
     EXPECT_EQ(folder.Bytes(), old);
-    EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+    keptUntilSeenWholeOnItsOwnDevice();
 
     // A copy elsewhere: the file is no longer at the path the journal recorded.
     folder.Reset(old);
@@ -2667,7 +2679,23 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLead
     ASSERT_EQ(rename(moved.c_str(), folder.Path().c_str()), 0);
     EXPECT_TRUE(OpenedWithoutRefusal(folder.Dir().File("other.dat")).Restored);
     EXPECT_EQ(folder.Bytes(), old);
-    EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+    // A later save of the file whose blocks are the old bytes' or the new ones', as a torn file's are,
+    // is its own: saved whatever the kept journal, never put back, and, seen under its own device
+    // number, it has the journal set aside as written since, and named.
+    const String mixed = kNew.substr(0, 512) + old.substr(512);
+    const TSaveRun run = Save(folder.Path(), mixed);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    EXPECT_FALSE(OpenedWithoutRefusal(folder.Path()).Restored);
+    EXPECT_EQ(folder.Bytes(), mixed);
+    ASSERT_EQ(folder.Journals().size(), 1u);
+    const std::string kept = folder.Journals()[0];
+    filefaults::ShiftDevices(1);
+    const TSaveRecovery recovery = OpenedWithoutRefusal(folder.Path());
+    filefaults::Clear();
+    EXPECT_FALSE(recovery.Restored);
+    EXPECT_EQ(recovery.LeftAlone, savejournal::StateFolder() + kept + ".set-aside-1");
+    EXPECT_EQ(recovery.Reason, "the file was written since");
+    EXPECT_EQ(folder.Bytes(), mixed);
 }
 
 // Entries of the user's state folder at a journal's names that are not journals of the user's of
@@ -3370,7 +3398,9 @@ std::string InMountNamespaceOfItsOwn(const std::function<void(const std::functio
 // A save in place killed half-way, then the disk mounted again under another device number (another disk
 // holds the loop device it had) at another folder, as a USB disk plugged into another port is: the open
 // finds the journal by the identity the disk keeps and the file's path within it, and puts the old
-// contents back.
+// contents back. The disk was a copy of the torn disk, made while that was away: the journal is kept,
+// and the disk itself, back under another device number still, is put back too; a later save of the
+// copy that looks torn (its blocks the old bytes' or the new ones') is its own, and stays.
 // Where the test may mount a disk, a disk that cannot be made or mounted is a failure.
 TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     constexpr uid_t kColleague = 4646;
@@ -3510,19 +3540,50 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
         struct stat first {}, then{};
         lstat(disk.c_str(), &first);
         text += umount(disk.c_str()) == 0 ? "unmounted\n" : "busy\n";
-        if (mkdir(again.c_str(), 0755) != 0 || !RunQuietly({mounter, "-o", "loop", spare.Image, spare.Disk}) ||
-            !RunQuietly({mounter, "-o", "loop", image, again}))
-            report("Xthe disk could not be mounted again");
+        // The torn file as the disk keeps it a while after the kill, and a copy of the whole disk.
+        const std::string debugfs = SystemProgram("debugfs"), clone = made.Dir.File("clone.img");
+        std::error_code copied;
+        if (debugfs.empty() ||
+            !RunQuietly({debugfs, "-w", "-R", "set_inode_field shared/radio.dat ctime @1577836800", image}) ||
+            !std::filesystem::copy_file(image, clone, copied))
+            report("Xthe disk could not be copied");
         const std::string moved = again + "/shared/radio.dat";
-        lstat(again.c_str(), &then);
-        text += then.st_dev != first.st_dev ? "another device\n" : "the same device\n";
-        {
+        auto mounted = [&](const std::string& which) {
+            if (!RunQuietly({mounter, "-o", "loop", which, again}))
+                report("Xthe disk could not be mounted again");
+            lstat(again.c_str(), &then);
+            text += then.st_dev != first.st_dev ? "another device\n" : "the same device\n";
+        };
+        auto opened = [&] {
             const TSaveRecovery recovery = RecoverInterruptedSave(moved, 1 << 20);
             text += recovery.Restored ? "put back\n"
                                       : String("not put back, ") + PutBackLeftName(recovery.Torn) + "\n";
-        }
+        };
+        if (mkdir(again.c_str(), 0755) != 0 || !RunQuietly({mounter, "-o", "loop", spare.Image, spare.Disk}))
+            report("Xthe disk could not be mounted again");
+        mounted(clone);
+        opened();
         text += ReadFileBytes(moved) == old ? "the old contents\n" : "other contents\n";
-        text += DirectoryEntries(savejournal::StateFolder()).empty() ? "no journal\n" : "a journal left\n";
+        text += DirectoryEntries(savejournal::StateFolder()).empty() ? "no journal\n" : "a journal kept\n";
+        // A later save of the copy whose every block is the old bytes' or the new ones', as a torn
+        // file's are, is its own.
+        const String mixed = kNew.substr(0, 512) + old.substr(512);
+        try {
+            WriteFileSafely(moved, mixed);
+            text += "saved\n";
+        } catch (const EFCreateError& e) {
+            text += e.Message + "\n";
+        }
+        {
+            const TSaveRecovery recovery = RecoverInterruptedSave(moved, 1 << 20);
+            text += recovery.Restored ? "put back\n" : "not put back\n";
+        }
+        text += ReadFileBytes(moved) == mixed ? "as saved\n" : "other contents\n";
+        text += umount(again.c_str()) == 0 ? "unmounted\n" : "busy\n";
+        // The disk itself back, still torn.
+        mounted(image);
+        opened();
+        text += ReadFileBytes(moved) == old ? "the old contents\n" : "other contents\n";
         umount(spare.Disk.c_str());
         text += umount(again.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
@@ -3538,8 +3599,9 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
                   theirs + "\nas the disk tells:\n" + journal +
                   "none\ntheirs as they made it\njournal set aside, named\nneither told:\n" + journal +
                   "cannot tell\ntheirs as they made it\njournal kept\nsave refused: cannot tell\ntheirs "
-                  "as they made it\ntorn\nunmounted\nanother device\nput back\nthe old contents\nno "
-                  "journal\nunmounted");
+                  "as they made it\ntorn\nunmounted\nanother device\nput back\nthe old contents\na "
+                  "journal kept\nsaved\nnot put back\nas saved\nunmounted\nanother device\nput back\nthe "
+                  "old contents\nunmounted");
 }
 
 // A name that leads to a pipe (or another thing that is not a file) is never opened, which would

@@ -33,6 +33,7 @@
 #include "platform/runtime/ObjectText.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/SysInfo.h"
 #include "report/pvrClass.h"
 #include "report/pvrCustomPreview.h"
 #include "report/pvrPreviewPages.h"
@@ -568,6 +569,7 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         TWhen When;
         mode_t Mode;
         const std::string& Folder;
+        const char* Locale = "en_US.UTF-8"; // the user's language
     };
     const Case cases[] = {
         {"the user's own file", Print, false, Before, 0644, group},
@@ -583,8 +585,10 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         {"the user's own file, saved", Prepared, false, Before, 0644, group},
         {"a colleague's file in the group's folder, saved", Prepared, true, Before, 0666, group},
         {"a colleague's file in a sticky folder, saved", Prepared, true, Before, 0666, sticky},
-        {"a colleague's file put at the name in the group's folder, saved", Prepared, true, AtRename, 0660, group},
-        {"a colleague's file put at the name in a sticky folder, saved", Prepared, true, AtRename, 0660, sticky},
+        {"a colleague's file put at the name in the group's folder, saved", Prepared, true, AtRename, 0660,
+         group},
+        {"a colleague's file put at the name in a sticky folder, saved", Prepared, true, AtRename, 0660,
+         sticky},
         {"a colleague's link, saved", Prepared, true, Link, 0777, group},
         {"the user's own data file, Save As", SaveAs, false, Before, 0644, group},
         {"a colleague's data file in the group's folder, Save As", SaveAs, true, Before, 0666, group},
@@ -606,6 +610,14 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         {"the superuser's link to a colleague's read-only data file, Save As", SaveAs, true, RootLink, 0444,
          group},
         {"the user's own link to a colleague's file", Print, true, OwnLink, 0664, group},
+        // Refused, the refusal saying that the name is a link, as the question would.
+        {"the user's own link to a colleague's data file in a sticky folder, Save As", SaveAs, true, OwnLink,
+         0664, sticky},
+        {"the user's own link to a colleague's data file in a sticky folder, Save As, in Chinese", SaveAs,
+         true, OwnLink, 0664, sticky, "zh_CN.UTF-8"},
+        {"the superuser's link to a colleague's data file in a sticky folder, Save As", SaveAs, true,
+         RootLink, 0664, sticky},
+        {"the user's own link to a colleague's file in a sticky folder", Print, true, OwnLink, 0664, sticky},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -636,11 +648,14 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
         const bool refused = c.Colleague && (&folder != &group || c.When == Link);
         // Where the dialog finds the file, it asks, or says at once why it may not be replaced.
         const bool dialogFinds = c.What != Prepared && (c.When == Before || linked);
-        const String reason =
-            c.When == Link ? "It leads through \"" + file + "\", a link of 4646's to \"" + target +
-                                 "\", and another user's link is not followed."
-            : &folder == &closed ? "It is a file of 4646's in a folder where you may not make a file."
-                                 : "It is a file of 4646's in a folder where only its owner may replace it.";
+        const String what = c.When == OwnLink    ? "a link to a file of 4646's"
+                            : c.When == RootLink ? "a link of root's to a file of 4646's"
+                                                 : "a file of 4646's";
+        const String reason = c.When == Link ? "It leads through \"" + file + "\", a link of 4646's to \"" +
+                                                   target + "\", and another user's link is not followed."
+                              : &folder == &closed
+                                  ? "It is " + what + " in a folder where you may not make a file."
+                                  : "It is " + what + " in a folder where only its owner may replace it.";
         String message;
         std::vector<TPromptRecord> asked;
         // The Save As's data, held as the file it wrote, for the Save after it.
@@ -660,6 +675,7 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
             }
             TScopedPromptScript prompts;
             if (dialogFinds) prompts.AddReply(refused ? IDOK : IDYES);
+            SetUserMessagesLocale(c.Locale);
             try {
                 if (c.What == Prepared) {
                     report->GetPreviewPages()->SaveToFile(file);
@@ -678,6 +694,7 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
             } catch (const Exception& e) {
                 message = e.Message;
             }
+            SetUserMessagesLocale("en_US.UTF-8");
             if (fault != 0) {
                 EXPECT_EQ(filefaults::Fired(fault), 1);
             }
@@ -697,6 +714,9 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
                                  : c.Colleague        ? " It is a file of 4646's."
                                                       : "";
             EXPECT_EQ(asked[0].Text, refused ? refusal : name + " already exists." + whose + "\nDo you want to replace it?");
+            if (c.What == SaveAs) {
+                EXPECT_EQ(asked[0].Caption, String(c.Locale[0] == 'z' ? "确认另存为" : "Confirm Save As"));
+            }
         }
         // The file that was there is as it was, the colleague's and the user's own; a link too.
         ASSERT_GE(held, 0);
