@@ -176,6 +176,9 @@ TYPED_TEST(TransferPortTest, HandlerDropsBytesPastTheBuffer) {
     for (int i = 8; i < 60; ++i)
         reply += char('a' + i % 26);
     ASSERT_TRUE(CarryBack(this->Pty.Master(), reply));
+    // The answer's time passes once the port holds it: the terminal hands the bytes over a moment
+    // after they were written.
+    ASSERT_TRUE(PumpUntil([&] { return Unit::ExpectedCount() <= 0; }));
     ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
     EXPECT_GE(Unit::ExpectedCount(), 8 - 49);
     EXPECT_LE(Unit::ExpectedCount(), 0);
@@ -191,6 +194,7 @@ TYPED_TEST(TransferPortTest, WhatFollowsTheHandshakesAnswerIsNotTheIdentificatio
     TScopedPromptScript prompts({Unit::UnknownModelReply});
     this->AskForTheIdentification(*dialog, "\x06\x55\xAA\x55");
     ASSERT_TRUE(CarryBack(this->Pty.Master(), "P9999S01"));
+    ASSERT_TRUE(PumpUntil([&] { return Unit::ExpectedCount() == 0; }));
     ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
     EXPECT_EQ(std::string(Unit::RxBuffer().begin(), Unit::RxBuffer().begin() + 8), "P9999S01");
     EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
@@ -1107,7 +1111,8 @@ TEST_F(ReadPortTest, AnAnswerWithoutItsBeginningIsTakenWhenNothingElseComes) {
         ASSERT_EQ(ptytest::ReadExactly(pty.Master(), c.Command.size()), c.Command);
         CarryToTheRadio(c.Command.size());
         ASSERT_TRUE(CarryBack(pty.Master(), c.Answer));
-        // The answer's time passes with nothing more from the radio.
+        // The answer's time passes with nothing more from the radio, once the port holds it.
+        ASSERT_TRUE(PumpUntil([&] { return ReadRadio::ExpectedCount == 0; }));
         ASSERT_TRUE(PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
         ASSERT_EQ(prompts.Prompts().size(), 1u);
         EXPECT_EQ(prompts.Prompts()[0].Text, c.Prompt);
