@@ -72,9 +72,12 @@
 // other copy that its save tore (the disk itself, back): every such copy was last changed before
 // then, and a copy changed since (the one it went back into, any later save of any copy) is not
 // torn by that save whatever its blocks hold, so nothing goes back into it; one changed at that very
-// time, as its file system's times tell, cannot be told, and an open says so. A kept journal goes
-// once the file is seen under its own device number holding the bytes before or after the save,
-// or goes back there; one written since there is set aside, and named.
+// time, as its file system's times tell, cannot be told, and an open says so. Nor does a file seen
+// under another number that holds the bytes before or after the save, or was written since, drop
+// the journal, kept or not: it may be a copy made before the save, or since, while the disk the
+// save tore is away. A journal goes once the file is seen under its own device number holding the
+// bytes before or after the save, or goes back there; one written since there is set aside, and
+// named.
 //
 // What the next open or save of the file does with a journal whose writer is gone, by what the
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
@@ -995,7 +998,8 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
 // nothing tells from the file the journal was written for, drops the journal by holding what the
 // save would leave or by the old bytes going back, and has it set aside as written since; where it
 // went back into a file seen under another number (its disk mounted again elsewhere, which nothing
-// tells from a copy of that disk), it is kept for any other copy the save tore (see kKept).
+// tells from a copy of that disk), it is kept for any other copy the save tore (see kKept), and a
+// file seen under another number that is not torn by the save leaves it as it is.
 TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key,
                 bool writable, bool locked, bool saving = false) {
     TSettled settled;
@@ -1069,9 +1073,11 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         }
         return settled;
     }
-    // A kept journal stays for the copies of the file that its save tore until the file is seen
-    // under its own device number.
-    if (kept.Kept && !own && (whole || !killed)) {
+    // Seen under another device number than its save saw, a file that holds the bytes before or
+    // after the save, or was written since, may be a copy of the disk (one made before the save, or
+    // since): the disk the save tore may still come back. The journal stays, kept or not, until the
+    // file is seen under its own device number.
+    if (!own && (whole || !killed)) {
         settled.Left = true;
         return settled;
     }

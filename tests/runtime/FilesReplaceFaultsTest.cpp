@@ -2696,6 +2696,29 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLead
     EXPECT_EQ(recovery.LeftAlone, savejournal::StateFolder() + kept + ".set-aside-1");
     EXPECT_EQ(recovery.Reason, "the file was written since");
     EXPECT_EQ(folder.Bytes(), mixed);
+
+    // A copy of the disk seen under another device number while the disk the save tore is away,
+    // made before the save (it holds the old bytes) or saved since: the journal stays, with not a
+    // word, for the disk, which has its old bytes back once it comes back under its own number.
+    for (const String& copy : {old, String("bytes of a later save")}) {
+        SCOPED_TRACE(copy.substr(0, 8));
+        folder.Reset(old);
+        const std::vector<std::string> before = folder.Journals();
+        KillSave(folder.Path(), kNew, TFileCall::Truncate, 1, 1);
+        const String tornByTheSave = ReadFileBytes(folder.Path());
+        ASSERT_NE(tornByTheSave, old);
+        WriteFileBytes(folder.Path(), copy);
+        const TSaveRecovery seen = OpenedWithoutRefusal(folder.Path());
+        EXPECT_FALSE(seen.Restored);
+        EXPECT_EQ(seen.LeftAlone, "");
+        EXPECT_EQ(folder.Journals().size(), before.size() + 1);
+        WriteFileBytes(folder.Path(), tornByTheSave);
+        filefaults::ShiftDevices(1);
+        EXPECT_TRUE(OpenedWithoutRefusal(folder.Path()).Restored);
+        filefaults::Clear();
+        EXPECT_EQ(folder.Bytes(), old);
+        EXPECT_EQ(folder.Journals(), before);
+    }
 }
 
 // Entries of the user's state folder at a journal's names that are not journals of the user's of
