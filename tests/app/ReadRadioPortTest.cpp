@@ -834,8 +834,10 @@ TEST_F(ReadPortTest, EveryReadCommandTakesItsOwnReplyWhateverCameAroundIt) {
     }
 }
 
-// The device seam's reads, with the line's time: the bytes of a piece are stamped with the moment
-// the test gives for it (the clock is set there as the port's I/O thread reads them).
+// The device seam's reads, with the line's time: the bytes of a piece are in the port's hands at the
+// moment the test gives for it. On the tests' clock the clock is set there as the port's I/O thread
+// reads them; on the real one that thread hands them over no earlier, and the moment it did is kept
+// (the port stamps them after it).
 class TStampedLine {
 public:
     explicit TStampedLine(const ptytest::TPty& pty) : FPty(pty) {
@@ -844,7 +846,12 @@ public:
             const long got = ::read(fd, buffer, size);
             if (got > 0) {
                 const Int64 due = FDue.exchange(-1);
-                if (due > ClockMonotonicMicros()) ClockAdvanceMicros(due - ClockMonotonicMicros());
+                if (ClockGetMode() == TClockMode::Real) {
+                    if (due >= 0) SleepUntilMicros(due);
+                } else if (due > ClockMonotonicMicros()) {
+                    ClockAdvanceMicros(due - ClockMonotonicMicros());
+                }
+                FHandedAt = ClockMonotonicMicros();
                 ++FReads;
             }
             return got;
@@ -854,17 +861,27 @@ public:
     ~TStampedLine() { SetCommDeviceCalls({}); }
     TStampedLine(const TStampedLine&) = delete;
     TStampedLine& operator=(const TStampedLine&) = delete;
-    // `bytes` come from the line, in hand at `at` (the clock's microseconds).
-    void Bring(const std::string& bytes, Int64 at) {
+    // `bytes` come from the line, in hand at `at` (the clock's microseconds); returns when they were
+    // handed over, or -1 when the port did not read them.
+    Int64 Bring(const std::string& bytes, Int64 at) {
         const int before = FReads;
         FDue = at;
+        if (!ptytest::WriteAll(FPty.Master(), bytes)) return -1;
+        if (!PumpUntil([&] { return FReads > before; })) return -1;
+        return FHandedAt;
+    }
+    // On the real clock, the radio's answer to a command of `asked` bytes the test has just got,
+    // once the line can have carried the command there and the answer back (1.146 ms a byte each
+    // way).
+    void Carry(std::size_t asked, const std::string& bytes) {
+        SleepUntilMicros(ClockMonotonicMicros() + Int64(asked + bytes.size()) * 1146);
         ASSERT_TRUE(ptytest::WriteAll(FPty.Master(), bytes));
-        ASSERT_TRUE(PumpUntil([&] { return FReads > before; }));
     }
 
 private:
     const ptytest::TPty& FPty;
     std::atomic<Int64> FDue{-1};
+    std::atomic<Int64> FHandedAt{-1};
     std::atomic<int> FReads{0};
 };
 
@@ -933,7 +950,7 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
         // The clock stands still from the hand-over until the test moves it.
         const Int64 handedAt = ClockMonotonicMicros();
         for (const TPiece& piece : c.Pieces)
-            line.Bring(piece.Bytes, handedAt + piece.AfterHandOver);
+            ASSERT_GE(line.Bring(piece.Bytes, handedAt + piece.AfterHandOver), 0);
         answer("\x06", "\x06");
         ASSERT_TRUE(
             PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); }, 5000));
@@ -943,55 +960,6 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
         dialog.reset();
     }
 }
-
-// The device seam's reads on the real clock: the bytes of a piece are handed to the port no earlier
-// than the moment the test gives for them, and the moment they were handed over is kept (the
-// port stamps them after it).
-class TTimedLine {
-public:
-    explicit TTimedLine(const ptytest::TPty& pty) : FPty(pty) {
-        TCommDeviceCalls calls;
-        calls.Read = [this](int fd, void* buffer, std::size_t size) -> long {
-            const long got = ::read(fd, buffer, size);
-            if (got > 0) {
-                const Int64 due = FDue.exchange(-1);
-                if (due >= 0) SleepUntilMicros(due);
-                FHandedAt = ClockMonotonicMicros();
-                ++FReads;
-            }
-            return got;
-        };
-        SetCommDeviceCalls(calls);
-    }
-    ~TTimedLine() { SetCommDeviceCalls({}); }
-    TTimedLine(const TTimedLine&) = delete;
-    TTimedLine& operator=(const TTimedLine&) = delete;
-    // `bytes` come from the line, in the port's hands no earlier than `at` (the clock's
-    // microseconds); returns when they were handed over, or -1 when the port did not read them.
-    Int64 Bring(const std::string& bytes, Int64 at) {
-        const int before = FReads;
-        FDue = at;
-        if (!ptytest::WriteAll(FPty.Master(), bytes)) return -1;
-        if (!PumpUntil([&] { return FReads > before; })) return -1;
-        return FHandedAt;
-    }
-    // The radio's answer to a command of `asked` bytes the test has just got, once the line can
-    // have carried the command there and the answer back (1.146 ms a byte each way).
-    void Carry(std::size_t asked, const std::string& bytes) {
-        SleepUntilMicros(ClockMonotonicMicros() + Int64(asked + bytes.size()) * 1146);
-        ASSERT_TRUE(ptytest::WriteAll(FPty.Master(), bytes));
-    }
-    void Answer(const std::string& asked, const std::string& bytes) {
-        ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(FPty.Master(), asked.size())), radiotest::Hex(asked));
-        Carry(asked.size(), bytes);
-    }
-
-private:
-    const ptytest::TPty& FPty;
-    std::atomic<Int64> FDue{-1};
-    std::atomic<Int64> FHandedAt{-1};
-    std::atomic<int> FReads{0};
-};
 
 // The same rule on the real clock, with the port's own time stamps and the device's own moment
 // of the hand-over: a copy's beginning in hand before an answer frame could have come back, a
@@ -1030,7 +998,7 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
         for (int attempt = 1;; ++attempt) {
             ASSERT_LE(attempt, 10) << "the machine never handed the pieces over in time";
             ptytest::TPty pty;
-            TTimedLine line(pty);
+            TStampedLine line(pty);
             Ports.Link(12, pty.SlavePath());
             AppState->ComPort = "COM12";
             auto dialog = std::make_unique<TBlockReadDialog>(std::vector<int>{address});
@@ -1063,7 +1031,10 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
                 ASSERT_GE(handedAt, 0);
                 if (piece.Latest >= 0 && handedAt - beganAt > piece.Latest) shown = false;
             }
-            if (shown) line.Answer("\x06", "\x06");
+            if (shown) {
+                ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
+                line.Carry(1, "\x06");
+            }
             ASSERT_TRUE(PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); },
                                   5000));
             if (!shown) continue;
