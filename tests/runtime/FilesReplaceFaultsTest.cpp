@@ -2719,6 +2719,15 @@ TEST(WriteFileSafelyJournal, AJournalOfAnotherDeviceGoesBackOnlyWhereItsPathLead
         EXPECT_EQ(folder.Bytes(), old);
         EXPECT_EQ(folder.Journals(), before);
     }
+    // Such a journal never refuses a save of the copy, and stays.
+    folder.Reset(old);
+    const std::vector<std::string> before = folder.Journals();
+    KillSave(folder.Path(), kNew, TFileCall::Truncate, 1, 1);
+    WriteFileBytes(folder.Path(), old);
+    const TSaveRun saved = Save(folder.Path(), kNew);
+    EXPECT_TRUE(saved.Saved) << saved.Error;
+    EXPECT_EQ(folder.Bytes(), kNew);
+    EXPECT_EQ(folder.Journals().size(), before.size() + 1);
 }
 
 // Entries of the user's state folder at a journal's names that are not journals of the user's of
