@@ -3510,6 +3510,18 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
 
         // The journal.
         const String old = String(1500, 'o');
+        // The owner's file of two names made afresh with the old bytes, and a save of it killed
+        // after its first block; `told` runs in the killed child first.
+        const auto killASave = [&](const std::function<void()>& told) {
+            std::filesystem::remove_all(savejournal::StateFolder());
+            unlink(path.c_str());
+            unlink(second.c_str());
+            WriteFileBytes(path, old);
+            if (chmod(path.c_str(), 0644) != 0 || link(path.c_str(), second.c_str()) != 0)
+                report("Xthe owner's file could not be made");
+            if (KillSaveInChild(path, kNew, {TFileCall::Truncate, 1, 0, false, false, true}, told) != "S")
+                report("Xthe save was not killed");
+        };
         for (const bool hidden : {false, true}) {
             text += hidden ? "neither told:\n" : "as the disk tells:\n";
             const auto told = [hidden] {
@@ -3519,14 +3531,7 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
             };
             filefaults::Clear();
             told();
-            std::filesystem::remove_all(savejournal::StateFolder());
-            unlink(path.c_str());
-            unlink(second.c_str());
-            WriteFileBytes(path, old);
-            if (chmod(path.c_str(), 0644) != 0 || link(path.c_str(), second.c_str()) != 0)
-                report("Xthe owner's file could not be made");
-            if (KillSaveInChild(path, kNew, {TFileCall::Truncate, 1, 0, false, false, true}, told) != "S")
-                report("Xthe save was not killed");
+            killASave(told);
             struct stat owners {};
             lstat(path.c_str(), &owners);
             const String torn = ReadFileBytes(path);
@@ -3560,14 +3565,7 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
         }
         // Mounted again under another device number, at another folder.
         filefaults::Clear();
-        std::filesystem::remove_all(savejournal::StateFolder());
-        unlink(path.c_str());
-        unlink(second.c_str());
-        WriteFileBytes(path, old);
-        if (chmod(path.c_str(), 0644) != 0 || link(path.c_str(), second.c_str()) != 0)
-            report("Xthe owner's file could not be made");
-        if (KillSaveInChild(path, kNew, {TFileCall::Truncate, 1, 0, false, false, true}) != "S")
-            report("Xthe save was not killed");
+        killASave(nullptr);
         text += ReadFileBytes(path) != old ? "torn\n" : "not torn\n";
         struct stat first {}, then{};
         lstat(disk.c_str(), &first);
