@@ -848,23 +848,27 @@ Integer TQelBaseDispatcher::ReadChunk(Integer room) {
 }
 
 bool TQelBaseDispatcher::ScanData() {
-    Integer count;
     {
         TLock in(FInputLock);
         FScanPos = FInHead;
         if (FAvailThreshold <= 0 || FArrivedSinceNotice == 0) return false;
-        count = InputCountLocked();
-        if (count < FAvailThreshold) return false;
+        if (InputCountLocked() < FAvailThreshold) return false;
     }
     {
         // Input that nobody can hear of yet is announced once a handler is there.
         TLock general(FGeneralLock);
         if (!HasHandlers()) return false;
     }
+    Integer count;
     {
+        // Counted and marked as told in one step: what another caller takes in from the device
+        // after this (a transfer looking for an answer's bytes) is new to the next notice.
         TLock in(FInputLock);
+        count = InputCountLocked();
         FArrivedSinceNotice = 0;
+        if (count < FAvailThreshold) return false;
     }
+    InputCounted(count);
     return Notify(qmTriggerAvail, WPARAM(std::min<Integer>(count, 0xFFFF)), 0);
 }
 

@@ -261,6 +261,24 @@ int TRadioLinkTest::Unanswered(const std::function<bool()>& answerHeld) {
     return count;
 }
 
+std::string TRadioLinkTest::DriveState(TRadioConversation& dialog, TRadioReplyState& reply) {
+    const TRadioConversation::TAnswerWait wait = dialog.AnswerWait();
+    std::string state = "the drive stood still: commands " + Commands() + "; unanswered " +
+                        std::to_string(Unanswered([&reply] { return reply.ExpectedCount <= 0; })) +
+                        "; expected " + std::to_string(reply.ExpectedCount.load()) + "; timed out " +
+                        std::to_string(reply.ReplyTimedOut.load()) + "; reported " +
+                        std::to_string(reply.ErrorReported.load()) + "; wait serial " +
+                        std::to_string(wait.Serial) + " command " + std::to_string(wait.Command) + " ms " +
+                        std::to_string(wait.Ms) + "; handed " +
+                        std::to_string(dialog.myPort->OutputHandedMicros()) + "; now " +
+                        std::to_string(ClockMonotonicMicros()) + "; line answering " +
+                        std::to_string(Line.Answering()) + "\nthe radio's last entries:\n";
+    const std::vector<TRadioLogEntry> log = Log();
+    for (std::size_t i = log.size() > 8 ? log.size() - 8 : 0; i < log.size(); ++i)
+        state += FormatRadioLogEntry(log[i]) + "\n";
+    return state;
+}
+
 void TRadioLinkTest::KeepRadioTimeOnTheProgramClock() {
     const int port = Line.GetPortNumber();
     Line.Stop();

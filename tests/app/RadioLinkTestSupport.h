@@ -220,10 +220,14 @@ protected:
     std::vector<TPause> PausesAfterReplies();
     template <class TDialog> bool DriveUntil(TDialog& dialog, const std::function<bool()>& done) {
         TRadioReplyState& reply = ReplyStateOf(static_cast<TDialog*>(nullptr));
-        return radiotest::DriveUntil(dialog, done, [this, &reply] {
+        const bool driven = radiotest::DriveUntil(dialog, done, [this, &reply] {
             return Unanswered([&reply] { return reply.ExpectedCount <= 0; });
         });
+        // What stood still, for a run that did not get there.
+        if (!driven) ADD_FAILURE() << DriveState(dialog, reply);
+        return driven;
     }
+    std::string DriveState(TRadioConversation& dialog, TRadioReplyState& reply);
     static TRadioReplyState& ReplyStateOf(TfReadRadio*) { return ReadRadio::Reply; }
     static TRadioReplyState& ReplyStateOf(TfWriteRadio*) { return WriteRadio::Reply; }
     // After the cable was pulled: the line is started again on its port, the radio plugged in

@@ -754,6 +754,44 @@ TEST_F(QePortTest, AWriteTheDeviceFailsIsNotHandedOver) {
 }
 
 // A dispatcher whose device read fails with an exception on the dispatch thread.
+// While the dispatch thread announces what it counted, more bytes reach the device and another
+// caller takes them in (as a transfer's worker does when it looks for an answer's bytes).
+class TTakingInDispatcher : public TQelWin32Dispatcher {
+public:
+    using TQelWin32Dispatcher::TQelWin32Dispatcher;
+    std::function<void()> WhileCounting;
+
+protected:
+    void InputCounted(Integer) override {
+        if (auto act = std::exchange(WhileCounting, nullptr)) act();
+    }
+};
+
+TEST_F(QePortTest, BytesTakenInWhileANoticeIsAnnouncedGetANoticeOfTheirOwn) {
+    auto port = MakePort();
+    TTakingInDispatcher* dispatcher = nullptr;
+    port->SetDispatcherFactory([&dispatcher](TQelCustomComPort* owner) {
+        return dispatcher = new TTakingInDispatcher(owner);
+    });
+    port->SetOpen(true);
+    ASSERT_NE(dispatcher, nullptr);
+    dispatcher->WhileCounting = [this, dispatcher] {
+        serialtest::WriteAll(Pty.Master(), "xyz");
+        // The device has them, then the other caller takes them into the ring.
+        WaitUntil([&] { return dispatcher->TakeInEarliestArrival(5) >= 0; });
+    };
+    // Each notice's handler reads what the notice tells of, no more.
+    Receiver.Limit = 0;
+    Receiver.Action = [this](TQelCustomComPort& p) {
+        for (Integer i = 0; i < Receiver.Counts.back() && p.HasInputByte(); ++i)
+            Receiver.Bytes += char(p.ReadByte());
+    };
+    Listen(*port);
+    serialtest::WriteAll(Pty.Master(), "ab");
+    EXPECT_TRUE(PumpUntil([&] { return Receiver.Bytes.size() >= 5; })) << Receiver.Bytes;
+    EXPECT_EQ(Receiver.Bytes, "abxyz");
+}
+
 class TFailingReadDispatcher : public TQelWin32Dispatcher {
 public:
     using TQelWin32Dispatcher::TQelWin32Dispatcher;
