@@ -272,7 +272,8 @@ std::string TRadioLinkTest::DriveState(TRadioConversation& dialog, TRadioReplySt
                         std::to_string(wait.Ms) + "; handed " +
                         std::to_string(dialog.myPort->OutputHandedMicros()) + "; now " +
                         std::to_string(ClockMonotonicMicros()) + "; line answering " +
-                        std::to_string(Line.Answering()) + "\nthe radio's last entries:\n";
+                        std::to_string(Line.Answering()) + "; transfer state " +
+                        std::to_string(dialog.TransferState.load()) + "\nthe radio's last entries:\n";
     const std::vector<TRadioLogEntry> log = Log();
     for (std::size_t i = log.size() > 8 ? log.size() - 8 : 0; i < log.size(); ++i)
         state += FormatRadioLogEntry(log[i]) + "\n";
