@@ -873,7 +873,16 @@ bool TQelBaseDispatcher::ScanData() {
 }
 
 bool TQelBaseDispatcher::Notify(UINT message, WPARAM wParam, Word data) {
-    if (!FListenersPresent) return true;
+    if (!FListenersPresent) {
+        // The listeners went after the input was counted: it is still untold, and the next
+        // listener hears of it.
+        if (message == qmTriggerAvail) {
+            TLock in(FInputLock);
+            FArrivedSinceNotice = std::max<Integer>(FArrivedSinceNotice, Integer(wParam));
+            return false;
+        }
+        return true;
+    }
     switch (message) {
     case qmTriggerAvail:
         AddLogEntry(lkTrigger, lsAvail, DWORD(wParam));

@@ -792,6 +792,28 @@ TEST_F(QePortTest, BytesTakenInWhileANoticeIsAnnouncedGetANoticeOfTheirOwn) {
     EXPECT_EQ(Receiver.Bytes, "abxyz");
 }
 
+TEST_F(QePortTest, InputWhoseListenerWentAsItWasAnnouncedIsAnnouncedToTheNextOne) {
+    auto port = MakePort();
+    TTakingInDispatcher* dispatcher = nullptr;
+    port->SetDispatcherFactory([&dispatcher](TQelCustomComPort* owner) {
+        return dispatcher = new TTakingInDispatcher(owner);
+    });
+    port->SetOpen(true);
+    ASSERT_NE(dispatcher, nullptr);
+    std::atomic<bool> gone{false};
+    dispatcher->WhileCounting = [&port, &gone] {
+        port->SetOnTrigger(nullptr);
+        gone = true;
+    };
+    Listen(*port);
+    serialtest::WriteAll(Pty.Master(), "ab");
+    ASSERT_TRUE(WaitUntil([&] { return gone.load(); }));
+    EXPECT_EQ(Receiver.Calls, 0);
+    Listen(*port);
+    EXPECT_TRUE(PumpUntil([&] { return Receiver.Bytes.size() >= 2; })) << Receiver.Bytes;
+    EXPECT_EQ(Receiver.Bytes, "ab");
+}
+
 class TFailingReadDispatcher : public TQelWin32Dispatcher {
 public:
     using TQelWin32Dispatcher::TQelWin32Dispatcher;
