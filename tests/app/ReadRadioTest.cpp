@@ -537,9 +537,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    TFaultCase::CancelAfterPrompts},
         // Noise on the line after the third block's exchange lands in front of the fourth
-        // block's reply: it is passed over, and the reply behind it is taken.
+        // block's reply: it is passed over, and the reply behind it is taken. It comes before
+        // the program's pause after the exchange is over, so no ordering of the radio's and the
+        // program's threads makes the radio deaf to the next command meanwhile.
         TFaultCase{"NoiseBeforeABlockReply",
-                   "junk,on=exchange,once,from=3,delay=200",
+                   "junk,on=exchange,once,from=3,delay=1",
                    {IDOK},
                    {&TLanguage::ReadOk},
                    true,
