@@ -753,9 +753,8 @@ TEST_F(QePortTest, AWriteTheDeviceFailsIsNotHandedOver) {
     EXPECT_FALSE(port->DeviceIntact());
 }
 
-// A dispatcher whose device read fails with an exception on the dispatch thread.
-// While the dispatch thread announces what it counted, more bytes reach the device and another
-// caller takes them in (as a transfer's worker does when it looks for an answer's bytes).
+// Runs `WhileCounting` once, when the dispatch thread has counted the input its next notice
+// tells of, before any listener hears of it.
 class TTakingInDispatcher : public TQelWin32Dispatcher {
 public:
     using TQelWin32Dispatcher::TQelWin32Dispatcher;
@@ -767,13 +766,20 @@ protected:
     }
 };
 
-TEST_F(QePortTest, BytesTakenInWhileANoticeIsAnnouncedGetANoticeOfTheirOwn) {
-    auto port = MakePort();
+TTakingInDispatcher* OpenWithCountingSeam(TQelComPort& port) {
     TTakingInDispatcher* dispatcher = nullptr;
-    port->SetDispatcherFactory([&dispatcher](TQelCustomComPort* owner) {
+    port.SetDispatcherFactory([&dispatcher](TQelCustomComPort* owner) {
         return dispatcher = new TTakingInDispatcher(owner);
     });
-    port->SetOpen(true);
+    port.SetOpen(true);
+    return dispatcher;
+}
+
+// While the dispatch thread announces what it counted, more bytes reach the device and another
+// caller takes them in (as a transfer's worker does when it looks for an answer's bytes).
+TEST_F(QePortTest, BytesTakenInWhileANoticeIsAnnouncedGetANoticeOfTheirOwn) {
+    auto port = MakePort();
+    TTakingInDispatcher* dispatcher = OpenWithCountingSeam(*port);
     ASSERT_NE(dispatcher, nullptr);
     dispatcher->WhileCounting = [this, dispatcher] {
         serialtest::WriteAll(Pty.Master(), "xyz");
@@ -794,11 +800,7 @@ TEST_F(QePortTest, BytesTakenInWhileANoticeIsAnnouncedGetANoticeOfTheirOwn) {
 
 TEST_F(QePortTest, InputWhoseListenerWentAsItWasAnnouncedIsAnnouncedToTheNextOne) {
     auto port = MakePort();
-    TTakingInDispatcher* dispatcher = nullptr;
-    port->SetDispatcherFactory([&dispatcher](TQelCustomComPort* owner) {
-        return dispatcher = new TTakingInDispatcher(owner);
-    });
-    port->SetOpen(true);
+    TTakingInDispatcher* dispatcher = OpenWithCountingSeam(*port);
     ASSERT_NE(dispatcher, nullptr);
     std::atomic<bool> gone{false};
     dispatcher->WhileCounting = [&port, &gone] {
@@ -814,6 +816,7 @@ TEST_F(QePortTest, InputWhoseListenerWentAsItWasAnnouncedIsAnnouncedToTheNextOne
     EXPECT_EQ(Receiver.Bytes, "ab");
 }
 
+// A dispatcher whose device read fails with an exception on the dispatch thread.
 class TFailingReadDispatcher : public TQelWin32Dispatcher {
 public:
     using TQelWin32Dispatcher::TQelWin32Dispatcher;
