@@ -26,6 +26,7 @@
 #include "serial/QwUser.h"
 #include "suite/controls/qzButtons.h"
 #include "tests/app/RadioLinkTestSupport.h"
+#include "tests/support/CountingDispatcher.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestPty.h"
 #include "tests/support/TestSupport.h"
@@ -483,6 +484,16 @@ public:
         hold(*static_cast<TQelComPort*>(cp));
     }
     std::function<void(TQelComPort&)> Hold;
+};
+
+// Hands each data notice's count to `Read`, on the port's notice.
+class TNoticeReader : public TObject {
+public:
+    explicit TNoticeReader(std::function<void(TQelComPort&, Word)> read) : Read(std::move(read)) {}
+    void Trigger(TObject* cp, Word msg, Word, Word count) {
+        if (msg == DataAvailable) Read(*static_cast<TQelComPort*>(cp), count);
+    }
+    std::function<void(TQelComPort&, Word)> Read;
 };
 
 using ReadPortTest = TransferPortTest<TfReadRadio>;
@@ -1300,6 +1311,46 @@ TEST_F(AnswerDueInTest, TheDispatchThreadRunningBetweenTheTimersLooksLosesNoAnsw
         EXPECT_GT(due, 0);
         dispatcher.HoldDispatch(false);
     }
+}
+
+// The answer's last byte came in time; the reply timer looks at 115 ms, and its look takes the
+// byte in from the device just as the port's dispatch thread has counted the bytes before it for
+// a notice. The byte is announced all the same, and the receive handler, which reads what each
+// notice tells of, gets the whole answer: none of it is left for a time-out.
+TEST_F(AnswerDueInTest, AnAnswerTheTimerTakesInWhileANoticeIsCountedReachesTheReceiver) {
+    ptytest::TPty pty;
+    Ports.Link(21, pty.SlavePath());
+    TQelComPort port(nullptr);
+    port.SetPromptForPort(false);
+    port.SetComNumber(21);
+    testsupport::TCountingDispatcher* dispatcher = testsupport::OpenCounting(port);
+    ASSERT_NE(dispatcher, nullptr);
+    std::string received;
+    TNoticeReader reader([&](TQelComPort& p, Word count) {
+        for (Word i = 0; i < count && p.HasInputByte(); ++i)
+            received += char(p.ReadByte());
+    });
+    port.SetOnTrigger(MakeEvent(&reader, &TNoticeReader::Trigger));
+    const Int64 commandAt = ClockMonotonicMicros();
+    port.WriteBlock("R", 1);
+    ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "R");
+    ASSERT_TRUE(PumpUntil([&] { return port.OutputHandedMicros() >= commandAt; }));
+
+    Int64 due = 0;
+    dispatcher->WhileCounting = [&] {
+        ClockAdvanceMs(60);
+        ptytest::WriteAll(pty.Master(), "b");
+        // The device has it.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (port.PendingInputCount() < 1 && std::chrono::steady_clock::now() < guard)
+            std::this_thread::yield();
+        ClockAdvanceMs(55);
+        due = AnswerDueIn(port, commandAt, 2, 100);
+    };
+    ptytest::WriteAll(pty.Master(), "a");
+    EXPECT_TRUE(PumpUntil([&] { return received.size() >= 2; }, 5000)) << received;
+    EXPECT_EQ(received, "ab");
+    EXPECT_GT(due, 0) << "it came in time";
 }
 
 TEST(ListComPorts, ListsThePortsThatOpen) {

@@ -18,6 +18,7 @@
 #include "serial/QePort.h"
 #include "serial/QwWin32.h"
 #include "tests/serial/SerialTestPty.h"
+#include "tests/support/CountingDispatcher.h"
 
 namespace {
 
@@ -753,33 +754,11 @@ TEST_F(QePortTest, AWriteTheDeviceFailsIsNotHandedOver) {
     EXPECT_FALSE(port->DeviceIntact());
 }
 
-// Runs `WhileCounting` once, when the dispatch thread has counted the input its next notice
-// tells of, before any listener hears of it.
-class TTakingInDispatcher : public TQelWin32Dispatcher {
-public:
-    using TQelWin32Dispatcher::TQelWin32Dispatcher;
-    std::function<void()> WhileCounting;
-
-protected:
-    void InputCounted(Integer) override {
-        if (auto act = std::exchange(WhileCounting, nullptr)) act();
-    }
-};
-
-TTakingInDispatcher* OpenWithCountingSeam(TQelComPort& port) {
-    TTakingInDispatcher* dispatcher = nullptr;
-    port.SetDispatcherFactory([&dispatcher](TQelCustomComPort* owner) {
-        return dispatcher = new TTakingInDispatcher(owner);
-    });
-    port.SetOpen(true);
-    return dispatcher;
-}
-
 // While the dispatch thread announces what it counted, more bytes reach the device and another
 // caller takes them in (as a transfer's worker does when it looks for an answer's bytes).
 TEST_F(QePortTest, BytesTakenInWhileANoticeIsAnnouncedGetANoticeOfTheirOwn) {
     auto port = MakePort();
-    TTakingInDispatcher* dispatcher = OpenWithCountingSeam(*port);
+    testsupport::TCountingDispatcher* dispatcher = testsupport::OpenCounting(*port);
     ASSERT_NE(dispatcher, nullptr);
     dispatcher->WhileCounting = [this, dispatcher] {
         serialtest::WriteAll(Pty.Master(), "xyz");
@@ -800,7 +779,7 @@ TEST_F(QePortTest, BytesTakenInWhileANoticeIsAnnouncedGetANoticeOfTheirOwn) {
 
 TEST_F(QePortTest, InputWhoseListenerWentAsItWasAnnouncedIsAnnouncedToTheNextOne) {
     auto port = MakePort();
-    TTakingInDispatcher* dispatcher = OpenWithCountingSeam(*port);
+    testsupport::TCountingDispatcher* dispatcher = testsupport::OpenCounting(*port);
     ASSERT_NE(dispatcher, nullptr);
     std::atomic<bool> gone{false};
     dispatcher->WhileCounting = [&port, &gone] {
