@@ -381,8 +381,9 @@ TEST_F(WriteRadioTest, ARadioWhoseModelRecordNamesAnotherModelIsWrittenOnlyWhenF
 
 // A VHF radio whose line carries a whole UHF identification (the data's model) right after the
 // identification request: written, it would become a UHF radio. Its own identification behind the
-// noise is a second one, looked for until it could be whole (a write goes no further); where the
-// radio's own never came, its model record names the VHF model, and Enter answers the question
+// noise (here in the same piece; one that comes a packet later is looked for until it could be
+// whole, as the port test of that look shows) is a second one, and a write goes no further; where
+// the radio's own never came, its model record names the VHF model, and Enter answers the question
 // with No. Nothing is written either way.
 TEST_F(WriteRadioTest, ANoiseIdentificationNeverChangesARadiosModel) {
     struct Case {
@@ -399,8 +400,10 @@ TEST_F(WriteRadioTest, ANoiseIdentificationNeverChangesARadiosModel) {
                 const bool identification = pieces.size() == 1 && pieces[0].Bytes.size() == 8 &&
                                             pieces[0].Bytes.substr(1, 4) == "1475";
                 if (!identification) return;
-                if (!c.OwnIdentificationToo) pieces.clear();
-                pieces.insert(pieces.begin(), TRadioChunk{0, "P2475S01"});
+                // One piece, so the radio's thread sends it in one write: a second piece would be
+                // sent when that thread next runs, which on a busy machine can be after the
+                // program's look, though both pass on the tests' clock before it.
+                pieces[0].Bytes = "P2475S01" + (c.OwnIdentificationToo ? pieces[0].Bytes : std::string());
             };
             return 0;
         });
