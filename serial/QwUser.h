@@ -340,9 +340,6 @@ public:
     virtual bool WaitDeviceEvent(DWORD& mask, OVERLAPPED& overlapped) = 0;
     virtual bool SetupQueues(Integer inSize, Integer outSize) = 0;
     virtual void ReleaseBuffers();
-    // The dispatch thread has counted the input its next notice tells of; the handlers hear of
-    // it next. Nothing by default (a seam for tests).
-    virtual void InputCounted(Integer) {}
     virtual void StartThreads() = 0;
     virtual void StopThreads() = 0;
     virtual HANDLE OpenDeviceHandle(const String& name, Integer inSize, Integer outSize) = 0;
@@ -358,6 +355,10 @@ protected:
 
     // For a device layer's destructor: closes an open port completely.
     void ShutDown();
+
+    // The dispatch thread has counted the input its next notice tells of; the handlers hear of
+    // it next. Nothing by default (a seam for tests).
+    virtual void InputCounted(Integer) {}
 
     // ---- Thread bodies ----
     void ComThreadBody(TQelDispatcherThread* thread);

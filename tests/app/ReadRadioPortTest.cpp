@@ -896,6 +896,34 @@ private:
     std::atomic<int> FReads{0};
 };
 
+// A one-block read dialog on `pty` (linked as COM12), with the handshake and the identification
+// played on the tests' clock: each command carried to the radio, its answer back. Null (a failure
+// added) where the dialog asked for anything else.
+std::unique_ptr<TBlockReadDialog> GreetedBlockReader(const ptytest::TPty& pty, int address) {
+    AppState->ComPort = "COM12";
+    auto dialog = std::make_unique<TBlockReadDialog>(std::vector<int>{address});
+    if (!dialog->OpenPort()) {
+        ADD_FAILURE() << "the port did not open";
+        return nullptr;
+    }
+    dialog->myPort->SetOnTrigger(TTriggerEvent());
+    dialog->btnOkClick(dialog->btnOk);
+    const std::pair<std::string, std::string> greeting[] = {{"\x02" + EntryCode(), "\x06"}, {"\x02", "P2475S01"}};
+    for (const auto& [asked, answer] : greeting) {
+        const std::string got = ptytest::ReadExactly(pty.Master(), asked.size());
+        if (got != asked) {
+            ADD_FAILURE() << "asked " << radiotest::Hex(got) << ", not " << radiotest::Hex(asked);
+            return nullptr;
+        }
+        CarryToTheRadio(asked.size());
+        if (!CarryBack(pty.Master(), answer)) {
+            ADD_FAILURE() << "the answer did not go back";
+            return nullptr;
+        }
+    }
+    return dialog;
+}
+
 // What the line can carry decides which bytes answer a read command: the radio has the command
 // 4.43 ms after the device began to take it (4 bytes of 11 bits at 9600 baud, to the middle of the
 // last one's first stop bit), the answer's first byte can be in hand 0.95 ms after that and each
@@ -941,20 +969,15 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
         ptytest::TPty pty;
         TStampedLine line(pty);
         Ports.Link(12, pty.SlavePath());
-        AppState->ComPort = "COM12";
-        auto dialog = std::make_unique<TBlockReadDialog>(std::vector<int>{address});
-        ASSERT_TRUE(dialog->OpenPort());
-        dialog->myPort->SetOnTrigger(TTriggerEvent());
         TScopedPromptScript prompts;
+        auto dialog = GreetedBlockReader(pty, address);
+        ASSERT_NE(dialog, nullptr);
         auto answer = [&](const std::string& asked, const std::string& bytes) {
             ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), asked.size())),
                       radiotest::Hex(asked));
             CarryToTheRadio(asked.size());
             ASSERT_TRUE(CarryBack(pty.Master(), bytes));
         };
-        dialog->btnOkClick(dialog->btnOk);
-        answer("\x02" + EntryCode(), "\x06");
-        answer("\x02", "P2475S01");
         answer("\x06", "\x06");
         ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), command.size())),
                   radiotest::Hex(command));
@@ -1017,23 +1040,12 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
             ptytest::TPty pty;
             TStampedLine line(pty);
             Ports.Link(12, pty.SlavePath());
-            AppState->ComPort = "COM12";
-            auto dialog = std::make_unique<TBlockReadDialog>(std::vector<int>{address});
-            ASSERT_TRUE(dialog->OpenPort());
-            dialog->myPort->SetOnTrigger(TTriggerEvent());
             TScopedPromptScript prompts;
             // The handshake and the identification on the tests' clock; the real one runs from the
             // acknowledgement before the read command on.
             ClockSetMode(TClockMode::Manual);
-            auto answer = [&](const std::string& asked, const std::string& bytes) {
-                ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), asked.size())),
-                          radiotest::Hex(asked));
-                CarryToTheRadio(asked.size());
-                ASSERT_TRUE(CarryBack(pty.Master(), bytes));
-            };
-            dialog->btnOkClick(dialog->btnOk);
-            answer("\x02" + EntryCode(), "\x06");
-            answer("\x02", "P2475S01");
+            auto dialog = GreetedBlockReader(pty, address);
+            ASSERT_NE(dialog, nullptr);
             ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
             ClockSetMode(TClockMode::Real);
             line.Carry(1, "\x06");
