@@ -593,8 +593,11 @@ bool TCommPort::PullInput(Int64 now) {
         const std::size_t before = FInput.size();
         for (ssize_t i = 0; i < got; ++i)
             if (!(FDcb.fNull && chunk[i] == 0)) FInput.push_back(chunk[i]);
-        // Less than asked for: the device had no more when the look began.
-        if (std::size_t(got) < room) FLastLook = lookAt;
+        // A read that gives fewer bytes than asked for does not tell that the device had no more:
+        // the system hands a terminal's bytes to its reader through a worker of its own, which
+        // on a busy machine runs late, and a read gives what the reader holds without waiting
+        // for what the system still holds. A read that finds nothing waits for that first, so
+        // only such a look tells when the device had no more: the device is read until then.
         if (FInput.size() == before) continue;
         took = true;
         FLastArrival = now;
@@ -607,7 +610,6 @@ bool TCommPort::PullInput(Int64 now) {
             events |= EV_RXFLAG;
         if (before < FInCapacity * 8 / 10 && FInput.size() >= FInCapacity * 8 / 10) events |= EV_RX80FULL;
         RaiseEvents(events);
-        if (std::size_t(got) < room) return took;
     }
     return took;
 }

@@ -369,6 +369,60 @@ TEST_F(CommIo, BytesThatCameWhileALookWasHeldUpMayHaveComeSinceItBegan) {
     ExpectReadCame("ab", start, 150, 40);
 }
 
+// The system hands a terminal's bytes to their reader through a worker of its own, which on a
+// busy machine runs late: a read gives what the reader holds without waiting for what the system
+// still has, while a read that finds nothing waits for it. So a look that took fewer bytes than it
+// asked for does not tell that no more had come: what the system held is found by the next read,
+// and may have come any time since the last look that found nothing.
+TEST_F(CommIo, BytesTheSystemStillHeldWhenALookTookOthersMayHaveComeBeforeIt) {
+    const TManualClock manual;
+    CloseHandle(FPort);
+    // The device: the first read that gives bytes once armed leaves "b" with the system.
+    std::atomic<bool> armed{false};
+    TCommDeviceCalls calls;
+    calls.Read = [&](int fd, void* buffer, std::size_t size) {
+        const long got = long(read(fd, buffer, size));
+        if (got > 0 && armed.exchange(false)) {
+            EXPECT_TRUE(WriteAll(FPty.Master(), "b"));
+            EXPECT_TRUE(ptytest::AwaitTerminalInput(FPty.Slave(), 1));
+        }
+        return got;
+    };
+    SetCommDeviceCalls(calls);
+    FPort = OpenPort("\\\\.\\COM2");
+    SetCommDeviceCalls({});
+    ASSERT_NE(FPort, INVALID_HANDLE_VALUE) << GetLastError();
+    SetTimeouts(MAXDWORD, 0, 0);
+    ASSERT_TRUE(HoldCommInput(FPort, TRUE));
+    const Int64 start = ClockMonotonicMicros();
+    COMSTAT stat{};
+    ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
+    EXPECT_EQ(stat.cbInQue, 0u);
+    ClockAdvanceMs(20);
+    ASSERT_TRUE(WriteAll(FPty.Master(), "a"));
+    ASSERT_TRUE(ptytest::AwaitTerminalInput(FPty.Slave(), 1));
+    armed = true;
+    ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
+    EXPECT_FALSE(armed);
+    ClockAdvanceMs(30);
+    ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
+    EXPECT_EQ(stat.cbInQue, 2u);
+    ASSERT_TRUE(HoldCommInput(FPort, FALSE));
+    for (const char expected : {'a', 'b'}) {
+        SCOPED_TRACE(std::string(1, expected));
+        char byte = 0;
+        DWORD got = 0;
+        TOverlapped ov;
+        ASSERT_TRUE(ReadFile(FPort, &byte, 1, &got, &ov));
+        ASSERT_EQ(got, 1u);
+        EXPECT_EQ(byte, expected);
+        Int64 arrival = -1, earliest = -1;
+        ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
+        EXPECT_EQ(arrival - start, 20000) << "in hand with the look at 20 ms";
+        EXPECT_EQ(earliest - start, 0) << "may have come since the look that found nothing";
+    }
+}
+
 // A write takes in what the device received before it, then gives its bytes, then looks at the
 // device again: bytes in hand before the write began came before it; bytes found by the look
 // after it came while it was given (on either side of its bytes); bytes found later came after
