@@ -532,8 +532,11 @@ TEST_F(ReadPortTest, ASecondIdentificationIsLookedForUntilItCouldBeWhole) {
     TScopedPromptScript prompts;
     radiotest::TWorkerLatch latch(TRadioWorkerStep::Look, 1);
     AskForTheIdentification(*dialog);
-    ASSERT_TRUE(CarryBack(Pty.Master(), "P2475S01"));
+    // Read before the identification is written: the worker's pause, which moves the tests' clock,
+    // may begin as soon as it is.
+    CarryToTheRadio(8);
     const Int64 wholeAt = ClockMonotonicMicros() + 8 * 1146;
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P2475S01"));
     ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }));
     const bool cameBeforeTheLook = ClockMonotonicMicros() >= wholeAt;
     if (cameBeforeTheLook) {
@@ -1059,6 +1062,8 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
                 const Int64 handedAt = line.Bring(piece.Bytes, beganAt + piece.AfterHandOver);
                 ASSERT_GE(handedAt, 0);
                 if (piece.Latest >= 0 && handedAt - beganAt > piece.Latest) shown = false;
+                // Past the radio's time for its answer the reply is rightly missing.
+                if (handedAt - beganAt > 100000) shown = false;
             }
             if (shown) {
                 ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
