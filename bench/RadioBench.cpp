@@ -36,10 +36,13 @@
 // radio in the process, KOV_RADIO_BENCH_ROUNDS reads and as many writes (50 each), first on a
 // quiet line, then with noise on the line just before each command (the radio's noise fault,
 // timed to land in the pause before the next command; three bytes, or a copy of the reply to
-// the block the next read asks for). "failed" counts the transfers that did not succeed (the
-// radio answers every command in time here), "wrong" those that succeeded with other data than
-// the radio holds (a read, against a read on a quiet line) or leave the radio with other data
-// than was written (a write).
+// the block the next read asks for). "failed" counts the transfers that did not succeed although
+// every command reached the radio in time (the radio answers each at once), "radio_late" those
+// that did not succeed after a command reached the radio too late for its answer to come in time
+// (on a crowded machine the system hands a terminal's bytes over through a worker of its own,
+// which may run 100 ms late), "wrong" those that succeeded with other data than the radio holds
+// (a read, against a read on a quiet line) or leave the radio with other data than was written
+// (a write).
 //
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
@@ -174,6 +177,7 @@ public:
         if (log) FLogFile = std::fopen(log, "w");
         Line.OnRead = [this](std::chrono::steady_clock::time_point at, bool answered) {
             if (answered) Note(FReads, at);
+            Note(FTaken, at);
         };
         TCommDeviceCalls calls;
         calls.Write = [this](int fd, const void* buffer, std::size_t size) {
@@ -273,6 +277,22 @@ public:
         return late;
     }
 
+    // The longest a command the program wrote over [from, to] took to reach the radio's thread
+    // (milliseconds): to its next read, or to `to` for one not read by then. On a busy machine
+    // the system hands a terminal's bytes over through a worker of its own that may run late, and
+    // a command that reaches the radio late is answered late, however promptly the radio answers.
+    double LongestDeliveryMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        std::lock_guard<std::mutex> lock(FTimesLock);
+        double longest = 0;
+        for (const auto& write : FWrites) {
+            if (write < from || write > to) continue;
+            const auto read = std::lower_bound(FTaken.begin(), FTaken.end(), write);
+            const auto reached = read != FTaken.end() && *read < to ? *read : to;
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(reached - write).count());
+        }
+        return longest;
+    }
+
     std::unique_ptr<TApplication> App;
     TForm* Host = nullptr;
     TTambor* Grid = nullptr;
@@ -332,7 +352,8 @@ private:
 
     pid_t FProgram = 0;
     std::mutex FTimesLock;
-    std::vector<std::chrono::steady_clock::time_point> FWrites, FReads;
+    // The program's writes, the reads the radio answered, and every read of the radio's thread.
+    std::vector<std::chrono::steady_clock::time_point> FWrites, FReads, FTaken;
     std::string FDir;
     FILE* FLogFile = nullptr;
 };
@@ -483,6 +504,11 @@ std::string PacketWrite(TBench& bench) {
     return done ? std::string() : Failure("write", prompts, bench);
 }
 
+// A command that took this long to reach the radio left its answer no time to come back within the
+// program's 100 ms (the radio answers on its adapter's next packet, 16 ms at most, and the answer
+// takes the same way back).
+constexpr double LateDeliveryMs = 80;
+
 void BM_PacketTransfers(benchmark::State& state) {
     const int packetMs = BenchPacketMs() > 0 ? BenchPacketMs() : 16;
     const char* given = std::getenv("KOV_RADIO_BENCH_ROUNDS");
@@ -522,27 +548,35 @@ void BM_PacketTransfers(benchmark::State& state) {
             {"copy", {"noise,copy,delay=4,jitter=0.9"}, {}},
         };
         for (const TPhase& phase : phases) {
-            int failed = 0, wrong = 0;
-            // Each transfer that did not succeed is told on the error output, with why.
-            auto tell = [&](const std::string& failure) {
-                ++failed;
-                std::fprintf(stderr, "%s: %s\n", phase.Name, failure.c_str());
+            int failed = 0, wrong = 0, late = 0;
+            // Each transfer that did not succeed is told on the error output, with why; one in
+            // which a command reached the radio too late for its answer to come in time counts
+            // apart.
+            auto tell = [&](const std::string& failure, std::chrono::steady_clock::time_point from) {
+                const double delivery = bench.LongestDeliveryMs(from, std::chrono::steady_clock::now());
+                const bool radioLate = delivery >= LateDeliveryMs;
+                ++(radioLate ? late : failed);
+                std::fprintf(stderr, "%s: %s; the longest a command took to reach the radio: %.1f ms%s\n", phase.Name,
+                             failure.c_str(), delivery, radioLate ? " (too late to be answered in time)" : "");
             };
             for (int round = 0; round < rounds; ++round) {
                 faults(phase.Read);
+                auto from = std::chrono::steady_clock::now();
                 if (const std::string failure = PacketRead(*staging, bench); !failure.empty())
-                    tell(failure);
+                    tell(failure, from);
                 else if (ReadData(*staging) != data)
                     ++wrong;
                 faults(phase.Write);
+                from = std::chrono::steady_clock::now();
                 if (const std::string failure = PacketWrite(bench); !failure.empty())
-                    tell(failure);
+                    tell(failure, from);
                 else if (RadioMemory(bench.Line) != image)
                     ++wrong;
             }
             const std::string name = phase.Name;
             state.counters[name + "_failed"] = failed;
             state.counters[name + "_wrong"] = wrong;
+            state.counters[name + "_radio_late"] = late;
         }
         state.counters["transfers"] = 2 * rounds;
         state.counters["packet_ms"] = packetMs;
