@@ -507,9 +507,15 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
         if (!link.FAwaitingReply) break;
         if (ClockMonotonicMicros() < lookAt) continue;
         // The time the radio has runs from the moment the device took the command; an answer
-        // whose bytes came within it is taken however late this looks.
-        const Int64 due =
-            AnswerDueIn(*link.myPort, link.FCommandAt, link.Reply.ExpectedCount, limitMs, link.FCommandBytes);
+        // whose bytes came within it is taken however late this looks. While no beginning of the
+        // reply was found among the bytes held (noise that came first), its first byte is still
+        // missing: the system may hold it yet, and it is looked for before those bytes are judged.
+        Integer missing = link.Reply.ExpectedCount;
+        {
+            std::lock_guard<std::mutex> guard(link.FReplyLock);
+            if (!link.FReplyBegun) missing = std::max<Integer>(missing, 1);
+        }
+        const Int64 due = AnswerDueIn(*link.myPort, link.FCommandAt, missing, limitMs, link.FCommandBytes);
         if (due > 0) {
             lookAt = ClockMonotonicMicros() + due;
             continue;

@@ -559,6 +559,41 @@ TEST_F(ReadPortTest, ASecondIdentificationIsLookedForUntilItCouldBeWhole) {
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
 }
 
+// Noise came after the acknowledgement, and the radio's 0x06 after it, in time; but the system
+// still held the 0x06 when the time ran out (its worker, which hands a terminal's bytes over,
+// ran late on a busy machine). The noise alone has no beginning of the answer: before it is
+// judged as the answer, what the device holds is taken in, and the 0x06 that came in time is the
+// answer. The port's I/O thread is held, so only the time-up's own look finds the 0x06.
+TEST_F(ReadPortTest, AnAnswerTheSystemStillHeldIsLookedForBeforeNoiseIsJudgedAsTheAnswer) {
+    auto dialog = OpenOnTerminal();
+    TScopedPromptScript prompts;
+    AskForTheIdentification(*dialog);
+    ASSERT_TRUE(CarryBack(Pty.Master(), "P2475S01"));
+    ASSERT_EQ(Sent(1), "\x06");
+    // Late enough after the command for three answer bytes to have come back.
+    ClockAdvanceMs(5);
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x55\xAA\x55"));
+    ASSERT_TRUE(PumpUntil([&] { return Unit::ExpectedCount() < 0; })) << "the noise held";
+    // Nothing but the time-up's own look takes the 0x06 in, and the receive handler hears of it
+    // only once the worker has decided.
+    TQelBaseDispatcher& port = *dialog->myPort->GetDispatcher();
+    port.HoldDispatch(true);
+    const HANDLE device = port.GetComHandle();
+    ASSERT_TRUE(HoldCommInput(device, TRUE));
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "\x06"));
+    ASSERT_TRUE(ptytest::AwaitTerminalInput(Pty.Slave(), 1));
+    const Integer waits = dialog->AnswerWait().Serial;
+    ClockAdvanceMs(120);
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() || dialog->AnswerWait().Serial > waits; }));
+    EXPECT_TRUE(prompts.Prompts().empty()) << "the noise was judged as the answer";
+    port.HoldDispatch(false);
+    pollfd sent{Pty.Master(), POLLIN, 0};
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() || poll(&sent, 1, 0) > 0; }));
+    EXPECT_TRUE(prompts.Prompts().empty()) << "the noise was judged as the answer";
+    if (prompts.Prompts().empty()) EXPECT_EQ(radiotest::Hex(Sent(4)), radiotest::Hex(std::string("R\0\0\x08", 4)));
+    ASSERT_TRUE(HoldCommInput(device, FALSE));
+}
+
 // A port's dispatcher that lets the test act as the port takes the given block (the first time),
 // before it queues it: the worker has set up the wait for the command's reply and is writing the
 // command, which the device has not got yet.
