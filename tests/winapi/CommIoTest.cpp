@@ -96,14 +96,15 @@ protected:
         return received;
     }
 
-    // Reads what the port holds, `bytes`: taken from the device foundMs after `start`, and may have
-    // come from earliestMs on.
+    // Reads as many bytes as `bytes` holds, and finds them: taken from the device foundMs after
+    // `start`, and may have come from earliestMs on.
     void ExpectReadCame(const std::string& bytes, Int64 start, Int64 foundMs, Int64 earliestMs) {
-        char buffer[4];
+        SCOPED_TRACE(bytes);
+        std::string buffer(bytes.size(), '\0');
         DWORD got = 0;
         TOverlapped ov;
-        ASSERT_TRUE(ReadFile(FPort, buffer, sizeof buffer, &got, &ov));
-        EXPECT_EQ(std::string(buffer, got), bytes);
+        ASSERT_TRUE(ReadFile(FPort, buffer.data(), DWORD(buffer.size()), &got, &ov));
+        EXPECT_EQ(buffer.substr(0, got), bytes);
         Int64 arrival = -1, earliest = -1;
         ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
         EXPECT_EQ(arrival - start, foundMs * 1000);
@@ -408,19 +409,9 @@ TEST_F(CommIo, BytesTheSystemStillHeldWhenALookTookOthersMayHaveComeBeforeIt) {
     ASSERT_TRUE(ClearCommError(FPort, nullptr, &stat));
     EXPECT_EQ(stat.cbInQue, 2u);
     ASSERT_TRUE(HoldCommInput(FPort, FALSE));
-    for (const char expected : {'a', 'b'}) {
-        SCOPED_TRACE(std::string(1, expected));
-        char byte = 0;
-        DWORD got = 0;
-        TOverlapped ov;
-        ASSERT_TRUE(ReadFile(FPort, &byte, 1, &got, &ov));
-        ASSERT_EQ(got, 1u);
-        EXPECT_EQ(byte, expected);
-        Int64 arrival = -1, earliest = -1;
-        ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
-        EXPECT_EQ(arrival - start, 20000) << "in hand with the look at 20 ms";
-        EXPECT_EQ(earliest - start, 0) << "may have come since the look that found nothing";
-    }
+    // Each in hand with the look at 20 ms, and may have come since the look that found nothing.
+    ExpectReadCame("a", start, 20, 0);
+    ExpectReadCame("b", start, 20, 0);
 }
 
 // A write takes in what the device received before it, then gives its bytes, then looks at the
@@ -476,17 +467,7 @@ TEST_F(CommIo, AWriteTellsWhenItBeganAndWhenTheDeviceLookedAfterIt) {
 
     // One byte a read: each with the span it came in.
     auto next = [&](char expected, Int64 foundMs, Int64 earliestMs) {
-        SCOPED_TRACE(std::string(1, expected));
-        char byte = 0;
-        DWORD got = 0;
-        TOverlapped ov;
-        ASSERT_TRUE(ReadFile(FPort, &byte, 1, &got, &ov));
-        ASSERT_EQ(got, 1u);
-        EXPECT_EQ(byte, expected);
-        Int64 arrival = -1, earliest = -1;
-        ASSERT_TRUE(GetCommReadArrival(FPort, &arrival, &earliest));
-        EXPECT_EQ(arrival - start, foundMs * 1000);
-        EXPECT_EQ(earliest - start, earliestMs * 1000);
+        ExpectReadCame(std::string(1, expected), start, foundMs, earliestMs);
     };
     // In hand as the write began; the look before it was when the port opened.
     next('b', 1, 0);
