@@ -110,8 +110,6 @@ public:
                                                    : QFileDialog::AnyFile);
         // The class library asks before a file is replaced, once the dialog has answered.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        // Cancel answers to Alt and its first letter, as the program's own dialogs' buttons do.
-        dialog.setLabelText(QFileDialog::Reject, "&" + QFileDialog::tr("Cancel"));
         QStringList filters;
         for (const auto& [description, masks] : request.Filters) {
             QString patterns = Q(masks);
