@@ -1092,6 +1092,7 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
             TQelBaseDispatcher& port = *dialog->myPort->GetDispatcher();
             ASSERT_TRUE(PumpUntil([&] { return port.OutputHandOver().BeganAt >= 0; }));
             const Int64 beganAt = port.OutputHandOver().BeganAt;
+            const Int64 commandWrites = port.OutputHandOver().Given;
             bool shown = true;
             for (const TPiece& piece : c.Pieces) {
                 const Int64 handedAt = line.Bring(piece.Bytes, beganAt + piece.AfterHandOver);
@@ -1101,8 +1102,18 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
                 if (handedAt - beganAt > 100000) shown = false;
             }
             if (shown) {
+                // The acknowledgement's answer counts as the reply's pieces do: by when the port
+                // had it. The system hands a pseudo-terminal's bytes over late on a busy machine,
+                // both ways, and an answer it held past the radio's time is rightly missing.
                 ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
-                line.Carry(1, "\x06");
+                ASSERT_TRUE(PumpUntil([&] {
+                    const auto handOver = port.OutputHandOver();
+                    return handOver.Given > commandWrites && handOver.BeganAt >= 0;
+                }));
+                const Int64 ackBeganAt = port.OutputHandOver().BeganAt;
+                const Int64 handedAt = line.Bring("\x06", ackBeganAt + 2 * 1146);
+                ASSERT_GE(handedAt, 0);
+                if (handedAt - ackBeganAt > 100000) shown = false;
             }
             ASSERT_TRUE(PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); },
                                   5000));
