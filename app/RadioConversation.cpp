@@ -288,11 +288,10 @@ void TRadioConversation::ReplyComplete(Int64 at) {
     FReplied->Set();
 }
 
-bool TRadioConversation::SecondIdentification() {
+TRadioConversation::TSecondIdentification TRadioConversation::SecondIdentification(bool lastLook) {
     TQelBaseDispatcher* port = myPort->GetDispatcher();
     std::lock_guard<std::mutex> guard(FReplyLock);
-    if (!FAfterIdentification) return false;
-    FAfterIdentification = false;
+    if (!FAfterIdentification) return TSecondIdentification::None;
     // The bytes the receive handler kept, then those the port holds that it has not got to (what
     // the device has is taken in first).
     if (port) port->TakeInEarliestArrival(1);
@@ -304,7 +303,16 @@ bool TRadioConversation::SecondIdentification() {
         if (b < 0) break;
         bytes[std::size_t(count++)] = Byte(b);
     }
-    return FindReplyStart(TReplyStart::Identification, nullptr, bytes.data(), count) >= 0;
+    if (FindReplyStart(TReplyStart::Identification, nullptr, bytes.data(), count) >= 0) {
+        FAfterIdentification = false;
+        return TSecondIdentification::Whole;
+    }
+    // Any byte may be an identification's first (the radio's own), and an adapter hands the rest
+    // of one over with a later packet. A beginning that is still not whole when the radio's time
+    // for an answer is up is none: a radio sends its identification in one piece.
+    if (count > 0 && !lastLook) return TSecondIdentification::Begun;
+    FAfterIdentification = false;
+    return TSecondIdentification::None;
 }
 
 bool TRadioConversation::TakeHeld() {
@@ -549,11 +557,26 @@ Int64 TRadioWorker::AwaitCommandMoment() {
 
 bool TRadioWorker::WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength) {
     RadioWorkerStep(TRadioWorkerStep::Command);
-    const Int64 moment = AwaitCommandMoment();
+    Int64 moment = AwaitCommandMoment();
     // A second identification within the first one's pause: one of the two was not the radio's
-    // (noise that copies an identification), and nothing tells which.
-    RadioWorkerStep(TRadioWorkerStep::Look);
-    if (FLink.SecondIdentification()) return false;
+    // (noise that copies an identification), and nothing tells which. While bytes behind the first
+    // may still become one, the command waits for them, a byte time at a time, until the radio's
+    // time for an answer has run out since the first one came.
+    const Int64 lookUntil = FLink.FReplyAt.load() + Int64(FLink.FReplyLimitMs) * 1000;
+    for (bool lastLook = ClockMonotonicMicros() >= lookUntil;;) {
+        RadioWorkerStep(TRadioWorkerStep::Look);
+        using TFound = TRadioConversation::TSecondIdentification;
+        const TFound look = FLink.SecondIdentification(lastLook);
+        if (look == TFound::Whole) return false;
+        if (look == TFound::None) break;
+        if (GetTerminated()) return false;
+        FSendAfter = ClockMonotonicMicros() + AnswerCarriedMicros(1);
+        if (FSendAfter >= lookUntil) {
+            FSendAfter = lookUntil;
+            lastLook = true;
+        }
+        moment = AwaitCommandMoment();
+    }
     {
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;

@@ -192,8 +192,10 @@ private:
     bool TakeHeld();
     // From the worker, before the command that follows an identification: whether another
     // identification (of a model the program knows) came after it, among the bytes the receive
-    // handler kept since and those the port holds.
-    bool SecondIdentification();
+    // handler kept since and those the port holds (Whole); whether bytes came after it that may
+    // still become one (Begun; on the last look that is None).
+    enum class TSecondIdentification { None, Begun, Whole };
+    TSecondIdentification SecondIdentification(bool lastLook);
     // A reply complete with the byte that came no later than `at` (under the reply lock).
     void ReplyComplete(Int64 at);
     // From the worker: waits until the awaited reply came, the worker was released, or the

@@ -559,6 +559,54 @@ TEST_F(ReadPortTest, ASecondIdentificationIsLookedForUntilItCouldBeWhole) {
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
 }
 
+// An adapter hands a radio's bytes over in packets, up to 16 ms apart: of a second identification
+// right behind the first, some bytes may come with it and the rest a packet later, past the time
+// another could have been whole on the line. Bytes behind the first identification are waited on
+// until they make one, or the radio's time for an answer has run out: the rest of an
+// identification that comes with the next packet ends the transfer with the communication error,
+// no command sent; a stray byte that never becomes one lets the transfer go on.
+TYPED_TEST(TransferPortTest, BytesBehindTheIdentificationAreWaitedOnUntilTheyCanNoLongerBeAnother) {
+    struct Case {
+        const char* Name;
+        std::string WithIt, NextPacket;
+        bool Refused;
+    };
+    for (const Case& c : {Case{"three bytes of another with it, the rest a packet later", "P14", "75S01", true},
+                          Case{"the first byte of another with it", "P", "1475S01", true},
+                          Case{"a stray byte and nothing after it", "\x55", "", false}}) {
+        SCOPED_TRACE(c.Name);
+        auto dialog = this->OpenOnTerminal();
+        TScopedPromptScript prompts;
+        // The second look: before the change that waits, there was only one.
+        radiotest::TWorkerLatch latch(TRadioWorkerStep::Look, 2);
+        this->AskForTheIdentification(*dialog);
+        ASSERT_TRUE(CarryBack(this->Pty.Master(), "P2475S01" + c.WithIt));
+        const Int64 firstPacket = ClockMonotonicMicros();
+        if (!c.NextPacket.empty()) {
+            ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }, 5000)) << "the bytes behind it were not waited on";
+            ClockAdvanceMicros(std::max<Int64>(0, firstPacket + 16000 - ClockMonotonicMicros()));
+            // In the port before the look.
+            dialog->myPort->GetDispatcher()->HoldDispatch(true);
+            ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), c.NextPacket));
+            ASSERT_TRUE(PumpUntil([&] {
+                return dialog->myPort->PendingInputCount() >= Integer(c.NextPacket.size());
+            }));
+            dialog->myPort->GetDispatcher()->HoldDispatch(false);
+        }
+        latch.Open();
+        pollfd sent{this->Pty.Master(), POLLIN, 0};
+        ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() || poll(&sent, 1, 0) > 0; }));
+        if (c.Refused) {
+            EXPECT_EQ(poll(&sent, 1, 0), 0) << "a command went out";
+            ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+            EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+        } else {
+            EXPECT_TRUE(prompts.Prompts().empty());
+            EXPECT_EQ(radiotest::Hex(this->Sent(1)), "06");
+        }
+    }
+}
+
 // Noise came after the acknowledgement, and the radio's 0x06 after it, in time; but the system
 // still held the 0x06 when the time ran out (its worker, which hands a terminal's bytes over,
 // ran late on a busy machine). The noise alone has no beginning of the answer: before it is
