@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -65,6 +66,17 @@ private:
     bool FInstalled = false;
 };
 
+// A button's text of the user's language with a letter to press with Alt. A text that has one
+// keeps it; else its first Latin letter gets it ("Cancel" -> "&Cancel"); a text without Latin
+// letters gets the English word's letter after it, as Chinese desktops show it ("取消(&C)").
+QString WithMnemonic(const QString& text, QChar english) {
+    if (!QKeySequence::mnemonic(text).isEmpty()) return text;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].isLetter() && text[i].script() == QChar::Script_Latin)
+            return text.left(i) + QLatin1Char('&') + text.mid(i);
+    return text + QStringLiteral("(&") + english + QLatin1Char(')');
+}
+
 std::function<void()>& WhenShows() {
     static std::function<void()> action;
     return action;
@@ -110,6 +122,16 @@ public:
                                                    : QFileDialog::AnyFile);
         // The class library asks before a file is replaced, once the dialog has answered.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // Both buttons answer to Alt and a letter, as the buttons of the program's own dialogs
+        // do. Their texts are Qt's, of the user's language. Qt's Save and Open have a letter,
+        // which it gives anew when it changes the text (to Open for a folder's name); Cancel, the
+        // theme's text, has none. Setting a text makes Qt keep it, so Save and Open are set only
+        // where their translation lacks one.
+        const QString accept = dialog.labelText(QFileDialog::Accept);
+        const QString acceptMarked = WithMnemonic(accept, QLatin1Char(request.Save ? 'S' : 'O'));
+        if (acceptMarked != accept) dialog.setLabelText(QFileDialog::Accept, acceptMarked);
+        dialog.setLabelText(QFileDialog::Reject,
+                            WithMnemonic(dialog.labelText(QFileDialog::Reject), QLatin1Char('C')));
         QStringList filters;
         for (const auto& [description, masks] : request.Filters) {
             QString patterns = Q(masks);

@@ -3,10 +3,15 @@
 // locale; fixed dialogs ask for neither minimise nor maximise buttons.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include "platform/backend/Backend.h"
@@ -15,6 +20,7 @@
 #include "platform/classlib/Dialogs.h"
 #include "platform/runtime/SysInfo.h"
 #include "platform/winapi/WinBackendInterface.h"
+#include "tests/support/TestSupport.h"
 #include "tests/winapi/WinTestSupport.h"
 
 using namespace wintest;
@@ -111,7 +117,8 @@ TEST_F(BackendDialogsTest, KeysHeldWhenAnotherProgramTookTheFocusAreReleasedWhen
     EXPECT_EQ(KeyMessages(), (std::vector<M>{{WM_KEYDOWN, 'F'}, {WM_CHAR, 'f'}, {WM_KEYUP, 'F'}}));
 }
 
-// The file dialog's captions and labels, and the print dialog's title, in the user's language.
+// The file dialog's captions and labels, and the print dialog's title, in the user's language
+// (Cancel with the letter it answers to).
 TEST_F(BackendDialogsTest, DialogTextsFollowTheUsersLocale) {
     struct Case {
         const char* Locale;
@@ -120,9 +127,9 @@ TEST_F(BackendDialogsTest, DialogTextsFollowTheUsersLocale) {
         const char* PrintTitle;
     };
     const Case cases[] = {
-        {"zh_CN.UTF-8", "取消", "文件名称(&N)：", "打印"},
-        {"en_US.UTF-8", "Cancel", "File &name:", "Print"},
-        {"C", "Cancel", "File &name:", "Print"},
+        {"zh_CN.UTF-8", "取消(&C)", "文件名称(&N)：", "打印"},
+        {"en_US.UTF-8", "&Cancel", "File &name:", "Print"},
+        {"C", "&Cancel", "File &name:", "Print"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Locale);
@@ -149,6 +156,74 @@ TEST_F(BackendDialogsTest, DialogTextsFollowTheUsersLocale) {
         TPrintDialog print(nullptr);
         EXPECT_FALSE(print.Execute());
         EXPECT_EQ(printTitle.toStdString(), c.PrintTitle);
+    }
+}
+
+// The file dialog's buttons answer to Alt and their letter while the focus stays in the name just
+// typed, as the buttons of the program's own dialogs do; their texts stay those of the user's
+// language, with the letter marked as the desktop's dialogs of that language mark it.
+TEST_F(BackendDialogsTest, FileDialogButtonsAnswerToAltAndTheirLetter) {
+    struct Case {
+        const char* Locale;
+        bool Save;
+        const char* Accept;
+        const char* Cancel;
+        const char* Keys;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", true, "&Save", "&Cancel", "Alt+S", true},
+        {"en_US.UTF-8", true, "&Save", "&Cancel", "Alt+C", false},
+        {"en_US.UTF-8", false, "&Open", "&Cancel", "Alt+O", true},
+        {"zh_CN.UTF-8", true, "保存(&S)", "取消(&C)", "Alt+S", true},
+        {"zh_CN.UTF-8", false, "打开(&O)", "取消(&C)", "Alt+O", true},
+        {"zh_CN.UTF-8", false, "打开(&O)", "取消(&C)", "Alt+C", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Locale) + (c.Save ? " save " : " open ") + c.Keys);
+        SetUserMessagesLocale(c.Locale);
+        // An empty folder: the name typed completes to nothing, so no list of names pops up.
+        testsupport::TempDir folder;
+        QString accept, cancel;
+        QPushButton* pressed = nullptr;
+        QPushButton* acceptButton = nullptr;
+        QPushButton* cancelButton = nullptr;
+        auto drive = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* box = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(box, nullptr);
+            acceptButton = box->button(c.Save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+            cancelButton = box->button(QDialogButtonBox::Cancel);
+            ASSERT_NE(acceptButton, nullptr);
+            ASSERT_NE(cancelButton, nullptr);
+            // The window manager makes the dialog the active window.
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), dialog);
+            ASSERT_TRUE(BackendSynthDialogKeys("x . d a t"));
+            ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+            // Typing changed the Save/Open button's text: it is read as it is now.
+            accept = acceptButton->text();
+            cancel = cancelButton->text();
+            ASSERT_TRUE(BackendSynthDialogKeys(c.Keys));
+            // A button answering its letter goes down at once and is clicked when the dialog's
+            // loop has shown it down a moment; one that does not is closed here.
+            for (QPushButton* button : {acceptButton, cancelButton})
+                if (button->isDown()) pressed = button;
+        };
+        BackendWhenDialogShows([&] {
+            drive();
+            if (!pressed) BackendSynthDialogKeys("Escape");
+        });
+        std::unique_ptr<TOpenDialog> dialog =
+            c.Save ? std::make_unique<TSaveDialog>(nullptr) : std::make_unique<TOpenDialog>(nullptr);
+        dialog->SetInitialDir(folder.Path());
+        const bool accepted = dialog->Execute();
+        EXPECT_EQ(accept.toStdString(), c.Accept);
+        EXPECT_EQ(cancel.toStdString(), c.Cancel);
+        EXPECT_EQ(pressed, c.Accepted ? acceptButton : cancelButton);
+        EXPECT_EQ(accepted, c.Accepted);
+        if (c.Accepted) EXPECT_EQ(dialog->GetFileName(), folder.File("x.dat"));
     }
 }
 
@@ -180,3 +255,4 @@ TEST_F(BackendDialogsTest, FixedDialogsAskForNoMinimiseOrMaximiseButton) {
 }
 
 } // namespace
+
