@@ -1,6 +1,7 @@
 // The toolkit's own dialogs and what the window manager is asked for: a file dialog that gets the
 // releases of keys held when it opened leaves no key held behind; the dialogs speak the user's
-// locale; fixed dialogs ask for neither minimise nor maximise buttons.
+// locale; the file dialog's buttons answer to Alt and their letter; fixed dialogs ask for neither
+// minimise nor maximise buttons.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -206,10 +207,18 @@ TEST_F(BackendDialogsTest, FileDialogButtonsAnswerToAltAndTheirLetter) {
             accept = acceptButton->text();
             cancel = cancelButton->text();
             ASSERT_TRUE(BackendSynthDialogKeys(c.Keys));
-            // A button answering its letter goes down at once and is clicked when the dialog's
-            // loop has shown it down a moment; one that does not is closed here.
+            // A button answering its letter goes down at once and is clicked once the dialog's
+            // loop has shown it down a moment. A dialog that no button answered, or that stays
+            // open after the click, is closed here.
             for (QPushButton* button : {acceptButton, cancelButton})
                 if (button->isDown()) pressed = button;
+            if (pressed)
+                QObject::connect(
+                    pressed, &QPushButton::clicked, dialog,
+                    [dialog] {
+                        if (dialog->isVisible()) BackendSynthDialogKeys("Escape");
+                    },
+                    Qt::QueuedConnection);
         };
         BackendWhenDialogShows([&] {
             drive();
@@ -255,4 +264,3 @@ TEST_F(BackendDialogsTest, FixedDialogsAskForNoMinimiseOrMaximiseButton) {
 }
 
 } // namespace
-
