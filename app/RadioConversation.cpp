@@ -485,8 +485,11 @@ bool TRadioWorker::Greet() {
         return false;
     // The first command follows the identification: its pause runs from that reply, and lasts
     // until a second identification right behind it could be whole (the look for one is made
-    // just before the command goes), whatever framing the radio sends with.
-    FSendAfter = std::max(FSendAfter, link.FReplyAt.load() + AnswerCarriedMicros(8) + CommandLeadMicros);
+    // just before the command goes), whatever framing the radio sends with, and in the program's
+    // hands through an adapter that hands the line's bytes over with a later packet than the
+    // first identification's.
+    FSendAfter = std::max(FSendAfter, link.FReplyAt.load() + AnswerCarriedMicros(8) + AdapterPacketMicros +
+                                          CommandLeadMicros);
     if (!Identified(BytesToText(link.Reply.RxBuffer.data(), 8))) return false;
     link.TransferState = 0;
     Transferring = true;

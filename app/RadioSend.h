@@ -156,6 +156,10 @@ inline Int64 AnswerCarriedMicros(Integer bytes) {
     return Int64(std::max<Integer>(bytes, 0)) * 11 * 1000000 * 100 / (9600 * 96);
 }
 
+// A USB serial adapter hands what came on the line over with its next packet, up to its latency
+// timer later: 16 ms, the usual setting of the cables radios are programmed with.
+constexpr Int64 AdapterPacketMicros = 16000;
+
 // Where the reply of the kind `start` begins among `count` bytes: the first offset whose bytes
 // show its beginning, each offset looked at in turn; -1 while none does (more bytes may show it).
 // `echo` is a read command's address and length (3 bytes; ReadEcho only).

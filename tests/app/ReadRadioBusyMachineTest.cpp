@@ -53,8 +53,9 @@ std::string Repeat(const std::string& text, int count) {
 
 // What differs between the two dialogs.
 // The pause after the identification: until a second one right behind it could be whole (8 bytes
-// of 11 bits at 9600 baud on a clock 4% slow), and the command's lead.
-constexpr double IdentificationLookMs = 9.95;
+// of 11 bits at 9600 baud on a clock 4% slow) and in hand through an adapter's next packet (16 ms),
+// and the command's lead.
+constexpr double IdentificationLookMs = 25.95;
 
 template <class TDialog> struct TTransfer;
 template <> struct TTransfer<TfReadRadio> {

@@ -559,38 +559,40 @@ TEST_F(ReadPortTest, ASecondIdentificationIsLookedForUntilItCouldBeWhole) {
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
 }
 
-// An adapter hands a radio's bytes over in packets, up to 16 ms apart: of a second identification
-// right behind the first, some bytes may come with it and the rest a packet later, past the time
-// another could have been whole on the line. Bytes behind the first identification are waited on
-// until they make one, or the radio's time for an answer has run out: the rest of an
-// identification that comes with the next packet ends the transfer with the communication error,
-// no command sent; a stray byte that never becomes one lets the transfer go on.
-TYPED_TEST(TransferPortTest, BytesBehindTheIdentificationAreWaitedOnUntilTheyCanNoLongerBeAnother) {
+// An adapter hands a radio's bytes over in packets, up to 16 ms apart: a second identification
+// right behind the first may come with the next packet, whole or in part, past the time another
+// could have been whole on the line. The look for it lasts until the next packet can have brought
+// it; bytes behind the first identification that may still become one are waited on until they
+// do, or the radio's time for an answer has run out. A second one ends the transfer with the
+// communication error, no command sent; a stray byte that never becomes one lets it go on.
+TYPED_TEST(TransferPortTest, AnIdentificationBehindTheFirstIsLookedForUntilTheNextPacketCanHaveBroughtIt) {
     struct Case {
         const char* Name;
         std::string WithIt, NextPacket;
+        // The look at which the next packet is in the port: the first, or the one after the first
+        // found bytes that may still become an identification.
+        int AtLook;
         bool Refused;
     };
-    for (const Case& c : {Case{"three bytes of another with it, the rest a packet later", "P14", "75S01", true},
-                          Case{"the first byte of another with it", "P", "1475S01", true},
-                          Case{"a stray byte and nothing after it", "\x55", "", false}}) {
+    for (const Case& c : {Case{"the radio's own, whole with the next packet", "", "P1475S01", 1, true},
+                          Case{"three bytes of another with it, the rest with the next packet", "P14", "75S01", 1, true},
+                          Case{"three bytes of another with it, the rest later still", "P14", "75S01", 2, true},
+                          Case{"the first byte of another with it, the rest later still", "P", "1475S01", 2, true},
+                          Case{"a stray byte and nothing after it", "\x55", "", 1, false}}) {
         SCOPED_TRACE(c.Name);
         auto dialog = this->OpenOnTerminal();
         TScopedPromptScript prompts;
-        // The second look: before the change that waits, there was only one.
-        radiotest::TWorkerLatch latch(TRadioWorkerStep::Look, 2);
+        radiotest::TWorkerLatch latch(TRadioWorkerStep::Look, c.AtLook);
         this->AskForTheIdentification(*dialog);
         ASSERT_TRUE(CarryBack(this->Pty.Master(), "P2475S01" + c.WithIt));
         const Int64 firstPacket = ClockMonotonicMicros();
         if (!c.NextPacket.empty()) {
-            ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }, 5000)) << "the bytes behind it were not waited on";
-            ClockAdvanceMicros(std::max<Int64>(0, firstPacket + 16000 - ClockMonotonicMicros()));
+            ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }, 5000)) << "no look " << c.AtLook;
+            EXPECT_GE(ClockMonotonicMicros(), firstPacket + 16000) << "looked before the next packet could come";
             // In the port before the look.
             dialog->myPort->GetDispatcher()->HoldDispatch(true);
             ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), c.NextPacket));
-            ASSERT_TRUE(PumpUntil([&] {
-                return dialog->myPort->PendingInputCount() >= Integer(c.NextPacket.size());
-            }));
+            ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->PendingInputCount() >= Integer(c.NextPacket.size()); }));
             dialog->myPort->GetDispatcher()->HoldDispatch(false);
         }
         latch.Open();
