@@ -73,6 +73,17 @@ protected:
         if (FPort != INVALID_HANDLE_VALUE) CloseHandle(FPort);
     }
 
+    // Opens the port anew with `calls` in place of the device's own (they stay with the port),
+    // reads returning at once.
+    void ReopenThrough(const TCommDeviceCalls& calls) {
+        CloseHandle(FPort);
+        SetCommDeviceCalls(calls);
+        FPort = OpenPort("\\\\.\\COM2");
+        SetCommDeviceCalls({});
+        ASSERT_NE(FPort, INVALID_HANDLE_VALUE) << GetLastError();
+        SetTimeouts(MAXDWORD, 0, 0);
+    }
+
     void SetTimeouts(DWORD interval, DWORD multiplier, DWORD constant) {
         COMMTIMEOUTS timeouts{interval, multiplier, constant, 0, 0};
         ASSERT_TRUE(SetCommTimeouts(FPort, &timeouts));
@@ -331,7 +342,6 @@ TEST_F(CommIo, BytesFoundMayHaveComeAnyTimeSinceTheLastLookFoundNone) {
 // have come any time since the look began, not only after the thread got to run again.
 TEST_F(CommIo, BytesThatCameWhileALookWasHeldUpMayHaveComeSinceItBegan) {
     const TManualClock manual;
-    CloseHandle(FPort);
     // The device: the first look that finds nothing once armed is held up 80 ms after the read,
     // and the bytes come meanwhile.
     std::atomic<bool> armed{false};
@@ -345,11 +355,8 @@ TEST_F(CommIo, BytesThatCameWhileALookWasHeldUpMayHaveComeSinceItBegan) {
         }
         return got;
     };
-    SetCommDeviceCalls(calls);
-    FPort = OpenPort("\\\\.\\COM2");
-    SetCommDeviceCalls({});
-    ASSERT_NE(FPort, INVALID_HANDLE_VALUE) << GetLastError();
-    SetTimeouts(MAXDWORD, 0, 0);
+    ReopenThrough(calls);
+    if (HasFatalFailure()) return;
     // The command, on its way to the other side: an answer is awaited.
     TOverlapped written;
     DWORD count = 0;
@@ -377,7 +384,6 @@ TEST_F(CommIo, BytesThatCameWhileALookWasHeldUpMayHaveComeSinceItBegan) {
 // and may have come any time since the last look that found nothing.
 TEST_F(CommIo, BytesTheSystemStillHeldWhenALookTookOthersMayHaveComeBeforeIt) {
     const TManualClock manual;
-    CloseHandle(FPort);
     // The device: the first read that gives bytes once armed leaves "b" with the system.
     std::atomic<bool> armed{false};
     TCommDeviceCalls calls;
@@ -389,11 +395,8 @@ TEST_F(CommIo, BytesTheSystemStillHeldWhenALookTookOthersMayHaveComeBeforeIt) {
         }
         return got;
     };
-    SetCommDeviceCalls(calls);
-    FPort = OpenPort("\\\\.\\COM2");
-    SetCommDeviceCalls({});
-    ASSERT_NE(FPort, INVALID_HANDLE_VALUE) << GetLastError();
-    SetTimeouts(MAXDWORD, 0, 0);
+    ReopenThrough(calls);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(HoldCommInput(FPort, TRUE));
     const Int64 start = ClockMonotonicMicros();
     COMSTAT stat{};
@@ -420,7 +423,6 @@ TEST_F(CommIo, BytesTheSystemStillHeldWhenALookTookOthersMayHaveComeBeforeIt) {
 // it. The port's I/O thread is held throughout: only the write's own looks take bytes in.
 TEST_F(CommIo, AWriteTellsWhenItBeganAndWhenTheDeviceLookedAfterIt) {
     const TManualClock manual;
-    CloseHandle(FPort);
     // The peer's byte "w" comes 2 ms into the device's write of "!", which takes 5 ms.
     TCommDeviceCalls calls;
     calls.Write = [&](int fd, const void* buffer, std::size_t size) {
@@ -432,11 +434,8 @@ TEST_F(CommIo, AWriteTellsWhenItBeganAndWhenTheDeviceLookedAfterIt) {
         }
         return long(write(fd, buffer, size));
     };
-    SetCommDeviceCalls(calls);
-    FPort = OpenPort("\\\\.\\COM2");
-    SetCommDeviceCalls({});
-    ASSERT_NE(FPort, INVALID_HANDLE_VALUE) << GetLastError();
-    SetTimeouts(MAXDWORD, 0, 0);
+    ReopenThrough(calls);
+    if (HasFatalFailure()) return;
     Int64 began = -2, looked = -2, writes = -2;
     ASSERT_TRUE(GetCommWriteTimes(FPort, &began, &looked, &writes));
     EXPECT_EQ(began, -1);
