@@ -31,7 +31,31 @@ struct TWaiter {
     bool MessageWake = false;
     bool Done = false;
     DWORD Result = WAIT_FAILED;
-    std::condition_variable Wake;
+    // What the wait blocks on; kept alive by whoever is about to wake it, should the wait be over
+    // by then.
+    std::shared_ptr<std::condition_variable> Wake;
+};
+
+// The kernel lock, held to change the kernel state, and the waits the change woke. They are
+// woken once the lock is let go: a woken thread needs the lock to go on, and on a busy machine it
+// gets the processor its waker had, so a waker still holding the lock would leave it blocked
+// until the waker's next turn, milliseconds later.
+class TKernelHold {
+public:
+    TKernelHold() : FLock(gKernelLock) {}
+    TKernelHold(const TKernelHold&) = delete;
+    TKernelHold& operator=(const TKernelHold&) = delete;
+    ~TKernelHold() {
+        FLock.unlock();
+        for (const auto& wake : FWakes)
+            wake->notify_one();
+        if (!FWakes.empty() && KernelWakeHook) KernelWakeHook();
+    }
+    void Wake(const TWaiter& waiter) { FWakes.push_back(waiter.Wake); }
+
+private:
+    std::unique_lock<std::mutex> FLock;
+    std::vector<std::shared_ptr<std::condition_variable>> FWakes;
 };
 
 // In arrival order, so an auto-reset event releases the longest waiting thread.
@@ -61,11 +85,11 @@ bool TrySatisfy(TWaiter& waiter) {
 }
 
 // With the kernel lock held, after a signal state changed: releases every wait it satisfies.
-void ReleaseSatisfiedWaiters() {
+void ReleaseSatisfiedWaiters(TKernelHold& hold) {
     for (TWaiter* waiter : gWaiters) {
         if (!waiter->Done && TrySatisfy(*waiter)) {
             waiter->Done = true;
-            waiter->Wake.notify_one();
+            hold.Wake(*waiter);
         }
     }
 }
@@ -111,18 +135,18 @@ DWORD WaitForHandles(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
 // ---------------------------------------------------------------------------------------------
 
 void TKernelObject::ChangeState(const std::function<void()>& change) {
-    std::lock_guard<std::mutex> guard(gKernelLock);
+    TKernelHold hold;
     change();
-    ReleaseSatisfiedWaiters();
+    ReleaseSatisfiedWaiters(hold);
 }
 
 TEventObject::TEventObject(bool manualReset, bool initialState)
     : FManualReset(manualReset), FSignaled(initialState) {}
 
 void TEventObject::Set() {
-    std::lock_guard<std::mutex> guard(gKernelLock);
+    TKernelHold hold;
     FSignaled = true;
-    ReleaseSatisfiedWaiters();
+    ReleaseSatisfiedWaiters(hold);
 }
 
 void TEventObject::Reset() {
@@ -131,9 +155,9 @@ void TEventObject::Reset() {
 }
 
 void TEventObject::Pulse() {
-    std::lock_guard<std::mutex> guard(gKernelLock);
+    TKernelHold hold;
     FSignaled = true;
-    ReleaseSatisfiedWaiters();
+    ReleaseSatisfiedWaiters(hold);
     FSignaled = false;
 }
 
@@ -220,11 +244,11 @@ TMessageWaitHook SetMessageWaitHook(TMessageWaitHook hook) {
 }
 
 void WakeMessageWaiters() {
-    std::lock_guard<std::mutex> guard(gKernelLock);
+    TKernelHold hold;
     for (TWaiter* waiter : gWaiters) {
         if (waiter->ForMessages && !waiter->Done) {
             waiter->MessageWake = true;
-            waiter->Wake.notify_one();
+            hold.Wake(*waiter);
         }
     }
 }
@@ -262,6 +286,7 @@ DWORD WaitUntil(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool
         UseFineTimerSlack();
     }
 
+    waiter.Wake = std::make_shared<std::condition_variable>();
     gWaiters.push_back(&waiter);
     for (;;) {
         // A satisfied wait has already taken its object: that result stands, whatever else
@@ -281,7 +306,7 @@ DWORD WaitUntil(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool
             continue;
         }
         if (!waiter.HasDeadline) {
-            waiter.Wake.wait(lock);
+            waiter.Wake->wait(lock);
             continue;
         }
         Int64 now = ClockMonotonicMicros();
@@ -291,9 +316,9 @@ DWORD WaitUntil(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool
         }
         // In manual mode only an advance of the clock (which wakes this wait) brings the deadline.
         if (ClockGetMode() == TClockMode::Manual)
-            waiter.Wake.wait(lock);
+            waiter.Wake->wait(lock);
         else
-            waiter.Wake.wait_for(lock, std::chrono::microseconds(waiter.Deadline - now));
+            waiter.Wake->wait_for(lock, std::chrono::microseconds(waiter.Deadline - now));
     }
     gWaiters.erase(std::find(gWaiters.begin(), gWaiters.end(), &waiter));
     return waiter.Result;
@@ -313,7 +338,7 @@ DWORD WaitForKernelObjectsUntil(const std::vector<std::shared_ptr<TKernelObject>
 }
 
 void WakeTimedWaiters() {
-    std::lock_guard<std::mutex> guard(gKernelLock);
+    TKernelHold hold;
     if (gWaiters.empty()) return;
     Int64 now = ClockMonotonicMicros();
     for (TWaiter* waiter : gWaiters) {
@@ -324,7 +349,7 @@ void WakeTimedWaiters() {
             waiter->Done = true;
             waiter->Result = WAIT_TIMEOUT;
         }
-        waiter->Wake.notify_one();
+        hold.Wake(*waiter);
     }
 }
 

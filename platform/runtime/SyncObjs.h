@@ -119,6 +119,9 @@ DWORD WaitForKernelObjectsUntil(const std::vector<std::shared_ptr<TKernelObject>
 // The number of threads blocked in a wait that has not been satisfied or timed out yet. Tests
 // use it to know that a waiter is in place before they signal or advance the clock.
 Integer BlockedWaitCount();
+// Called on a thread each time it has woken waits (a signal, a message for them, the clock), once
+// the waits can go on: tests look there at what a woken thread finds. None otherwise.
+inline std::function<void()> KernelWakeHook;
 // Whether a thread is blocked in a wait that ends at deadlineMicros at the latest. Tests use it
 // to know that a timed wait is in place before they move the clock.
 bool TimedWaitPending(Int64 deadlineMicros);

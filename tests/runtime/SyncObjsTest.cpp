@@ -429,3 +429,45 @@ TEST(SyncObjsInterlocked, CountersStayExactUnderContention) {
     EXPECT_EQ(counter, 4 * 10000 * 2);
     EXPECT_EQ(running, 0);
 }
+
+// A thread that wakes a wait (a signal, a message queued for it) holds nothing the woken thread
+// needs by then: the woken thread goes on at once, even while its waker has not run again (a busy
+// machine gives a woken thread the processor its waker had, and the waker then waits for its next
+// turn).
+TEST_F(SyncObjs, AWokenWaitGoesOnWhileItsWakerHasNotRunAgain) {
+    std::atomic<bool> messageQueued{false};
+    struct TCase {
+        const char* name;
+        std::function<DWORD(HANDLE)> wait;
+        std::function<void(HANDLE)> wake;
+    };
+    const TCase cases[] = {
+        {"signal", [](HANDLE event) { return WaitForSingleObject(event, INFINITE); },
+         [](HANDLE event) { SetEvent(event); }},
+        {"pulse", [](HANDLE event) { return WaitForSingleObject(event, INFINITE); },
+         [](HANDLE event) { PulseEvent(event); }},
+        {"message", [](HANDLE event) { return WaitForObjectsOrMessages(1, &event, false, INFINITE, 0x00FF); },
+         [&](HANDLE) {
+             messageQueued = true;
+             WakeMessageWaiters();
+         }},
+    };
+    TMessageWaitHook previous = SetMessageWaitHook([&](DWORD) { return messageQueued.load(); });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE event = NewEvent(false);
+        std::atomic<bool> returned{false};
+        std::thread waiter([&] {
+            c.wait(event);
+            returned = true;
+        });
+        ASSERT_TRUE(Eventually([] { return BlockedWaitCount() == 1; }));
+        bool wentOn = false;
+        KernelWakeHook = [&] { wentOn = Eventually([&] { return returned.load(); }); };
+        c.wake(event);
+        KernelWakeHook = nullptr;
+        waiter.join();
+        EXPECT_TRUE(wentOn);
+    }
+    SetMessageWaitHook(previous);
+}
