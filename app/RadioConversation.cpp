@@ -488,8 +488,8 @@ bool TRadioWorker::Greet() {
     // just before the command goes), whatever framing the radio sends with, and in the program's
     // hands through an adapter that hands the line's bytes over with a later packet than the
     // first identification's.
-    FSendAfter = std::max(FSendAfter, link.FReplyAt.load() + AnswerCarriedMicros(8) + AdapterPacketMicros +
-                                          CommandLeadMicros);
+    FLookAt = link.FReplyAt.load() + AnswerCarriedMicros(8) + AdapterPacketMicros;
+    FSendAfter = std::max(FSendAfter, FLookAt + LookLeadMicros);
     if (!Identified(BytesToText(link.Reply.RxBuffer.data(), 8))) return false;
     link.TransferState = 0;
     Transferring = true;
@@ -554,7 +554,7 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
 
 Int64 TRadioWorker::AwaitCommandMoment() {
     const Int64 lead = ClockGetMode() == TClockMode::Real ? CommandLeadMicros : 0;
-    PauseUntilMicros(FSendAfter - lead);
+    PauseUntilMicros(std::max(FSendAfter - lead, FLookAt));
     return FSendAfter;
 }
 
@@ -573,13 +573,15 @@ bool TRadioWorker::WriteAfterPause(const Byte* bytes, Integer length, Integer re
         if (look == TFound::Whole) return false;
         if (look == TFound::None) break;
         if (GetTerminated()) return false;
-        FSendAfter = ClockMonotonicMicros() + AnswerCarriedMicros(1);
-        if (FSendAfter >= lookUntil) {
-            FSendAfter = lookUntil;
+        FLookAt = ClockMonotonicMicros() + AnswerCarriedMicros(1);
+        if (FLookAt >= lookUntil) {
+            FLookAt = lookUntil;
             lastLook = true;
         }
+        FSendAfter = FLookAt + (ClockGetMode() == TClockMode::Real ? LookLeadMicros : 0);
         moment = AwaitCommandMoment();
     }
+    FLookAt = -1;
     {
         std::lock_guard<std::mutex> guard(FSendLock);
         if (GetTerminated()) return false;

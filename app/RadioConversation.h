@@ -328,6 +328,8 @@ private:
     const Int64 FAckPauseMicros;
     // When the next command may go (the monotonic clock's microseconds).
     Int64 FSendAfter = 0;
+    // No look for a second identification is made before this moment (-1: none is due).
+    Int64 FLookAt = -1;
     // Held while a command is written; Release takes it.
     std::mutex FSendLock;
 };

@@ -7,7 +7,7 @@
 // more. Each command waits out the pause after the last reply (the worker may run later), then
 // is given to the port under the lock a release of the worker takes, so a released worker gives
 // it nothing more; the port hands the command to the device when the pause is over (on the real
-// clock the worker gives it a little ahead, see CommandLeadMicros). The time the radio has for
+// clock the worker gives it ahead, see CommandLeadMicros). The time the radio has for
 // its answer runs from the moment the device took the command's last byte, and the answer is
 // judged by when its bytes came from the device, not by when the user-interface thread got to
 // look at them.
@@ -51,12 +51,20 @@ inline Int64 ReplyArrivedAt(Int64 lastByteAt) {
 // so it runs soon after the end however busy the machine is.
 inline void PauseUntilMicros(Int64 deadline) { SleepUntilMicros(deadline); }
 
-// On the real clock a command is given to the port this long before the end of the pause it
-// follows, and the port's output thread hands it to the device at that moment: the worker's
-// wake-up, the clearing of the input and the setting up of the wait for the answer come before
-// the moment instead of after it, and the output thread is up by then. On a manual clock the
-// worker waits for the moment itself.
-constexpr Int64 CommandLeadMicros = 400;
+// On the real clock a command is given to the port up to this long before the end of the pause it
+// follows (after a reply's 5 ms pause, as soon as the worker has the reply), and the port's output
+// thread hands it to the device at that moment: the worker's wake-up, the clearing of the input
+// and the setting up of the wait for the answer come before the moment instead of after it, and a
+// worker that gets its turn late (a busy machine) still gives the command in time. What stands
+// between the pause's end and the command is then one wake-up, the output thread's at the
+// moment. On a busy machine the system's scheduler lets a woken thread wait for its next tick
+// (milliseconds) now and then, and about twice as often when the thread's last turn was a
+// fraction of a millisecond before. On a manual clock the worker waits for the moment itself.
+constexpr Int64 CommandLeadMicros = ReplyPauseMicros;
+
+// The look for a second identification before the first command after one is made this long
+// before the command goes (on a manual clock, at its moment).
+constexpr Int64 LookLeadMicros = 400;
 
 // Waits `ms` milliseconds from `from` (the monotonic clock's microseconds): at least that long,
 // and not longer.
