@@ -91,8 +91,8 @@ constexpr double ByteMs = 1.146;
 // so of the handshake's own bytes only the last letter adds line time. The identification: 0x02,
 // answered by 8 bytes. The handshake's reply is followed by a 5 ms pause, the identification by
 // the look for a second one, which lasts until one could be whole (8 bytes of 11 bits on a clock
-// 4% slow, 9.55 ms) and in hand through an adapter's next packet (16 ms), and the command's lead
-// (0.4 ms). Then the first acknowledgement exchange (0x06 for 0x06).
+// 4% slow, 9.55 ms) and in hand through an adapter's next packet (16 ms); the command goes 0.4 ms
+// after that look. Then the first acknowledgement exchange (0x06 for 0x06).
 constexpr double HandshakeBytes = 1 + 1 + 1 + 8 + 1 + 1;
 constexpr double HandshakeMs = 200 + 6 * 2 + 5 + 25.95;
 // 24 records of 16 bytes (block 0, 16 channels, four text records, settings A, the model record,

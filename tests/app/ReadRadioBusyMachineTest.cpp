@@ -54,7 +54,7 @@ std::string Repeat(const std::string& text, int count) {
 // What differs between the two dialogs.
 // The pause after the identification: until a second one right behind it could be whole (8 bytes
 // of 11 bits at 9600 baud on a clock 4% slow) and in hand through an adapter's next packet (16 ms),
-// and the command's lead.
+// and 0.4 ms from that look to the command.
 constexpr double IdentificationLookMs = 25.95;
 
 template <class TDialog> struct TTransfer;
