@@ -53,8 +53,8 @@ constexpr Int64 TxEmptyPollMicros = 5000;
 constexpr Int64 ManualClockPollMicros = 10000;
 // While an answer may be on its way (a read waits for bytes, a write waits to be handed to the
 // device, or the device has been sent bytes it may still be answering), the I/O thread looks at
-// its device at least this often: bytes it finds may have come any time since its last look,
-// and so the span is kept short. Otherwise the thread waits for its device and its wake-up
+// its device at least this often, on a beat of this length: bytes it finds may have come any
+// time since its last look, and so the span is kept short. Otherwise the thread waits for its device and its wake-up
 // without a time-out: an idle port takes no processor time.
 constexpr Int64 InputLookMicros = 5000;
 // How long after the device has sent the last bytes written to it an answer may still come: more
@@ -567,7 +567,9 @@ void TCommPort::Run() {
             if (read.Interval > 0 && !FInput.empty()) consider(FLastArrival + read.Interval);
         }
         if (!FWrites.empty()) consider(FWrites.front()->Deadline);
-        if (listening) consider(now + InputLookMicros);
+        // On a beat of its own: a look timed from the bytes just taken would come a fixed time
+        // after an answer, which is when a program sends its next command.
+        if (listening) consider((now / InputLookMicros + 1) * InputLookMicros);
         if (lineLooks) consider(FNextLinePoll);
         if (FTxEmptyOwed) consider(now + TxEmptyPollMicros);
         if (deadline >= 0 && ClockGetMode() == TClockMode::Manual)

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/runtime/Clock.h"
@@ -531,6 +533,63 @@ TEST_F(CommIo, AWriteTellsWhenItBeganAndWhenTheDeviceLookedAfterIt) {
     next('b', 1, 0);
     next('w', 6, 1);
     next('a', 11, 6);
+}
+
+// While an answer may come the I/O thread looks at its device on a beat of its own, not a fixed
+// time after the last bytes it took: the program's next command goes a fixed pause after a reply's
+// last byte (a radio's 5 ms), and a look timed from that byte woke the I/O thread at the very
+// moment the command was to be written, where on a busy machine the two threads took turns.
+TEST_F(CommIo, LooksWhileAnAnswerMayComeKeepABeatOfTheirOwn) {
+    constexpr Int64 LookBeatMicros = 5000;
+    const TManualClock manual;
+    std::mutex lock;
+    std::vector<std::pair<Int64, int>> timedWaits; // when each began, and its time-out
+    TCommDeviceCalls calls;
+    calls.Poll = [&](void* fds, unsigned count, int timeoutMs) {
+        if (timeoutMs >= 0) {
+            std::lock_guard<std::mutex> guard(lock);
+            timedWaits.emplace_back(ClockMonotonicMicros(), timeoutMs);
+        }
+        return poll(static_cast<pollfd*>(fds), nfds_t(count), timeoutMs);
+    };
+    ReopenThrough(calls);
+    // A written byte: an answer may come from now on.
+    TOverlapped written;
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(FPort, "?", 1, &count, &written));
+    ASSERT_EQ(ReadExactly(FPty.Master(), 1), "?");
+    for (const Int64 offset : {Int64(500), Int64(2500), Int64(4700)}) {
+        SCOPED_TRACE(offset);
+        // The answer comes `offset` into a beat of the look.
+        const Int64 now = ClockMonotonicMicros();
+        ClockAdvanceMicros((offset - now % LookBeatMicros + LookBeatMicros) % LookBeatMicros +
+                           LookBeatMicros);
+        const Int64 arrival = ClockMonotonicMicros();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            timedWaits.clear();
+        }
+        ASSERT_TRUE(WriteAll(FPty.Master(), "a"));
+        COMSTAT stat{};
+        ASSERT_TRUE(testsupport::Eventually([&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return ClearCommError(FPort, nullptr, &stat) && stat.cbInQue == 1 && !timedWaits.empty() &&
+                   timedWaits.back().first == arrival;
+        }));
+        Int64 began;
+        int timeout;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            std::tie(began, timeout) = timedWaits.back();
+        }
+        // The next look comes at the beat (to the millisecond the wait counts in), not 5 ms after.
+        const Int64 beat = (arrival / LookBeatMicros + 1) * LookBeatMicros;
+        EXPECT_EQ(timeout, int((beat - arrival + 999) / 1000));
+        char byte = 0;
+        DWORD got = 0;
+        TOverlapped read;
+        ASSERT_TRUE(ReadFile(FPort, &byte, 1, &got, &read));
+    }
 }
 
 // A terminal that answers the modem-line requests and the error counters as a USB serial adapter
