@@ -18,6 +18,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/winapi/Comm.h"
 #include "tests/support/TestPty.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -506,23 +507,26 @@ TEST_F(CommIo, LooksWhileAnAnswerMayComeKeepABeatOfTheirOwn) {
         ClockAdvanceMicros((offset - now % LookBeatMicros + LookBeatMicros) % LookBeatMicros +
                            LookBeatMicros);
         const Int64 arrival = ClockMonotonicMicros();
+        ASSERT_TRUE(WriteAll(FPty.Master(), "a"));
+        COMSTAT stat{};
+        ASSERT_TRUE(testsupport::Eventually([&] { return ClearCommError(FPort, nullptr, &stat) && stat.cbInQue == 1; }));
+        // The wait the thread computed before the clock moved may begin after it moved: the second
+        // wait from now on was computed after.
         {
             std::lock_guard<std::mutex> guard(lock);
             timedWaits.clear();
         }
-        ASSERT_TRUE(WriteAll(FPty.Master(), "a"));
-        COMSTAT stat{};
         ASSERT_TRUE(testsupport::Eventually([&] {
             std::lock_guard<std::mutex> guard(lock);
-            return ClearCommError(FPort, nullptr, &stat) && stat.cbInQue == 1 && !timedWaits.empty() &&
-                   timedWaits.back().first == arrival;
+            return timedWaits.size() >= 2;
         }));
         Int64 began;
         int timeout;
         {
             std::lock_guard<std::mutex> guard(lock);
-            std::tie(began, timeout) = timedWaits.back();
+            std::tie(began, timeout) = timedWaits[1];
         }
+        EXPECT_EQ(began, arrival);
         // The next look comes at the beat (to the millisecond the wait counts in), not 5 ms after.
         const Int64 beat = (arrival / LookBeatMicros + 1) * LookBeatMicros;
         EXPECT_EQ(timeout, int((beat - arrival + 999) / 1000));
