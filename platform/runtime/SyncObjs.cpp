@@ -36,6 +36,18 @@ struct TWaiter {
     std::shared_ptr<std::condition_variable> Wake;
 };
 
+// The wakes a thread defers (TDeferredWakes), and how many deferrals it is in.
+thread_local int tDeferring = 0;
+thread_local std::vector<std::shared_ptr<std::condition_variable>> tDeferred;
+
+void WakeAll(std::vector<std::shared_ptr<std::condition_variable>>& wakes) {
+    if (wakes.empty()) return;
+    for (const auto& wake : wakes)
+        wake->notify_one();
+    wakes.clear();
+    if (KernelWakeHook) KernelWakeHook();
+}
+
 // The kernel lock, held to change the kernel state, and the waits the change woke. They are
 // woken once the lock is let go: a woken thread needs the lock to go on, and on a busy machine it
 // gets the processor its waker had, so a waker still holding the lock would leave it blocked
@@ -47,9 +59,10 @@ public:
     TKernelHold& operator=(const TKernelHold&) = delete;
     ~TKernelHold() {
         FLock.unlock();
-        for (const auto& wake : FWakes)
-            wake->notify_one();
-        if (!FWakes.empty() && KernelWakeHook) KernelWakeHook();
+        if (tDeferring > 0)
+            tDeferred.insert(tDeferred.end(), FWakes.begin(), FWakes.end());
+        else
+            WakeAll(FWakes);
     }
     void Wake(const TWaiter& waiter) { FWakes.push_back(waiter.Wake); }
 
@@ -133,6 +146,18 @@ DWORD WaitForHandles(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+TDeferredWakes::TDeferredWakes() { ++tDeferring; }
+
+TDeferredWakes::~TDeferredWakes() {
+    if (--tDeferring == 0) WakeDeferred();
+}
+
+void WakeDeferred() {
+    std::vector<std::shared_ptr<std::condition_variable>> wakes;
+    wakes.swap(tDeferred);
+    WakeAll(wakes);
+}
 
 void TKernelObject::ChangeState(const std::function<void()>& change) {
     TKernelHold hold;

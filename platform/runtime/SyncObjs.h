@@ -119,6 +119,21 @@ DWORD WaitForKernelObjectsUntil(const std::vector<std::shared_ptr<TKernelObject>
 // The number of threads blocked in a wait that has not been satisfied or timed out yet. Tests
 // use it to know that a waiter is in place before they signal or advance the clock.
 Integer BlockedWaitCount();
+// A thread that satisfies waits while it holds a lock of its own that the woken threads need
+// next (a port's) defers their wakes for as long as an object of this class lives on it: they
+// come when the last one ends, or at WakeDeferred, which the thread calls once it has let go of
+// that lock. Otherwise a woken thread, given the processor its waker had, would run into the lock
+// and wait for the waker's next turn. The signal states change at once all the same.
+class TDeferredWakes {
+public:
+    TDeferredWakes();
+    ~TDeferredWakes();
+    TDeferredWakes(const TDeferredWakes&) = delete;
+    TDeferredWakes& operator=(const TDeferredWakes&) = delete;
+};
+// Wakes what this thread has deferred so far.
+void WakeDeferred();
+
 // Called on a thread each time it has woken waits (a signal, a message for them, the clock), once
 // the waits can go on: tests look there at what a woken thread finds. None otherwise.
 inline std::function<void()> KernelWakeHook;

@@ -229,9 +229,33 @@ public:
     BOOL Hold(bool held);
 
 private:
+    // The port's lock, held by a thread that works the port. What the thread wakes meanwhile (a
+    // request's event, the I/O thread) is woken once it has let go of the lock, which those need
+    // next: given the processor of the thread that woke them, they would otherwise wait for its
+    // next turn.
+    class TPortHold {
+    public:
+        explicit TPortHold(TCommPort& port) : FPort(port), FGuard(port.FLock) {}
+        ~TPortHold() {
+            FGuard.unlock();
+            FPort.SendOwedWake();
+        }
+        TPortHold(const TPortHold&) = delete;
+        TPortHold& operator=(const TPortHold&) = delete;
+        std::unique_lock<std::mutex>& Lock() { return FGuard; }
+
+    private:
+        TCommPort& FPort;
+        TDeferredWakes FDefer;
+        std::unique_lock<std::mutex> FGuard;
+    };
+
     void Shutdown();
     void Run();
+    // Asks the I/O thread to look at the port again; the wake goes once the port's lock is let
+    // go (SendOwedWake).
     void Wake();
+    void SendOwedWake();
     void SetSignaled(bool value);
     void Begin(TRequest& request);
     void Finish(TRequest& request, DWORD error, DWORD bytes);
@@ -262,6 +286,10 @@ private:
     std::mutex FLock;
     int FFd;
     int FWakeFd;
+    // A wake of the I/O thread asked for under the lock and not sent yet; the descriptor's close
+    // and the sending of a wake exclude each other.
+    std::atomic<bool> FWakeOwed{false};
+    std::mutex FWakeLock;
     std::thread FThread;
     bool FClosed = false;
     bool FStopping = false;
@@ -427,7 +455,7 @@ TCommPort::~TCommPort() { Shutdown(); }
 
 void TCommPort::Shutdown() {
     {
-        std::lock_guard<std::mutex> guard(FLock);
+        TPortHold hold(*this);
         if (FClosed) return;
         FClosed = true;
         FStopping = true;
@@ -445,16 +473,22 @@ void TCommPort::Shutdown() {
         Wake();
     }
     if (FThread.joinable()) FThread.join();
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     ForgetExclusivePort(FFd);
     FCalls.Ioctl(FFd, TIOCNXCL, nullptr);
     close(FFd);
-    close(FWakeFd);
     FFd = -1;
+    std::lock_guard<std::mutex> wakes(FWakeLock);
+    close(FWakeFd);
     FWakeFd = -1;
 }
 
-void TCommPort::Wake() {
+void TCommPort::Wake() { FWakeOwed = true; }
+
+void TCommPort::SendOwedWake() {
+    if (!FWakeOwed.exchange(false)) return;
+    std::lock_guard<std::mutex> guard(FWakeLock);
+    if (FWakeFd < 0) return;
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t written = write(FWakeFd, &one, sizeof one);
 }
@@ -499,6 +533,14 @@ void TCommPort::Run() {
     // This thread stands in for the system's driver, which takes the bytes as they come: each
     // byte's arrival is stamped when it runs, so it runs as soon as it wakes.
     SetPromptTurns(0, true);
+    // What this thread wakes (a request's completion, a receive event) is woken each time it lets
+    // go of the port's lock.
+    TDeferredWakes defer;
+    auto letGo = [this](std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        WakeDeferred();
+        SendOwedWake();
+    };
     std::unique_lock<std::mutex> lock(FLock);
     while (!FStopping) {
         Int64 now = Now();
@@ -542,6 +584,9 @@ void TCommPort::Run() {
         int timeout = -1;
         if (deadline >= 0) timeout = int(std::clamp<Int64>((deadline - now + 999) / 1000, 0, 1000000));
         if (FHoldRequested) {
+            letGo(lock);
+            lock.lock();
+            if (!FHoldRequested || FStopping) continue;
             // Stopped as if it got no processor time.
             const Int64 release = FReleases;
             FThreadHeld = true;
@@ -552,7 +597,7 @@ void TCommPort::Run() {
             continue;
         }
 
-        lock.unlock();
+        letGo(lock);
         const int ready = FCalls.Poll(fds, 2, timeout);
         lock.lock();
         if (ready > 0 && (fds[0].revents & POLLIN)) {
@@ -754,7 +799,7 @@ void TCommPort::CheckTxEmpty() {
 // ---- Operations -------------------------------------------------------------------------------
 
 BOOL TCommPort::Read(char* buffer, DWORD size, DWORD* bytesRead, OVERLAPPED* ov, TEventPtr event) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     auto request = std::make_unique<TReadRequest>();
     request->Ov = ov;
@@ -788,7 +833,7 @@ BOOL TCommPort::Read(char* buffer, DWORD size, DWORD* bytesRead, OVERLAPPED* ov,
 }
 
 BOOL TCommPort::Write(const char* buffer, DWORD size, DWORD* bytesWritten, OVERLAPPED* ov, TEventPtr event) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     auto request = std::make_unique<TWriteRequest>();
     request->Ov = ov;
@@ -817,7 +862,7 @@ BOOL TCommPort::Write(const char* buffer, DWORD size, DWORD* bytesWritten, OVERL
 }
 
 BOOL TCommPort::WaitEvent(DWORD* mask, OVERLAPPED* ov, TEventPtr event) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     if (FMask == 0 || FWait || mask == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     auto request = std::make_unique<TWaitRequest>();
@@ -838,7 +883,7 @@ BOOL TCommPort::WaitEvent(DWORD* mask, OVERLAPPED* ov, TEventPtr event) {
 }
 
 BOOL TCommPort::Setup(DWORD inQueue) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     if (inQueue > 0) FInCapacity = inQueue;
     Wake();
@@ -846,7 +891,7 @@ BOOL TCommPort::Setup(DWORD inQueue) {
 }
 
 BOOL TCommPort::GetState(DCB* dcb) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     *dcb = FDcb;
     return TRUE;
@@ -857,7 +902,7 @@ BOOL TCommPort::SetState(const DCB& dcb) {
         dcb.StopBits > TWOSTOPBITS || (dcb.StopBits == ONE5STOPBITS && dcb.ByteSize != 5) ||
         (dcb.StopBits == TWOSTOPBITS && dcb.ByteSize == 5) || dcb.fDtrControl > DTR_CONTROL_HANDSHAKE)
         return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     termios2 settings{};
     if (FCalls.Ioctl(FFd, TCGETS2, &settings) != 0) return Fail(ErrorFromErrno(errno));
@@ -884,21 +929,21 @@ BOOL TCommPort::SetLine(int bit, bool on) {
 }
 
 BOOL TCommPort::GetTimeouts(COMMTIMEOUTS* timeouts) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     *timeouts = FTimeouts;
     return TRUE;
 }
 
 BOOL TCommPort::SetTimeouts(const COMMTIMEOUTS& timeouts) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     FTimeouts = timeouts;
     return TRUE;
 }
 
 BOOL TCommPort::GetMask(DWORD* mask) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     *mask = FMask;
     return TRUE;
@@ -906,7 +951,7 @@ BOOL TCommPort::GetMask(DWORD* mask) {
 
 BOOL TCommPort::SetMask(DWORD mask) {
     if (mask & ~KnownEvents) return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     FMask = mask;
     FEvents = 0;
@@ -923,7 +968,7 @@ BOOL TCommPort::SetMask(DWORD mask) {
 }
 
 BOOL TCommPort::ClearError(DWORD* errors, COMSTAT* stat) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     PollLineStatus();
     // What the device has received counts too: a look takes it in, as the I/O thread would.
@@ -947,7 +992,7 @@ BOOL TCommPort::ClearError(DWORD* errors, COMSTAT* stat) {
 BOOL TCommPort::Purge(DWORD flags) {
     if (flags & ~(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
         return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     if (flags & PURGE_TXABORT) {
         for (auto& write : FWrites)
@@ -978,7 +1023,7 @@ BOOL TCommPort::Purge(DWORD flags) {
 }
 
 BOOL TCommPort::Escape(DWORD function) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     switch (function) {
     case SETRTS:
@@ -1001,7 +1046,7 @@ BOOL TCommPort::Escape(DWORD function) {
 }
 
 BOOL TCommPort::ModemStatus(DWORD* status) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     DWORD result = 0;
     int lines = 0;
@@ -1016,7 +1061,7 @@ BOOL TCommPort::ModemStatus(DWORD* status) {
 }
 
 BOOL TCommPort::ReadArrival(Int64* arrivalMicros, Int64* earliestMicros) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     *arrivalMicros = FLastReadArrival;
     if (earliestMicros != nullptr) *earliestMicros = FLastReadEarliest;
@@ -1024,14 +1069,14 @@ BOOL TCommPort::ReadArrival(Int64* arrivalMicros, Int64* earliestMicros) {
 }
 
 BOOL TCommPort::ReadPiece(DWORD* bytes) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     *bytes = FArrivals.empty() ? 0 : DWORD(FArrivals.front().End - FReadTotal);
     return TRUE;
 }
 
 BOOL TCommPort::WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count) {
-    std::lock_guard<std::mutex> guard(FLock);
+    TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     if (beganMicros != nullptr) *beganMicros = FLastWriteBegan;
     if (lookedMicros != nullptr) *lookedMicros = FLastWriteLooked;
@@ -1040,7 +1085,8 @@ BOOL TCommPort::WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count
 }
 
 BOOL TCommPort::Hold(bool held) {
-    std::unique_lock<std::mutex> lock(FLock);
+    TPortHold hold(*this);
+    std::unique_lock<std::mutex>& lock = hold.Lock();
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     FHoldRequested = held;
     if (!held) {
@@ -1050,6 +1096,9 @@ BOOL TCommPort::Hold(bool held) {
         return TRUE;
     }
     Wake();
+    lock.unlock();
+    SendOwedWake();
+    lock.lock();
     FHoldChanged.wait(lock, [this] { return (FThreadHeld && FHeldAfter == FReleases) || FStopping; });
     return TRUE;
 }

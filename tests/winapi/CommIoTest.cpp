@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/SyncObjs.h"
 #include "platform/winapi/Comm.h"
 #include "tests/support/TestPty.h"
 #include "tests/support/TestSupport.h"
@@ -188,6 +189,63 @@ TEST_F(CommIo, ReadsReturnAtOnceUnderTheLibrarysTimeouts) {
     EXPECT_EQ(std::string(buffer, got), "hel");
     ASSERT_TRUE(ReadFile(FPort, buffer, sizeof buffer, &got, &ov));
     EXPECT_EQ(std::string(buffer, got), "lo");
+}
+
+// The port wakes a thread waiting for it (a receive event, a read's completion) once it holds
+// nothing that thread needs to go on: a woken thread on a busy machine gets the processor the
+// port's thread had, and would otherwise wait for that thread's next turn, milliseconds later,
+// before it could so much as look at the port.
+TEST_F(CommIo, AThreadThePortWakesGoesOnWhileThePortsThreadHasNotRunAgain) {
+    struct TCase {
+        const char* name;
+        // Starts what the bytes complete; false when it completed at once.
+        bool (*start)(HANDLE port, OVERLAPPED& ov, DWORD& result, char* buffer);
+    };
+    const TCase cases[] = {
+        {"receive event",
+         [](HANDLE port, OVERLAPPED& ov, DWORD& result, char*) {
+             return SetCommMask(port, EV_RXCHAR) && !WaitCommEvent(port, &result, &ov) &&
+                    GetLastError() == ERROR_IO_PENDING;
+         }},
+        {"read",
+         [](HANDLE port, OVERLAPPED& ov, DWORD& result, char* buffer) {
+             COMMTIMEOUTS timeouts{0, 0, Bounded, 0, 0};
+             return SetCommTimeouts(port, &timeouts) && !ReadFile(port, buffer, 1, &result, &ov) &&
+                    GetLastError() == ERROR_IO_PENDING;
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOverlapped ov;
+        DWORD result = 0;
+        char buffer[1] = {};
+        ASSERT_TRUE(c.start(FPort, ov, result, buffer));
+        const Integer blocked = BlockedWaitCount();
+        std::atomic<bool> wentOn{false};
+        std::thread waiter([&] {
+            if (!ov.Signaled(Bounded)) return;
+            // A look at the port, as the dispatcher makes one when woken.
+            DWORD errors = 0;
+            COMSTAT stat{};
+            ClearCommError(FPort, &errors, &stat);
+            wentOn = true;
+        });
+        ASSERT_TRUE(testsupport::Eventually([&] { return BlockedWaitCount() == blocked + 1; }));
+        std::atomic<bool> looked{false};
+        bool wentOnAtTheWake = false;
+        const std::thread::id waiterId = waiter.get_id();
+        KernelWakeHook = [&] {
+            if (std::this_thread::get_id() == waiterId || looked.exchange(true)) return;
+            wentOnAtTheWake = testsupport::Eventually([&] { return wentOn.load(); });
+        };
+        ASSERT_TRUE(WriteAll(FPty.Master(), "a"));
+        waiter.join();
+        KernelWakeHook = nullptr;
+        EXPECT_TRUE(wentOn);
+        EXPECT_TRUE(wentOnAtTheWake);
+        EXPECT_TRUE(looked);
+        ReadBytes(1);
+    }
 }
 
 TEST_F(CommIo, EachArrivalGivesOneReceiveEvent) {
