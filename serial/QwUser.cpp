@@ -539,6 +539,9 @@ Integer TQelBaseDispatcher::OutputCountLocked() const {
 Integer TQelBaseDispatcher::SendBlock(const void* block, Integer length, Int64 notBeforeMicros) {
     if (length == 0) return ecOK;
     if (length < 0 || block == nullptr) return ecBadArgument;
+    // The output thread, woken for the bytes, takes the output lock first: it is woken once the
+    // lock is let go.
+    TDeferredWakes deferred;
     {
         TLock out(FOutputLock);
         if (!FOpen) return ecPutBlockFail;

@@ -1,6 +1,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "platform/classlib/Forms.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/ObjectText.h"
+#include "platform/runtime/SyncObjs.h"
 #include "platform/runtime/Threads.h"
 #include "platform/winapi/WinCore.h"
 #include "serial/QeExcept.h"
@@ -173,6 +175,33 @@ TEST_F(QePortTest, CarriesDataBothWaysIntactWithTheEventOnTheMainThread) {
     EXPECT_EQ(Receiver.OffMainThread, 0);
     for (Word count : Receiver.Counts)
         EXPECT_GT(count, 0);
+}
+
+// A block given to the port wakes its output thread once the writer holds nothing that thread
+// needs: the bytes reach the device even while the writer has not run again since the wake (on a
+// busy machine the woken thread gets its processor, and the writer waits for its next turn).
+TEST_F(QePortTest, TheOutputThreadTakesABlockWhileItsWriterHasNotRunAgain) {
+    auto port = MakePort();
+    port->SetOpen(true);
+    const std::thread::id writer = std::this_thread::get_id();
+    bool writing = false;
+    bool looked = false;
+    bool reachedAtTheWake = false;
+    KernelWakeHook = [&] {
+        if (!writing || std::this_thread::get_id() != writer || looked) return;
+        looked = true;
+        reachedAtTheWake = WaitUntil([&] {
+            int waiting = 0;
+            return ioctl(Pty.Master(), FIONREAD, &waiting) == 0 && waiting >= 5;
+        });
+    };
+    writing = true;
+    port->WriteBlock("hello", 5);
+    writing = false;
+    KernelWakeHook = nullptr;
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(reachedAtTheWake);
+    EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 5), "hello");
 }
 
 TEST_F(QePortTest, CountsPendingOutputUntilTheDeviceHasTakenIt) {
