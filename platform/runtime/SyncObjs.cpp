@@ -1,9 +1,11 @@
 #include "platform/runtime/SyncObjs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <shared_mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -36,6 +38,22 @@ struct TWaiter {
     std::shared_ptr<std::condition_variable> Wake;
 };
 
+// The test hook (SetKernelWakeHook); calls hold the lock shared, an installation exclusively.
+std::atomic<bool> gWakeHookSet{false};
+std::shared_mutex gWakeHookLock;
+std::function<void()> gWakeHook;
+thread_local bool tInWakeHook = false;
+
+void CallKernelWakeHook() {
+    // A wake the hook itself gives is not looked at again.
+    if (!gWakeHookSet.load(std::memory_order_acquire) || tInWakeHook) return;
+    std::shared_lock<std::shared_mutex> guard(gWakeHookLock);
+    if (!gWakeHook) return;
+    tInWakeHook = true;
+    gWakeHook();
+    tInWakeHook = false;
+}
+
 // The wakes a thread defers (TDeferredWakes), and how many deferrals it is in.
 thread_local int tDeferring = 0;
 thread_local std::vector<std::shared_ptr<std::condition_variable>> tDeferred;
@@ -45,7 +63,7 @@ void WakeAll(std::vector<std::shared_ptr<std::condition_variable>>& wakes) {
     for (const auto& wake : wakes)
         wake->notify_one();
     wakes.clear();
-    if (KernelWakeHook) KernelWakeHook();
+    CallKernelWakeHook();
 }
 
 // The kernel lock, held to change the kernel state, and the waits the change woke. They are
@@ -146,6 +164,12 @@ DWORD WaitForHandles(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+void SetKernelWakeHook(std::function<void()> hook) {
+    std::unique_lock<std::shared_mutex> guard(gWakeHookLock);
+    gWakeHookSet.store(bool(hook), std::memory_order_release);
+    gWakeHook = std::move(hook);
+}
 
 TDeferredWakes::TDeferredWakes() { ++tDeferring; }
 

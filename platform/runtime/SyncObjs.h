@@ -134,9 +134,11 @@ public:
 // Wakes what this thread has deferred so far.
 void WakeDeferred();
 
-// Called on a thread each time it has woken waits (a signal, a message for them, the clock), once
-// the waits can go on: tests look there at what a woken thread finds. None otherwise.
-inline std::function<void()> KernelWakeHook;
+// Installs what is called on a thread each time it has woken waits (a signal, a message for them,
+// the clock), once the waits can go on: tests look there at what a woken thread finds. None by
+// default. Any thread may be the one that calls it, so installing another (or none) first waits
+// for the calls in progress to return: once it has, what they recorded can be read.
+void SetKernelWakeHook(std::function<void()> hook);
 // Whether a thread is blocked in a wait that ends at deadlineMicros at the latest. Tests use it
 // to know that a timed wait is in place before they move the clock.
 bool TimedWaitPending(Int64 deadlineMicros);

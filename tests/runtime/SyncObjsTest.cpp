@@ -463,9 +463,9 @@ TEST_F(SyncObjs, AWokenWaitGoesOnWhileItsWakerHasNotRunAgain) {
         });
         ASSERT_TRUE(Eventually([] { return BlockedWaitCount() == 1; }));
         bool wentOn = false;
-        KernelWakeHook = [&] { wentOn = Eventually([&] { return returned.load(); }); };
+        SetKernelWakeHook([&] { wentOn = Eventually([&] { return returned.load(); }); });
         c.wake(event);
-        KernelWakeHook = nullptr;
+        SetKernelWakeHook(nullptr);
         waiter.join();
         EXPECT_TRUE(wentOn);
     }

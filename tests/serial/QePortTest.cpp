@@ -187,21 +187,25 @@ TEST_F(QePortTest, TheOutputThreadTakesABlockWhileItsWriterHasNotRunAgain) {
     bool writing = false;
     bool looked = false;
     bool reachedAtTheWake = false;
-    KernelWakeHook = [&] {
-        if (!writing || std::this_thread::get_id() != writer || looked) return;
+    SetKernelWakeHook([&] {
+        if (std::this_thread::get_id() != writer || !writing || looked) return;
         looked = true;
         reachedAtTheWake = WaitUntil([&] {
             int waiting = 0;
             return ioctl(Pty.Master(), FIONREAD, &waiting) == 0 && waiting >= 5;
         });
-    };
-    writing = true;
-    port->WriteBlock("hello", 5);
-    writing = false;
-    KernelWakeHook = nullptr;
+    });
+    // A block that comes while the output thread is not yet back in its wait for work (it has
+    // just started, or is still done with the last block) wakes nothing: the next one is given.
+    for (int block = 0; block < 200 && !looked; ++block) {
+        writing = true;
+        port->WriteBlock("hello", 5);
+        writing = false;
+        ASSERT_EQ(serialtest::ReadExactly(Pty.Master(), 5), "hello") << block;
+    }
+    SetKernelWakeHook(nullptr);
     EXPECT_TRUE(looked);
     EXPECT_TRUE(reachedAtTheWake);
-    EXPECT_EQ(serialtest::ReadExactly(Pty.Master(), 5), "hello");
 }
 
 TEST_F(QePortTest, CountsPendingOutputUntilTheDeviceHasTakenIt) {

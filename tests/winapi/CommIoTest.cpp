@@ -234,13 +234,15 @@ TEST_F(CommIo, AThreadThePortWakesGoesOnWhileThePortsThreadHasNotRunAgain) {
         std::atomic<bool> looked{false};
         bool wentOnAtTheWake = false;
         const std::thread::id waiterId = waiter.get_id();
-        KernelWakeHook = [&] {
+        SetKernelWakeHook([&] {
             if (std::this_thread::get_id() == waiterId || looked.exchange(true)) return;
             wentOnAtTheWake = testsupport::Eventually([&] { return wentOn.load(); });
-        };
-        ASSERT_TRUE(WriteAll(FPty.Master(), "a"));
+        });
+        const bool written = WriteAll(FPty.Master(), "a");
         waiter.join();
-        KernelWakeHook = nullptr;
+        // Waits for the port's thread to come back from the hook: what it saw is known then.
+        SetKernelWakeHook(nullptr);
+        ASSERT_TRUE(written);
         EXPECT_TRUE(wentOn);
         EXPECT_TRUE(wentOnAtTheWake);
         EXPECT_TRUE(looked);
