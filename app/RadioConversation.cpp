@@ -189,6 +189,9 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     // read directly, never through operations that might open the port.
     TQelBaseDispatcher* port = myPort->GetDispatcher();
     if (!port) return;
+    // The worker a complete reply wakes needs the reply lock next (it arms the next command):
+    // it is woken once the lock is let go.
+    TDeferredWakes wakes;
     std::lock_guard<std::mutex> guard(FReplyLock);
     // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
     // trailing the last one) and is dropped. A reply is judged once every byte of the notice is

@@ -22,6 +22,7 @@
 #include "app/WriteRadio.h"
 #include "platform/runtime/Prompts.h"
 #include "platform/runtime/StringLists.h"
+#include "platform/runtime/SyncObjs.h"
 #include "serial/QePort.h"
 #include "serial/QwUser.h"
 #include "suite/controls/qzButtons.h"
@@ -931,6 +932,65 @@ TEST_F(ReadPortTest, EveryReadCommandTakesItsOwnReplyWhateverCameAroundIt) {
         EXPECT_TRUE(prompts.Prompts().empty());
         dialog.reset();
     }
+}
+
+// The thread the port's notices come on, as a handler behind the conversation's finds it.
+std::atomic<std::thread::id> gNoticeThread;
+void NoteNoticeThread(UINT, WPARAM, LPARAM) { gNoticeThread = std::this_thread::get_id(); }
+
+// The thread that completes a reply wakes the worker once it holds nothing the worker needs to go
+// on: on a busy machine the woken worker gets that thread's processor, and would otherwise wait
+// for the thread's next turn, milliseconds, before it could arm the next command.
+TEST_F(ReadPortTest, TheWorkerGoesOnWhileTheThreadThatGaveItTheReplyHasNotRunAgain) {
+    const std::vector<int> addresses = {0x0040, 0x0048, 0x0050, 0x0058, 0x0060, 0x0068};
+    const std::string data("\x50\x12\x01\x45\x07\x00\x00\x46", 8);
+    Ports.Link(12, Pty.SlavePath());
+    AppState->ComPort = "COM12";
+    auto dialog = std::make_unique<TBlockReadDialog>(addresses);
+    ASSERT_TRUE(dialog->OpenPort());
+    dialog->myPort->SetOnTrigger(TTriggerEvent());
+    dialog->myPort->GetDispatcher()->AddProcHandler(NoteNoticeThread);
+    std::atomic<int> written{0};
+    RadioWorkerStepHook = [&](TRadioWorkerStep step) {
+        if (step == TRadioWorkerStep::Written) ++written;
+    };
+    TScopedPromptScript prompts;
+    auto answer = [&](const std::string& command, const std::string& reply) {
+        ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(Pty.Master(), command.size())), radiotest::Hex(command));
+        CarryToTheRadio(command.size());
+        ASSERT_TRUE(CarryBack(Pty.Master(), reply));
+    };
+    dialog->btnOkClick(dialog->btnOk);
+    answer("\x02" + EntryCode(), "\x06");
+    answer("\x02", "P2475S01");
+    answer("\x06", "\x06");
+    std::atomic<bool> looked{false};
+    bool wentOn = false;
+    SetKernelWakeHook([&] {
+        if (std::this_thread::get_id() != gNoticeThread.load() || ReadRadio::ExpectedCount > 0 ||
+            looked.exchange(true))
+            return;
+        // The reply is complete and its thread stands at the wake: the worker takes the reply,
+        // lets its pause pass (its sleeps move the clock) and writes the next command.
+        const int before = written;
+        wentOn = testsupport::Eventually([&] { return written > before; });
+    });
+    // A reply that is complete before the worker waits for it wakes nothing: the look is made at
+    // the first one that does.
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const std::string command{'R', char(addresses[i] >> 8), char(addresses[i] & 0xFF), 8};
+        answer(command, ReadReply(addresses[i], data));
+        answer("\x06", "\x06");
+    }
+    const bool done = PumpUntil([&] { return dialog->Replies().size() == addresses.size(); }, 20000);
+    SetKernelWakeHook(nullptr);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(wentOn);
+    const std::vector<std::string> replies = dialog->Replies();
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        EXPECT_EQ(radiotest::Hex(replies[i]), radiotest::Hex(ReadReply(addresses[i], data))) << i;
+    dialog.reset();
 }
 
 // The device seam's reads, with the line's time: the bytes of a piece are in the port's hands at the
