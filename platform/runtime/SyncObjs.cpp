@@ -319,6 +319,9 @@ DWORD WaitUntil(const std::vector<std::shared_ptr<TKernelObject>>& objects, bool
                 bool forMessages, DWORD wakeMask) {
     for (const auto& object : objects)
         if (!object) return WAIT_FAILED;
+    // A thread about to wait gives the wakes it deferred first: what it waits for may come from
+    // a thread it woke.
+    if (!tDeferred.empty()) WakeDeferred();
 
     std::unique_lock<std::mutex> lock(gKernelLock);
     TWaiter waiter;

@@ -434,6 +434,25 @@ TEST(SyncObjsInterlocked, CountersStayExactUnderContention) {
 // needs by then: the woken thread goes on at once, even while its waker has not run again (a busy
 // machine gives a woken thread the processor its waker had, and the waker then waits for its next
 // turn).
+// Inside a deferral a signal takes effect at once and its wake comes later; a thread that waits
+// while it defers gives its wakes first, since the answer it waits for may come from the thread
+// it woke.
+TEST_F(SyncObjs, AThreadThatWaitsWhileItDefersWakesFirst) {
+    HANDLE ping = NewEvent(false);
+    HANDLE pong = NewEvent(false);
+    std::thread echo([&] {
+        if (WaitForSingleObject(ping, INFINITE) == WAIT_OBJECT_0) SetEvent(pong);
+    });
+    ASSERT_TRUE(Eventually([] { return BlockedWaitCount() == 1; }));
+    {
+        TDeferredWakes defer;
+        SetEvent(ping);
+        EXPECT_EQ(BlockedWaitCount(), 0);
+        EXPECT_EQ(WaitForSingleObject(pong, 5000), WAIT_OBJECT_0);
+    }
+    echo.join();
+}
+
 TEST_F(SyncObjs, AWokenWaitGoesOnWhileItsWakerHasNotRunAgain) {
     std::atomic<bool> messageQueued{false};
     struct TCase {
