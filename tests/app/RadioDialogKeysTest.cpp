@@ -139,16 +139,10 @@ protected:
                 TqzButton* other = ending.Left == TLeft::Ok ? shown.btnCancel : shown.btnOk;
                 // The attempt is over once its last prompt was answered, and the dialog is
                 // active again; the button left shows the focus.
-                EXPECT_TRUE(radiotest::DriveUntil(
-                    shown,
-                    [&] {
-                        return boxes.Texts().size() == ending.Answers.size() &&
-                               GetActiveWindow() == shown.GetHandle() && GetFocus() == left->GetHandle();
-                    },
-                    [this] {
-                        return Unanswered(
-                            [] { return ReplyStateOf(static_cast<TDialog*>(nullptr)).ExpectedCount <= 0; });
-                    }))
+                EXPECT_TRUE(DriveUntil(shown, [&] {
+                    return boxes.Texts().size() == ending.Answers.size() && GetActiveWindow() == shown.GetHandle() &&
+                           GetFocus() == left->GetHandle();
+                }))
                     << "focus on "
                     << (FindControl(GetFocus()) ? FindControl(GetFocus())->GetName() : String("none"));
                 ASSERT_FALSE(boxes.Texts().empty());

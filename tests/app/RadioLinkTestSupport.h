@@ -59,13 +59,19 @@ bool DriveUntil(TDialog& dialog, const std::function<bool()>& done, const std::f
     return PumpUntil(
         [&] {
             if (done()) return true;
-            const auto wait = dialog.AnswerWait();
-            const bool waiting = wait.Ms > 0 && wait.Serial != playedSerial;
             // Expired only once the port has given the command to the device: the time a reply
             // has runs from that moment, which a busy output thread can put after this advance.
             // A command for a device that has gone away is never given to it.
-            if (unanswered() > expired &&
-                (dialog.myPort->OutputHandedMicros() >= 0 || !dialog.myPort->DeviceIntact())) {
+            const bool unanswer = unanswered() > expired &&
+                                  (dialog.myPort->OutputHandedMicros() >= 0 || !dialog.myPort->DeviceIntact());
+            // The worker's wait is read after the radio's log: the radio logs a command only once
+            // the worker has written it, which it does after its wait for the answer before, so
+            // the wait read now is that command's (or none yet). Read before the log, it could be
+            // the one before, whose time would pass instead, and the unanswered command's would
+            // then never be played.
+            const auto wait = dialog.AnswerWait();
+            const bool waiting = wait.Ms > 0 && wait.Serial != playedSerial;
+            if (unanswer) {
                 if (waiting) {
                     ++expired;
                     expiredCommand = wait.Command;
