@@ -585,8 +585,12 @@ TYPED_TEST(TransferPortTest, AnIdentificationBehindTheFirstIsLookedForUntilTheNe
         TScopedPromptScript prompts;
         radiotest::TWorkerLatch latch(TRadioWorkerStep::Look, c.AtLook);
         this->AskForTheIdentification(*dialog);
-        ASSERT_TRUE(CarryBack(this->Pty.Master(), "P2475S01" + c.WithIt));
+        // The packet's moment is read before its bytes are written: the worker's pause, which
+        // moves the tests' clock, may begin as soon as they are.
+        const std::string packet = "P2475S01" + c.WithIt;
+        CarryToTheRadio(packet.size());
         const Int64 firstPacket = ClockMonotonicMicros();
+        ASSERT_TRUE(ptytest::WriteAll(this->Pty.Master(), packet));
         if (!c.NextPacket.empty()) {
             ASSERT_TRUE(PumpUntil([&] { return latch.Holding(); }, 5000)) << "no look " << c.AtLook;
             EXPECT_GE(ClockMonotonicMicros(), firstPacket + 16000) << "looked before the next packet could come";
