@@ -240,7 +240,11 @@ TEST_F(CommIo, AThreadThePortWakesGoesOnWhileThePortsThreadHasNotRunAgain) {
         });
         const bool written = WriteAll(FPty.Master(), "a");
         waiter.join();
-        // Waits for the port's thread to come back from the hook: what it saw is known then.
+        // The port's thread calls the hook once it has woken the waiter; the waiter may well have
+        // gone on before that thread got to it (it had let go of the port): the hook then finds
+        // it gone on at once. Once it is called, the test waits for the port's thread to come
+        // back from it: what it saw is known then.
+        EXPECT_TRUE(testsupport::Eventually([&] { return looked.load(); }));
         SetKernelWakeHook(nullptr);
         ASSERT_TRUE(written);
         EXPECT_TRUE(wentOn);

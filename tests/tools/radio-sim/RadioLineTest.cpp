@@ -152,6 +152,13 @@ TEST_F(RadioLineTest, EachFaultShowsInWhatTheProgramReceives) {
         line.Start(number);
         TRadioClient client(number++);
         const std::vector<int> notices = Converse(client, c.Steps);
+        if (HasFailure()) {
+            // What the radio made of it, for a run that went wrong.
+            std::string entries;
+            for (const TRadioLogEntry& entry : line.WithCore([](TRadioCore& core) { return core.Log(); }))
+                entries += FormatRadioLogEntry(entry) + "\n";
+            ADD_FAILURE() << "the radio's log:\n" << entries;
+        }
         if (std::string(c.Spec).rfind("split", 0) == 0) {
             EXPECT_GE(notices[1], 2) << "the identification in two pieces";
             EXPECT_GE(notices[3], 2) << "the read reply in three pieces";
