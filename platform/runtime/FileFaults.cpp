@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -32,7 +33,7 @@ unsigned deviceShift = 0;
 filefaults::TFileTold birthTimes = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold generations = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold handles = filefaults::TFileTold::AsItIs;
-filefaults::TFileTold fileSystems = filefaults::TFileTold::AsItIs;
+unsigned long fileSystemType = 0;
 
 // A file shown under the number of another that the test took for deleted.
 struct TReused {
@@ -137,7 +138,7 @@ void Clear() {
     birthTimes = TFileTold::AsItIs;
     generations = TFileTold::AsItIs;
     handles = TFileTold::AsItIs;
-    fileSystems = TFileTold::AsItIs;
+    fileSystemType = 0;
     reused.clear();
 }
 
@@ -156,9 +157,9 @@ void TellHandles(TFileTold told) {
     handles = told;
 }
 
-void TellFileSystems(TFileTold told) {
+void ShowFileSystemsAs(unsigned long type) {
     std::lock_guard<std::mutex> guard(faultLock);
-    fileSystems = told;
+    fileSystemType = type;
 }
 
 } // namespace filefaults
@@ -485,15 +486,11 @@ int Handle(int fd, int* type, std::string* bytes) {
 int FileSystem(int fd, unsigned long* type, std::string* identity) {
     if (const int error = Hit(TFileCall::Stat, {fd})) return Fail<int>(error);
     identity->clear();
-    filefaults::TFileTold told;
     {
         std::lock_guard<std::mutex> guard(faultLock);
-        told = fileSystems;
+        *type = fileSystemType;
     }
-    if (told == filefaults::TFileTold::Nothing) {
-        *type = 0x4d44; // MSDOS_SUPER_MAGIC
-        return 0;
-    }
+    if (*type != 0) return 0;
     struct statfs info {};
     struct stat file {};
     if (fstatfs(fd, &info) != 0 || fstat(fd, &file) != 0) return -1;
@@ -523,6 +520,38 @@ int FileSystem(int fd, unsigned long* type, std::string* identity) {
             *identity += text;
         }
     }
+    return 0;
+}
+
+int Mount(int fd, std::string* mount) {
+    if (const int error = Hit(TFileCall::Stat, {fd})) return Fail<int>(error);
+    mount->clear();
+    static const std::string boot = [] {
+        char text[64] = {};
+        const int id = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+        const ssize_t length = id >= 0 ? read(id, text, sizeof text - 1) : -1;
+        if (id >= 0) close(id);
+        std::string line = length > 0 ? std::string(text, std::size_t(length)) : std::string();
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        return line;
+    }();
+    // STATX_MNT_ID_UNIQUE, and the field it fills (stx_mnt_id), which older headers lack: read from the
+    // kernel's layout of the structure.
+    constexpr unsigned kUniqueMount = 0x4000;
+    constexpr std::size_t kMountIdAt = 0x90;
+    alignas(struct statx) unsigned char info[sizeof(struct statx)] = {};
+    static_assert(sizeof(struct statx) >= kMountIdAt + sizeof(std::uint64_t));
+    auto* told = reinterpret_cast<struct statx*>(info);
+    if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kUniqueMount, told) != 0) return -1;
+    if ((told->stx_mask & kUniqueMount) == 0 || boot.empty()) return Fail<int>(ENOTSUP);
+    std::uint64_t id = 0;
+    std::memcpy(&id, info + kMountIdAt, sizeof id);
+    {
+        std::lock_guard<std::mutex> guard(faultLock);
+        id += std::uint64_t(deviceShift) << 40;
+    }
+    *mount = boot + "/" + std::to_string(id);
     return 0;
 }
 

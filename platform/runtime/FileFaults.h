@@ -85,8 +85,9 @@ std::vector<TFileCall> Calls();
 std::vector<TFileCallRecord> Records();
 // "open", "write", ...
 const char* Name(TFileCall call);
-// Adds `minors` to the minor number of every device that the stat calls report, until Clear: the
-// file system as it looks once its disk is mounted again under another number.
+// Adds `minors` to the minor number of every device that the stat calls report, and shows every mount
+// as another (filecalls::Mount), until Clear: the file system as it looks once its disk is mounted again
+// under another number.
 void ShiftDevices(unsigned minors);
 
 // What the stat calls tell of when a file was made, the generation call of its inode's generation, and
@@ -104,10 +105,10 @@ enum class TFileTold {
 void TellBirthTimes(TFileTold told);
 void TellGenerations(TFileTold told);
 void TellHandles(TFileTold told);
-// What the file system call tells of the file system (see filecalls::FileSystem): Nothing shows every
-// file system as FAT and exFAT are, which keep no identity of their own across mounts and give a file a
-// new inode number each time its inode is read in again; OwnNumber, as AsItIs, what the system tells.
-void TellFileSystems(TFileTold told);
+// Shows every file system in the file system call (see filecalls::FileSystem) as one of the type `type`
+// (statfs' f_type) that keeps no identity of its own across mounts (FAT, exFAT, a file system in user
+// space), until Clear; 0 shows what the system tells.
+void ShowFileSystemsAs(unsigned long type);
 // Shows the file at `made` under the inode number of the file at `freed` (on the same device) in every
 // stat call until Clear, as a file system that gives the number of a deleted file to the next one made
 // does; the test keeps `freed` at another name, so that its real number stays taken. Only where no
@@ -181,6 +182,10 @@ int SyncFileSystem(int fd);
 // ext4 and Btrfs make it of their UUID), else its UUID (ioctl FS_IOC_GETFSUUID, which an O_PATH
 // descriptor cannot ask), else "" for none.
 int FileSystem(int fd, unsigned long* type, std::string* identity);
+// The mount of the file open as `fd` (an O_PATH descriptor too) as no other mount is ever named: the
+// system's boot id and the mount's id, which the system gives no other mount until it restarts (statx
+// STATX_MNT_ID_UNIQUE, since Linux 6.8). Fails with ENOTSUP where the kernel tells neither.
+int Mount(int fd, std::string* mount);
 // The names in the folder open as `folder` but "." and ".."; 0, or -1 with errno set.
 int ListDirectory(int folder, std::vector<std::string>& names);
 ssize_t ListAttributes(const char* path, char* list, std::size_t size);

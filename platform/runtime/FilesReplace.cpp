@@ -644,10 +644,12 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     if (same == TSameFile::ByGeneration) JudgeGeneration(folder, fileName, opened, target.Fd);
 
     // A save in place that did not finish is undone first, where the file is as it left it (another
-    // user's file only where the user may write it).
+    // user's file only where the user may write it); a journal that no longer fits the file is set aside,
+    // and the save says so, as an open does, writing nothing.
     if (replacing && writable) {
         try {
-            savejournal::Recover(fileName, target.Fd, true, deadline);
+            const TSaveRecovery recovery = savejournal::Recover(fileName, target.Fd, true, deadline);
+            if (!recovery.Aside.Journal.empty()) savejournal::RaiseSetAside(fileName, recovery.Aside);
         } catch (const EFOpenError& e) {
             const String opening = "Cannot open file \"" + fileName + "\". ";
             throw EFCreateError(

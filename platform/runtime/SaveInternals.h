@@ -78,8 +78,9 @@ public:
 
 // What the file system tells of which file a file is: its inode number, which finds its journal with
 // its birth time; its device and the identity its file system keeps across mounts, which tell a disk
-// mounted again under another device number from another disk; and, to tell it from a file made later
-// under the same number, its inode's generation and its handle.
+// mounted again under another device number from another disk; its mount, which alone tells that disk
+// from a copy of it; and, to tell it from a file made later under the same number, its inode's
+// generation and its handle.
 struct TKey {
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
@@ -91,7 +92,9 @@ struct TKey {
     TFileHandle Handle;     // Given where the file system gives one
     bool Regular = false;
     String FileSystem;        // the identity its file system keeps across mounts ("" for none)
-    bool KeepsNumbers = true; // its file system keeps its inode number across mounts (not FAT, exFAT)
+    String Mount;             // its mount, as no other mount is ever named (filecalls::Mount; "" untold)
+    bool KeepsNumbers = true; // its file system keeps its inode number across mounts (not FAT, exFAT,
+                              // a file system in user space)
 };
 
 // Reads all that the file system tells of the file open as `fd` (not O_PATH), which must be a

@@ -105,6 +105,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/runtime/Clock.h"
@@ -352,15 +353,17 @@ namespace {
 
 // The identity the file system of the file open as `fd` keeps across mounts, in `identity` ("" for
 // none): whether it keeps a file's inode number across mounts (true where that cannot be told). FAT and
-// exFAT make a file's number up each time its inode is read in.
+// exFAT make a file's number up each time its inode is read in, and so does a file system in user space
+// (sshfs, exFAT through FUSE) unless it was told to pass on its files' own (use_ino), which nothing here
+// tells.
 bool FileSystemOf(int fd, String& identity) {
-    constexpr unsigned long kFat = 0x4d44, kExFat = 0x2011BAB0;
+    constexpr unsigned long kFat = 0x4d44, kExFat = 0x2011BAB0, kFuse = 0x65735546;
     unsigned long type = 0;
     if (sys::FileSystem(fd, &type, &identity) != 0) {
         identity.clear();
         return true;
     }
-    return type != kFat && type != kExFat;
+    return type != kFat && type != kExFat && type != kFuse;
 }
 
 int KeyOf(int fd, TKey& key) {
@@ -379,6 +382,7 @@ int KeyOf(int fd, TKey& key) {
     if (flags >= 0 && (flags & O_PATH) == 0) key.Generated = sys::Generation(fd, &key.Generation) == 0;
     if (!key.Generated) key.Generation = 0;
     key.KeepsNumbers = FileSystemOf(fd, key.FileSystem);
+    if (sys::Mount(fd, &key.Mount) != 0) key.Mount.clear();
     return 0;
 }
 
@@ -508,20 +512,28 @@ int JournalEntry(const TState& state, const String& name) {
 
 // ---- The journal ------------------------------------------------------------------------------
 
-// The layout of a journal of this version ("KOVSAVE5"), and of the earlier ones: "KOVSAVE4", which
-// recorded neither its file system's identity nor the path within it, and whose header ends with its
-// checksum at 104, and "KOVSAVE3", which recorded neither the generation nor the handle either, and
-// whose header ends with its checksum at 72.
-constexpr char kMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '5'};
-constexpr char kFourthMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '4'};
-constexpr char kEarlierMark[8] = {'K', 'O', 'V', 'S', 'A', 'V', 'E', '3'};
+// The layout of a journal of this version ("KOVSAVE6"), and of the earlier ones, by their marks:
+// "KOVSAVE5", which recorded no mount, and whose header ends with its checksums at 120 and 128;
+// "KOVSAVE4", which recorded neither its file system's identity nor the path within it either, and
+// whose header ends with its checksum at 104; and "KOVSAVE3", which recorded neither the generation nor
+// the handle either, and whose header ends with its checksum at 72.
 constexpr char kComplete[8] = {'C', 'O', 'M', 'P', 'L', 'E', 'T', 'E'};
 constexpr std::size_t kDeviceAt = 8, kInodeAt = 16, kBornAt = 24, kBornNanosecondsAt = 32, kBornKnownAt = 40,
                       kPathLengthAt = 48, kOldLengthAt = 56, kNewLengthAt = 64, kGenerationAt = 72,
                       kGeneratedAt = 80, kHandleTypeAt = 88, kHandleLengthAt = 96, kFileSystemLengthAt = 104,
-                      kWithinLengthAt = 112, kNamesSumAt = 120, kSumAt = 128, kHeaderSize = 136;
-constexpr std::size_t kFourthSumAt = 104, kFourthHeaderSize = 112;
-constexpr std::size_t kEarlierSumAt = 72, kEarlierHeaderSize = 80;
+                      kWithinLengthAt = 112, kMountLengthAt = 120, kNamesSumAt = 128, kSumAt = 136,
+                      kHeaderSize = 144;
+struct TLayout {
+    char Mark[9];
+    int Version;
+    std::size_t HeaderSize, NamesSumAt, SumAt; // NamesSumAt 0: no checksum of the names of its own
+};
+constexpr TLayout kLayouts[] = {{"KOVSAVE6", 6, kHeaderSize, kNamesSumAt, kSumAt},
+                                {"KOVSAVE5", 5, 136, 120, 128},
+                                {"KOVSAVE4", 4, 112, 0, 104},
+                                {"KOVSAVE3", 3, 80, 0, 72}};
+constexpr const TLayout& kLayout = kLayouts[0];
+constexpr std::size_t kLeastHeaderSize = kLayouts[std::size(kLayouts) - 1].HeaderSize;
 constexpr std::size_t kBlock = 512;
 // How much of a journal is read at a time to check it.
 constexpr std::uint64_t kJournalPiece = 1 << 20;
@@ -535,7 +547,7 @@ constexpr std::uint64_t kMostHandle = 128;
 String JournalBody(const TKey& key, const String& path, const String& within, const String& old,
                    const String& bytes) {
     String journal(kHeaderSize, '\0');
-    std::memcpy(journal.data(), kMark, sizeof kMark);
+    std::memcpy(journal.data(), kLayout.Mark, sizeof kComplete);
     PutNumber(journal, kDeviceAt, key.Device);
     PutNumber(journal, kInodeAt, key.Inode);
     PutNumber(journal, kBornAt, std::uint64_t(key.BornSeconds));
@@ -551,7 +563,8 @@ String JournalBody(const TKey& key, const String& path, const String& within, co
     PutNumber(journal, kHandleLengthAt, handle.size());
     PutNumber(journal, kFileSystemLengthAt, key.FileSystem.size());
     PutNumber(journal, kWithinLengthAt, within.size());
-    journal += path + key.FileSystem + within + handle;
+    PutNumber(journal, kMountLengthAt, key.Mount.size());
+    journal += path + key.FileSystem + within + key.Mount + handle;
     // What tells whose it is has a checksum of its own, so that a damaged one is told without the
     // rest being read.
     PutNumber(journal, kNamesSumAt,
@@ -605,6 +618,13 @@ bool OnTheFileSystem(const TRecord& record, const TKey& key) {
     return record.Key.Device == key.Device;
 }
 
+// Whether the file of `key` is on the very mount its save saw: that mount stays in place until it is
+// unmounted, and no copy of its disk is ever mounted as it, whatever device number the copy has. Not
+// where either mount is not told (a journal of an earlier version, a kernel that tells none).
+bool OnItsOwnMount(const TRecord& record, const TKey& key) {
+    return !record.Key.Mount.empty() && record.Key.Mount == key.Mount;
+}
+
 // Whether a file of the inode number the journal recorded is what `path` leads to now; 1 where it is
 // the file of `key`, 2 where it is another of that number on the journal's own file system (the
 // file the journal was written for, elsewhere: a disk and its copy), 0 otherwise.
@@ -621,17 +641,20 @@ int WhatIsAt(const String& path, const TRecord& record, const TKey& key) {
 }
 
 // Where the journal's file is, for the file of `key` open as `file`: 1 where it is that file, 2 where
-// it is another file, 0 where it cannot be told. Recorded on the file's device (and file system), it
-// is; recorded under another device number (a disk mounted again, a USB disk in another port), it is
-// where the path it recorded, or its path within its file system on the file's mount, leads to the
-// file, and it is not where a file of its number on its own file system is at that path (a copy of
-// the disk is not its file), nor where its file system's identity is another's (another disk).
+// it is on another disk, 3 where another file at the path it recorded may be it as well, 0 where it
+// cannot be told. Recorded on the file's mount, it is. Recorded on another mount (its disk mounted
+// again, or a copy of the disk, under the device number the disk had or another), it may as well be a
+// file of its number on its own file system at the path it recorded (a disk and its copy); else it is
+// where that path leads to the file, or the file is on its file system under the device number it
+// recorded, or its path within its file system on the file's mount leads to the file. It is not where
+// its file system's identity is another's (another disk).
 int WhereRecorded(const TRecord& record, const TKey& key, int file) {
+    if (OnItsOwnMount(record, key)) return 1;
     const bool sameFileSystem = OnTheFileSystem(record, key);
-    if (sameFileSystem && record.Key.Device == key.Device) return 1;
     if (!sameFileSystem && !record.Key.FileSystem.empty() && !key.FileSystem.empty()) return 2;
     const int atPath = WhatIsAt(record.Path, record, key);
-    if (atPath != 0) return atPath;
+    if (atPath != 0) return atPath == 1 ? 1 : 3;
+    if (sameFileSystem && record.Key.Device == key.Device) return 1;
     if (!record.Within.empty() && WhatIsAt(PathOnMountOf(file, record.Within), record, key) == 1) return 1;
     return 0;
 }
@@ -652,40 +675,37 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     struct stat info {};
     if (sys::FStat(fd, &info) != 0) return errno;
     const std::uint64_t size = std::uint64_t(info.st_size);
-    if (size < kEarlierHeaderSize + sizeof kComplete) return 0;
-    String header(kEarlierHeaderSize, '\0'), mark(sizeof kComplete, '\0');
+    if (size < kLeastHeaderSize + sizeof kComplete) return 0;
+    String header(kLeastHeaderSize, '\0'), mark(sizeof kComplete, '\0');
     if (const int error = ReadJournalAt(fd, header, 0)) return error;
     if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
     record.Complete = std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
     if (!record.Complete) return 0;
-    const int version = std::memcmp(header.data(), kMark, sizeof kMark) == 0              ? 5
-                        : std::memcmp(header.data(), kFourthMark, sizeof kFourthMark) == 0 ? 4
-                        : std::memcmp(header.data(), kEarlierMark, sizeof kEarlierMark) == 0 ? 3
-                                                                                            : 0;
-    if (version == 0) {
+    const TLayout* layout = std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const TLayout& each) {
+        return std::memcmp(header.data(), each.Mark, sizeof kComplete) == 0;
+    });
+    if (layout == std::end(kLayouts) || size < layout->HeaderSize + sizeof kComplete) {
         record.Damaged = record.Unread = true;
         return 0;
     }
+    const int version = layout->Version;
     const bool earlier = version == 3;
-    const std::size_t headerSize = version == 5 ? kHeaderSize : version == 4 ? kFourthHeaderSize : kEarlierHeaderSize;
-    const std::size_t sumAt = version == 5 ? kSumAt : version == 4 ? kFourthSumAt : kEarlierSumAt;
-    if (size < headerSize + sizeof kComplete) {
-        record.Damaged = record.Unread = true;
-        return 0;
-    }
-    if (headerSize > kEarlierHeaderSize) {
-        String rest(headerSize - kEarlierHeaderSize, '\0');
-        if (const int error = ReadJournalAt(fd, rest, kEarlierHeaderSize)) return error;
+    const std::size_t headerSize = layout->HeaderSize, sumAt = layout->SumAt;
+    if (headerSize > kLeastHeaderSize) {
+        String rest(headerSize - kLeastHeaderSize, '\0');
+        if (const int error = ReadJournalAt(fd, rest, kLeastHeaderSize)) return error;
         header += rest;
     }
     const std::uint64_t end = size - sizeof kComplete;
     const std::uint64_t path = GetNumber(header, kPathLengthAt), old = GetNumber(header, kOldLengthAt),
                         bytes = GetNumber(header, kNewLengthAt),
                         handle = earlier ? 0 : GetNumber(header, kHandleLengthAt),
-                        fileSystem = version == 5 ? GetNumber(header, kFileSystemLengthAt) : 0,
-                        within = version == 5 ? GetNumber(header, kWithinLengthAt) : 0;
-    if (path > kMostPath || fileSystem > kMostPath || within > kMostPath || handle > kMostHandle || old > end ||
-        bytes > end || headerSize + path + fileSystem + within + handle + old + bytes != end) {
+                        fileSystem = version >= 5 ? GetNumber(header, kFileSystemLengthAt) : 0,
+                        within = version >= 5 ? GetNumber(header, kWithinLengthAt) : 0,
+                        mount = version >= 6 ? GetNumber(header, kMountLengthAt) : 0;
+    if (path > kMostPath || fileSystem > kMostPath || within > kMostPath || mount > kMostPath ||
+        handle > kMostHandle || old > end || bytes > end ||
+        headerSize + path + fileSystem + within + mount + handle + old + bytes != end) {
         record.Damaged = record.Unread = true;
         return 0;
     }
@@ -705,24 +725,28 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
         record.Another = true;
         return 0;
     }
-    String names(std::size_t(path + fileSystem + within + handle), '\0');
+    String names(std::size_t(path + fileSystem + within + mount + handle), '\0');
     if (const int error = ReadJournalAt(fd, names, headerSize)) return error;
-    if (version == 5 && GetNumber(header, kNamesSumAt) !=
-                            Checksum(Checksum(kChecksumStart, header.data(), kNamesSumAt), names.data(), names.size())) {
+    const std::size_t namesSumAt = layout->NamesSumAt;
+    if (namesSumAt != 0 &&
+        GetNumber(header, namesSumAt) !=
+            Checksum(Checksum(kChecksumStart, header.data(), namesSumAt), names.data(), names.size())) {
         record.Damaged = record.Unread = true;
         return 0;
     }
-    record.Key.Handle.Bytes = names.substr(std::size_t(path + fileSystem + within));
-    names.resize(std::size_t(path + fileSystem + within));
+    record.Key.Handle.Bytes = names.substr(std::size_t(path + fileSystem + within + mount));
+    names.resize(std::size_t(path + fileSystem + within + mount));
     record.Path = names.substr(0, std::size_t(path));
     record.Key.FileSystem = names.substr(std::size_t(path), std::size_t(fileSystem));
-    record.Within = names.substr(std::size_t(path + fileSystem));
+    record.Within = names.substr(std::size_t(path + fileSystem), std::size_t(within));
+    record.Key.Mount = names.substr(std::size_t(path + fileSystem + within));
     const bool otherBirth = key.Born && (record.Key.BornSeconds != key.BornSeconds ||
                                          record.Key.BornNanoseconds != key.BornNanoseconds);
     const bool otherGeneration = record.Key.Generated && key.Generated && record.Key.Generation != key.Generation;
     if (otherBirth || otherGeneration) {
-        // The number went to this file on that very disk: the journal's file is gone.
-        if (!OnTheFileSystem(record, key)) {
+        // The number went to this file on that very mount: the journal's file is gone. Elsewhere (a copy
+        // of the disk, changed since) it may still be on the disk itself.
+        if (!OnItsOwnMount(record, key)) {
             record.Another = true;
             return 0;
         }
@@ -736,12 +760,15 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
             return 0;
         }
         record.Unmatched = record.Unsure = true;
-        record.Why = "its journal was written while the file's disk was the device " +
-                     IntToStr(Int64(major(record.Key.Device))) + ":" + IntToStr(Int64(minor(record.Key.Device))) +
-                     ", for \"" + record.Path +
-                     "\", and nothing the disk keeps tells that this is that disk and that file";
+        record.Why = where == 3
+                         ? "its journal fits the file at \"" + record.Path +
+                               "\" as well, a copy of this one or the file that save was writing"
+                         : "its journal was written while the file's disk was the device " +
+                               IntToStr(Int64(major(record.Key.Device))) + ":" +
+                               IntToStr(Int64(minor(record.Key.Device))) + ", for \"" + record.Path +
+                               "\", and nothing the disk keeps tells that this is that disk and that file";
     }
-    const std::uint64_t handleAt = headerSize + path + fileSystem + within;
+    const std::uint64_t handleAt = headerSize + path + fileSystem + within + mount;
     if (!record.Gone && record.Key.Handle.Given && key.Handle.Given && record.Key.Handle != key.Handle) {
         record.Another = true;
         return 0;
@@ -990,6 +1017,13 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
     return aside;
 }
 
+// Why a journal was set aside, in a few words.
+String AsideReason(const TJournalAside& aside) {
+    return aside.Damaged ? "it is damaged"
+           : aside.Gone  ? "the file it was written for is gone"
+                         : "the file was written since";
+}
+
 // Settles the journal `name` (open and locked as `journal`) of the file open as `file`, of `key`,
 // by what it holds and what the file holds. `writable`: the file was opened for writing;
 // `locked`: the file's lock is held, without which nothing is written or dropped, and a put-back
@@ -1036,7 +1070,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     }
     const bool whole = bytes == record.New || bytes == record.Old;
-    const bool own = OnTheFileSystem(record, key) && record.Key.Device == key.Device;
+    const bool own = OnItsOwnMount(record, key);
     const TKeptSince kept = KeptSince(name);
     const bool killed = TornBy(name, file, bytes, record);
     // Kept after going back into a copy, and this one changed at that very time as far as its file
@@ -1236,9 +1270,7 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
         if (!settled.Aside.Journal.empty() && result.Aside.Journal.empty()) {
             result.Aside = settled.Aside;
             result.LeftAlone = settled.Aside.Journal;
-            result.Reason = settled.Aside.Damaged ? "it is damaged"
-                            : settled.Aside.Gone ? "the file it was written for is gone"
-                                                 : "the file was written since";
+            result.Reason = AsideReason(settled.Aside);
         }
     }
     // The file judged, read before its lock is let go.
@@ -1261,25 +1293,39 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
 
 namespace {
 
-// Refuses a save of a file that a journal's save left torn, where whether it is still the file that
-// save was writing cannot be told: nothing is written, and the journal has been set aside (where it
-// could be), so that the next save writes the file.
-[[noreturn]] void RaiseCannotTell(const String& fileName, const TSettled& settled) {
-    String text = "Cannot create file \"" + fileName +
-                  "\". A save of it did not finish, and the program cannot tell whether it is still the file "
-                  "that save was writing: " +
-                  settled.Why + ". Nothing was written; ";
-    const TJournalAside& aside = settled.Aside;
-    if (aside.Journal.empty() || aside.Journal == settled.Kept)
-        throw EFCreateError(text + "its old contents are kept in \"" + settled.Kept + "\".");
-    text += "its journal was set aside as \"" + aside.Journal + "\"";
+// Refuses a save of the file, `why`, which set the journal `aside` aside: nothing is written, so that
+// the user hears of it, and the next save writes the file.
+[[noreturn]] void RaiseAside(const String& fileName, const String& why, const TJournalAside& aside) {
+    String text = "Cannot create file \"" + fileName + "\". " + why +
+                  ". Nothing was written; its journal was set aside as \"" + aside.Journal + "\"";
     if (!aside.Before.empty() && !aside.After.empty())
         text += ", with the file's contents before and after that save in \"" + aside.Before + "\" and \"" +
                 aside.After + "\"";
     throw EFCreateError(text + ", and a save now writes the file.");
 }
 
+// Refuses a save of a file that a journal's save left torn, where whether it is still the file that
+// save was writing cannot be told: nothing is written, and the journal has been set aside (where it
+// could be), so that the next save writes the file.
+[[noreturn]] void RaiseCannotTell(const String& fileName, const TSettled& settled) {
+    const String why =
+        "A save of it did not finish, and the program cannot tell whether it is still the file "
+        "that save was writing: " +
+        settled.Why;
+    if (settled.Aside.Journal.empty() || settled.Aside.Journal == settled.Kept)
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + why +
+                            ". Nothing was written; its old contents are kept in \"" + settled.Kept + "\".");
+    RaiseAside(fileName, why, settled.Aside);
+}
+
 } // namespace
+
+void RaiseSetAside(const String& fileName, const TJournalAside& aside) {
+    RaiseAside(fileName,
+               "A save that did not finish left a journal that no longer fits the file: " +
+                   AsideReason(aside),
+               aside);
+}
 
 TJournal::TJournal(const TState& state, const String& fileName, int file, const TKey& key, Int64 deadline)
     : FState(state), FKey(key) {
@@ -1305,6 +1351,7 @@ TJournal::TJournal(const TState& state, const String& fileName, int file, const 
                                 "\". A save of it did not finish, and its old contents could not be put "
                                 "back: " +
                                 settled.Why + ". They are kept in \"" + settled.Kept + "\".");
+        if (!settled.Aside.Journal.empty()) RaiseSetAside(fileName, settled.Aside);
     }
     // Then the first of its names that is free, however many journals of other files of its number
     // are kept.

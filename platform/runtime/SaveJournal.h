@@ -46,6 +46,12 @@ bool NameLeadsTo(int folder, const String& name, int fd);
 // it was being saved."
 [[noreturn]] void RaiseWrittenMeanwhile(const String& fileName);
 
+// Raises EFCreateError "Cannot create file "<fileName>". A save that did not finish left a journal that
+// no longer fits the file: <why>. Nothing was written; its journal was set aside as "<journal>", with the
+// file's contents before and after that save in "<before>" and "<after>", and a save now writes the
+// file." for a journal a save set aside (the last part where those files were written).
+[[noreturn]] void RaiseSetAside(const String& fileName, const TJournalAside& aside);
+
 // Whether the file open as `fd` holds `bytes`, whole and nothing more.
 bool Holds(int fd, const String& bytes);
 
@@ -53,7 +59,7 @@ bool Holds(int fd, const String& bytes);
 // the journal of a save written in place finds its file again (true where that cannot be told). FAT and
 // exFAT do not: they make a file's number up each time its inode is read in (after a re-plug, or under
 // memory pressure), so that a journal could never be matched there, and a save never writes a file of
-// theirs in place.
+// theirs in place; nor does a file system in user space, which may make its numbers up as they do.
 bool KeepsFileNumbers(int fd);
 
 // The identity of the file open as `fd` (any descriptor, O_PATH too, which tells no generation);

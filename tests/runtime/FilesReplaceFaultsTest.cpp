@@ -3223,17 +3223,23 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
 
         // Killed again; the colleague copies the torn bytes into a file of their own, which gets the
         // number the kill freed, and renames it onto the name.
-        torn = killed();
-        const std::vector<std::string> journals = StateJournals();
-        ASSERT_EQ(rename(path.c_str(), gone.c_str()), 0);
-        ASSERT_EQ(unlink(second.c_str()), 0);
-        WriteFileBytes(made, torn);
-        ASSERT_EQ(chmod(made.c_str(), 0666), 0);
-        if (geteuid() == 0) {
-            ASSERT_EQ(chown(made.c_str(), colleague, colleague), 0);
-        }
-        ASSERT_EQ(rename(made.c_str(), path.c_str()), 0);
-        ASSERT_TRUE(filefaults::GiveNumberAgain(gone, path));
+        std::vector<std::string> journals;
+        const auto theirsUnderTheNumber = [&] {
+            filefaults::Clear();
+            tell();
+            torn = killed();
+            journals = StateJournals();
+            ASSERT_EQ(rename(path.c_str(), gone.c_str()), 0);
+            ASSERT_EQ(unlink(second.c_str()), 0);
+            WriteFileBytes(made, torn);
+            ASSERT_EQ(chmod(made.c_str(), 0666), 0);
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(made.c_str(), colleague, colleague), 0);
+            }
+            ASSERT_EQ(rename(made.c_str(), path.c_str()), 0);
+            ASSERT_TRUE(filefaults::GiveNumberAgain(gone, path));
+        };
+        ASSERT_NO_FATAL_FAILURE(theirsUnderTheNumber());
         recovery = RecoverInterruptedSave(path, 1 << 20);
         EXPECT_FALSE(recovery.Restored);
         const bool known = c.Told || c.Handles != TFileTold::Nothing;
@@ -3251,10 +3257,26 @@ TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartO
             recovery = RecoverInterruptedSave(path, 1 << 20);
             EXPECT_EQ(recovery.LeftAlone, "");
             EXPECT_EQ(StateJournals().size(), 3u);
+            EXPECT_EQ(ReadFileBytes(path), torn);
+            // A save that finds it first says so as the open does, and writes nothing; the next writes.
+            std::filesystem::remove_all(savejournal::StateFolder());
+            ASSERT_NO_FATAL_FAILURE(theirsUnderTheNumber());
+            const std::string again = savejournal::StateFolder() + journals[0] + ".set-aside-1";
+            TFileIdentity none;
+            EXPECT_EQ(save(none),
+                      prefix +
+                          "A save that did not finish left a journal that no longer fits the "
+                          "file: the file it was written for is gone. Nothing was written; its "
+                          "journal was set aside as \"" +
+                          again + "\", with the file's contents before and after that save in \"" + again +
+                          ".before.dat\" and \"" + again + ".after.dat\", and a save now writes the file.");
+            EXPECT_EQ(ReadFileBytes(path), torn);
+            EXPECT_EQ(save(none), String());
+            EXPECT_EQ(ReadFileBytes(path), kNew);
         } else {
             EXPECT_EQ(StateJournals(), journals);
+            EXPECT_EQ(ReadFileBytes(path), torn);
         }
-        EXPECT_EQ(ReadFileBytes(path), torn);
         std::filesystem::remove_all(savejournal::StateFolder());
     }
 }
@@ -3572,11 +3594,16 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
         text += umount(disk.c_str()) == 0 ? "unmounted\n" : "busy\n";
         // The torn file as the disk keeps it a while after the kill, and a copy of the whole disk.
         const std::string debugfs = SystemProgram("debugfs"), clone = made.Dir.File("clone.img");
-        std::error_code copied;
-        if (debugfs.empty() ||
-            !RunQuietly({debugfs, "-w", "-R", "set_inode_field shared/radio.dat ctime @1577836800", image}) ||
-            !std::filesystem::copy_file(image, clone, copied))
-            report("Xthe disk could not be copied");
+        const auto copy = [&] {
+            std::error_code copied;
+            if (debugfs.empty() ||
+                !RunQuietly(
+                    {debugfs, "-w", "-R", "set_inode_field shared/radio.dat ctime @1577836800", image}) ||
+                !std::filesystem::copy_file(image, clone, std::filesystem::copy_options::overwrite_existing,
+                                            copied))
+                report("Xthe disk could not be copied");
+        };
+        copy();
         const std::string moved = again + "/shared/radio.dat";
         auto mounted = [&](const std::string& which) {
             if (!RunQuietly({mounter, "-o", "loop", which, again}))
@@ -3615,6 +3642,21 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
         opened();
         text += ReadFileBytes(moved) == old ? "the old contents\n" : "other contents\n";
         umount(spare.Disk.c_str());
+        text += umount(again.c_str()) == 0 ? "unmounted\n" : "busy\n";
+        // Torn again, and a copy of it mounted while it is away with no other disk mounted first: the
+        // copy gets the very device number the disk had. The disk itself, back, is put back too.
+        if (!RunQuietly({mounter, "-o", "loop", image, disk})) report("Xthe disk could not be mounted again");
+        killASave(nullptr);
+        text += ReadFileBytes(path) != old ? "torn\n" : "not torn\n";
+        lstat(disk.c_str(), &first);
+        text += umount(disk.c_str()) == 0 ? "unmounted\n" : "busy\n";
+        copy();
+        mounted(clone);
+        opened();
+        text += umount(again.c_str()) == 0 ? "unmounted\n" : "busy\n";
+        mounted(image);
+        opened();
+        text += ReadFileBytes(moved) == old ? "the old contents\n" : "other contents\n";
         text += umount(again.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
     });
@@ -3631,7 +3673,8 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
                   "cannot tell\ntheirs as they made it\njournal kept\nsave refused: cannot tell\ntheirs "
                   "as they made it\ntorn\nunmounted\nanother device\nput back\nthe old contents\na "
                   "journal kept\nsaved\nnot put back\nas saved\nunmounted\nanother device\nput back\nthe "
-                  "old contents\nunmounted");
+                  "old contents\nunmounted\ntorn\nunmounted\nthe same device\nput back\nunmounted\nthe same "
+                  "device\nput back\nthe old contents\nunmounted");
 }
 
 // A name that leads to a pipe (or another thing that is not a file) is never opened, which would
@@ -3741,8 +3784,9 @@ TEST(WriteFileSafelyJournal, ADamagedJournalIsCheckedInPiecesAndNothingOfItIsWri
 }
 
 // A journal that an earlier version of the program wrote ("KOVSAVE3") recorded the file's birth time,
-// or, on a file system that keeps none, its device, and never its inode's generation. Where it recorded
-// a birth time, its old bytes go back into the file the kill left torn, as they always did; where it did
+// or, on a file system that keeps none, its device, and never its inode's generation nor its mount. Where
+// it recorded a birth time, its old bytes go back into the file the kill left torn, as they always did,
+// and it is kept, as where they went back into a copy of the disk; where it did
 // not, its inode number alone does not say that the file is still the one that save was writing: nothing
 // goes back, the open says so, and the journal is kept, until a save sets it aside with what it holds
 // and writes nothing (the save after it writes the file).
@@ -3779,7 +3823,11 @@ TEST(WriteFileSafelyJournal, AJournalOfTheEarlierVersionGoesBackOnlyByABirthTime
         EXPECT_EQ(recovery.Restored, born);
         if (born) {
             EXPECT_EQ(folder.Bytes(), old);
-            EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+            // It names no mount, so nothing tells that the disk is not a copy of the one the save tore:
+            // the journal is kept, for that disk.
+            ASSERT_EQ(folder.Journals().size(), 1u);
+            EXPECT_EQ(folder.Journals()[0].rfind(ExtractFileName(journal) + "-kept-", 0), 0u);
+            std::filesystem::remove_all(state);
             continue;
         }
         EXPECT_EQ(recovery.Torn, TPutBackLeft::CannotTell);
@@ -3988,14 +4036,18 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
         const char* Name;
         mode_t Mode;   // the files', as the disk shows them
         bool Replaced; // a new file takes the name, else the file is written where it is
-        bool Numbers = true; // the disk keeps its files' numbers across mounts, else the new file has
-                             // what it gives it (here a new file's mode)
+        // The type of file system the disk is shown as, one that keeps no numbers of its files across
+        // mounts, where the new file has what it gives it (here a new file's mode); 0 for what it is.
+        unsigned long Type = 0;
     };
     // A new file of a replacing save is made 0600. A disk that keeps no number of its files across
-    // mounts (FAT itself) could never find a journal again: nothing is written in place there.
+    // mounts (FAT itself) could never find a journal again, nor could a file system in user space, which
+    // makes its numbers up unless told to keep those of the files it serves: nothing is written in
+    // place there.
     const Case cases[] = {{"the mode a new file has", 0600, true},
                           {"another mode", 0644, false},
-                          {"another mode, on a disk that keeps no numbers", 0644, true, false}};
+                          {"another mode, on FAT", 0644, true, 0x4d44},
+                          {"another mode, on a file system in user space", 0644, true, 0x65735546}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
@@ -4011,8 +4063,8 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
         faults.Arm({TFileCall::Chown, 1, EPERM, true});
         filefaults::TellBirthTimes(filefaults::TFileTold::Nothing);
         filefaults::TellGenerations(filefaults::TFileTold::Nothing);
-        if (!c.Numbers) filefaults::TellFileSystems(filefaults::TFileTold::Nothing);
-        const mode_t saved = c.Numbers ? c.Mode : 0600;
+        filefaults::ShowFileSystemsAs(c.Type);
+        const mode_t saved = c.Type == 0 ? c.Mode : 0600;
         TSaveRecovery opened = RecoverInterruptedSave(path, 1 << 20);
         EXPECT_EQ(opened.Torn, TPutBackLeft::None);
         EXPECT_FALSE(opened.Restored);
