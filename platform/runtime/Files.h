@@ -144,8 +144,12 @@ enum class TNameRule {
 // refused ("... Its journal cannot be kept in "<folder>": <reason>."), the file untouched; a
 // failure while writing puts the old bytes back, and a kill or crash meanwhile leaves the journal,
 // which the next open (RecoverInterruptedSave) or save of the file, under any of its names, settles.
-// A save first does that. The name is followed once, and the file it leads to opened once: every
-// later read, lock, write and check goes through that descriptor, and the name is used again only
+// A save first does that; where it sets a journal aside that no longer fits the file (damaged, of a file
+// that is gone, or the file written since), it writes nothing and says so ("... A save that did not
+// finish left a journal that no longer fits the file: <why>. Nothing was written; its journal was set
+// aside as "<journal>", ..., and a save now writes the file."). The name is followed once, and the
+// file it leads to opened once: every later read, lock, write and check goes through that descriptor,
+// and the name is used again only
 // for the rename that replaces the file and for the last check that it still leads to what the
 // save wrote. A name that leads to anything but a file (a folder, a pipe, a device) is refused
 // ("It is a pipe, not a file."). Saves of a file exclude each other whatever a reader locks (see
@@ -221,8 +225,9 @@ enum class TPutBackLeft {
     StateFolderUnreachable,
     // The file system tells neither when a file was made nor its inode's generation, and the journal
     // recorded neither: whether the file is still the one that save was writing cannot be told (its
-    // number may have gone to a file made since); or the journal was written while the file's disk was
-    // another device, and nothing tells that this is that disk and the file at that path (Why says which).
+    // number may have gone to a file made since); or the journal was written on another mount of the
+    // file's disk, or of a copy of it, and nothing tells that this is that disk and the file at that path,
+    // or a file at that path fits it as well (Why says which).
     CannotTell,
 };
 
@@ -275,10 +280,12 @@ struct TSaveRecovery {
 // is no longer the user's alone or has a mode other than 0700, the journal cannot be written, a write fails)
 // the open goes on with the file as it is, and Torn says why and Kept names the journal, which stays; so it
 // does where the journal is of that file's inode number but neither it nor the file system tells a birth
-// time or a generation that says it is still that very file, or where it was written while the file's disk
-// was another device and nothing tells that the file is the one at the path it recorded (CannotTell: Why
-// says why), and a save of the file then writes nothing, and sets the journal aside. A journal of a file
-// that is gone (its inode number is this file's now, on the same disk) is set aside, as one of a file
+// time or a generation that says it is still that very file, or where it was written on another mount and
+// nothing tells that the file is the one at the path it recorded, or a file there fits it as well
+// (CannotTell: Why says why), and a save of the file then writes nothing, and sets the journal aside. A
+// journal goes only on the mount its save saw; elsewhere (the disk mounted again, a copy of it) one whose
+// old bytes went back is kept. A journal of a file that is gone (its inode number is this file's now, on
+// the same mount) is set aside, as one of a file
 // written since is, and named in LeftAlone (Aside.Gone). Where the state folder's mode lets the user not
 // read or search it, or it lies in a folder the user may not search, no journal is looked for, and Torn says
 // so (StateFolderNotReadable, StateFolderUnreachable). Raises

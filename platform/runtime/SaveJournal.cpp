@@ -22,41 +22,49 @@
 // name is never opened, and an open looks at every name of the state folder that begins with the
 // inode number's (those of the earlier versions named the device too). A journal records the device,
 // the identity its file system keeps across mounts (the file system's id, which ext2, ext3, ext4 and
-// Btrfs make of their UUID, else its UUID), the file's path, and its path within its file system.
-// One recorded on the file's device and file system is the file's; one recorded under another device
-// number is the file's where the path it recorded, or its path within its file system on the file's
-// mount, opened now, leads to the file, and another's where its file system's identity is another's
-// (another disk) or a file of its number on its own file system is at the path it recorded (the file
-// it was written for, where this one is a copy: a snapshot, a cloned disk). Anything else cannot be
-// told to be the file's: where the file is as its save would leave it, the open says so and names the
+// Btrfs make of their UUID, else its UUID), the mount (the boot's id and the mount's own id, which the
+// system gives no other mount before it restarts, where the kernel tells it: Linux 6.8 on), the file's
+// path, and its path within its file system. One recorded on the file's mount is the file's. One
+// recorded on another mount, of the file's file system: where another file of its number on its file
+// system is at the path it recorded (the file it was written for, where this one is a copy: a snapshot,
+// a cloned disk; or this one is that file, and the other a copy), both fit, and nothing tells which it
+// is; else it is the file's where that path leads to the file, where the file is under the device
+// number it recorded, or where its path within its file system on the file's mount, opened now, leads
+// to the file. One of another file system's identity is another disk's. Anything else cannot be told
+// to be the file's: where the file is as its save would leave it, the open says so and names the
 // journal, and a save sets it aside and writes nothing, as where a birth time or generation cannot
 // tell (below); otherwise it is kept. FAT and exFAT keep no identity of their files across mounts
-// (they make a file's inode number up each time its inode is read in): a save never writes their
-// files in place.
+// (they make a file's inode number up each time its inode is read in), nor may a file system in user
+// space (FUSE), which makes its numbers up unless it was mounted to pass on those of the files it
+// serves: a save never writes their files in place.
 //
 // An inode number is given again as soon as a killed save's file is deleted, and nothing holds
 // that file after a kill. A journal therefore records all the file system tells of which file it
 // was written for: its birth time, its inode's generation, and its handle; it is the journal of a
 // file only where all of these that it recorded and the file system tells now are the same. One of
-// the file's number and file system with another birth time or generation is of a file that is gone:
-// an open sets it aside, with what it holds, and names it, once (a save passes it over). Its number
+// the file's number and mount with another birth time or generation is of a file that is gone: an
+// open or a save sets it aside, with what it holds, and names it, once; the save writes nothing then
+// (the next writes the file). On another mount it is another file's: the disk itself, away, may still
+// hold the file it was written for. Its number
 // (with its handle) alone says nothing of a file made later under it: where the journal recorded
 // neither a birth time nor a generation (a file system that keeps neither, or a journal of the
 // earliest version), or the generation is not told now, nothing goes back from it; the open says
 // that it cannot tell, and a save, which would write the file, sets the journal aside and writes
 // nothing.
 //
-// A journal: a header of 136 bytes (the mark "KOVSAVE5", the device, the inode number, the birth
+// A journal: a header of 144 bytes (the mark "KOVSAVE6", the device, the inode number, the birth
 // time's seconds and nanoseconds, whether it is known, the lengths of the path, the old bytes and
 // the new bytes, the generation, whether it is known, the handle's type and length, the lengths of
-// the file system's identity and of the path within it, a checksum of the header before it and of
-// what follows up to the old bytes, and a checksum of everything else but the last mark), the file's
-// path, its file system's identity, its path within it, its handle, its old bytes, its new bytes,
-// and the mark "COMPLETE", all numbers 64-bit little-endian (the earlier versions': "KOVSAVE4", with
+// the file system's identity, of the path within it and of the mount, a checksum of the header before
+// it and of what follows up to the old bytes, and a checksum of everything else but the last mark), the
+// file's path, its file system's identity, its path within it, its mount ("" where not told), its
+// handle, its old bytes, its new bytes, and the mark "COMPLETE", all numbers 64-bit little-endian (the
+// earlier versions', which are read as of a mount not told: "KOVSAVE5", with a header of 136 bytes, its
+// checksums where the length of the mount and the first checksum are now, and no mount; "KOVSAVE4", with
 // a header of 112 bytes, its checksum where the lengths of the identity and the path within it are
 // now, and neither of them; "KOVSAVE3", with a header of 80 bytes, its checksum where the
 // generation is now, and no generation or handle either). The first checksum tells a damaged path,
-// identity or handle without the rest being read. The mark is written after everything else is
+// identity, mount or handle without the rest being read. The mark is written after everything else is
 // synced, and the journal and its folder are synced before the file's first byte is written: a
 // journal without it was never needed. The journal is dropped once the file is synced. Its header
 // and mark are read first, and the rest only where the lengths add up to its size (otherwise it is
@@ -65,19 +73,22 @@
 // number that cannot be told to be the file's is read only where the file's length lies between the
 // lengths it recorded).
 //
-// Nothing tells a disk mounted again under another device number from a byte-for-byte copy of it
-// (a cloned disk, a snapshot): only the file seen under the device number its save saw drops its
-// journal. One whose old bytes went back into a file seen under another number is kept, named with
+// Nothing tells a disk mounted again from a byte-for-byte copy of it (a cloned disk, a snapshot), not
+// even its device number: a copy mounted while the disk is away gets the number the disk had (loop
+// devices and disks are given the lowest free), with the disk's identity, inode numbers, birth times and
+// generations. Only the file on the very mount its save saw, which stays in place until it is
+// unmounted, drops its journal; where the kernel tells no mount, or the journal is of an earlier
+// version, none does. One whose old bytes went back into a file on another mount is kept, named with
 // the change time the put-back gave that file ("-kept-SECONDS.NANOSECONDS" after its name), for any
 // other copy that its save tore (the disk itself, back): every such copy was last changed before
 // then, and a copy changed since (the one it went back into, any later save of any copy) is not
 // torn by that save whatever its blocks hold, so nothing goes back into it; one changed at that very
-// time, as its file system's times tell, cannot be told, and an open says so. Nor does a file seen
-// under another number that holds the bytes before or after the save, or was written since, drop
-// the journal, kept or not: it may be a copy made before the save, or since, while the disk the
-// save tore is away. A journal goes once the file is seen under its own device number holding the
-// bytes before or after the save, or goes back there; one written since there is set aside, and
-// named.
+// time, as its file system's times tell, cannot be told, and an open says so. Nor does a file on
+// another mount that holds the bytes before or after the save, or was written since, drop the
+// journal, kept or not: it may be a copy made before the save, or since, while the disk the save tore
+// is away. A journal goes once the file is seen on its own mount holding the bytes before or after the
+// save, or goes back there; one written since there is set aside, and named (by a save too, which
+// then writes nothing).
 //
 // What the next open or save of the file does with a journal whose writer is gone, by what the
 // file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
@@ -582,12 +593,12 @@ struct TRecord {
     bool Unread = false;  // damaged so that its contents were not read
     bool Another = false; // of another file, by its header: nothing more of it was read
     // Of a file that is gone: the file it was written for had the file's inode number on the file's
-    // disk, and another birth time or generation.
+    // mount, and another birth time or generation.
     bool Gone = false;
-    // Written while the file's disk was another device, and nothing tells whether it is this file's:
-    // its file system's identity and its path do not say so, and nothing is at the path it recorded
-    // that does. Read only where the file may be as its save left it (its length lies between the
-    // lengths it recorded); it is then Unsure too.
+    // Written on another mount, and nothing tells whether it is this file's: its file system's
+    // identity and its path do not say so, and nothing is at the path it recorded that does, or a file
+    // there fits it as well. Read only where the file may be as its save left it (its length lies
+    // between the lengths it recorded); it is then Unsure too.
     bool Unmatched = false;
     // It may be the file's, or another's made later under its number: the journal recorded neither a
     // birth time nor a generation, or the file system does not tell now what it recorded (Why).
@@ -911,8 +922,8 @@ bool WriteStateFile(const TState& state, const String& name, const String& bytes
     return false;
 }
 
-// A journal kept after its old bytes went back into a copy of its file seen under another device
-// number than its save saw (the disk mounted again elsewhere, or a copy of the whole disk), for any
+// A journal kept after its old bytes went back into a copy of its file on another mount than its save
+// saw (the disk mounted again, or a copy of the whole disk), for any
 // other copy the save tore: its name ends in "-kept-SECONDS.NANOSECONDS", the change time that the
 // put-back gave that copy. Every copy the save tore was last changed before then; a copy changed
 // since (the one it went back into, a later save of any) is not torn by that save, whatever its
@@ -1028,12 +1039,11 @@ String AsideReason(const TJournalAside& aside) {
 // by what it holds and what the file holds. `writable`: the file was opened for writing;
 // `locked`: the file's lock is held, without which nothing is written or dropped, and a put-back
 // that is due is only reported; `saving`: a save settles it, which goes on to write the file.
-// Only the file seen under the device number its save saw it have (and on its file system), which
-// nothing tells from the file the journal was written for, drops the journal by holding what the
-// save would leave or by the old bytes going back, and has it set aside as written since; where it
-// went back into a file seen under another number (its disk mounted again elsewhere, which nothing
-// tells from a copy of that disk), it is kept for any other copy the save tore (see kKept), and a
-// file seen under another number that is not torn by the save leaves it as it is.
+// Only the file on the mount its save saw, which is the file the journal was written for, drops the
+// journal by holding what the save would leave or by the old bytes going back, and has it set aside
+// as written since; where it went back into a file on another mount (its disk mounted again, which
+// nothing tells from a copy of that disk), it is kept for any other copy the save tore (see kKept),
+// and a file on another mount that is not torn by the save leaves it as it is.
 TSettled Settle(const TState& state, const String& name, int journal, int file, const TKey& key,
                 bool writable, bool locked, bool saving = false) {
     TSettled settled;
@@ -1107,10 +1117,10 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         }
         return settled;
     }
-    // Seen under another device number than its save saw, a file that holds the bytes before or
-    // after the save, or was written since, may be a copy of the disk (one made before the save, or
-    // since): the disk the save tore may still come back. The journal stays, kept or not, until the
-    // file is seen under its own device number.
+    // On another mount than its save saw, a file that holds the bytes before or after the save, or
+    // was written since, may be a copy of the disk (one made before the save, or since): the disk the
+    // save tore may still come back. The journal stays, kept or not, until the file is seen on its
+    // own mount.
     if (!own && (whole || !killed)) {
         settled.Left = true;
         return settled;

@@ -3082,7 +3082,8 @@ TEST(WriteFileSafelyJournal, AFileMadeUnderTheInodeNumberOfTheOpenedOneIsAnother
 // file where a birth time or a generation says it is that very file; where neither is told, nothing is
 // put back, the open says that it cannot tell, and so does the next save, which sets the journal aside
 // and writes nothing (the save after it writes the file). The colleague's copy of the torn bytes, made
-// under the number the kill freed, is never written from the journal, which is kept.
+// under the number the kill freed, is never written from the journal, which is kept, or, where the owner's
+// file is known to be gone, set aside and named, by a save as by an open (the save writes nothing then).
 TEST(WriteFileSafelyJournal, AFileMadeLaterUnderTheOpenedFilesNumberIsToldApartOnAnyFileSystem) {
     using filefaults::TFileTold;
     constexpr uid_t kColleague = 4646;
@@ -3454,7 +3455,11 @@ std::string InMountNamespaceOfItsOwn(const std::function<void(const std::functio
 // finds the journal by the identity the disk keeps and the file's path within it, and puts the old
 // contents back. The disk was a copy of the torn disk, made while that was away: the journal is kept,
 // and the disk itself, back under another device number still, is put back too; a later save of the
-// copy that looks torn (its blocks the old bytes' or the new ones') is its own, and stays.
+// copy that looks torn (its blocks the old bytes' or the new ones') is its own, and stays. A copy
+// mounted while no other disk is, which gets the very device number the disk had, takes nothing from
+// the disk: the journal goes back into it and is kept, and the disk, back, is put back too. With the
+// copy and the disk mounted at once, the copy, which the journal fits as well as the disk at the
+// path it recorded, says that the program cannot tell.
 // Where the test may mount a disk, a disk that cannot be made or mounted is a failure.
 TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     constexpr uid_t kColleague = 4646;
@@ -3657,6 +3662,22 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
         mounted(image);
         opened();
         text += ReadFileBytes(moved) == old ? "the old contents\n" : "other contents\n";
+        text += umount(again.c_str()) == 0 ? "unmounted\n" : "busy\n";
+        // Torn again, and the copy and the disk mounted at once, the disk at its place: the copy, which
+        // the journal fits as well as the disk, says that the program cannot tell; the disk is put back.
+        if (!RunQuietly({mounter, "-o", "loop", image, disk})) report("Xthe disk could not be mounted again");
+        killASave(nullptr);
+        lstat(disk.c_str(), &first);
+        text += umount(disk.c_str()) == 0 ? "unmounted\n" : "busy\n";
+        copy();
+        mounted(clone);
+        if (!RunQuietly({mounter, "-o", "loop", image, disk})) report("Xthe disk could not be mounted again");
+        opened();
+        text += RecoverInterruptedSave(path, 1 << 20).Restored ? "the disk put back\n"
+                                                               : "the disk not put back\n";
+        text += ReadFileBytes(path) == old && ReadFileBytes(moved) != old ? "the disk's old contents\n"
+                                                                          : "other contents\n";
+        umount(disk.c_str());
         text += umount(again.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
     });
@@ -3674,7 +3695,8 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
                   "as they made it\ntorn\nunmounted\nanother device\nput back\nthe old contents\na "
                   "journal kept\nsaved\nnot put back\nas saved\nunmounted\nanother device\nput back\nthe "
                   "old contents\nunmounted\ntorn\nunmounted\nthe same device\nput back\nunmounted\nthe same "
-                  "device\nput back\nthe old contents\nunmounted");
+                  "device\nput back\nthe old contents\nunmounted\nunmounted\nthe same device\nnot put back, "
+                  "cannot tell\nthe disk put back\nthe disk's old contents\nunmounted");
 }
 
 // A name that leads to a pipe (or another thing that is not a file) is never opened, which would
