@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -71,9 +73,42 @@ std::atomic<int> gExclusivePorts[ExclusivePortSlots];
 
 void ReleaseCommPortsAtExit() { ReleaseCommPortsExclusiveMode(); }
 
+// The signals that end a process by default (SIGABRT too: std::terminate ends in it). What was
+// there before is kept: the handler gives the mode back and puts it back in place, and the signal
+// comes again once the handler returns: a fault by the instruction's retry, one sent by raising
+// it again.
+constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction gSignalsBefore[std::size(EndingSignals)];
+
+void ReleaseCommPortsOnSignal(int signal, siginfo_t* info, void*) {
+    const int saved = errno;
+    ReleaseCommPortsExclusiveMode();
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        if (EndingSignals[i] == signal) sigaction(signal, &gSignalsBefore[i], nullptr);
+    if (info == nullptr || info->si_code <= 0) raise(signal);
+    errno = saved;
+}
+
+bool CatchEndingSignals() {
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        struct sigaction before {};
+        sigaction(EndingSignals[i], nullptr, &before);
+        // A signal the process ignores ends nothing.
+        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
+        gSignalsBefore[i] = before;
+        struct sigaction own {};
+        own.sa_sigaction = &ReleaseCommPortsOnSignal;
+        own.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+        sigemptyset(&own.sa_mask);
+        sigaction(EndingSignals[i], &own, nullptr);
+    }
+    return true;
+}
+
 void NoteExclusivePort(int fd) {
-    // Whatever way the process ends by exit, the ports it still has open give their mode back.
-    [[maybe_unused]] static const bool atExit = std::atexit(&ReleaseCommPortsAtExit) == 0;
+    // Whatever way the process ends, by exit or by a signal that ends it, the ports it still has
+    // open give their mode back.
+    [[maybe_unused]] static const bool atExit = std::atexit(&ReleaseCommPortsAtExit) == 0 && CatchEndingSignals();
     for (std::atomic<int>& slot : gExclusivePorts) {
         int free = 0;
         if (slot.compare_exchange_strong(free, fd + 1)) return;

@@ -266,5 +266,6 @@ String CommPortDevicePath(const String& portName);
 // pseudo-terminal's other side, a program sharing the device), since the mode belongs to the
 // device, not to the descriptor. The ports stay open. Safe in a signal handler and in a thread
 // that ends the process while the ports' threads still run. Ports give it back when they close,
-// and this is done as the process exits (exit or a return from main) while one is open.
+// and this is done as the process exits (exit or a return from main) or a signal ends it (one that
+// ends it by default, and std::terminate) while one is open.
 void ReleaseCommPortsExclusiveMode();

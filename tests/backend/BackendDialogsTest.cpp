@@ -232,7 +232,9 @@ TEST_F(BackendDialogsTest, FileDialogButtonsAnswerToAltAndTheirLetter) {
         EXPECT_EQ(cancel.toStdString(), c.Cancel);
         EXPECT_EQ(pressed, c.Accepted ? acceptButton : cancelButton);
         EXPECT_EQ(accepted, c.Accepted);
-        if (c.Accepted) EXPECT_EQ(dialog->GetFileName(), folder.File("x.dat"));
+        if (c.Accepted) {
+            EXPECT_EQ(dialog->GetFileName(), folder.File("x.dat"));
+        }
     }
 }
 

@@ -1,11 +1,17 @@
 // The serial ports a process still has open when it ends by its own way out (the display gone,
-// however that is noticed, or an exit): each gives its exclusive mode back. The mode belongs to
+// however that is noticed, or an exit), or a signal or std::terminate ends it: each gives its
+// exclusive mode back. The mode belongs to
 // the device, so where something else keeps the device open (a simulated radio's pseudo-terminal)
 // it would otherwise outlive the process and bar the next start.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <exception>
 
 #include <cstdlib>
 #include <optional>
@@ -22,10 +28,11 @@ namespace {
 using ptytest::TPortDir;
 using ptytest::TPty;
 
-enum class TWayOut { DisplayLostByTheLoop, DisplayLostByQtWithItsReport, DisplayLostByQtSilently, Exit };
+enum class TWayOut { DisplayLostByTheLoop, DisplayLostByQtWithItsReport, DisplayLostByQtSilently, Exit, Signal, Terminate };
 
 struct TWayOutCase {
     TWayOut way;
+    // The exit status, or for a process a signal ends, minus the signal (a Signal way sends it).
     int status;
     const char* said;
     const char* name;
@@ -36,7 +43,7 @@ struct TWayOutCase {
 constexpr const char* DeviceVariable = "KOV_TEST_EXIT_PORT_DEVICE";
 
 // The port open with a read waiting for bytes that never come, then the way out.
-[[noreturn]] void OpenThePortAndGo(TWayOut way) {
+[[noreturn]] void OpenThePortAndGo(TWayOut way, int signal) {
     BackendInstall(true);
     const HANDLE port = CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OVERLAPPED, nullptr);
@@ -58,6 +65,11 @@ constexpr const char* DeviceVariable = "KOV_TEST_EXIT_PORT_DEVICE";
         break;
     case TWayOut::Exit:
         std::exit(0);
+    case TWayOut::Signal:
+        kill(getpid(), signal);
+        break;
+    case TWayOut::Terminate:
+        std::terminate();
     }
     BackendRunNestedLoop();
     std::_Exit(5); // the loop ended without the display's loss ending the process
@@ -76,7 +88,10 @@ TEST_P(BackendExitPortsTest, TheWayOutGivesThePortsExclusiveModeBack) {
     testsupport::ScopedEnv named(DeviceVariable, device.c_str());
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(OpenThePortAndGo(c.way), ::testing::ExitedWithCode(c.status),
+    const auto ended = [status = c.status](int got) {
+        return status < 0 ? WIFSIGNALED(got) && WTERMSIG(got) == -status : WIFEXITED(got) && WEXITSTATUS(got) == status;
+    };
+    EXPECT_EXIT(OpenThePortAndGo(c.way, -c.status), ended,
                 ::testing::AllOf(::testing::HasSubstr(c.said),
                                  ::testing::Not(::testing::ContainsRegex("Sanitizer|runtime error"))));
     // The test's own descriptor of the device kept it open all along, as a simulated radio does.
@@ -92,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackendExitPortsTest,
                                            TWayOutCase{DisplayLostByQtWithItsReport, 1, Lost,
                                                        "DisplayLostByQtWithItsReport"},
                                            TWayOutCase{DisplayLostByQtSilently, 1, "", "DisplayLostByQtSilently"},
-                                           TWayOutCase{Exit, 0, "", "Exit"}),
+                                           TWayOutCase{Exit, 0, "", "Exit"},
+                                           TWayOutCase{Signal, -SIGTERM, "", "Terminated"},
+                                           TWayOutCase{Signal, -SIGINT, "", "Interrupted"},
+                                           TWayOutCase{Signal, -SIGHUP, "", "HungUp"},
+                                           TWayOutCase{Terminate, -SIGABRT, "", "Terminate"}),
                          [](const ::testing::TestParamInfo<TWayOutCase>& info) {
                              return std::string(info.param.name);
                          });
