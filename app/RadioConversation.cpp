@@ -1,6 +1,7 @@
 #include "app/RadioConversation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/AllClass.h"
 #include "app/RadioSend.h"
@@ -145,8 +146,9 @@ void TRadioConversation::SendHandshake() {
 void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TReplyStart start,
                                   const Byte* echo, bool clearInput) {
     // What came while nothing was awaited (bytes trailing a reply, noise on the line) is not
-    // this command's reply.
-    if (clearInput) myPort->ClearInput();
+    // this command's reply. After a read's reply it is kept to settle that reply: the receive
+    // handler takes it as what came before the command could be answered.
+    if (clearInput && !FSettling) myPort->ClearInput();
     // The writes given to the device so far: the command is the next one.
     TQelBaseDispatcher* port = myPort->GetDispatcher();
     const Int64 givenBefore = port ? port->OutputHandOver().Given : -1;
@@ -208,7 +210,10 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
             continue;
         }
         const Integer room = AnswerRoom(*port, at);
-        if (room <= 0) continue;
+        if (room <= 0) {
+            KeepTrailing(&b, 1);
+            continue;
+        }
         Hold(b, at, room);
         held = true;
         Reply.ExpectedCount = FReplyLength - RxCount;
@@ -218,7 +223,7 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
         // the earlier came before it (noise that copies a reply's beginning, handed over with it).
         for (Integer start = RxCount - FReplyLength; start > 0; --start)
             if (FindReplyStart(FReplyStart, FEcho.data(), Reply.RxBuffer.data() + start, FReplyLength) == 0) {
-                DropHeld(start);
+                PassOver(start);
                 break;
             }
     }
@@ -246,9 +251,16 @@ Integer TRadioConversation::AnswerRoom(TQelBaseDispatcher& port, Int64 at) const
 }
 
 void TRadioConversation::KeepTrailing(const Byte* bytes, Integer count) {
-    // What follows an identification is kept until the next command, which looks at it.
-    for (Integer i = 0; FAfterIdentification && i < count && FTrailingCount < Integer(FTrailing.size()); ++i)
+    // What follows an identification is kept until the next command, which looks at it; what
+    // follows a read's reply until the next reply, which settles it.
+    for (Integer i = 0; (FAfterIdentification || FSettling) && i < count && FTrailingCount < Integer(FTrailing.size());
+         ++i)
         FTrailing[std::size_t(FTrailingCount++)] = bytes[i];
+}
+
+void TRadioConversation::PassOver(Integer count) {
+    KeepTrailing(Reply.RxBuffer.data(), std::min(count, RxCount));
+    DropHeld(count);
 }
 
 void TRadioConversation::DropHeld(Integer count) {
@@ -270,18 +282,26 @@ void TRadioConversation::Hold(Byte b, Int64 at, Integer room) {
         // More bytes than the line can have carried back since the radio could have had the
         // command: the earliest of them came before (the adapter handed them over together), and
         // a beginning found among them was none.
-        DropHeld(RxCount - room);
+        PassOver(RxCount - room);
         FReplyBegun = false;
     }
     if (FReplyBegun) return;
     const Integer start = FindReplyStart(FReplyStart, FEcho.data(), held.data(), RxCount);
     if (start < 0) return;
     // What came before the beginning is passed over.
-    DropHeld(start);
+    PassOver(start);
     FReplyBegun = true;
 }
 
 void TRadioConversation::ReplyComplete(Int64 at) {
+    // The read's reply before this one is settled with what came after it, up to this reply.
+    if (FSettling) FSettled = SettleReply(TReplyStart::ReadEcho, FReadEcho.data(), FReadReply.data(),
+                                          Integer(FReadReply.size()), FTrailing.data(), FTrailingCount);
+    FSettling = FReplyStart == TReplyStart::ReadEcho;
+    if (FSettling) {
+        std::copy(Reply.RxBuffer.begin(), Reply.RxBuffer.begin() + Integer(FReadReply.size()), FReadReply.begin());
+        FReadEcho = FEcho;
+    }
     RxCount = 0;
     FAfterIdentification = FReplyStart == TReplyStart::Identification;
     FTrailingCount = 0;
@@ -289,6 +309,11 @@ void TRadioConversation::ReplyComplete(Int64 at) {
     FReplyAt = ReplyArrivedAt(at);
     FAwaitingReply = false;
     FReplied->Set();
+}
+
+TSettled TRadioConversation::TakeSettled() {
+    std::lock_guard<std::mutex> guard(FReplyLock);
+    return std::exchange(FSettled, TSettled::Stands);
 }
 
 TRadioConversation::TSecondIdentification TRadioConversation::SecondIdentification(bool lastLook) {
@@ -386,6 +411,8 @@ void TRadioConversation::StartWorker(const std::function<std::unique_ptr<TRadioW
     StopWorker(true);
     Reply.ErrorReported = false;
     FAwaitingReply = false;
+    FSettling = false;
+    FSettled = TSettled::Stands;
     FWorker = make();
     FWorker->OnTerminate = onEnd;
     // The replies go to the worker straight from the port's dispatch thread.
@@ -514,6 +541,10 @@ bool TRadioWorker::Transfer() {
 
 bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookAt, bool handshake) {
     TRadioConversation& link = FLink;
+    const auto noAnswer = [this, &link, handshake] {
+        if (!link.Reply.ErrorReported.exchange(true)) Queue([&link, handshake] { link.AnswerMissing(handshake); });
+        return false;
+    };
     Int64 lookAt = firstLookAt;
     for (;;) {
         link.WaitForReply(lookAt);
@@ -544,10 +575,10 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
             link.FAwaitingReply = false;
             link.Reply.ReplyTimedOut = true;
         }
-        if (!link.Reply.ErrorReported.exchange(true))
-            Queue([&link, handshake] { link.AnswerMissing(handshake); });
-        return false;
+        return noAnswer();
     }
+    // A read's reply that what came after it leaves untrusted is no answer: read again.
+    if (link.TakeSettled() == TSettled::Untrusted) return noAnswer();
     RadioWorkerStep(TRadioWorkerStep::Replied);
     // The pause after the reply runs from the moment its last byte came from the device; what
     // the worker does with the reply meanwhile (the next record) takes none of it.

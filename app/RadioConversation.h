@@ -183,10 +183,17 @@ private:
     // In TakeReply: a byte that came at `at`, when `room` bytes of the answer can have come, held
     // until the reply's beginning is found among the bytes held (under the reply lock).
     void Hold(Byte b, Int64 at, Integer room);
-    // The earliest `count` bytes held are passed over (under the reply lock).
+    // The earliest `count` bytes held are dropped (under the reply lock).
     void DropHeld(Integer count);
-    // Bytes that came after a reply: kept when it was an identification (under the reply lock).
+    // The earliest `count` bytes held are passed over: no part of this reply, they came after the
+    // one before (under the reply lock).
+    void PassOver(Integer count);
+    // Bytes that came after a reply: kept when it was an identification or a read's reply (under
+    // the reply lock).
     void KeepTrailing(const Byte* bytes, Integer count);
+    // From the worker, once a reply came: how the read's reply before it was settled, with what
+    // came between the two (Stands when there was none to settle).
+    TSettled TakeSettled();
     // From the worker, when the reply's time ran out with no beginning found: the bytes held are
     // the reply. True when that completes it.
     bool TakeHeld();
@@ -236,8 +243,14 @@ private:
     // The last reply was an identification: the bytes that came after it, until the next command
     // looks at them (under the reply lock).
     bool FAfterIdentification = false;
-    std::array<Byte, 16> FTrailing{};
+    std::array<Byte, 48> FTrailing{};
     Integer FTrailingCount = 0;
+    // The last reply was a read's: the bytes after it are kept (FTrailing) until the next reply
+    // settles it (FReadReply, its echo FReadEcho), and how that went (FSettled; under the reply lock).
+    std::atomic<bool> FSettling{false};
+    std::array<Byte, 12> FReadReply{};
+    std::array<Byte, 3> FReadEcho{};
+    TSettled FSettled = TSettled::Stands;
     // The length of the worker's last command: the radio has it once the line has carried it.
     std::atomic<Integer> FCommandBytes{1};
     // When the byte that completed the last reply came from the device (the monotonic clock's
@@ -276,6 +289,8 @@ public:
 
     // Set when the transfer succeeded.
     bool Succeeded = false;
+    // The reply to the last read command (its 12 bytes) as settled once the reply after it came.
+    const Byte* ReadReply() const { return FLink.FReadReply.data(); }
     // Set once the radio was identified and the dialog let the transfer start.
     std::atomic<bool> Transferring{false};
 

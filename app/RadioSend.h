@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -195,6 +196,30 @@ inline Integer FindReplyStart(TReplyStart start, const Byte* echo, const Byte* b
     return -1;
 }
 
+// A reply of `length` bytes is settled only once the pause after it is over: with the bytes that
+// came after it, `after` (`count` of them), whose reply it was may look otherwise. Of the kinds
+// where the later of two whole beginnings is the answer (LaterBeginningWins), a later beginning
+// among them with a whole reply behind it is the answer (it is copied over `reply`); one without
+// (its reply was cut short, or a reply's beginning came after it) leaves no answer to be trusted.
+// Bytes in which no later beginning shows (noise after the reply) leave it as it stands.
+enum class TSettled { Stands, Later, Untrusted };
+inline TSettled SettleReply(TReplyStart start, const Byte* echo, Byte* reply, Integer length, const Byte* after,
+                            Integer count) {
+    if (count <= 0 || !LaterBeginningWins(start)) return TSettled::Stands;
+    std::array<Byte, 64> bytes{};
+    count = std::min<Integer>(count, Integer(bytes.size()) - length);
+    std::copy(reply, reply + length, bytes.begin());
+    std::copy(after, after + count, bytes.begin() + length);
+    const Integer total = length + count;
+    for (Integer at = total - 1; at > 0; --at) {
+        if (FindReplyStart(start, echo, bytes.data() + at, total - at) != 0) continue;
+        if (total - at < length) return TSettled::Untrusted;
+        std::copy(bytes.begin() + at, bytes.begin() + at + length, reply);
+        return TSettled::Later;
+    }
+    return TSettled::Stands;
+}
+
 // For a wait of `limitMs` for the radio's answer, when it looks with `missing` bytes of
 // the answer not yet taken in: how long it must still wait before it may give up (microseconds),
 // 0 when it gives up now. The time runs from the moment the radio has the command: the device took
@@ -221,7 +246,9 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     if (!port.DeviceIntact()) return 0;
     const Int64 limit = Int64(limitMs) * 1000;
     const Int64 now = ClockMonotonicMicros();
-    // -1 while bytes still wait to be handed over; earlier than the command for what went before.
+    // When the device had the command, by its own look after the write: however late the port's
+    // threads got to it, none of that is the radio's time. -1 while bytes still wait to be handed
+    // over; earlier than the command for what went before.
     const Int64 handedAt = port.OutputHandedMicros();
     if (handedAt < commandAt) return now < commandAt + HandOverGiveUpMicros ? limit : 0;
     const Int64 deadline = handedAt + LineMicros(commandBytes, 9600) + limit;

@@ -93,8 +93,9 @@ bool TSendThread::ReadMemoryBlock(TRecord16& record) {
         // address and the length it was asked for, then the data. A reply that echoes another
         // address or length is not this command's (noise on the line ran into it): a line fault.
         if (!std::equal(command + 1, command + 4, RxBuffer.begin() + 1)) return false;
-        std::copy(RxBuffer.begin() + 4, RxBuffer.begin() + 12, record.begin() + half * 8);
+        // The data as settled once the acknowledgement's answer came, with what came after the reply.
         if (!ExchangeAck()) return false;
+        std::copy(ReadReply() + 4, ReadReply() + 12, record.begin() + half * 8);
     }
     Advance();
     return true;

@@ -119,10 +119,10 @@ bool TSendThread::CheckModelRecord() {
     if (!SendCommand(command, 4, 12)) return false;
     // A reply that echoes another address or length is no answer to this command: a line fault.
     if (!std::equal(command + 1, command + 4, RxBuffer.begin() + 1)) return false;
+    if (!ExchangeAck()) return false;
     TRecord16 record;
     FCodec->FillBlank(record);
-    std::copy(RxBuffer.begin() + 4, RxBuffer.begin() + 12, record.begin());
-    if (!ExchangeAck()) return false;
+    std::copy(ReadReply() + 4, ReadReply() + 12, record.begin());
     String code;
     Integer bandCode = 0;
     FCodec->DecodeModelRecord(record, code, bandCode);

@@ -1144,7 +1144,6 @@ void TQelBaseDispatcher::DrainOutput() {
         if (count > 0) {
             FOutFull = false;
             if (failure == ERROR_SUCCESS) {
-                FOutHandedAt = givenAt;
                 // When the device began to take the write and looked once it had it; where it
                 // cannot tell, the moments around the write.
                 Int64 began = -1, looked = -1, writes = -1;
@@ -1156,6 +1155,7 @@ void TQelBaseDispatcher::DrainOutput() {
                     FOutBeganAt = givenAt;
                     FOutDoneAt = ClockMonotonicMicros();
                 }
+                FOutHandedAt = FOutDoneAt;
             }
         }
         if (FOutTail == FOutHead && !FOutFull) FOutTail = FOutHead = 0;

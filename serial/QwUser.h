@@ -240,9 +240,10 @@ public:
     // The bytes of the ring that a device write holds and has not yet reported done.
     Integer OutputInFlight();
     Integer DiscardOutput();
-    // When the bytes the device last took from the ring were given to it (the runtime's monotonic
-    // clock), provided the ring holds nothing it has not taken; -1 while some bytes wait, or when
-    // none were ever sent.
+    // The latest moment the device can have taken the last byte of the ring's last write (its
+    // look once it had them: the runtime's monotonic clock), provided the ring holds nothing it has
+    // not taken; -1 while some bytes wait, or when none were ever sent. However late the port's
+    // threads got to the write, the device had nothing of it before.
     Int64 OutputHandedAt();
     // The output's hand-over to the device, to judge a byte by when it came. Waiting: bytes of the
     // ring are not given to the device yet. Given counts the writes the ring has given the device
@@ -453,7 +454,7 @@ protected:
     // counted by the device's own transmit queue too, so the true count of bytes not yet sent
     // is the ring without them plus the device's queue.
     Integer FOutInFlight = 0;
-    // When the bytes the device last took from the ring were given to it; -1 for never.
+    // When the device had the bytes it last took from the ring (OutputHandedAt); -1 for never.
     Int64 FOutHandedAt = -1;
     // The hand-over of the last write (OutputHandOver), and the writes the device had taken whole
     // before it.

@@ -645,7 +645,9 @@ TEST_F(ReadPortTest, AnAnswerTheSystemStillHeldIsLookedForBeforeNoiseIsJudgedAsT
     pollfd sent{Pty.Master(), POLLIN, 0};
     ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() || poll(&sent, 1, 0) > 0; }));
     EXPECT_TRUE(prompts.Prompts().empty()) << "the noise was judged as the answer";
-    if (prompts.Prompts().empty()) EXPECT_EQ(radiotest::Hex(Sent(4)), radiotest::Hex(std::string("R\0\0\x08", 4)));
+    if (prompts.Prompts().empty()) {
+        EXPECT_EQ(radiotest::Hex(Sent(4)), radiotest::Hex(std::string("R\0\0\x08", 4)));
+    }
     ASSERT_TRUE(HoldCommInput(device, FALSE));
 }
 
@@ -796,11 +798,10 @@ protected:
         for (const int address : FAddresses) {
             const Byte command[4] = {'R', Byte(address >> 8), Byte(address & 0xFF), 8};
             if (!SendCommand(command, 4, 12)) return false;
-            {
-                std::lock_guard<std::mutex> guard(FLock);
-                FReplies.emplace_back(ReadRadio::RxBuffer.begin(), ReadRadio::RxBuffer.begin() + 12);
-            }
+            // As the read takes it: settled once the acknowledgement's answer came.
             if (!ExchangeAck()) return false;
+            std::lock_guard<std::mutex> guard(FLock);
+            FReplies.emplace_back(ReadReply(), ReadReply() + 12);
         }
         return true;
     }
@@ -1100,8 +1101,19 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
     struct Case {
         const char* Name;
         std::vector<TPiece> Pieces;
+        // What came after the reply leaves no answer to trust: the read is to ask again.
+        bool Untrusted = false;
     };
+    // A copy's beginning that may be the answer (it came after an answer could), then the reply,
+    // whose last bytes come once twelve bytes are in hand, in the pause after them.
+    const Int64 late = reached + 10000, rest = late + 9000;
     const std::vector<Case> cases = {
+        {"a copy's beginning that may be the answer, the reply's last 4 bytes in the pause after 12",
+         {{late, copy.substr(0, 4)}, {rest, reply.substr(0, 8)}, {rest + 3000, reply.substr(8)}}},
+        {"a copy's beginning that may be the answer, only 2 of the reply's last 4 bytes in the pause",
+         {{late, copy.substr(0, 4)}, {rest, reply.substr(0, 8)}, {rest + 3000, reply.substr(8, 2)}},
+         true},
+        {"noise in the pause after the reply", {{rest, reply}, {rest + 3000, std::string("\xA5\x5A\x00", 3)}}},
         {"a copy's beginning in hand before an answer's first byte could be (4.6 ms)",
          {{4600, copy.substr(0, 4)}, {reached + 12 * 1146, reply}}},
         {"a copy's beginning in hand before an answer's first byte could be (5.3 ms)",
@@ -1140,6 +1152,13 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
         answer("\x06", "\x06");
         ASSERT_TRUE(
             PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); }, 5000));
+        if (c.Untrusted) {
+            ASSERT_EQ(prompts.Prompts().size(), 1u);
+            EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+            EXPECT_TRUE(dialog->Replies().empty());
+            dialog.reset();
+            continue;
+        }
         ASSERT_EQ(dialog->Replies().size(), 1u);
         EXPECT_EQ(radiotest::Hex(dialog->Replies()[0]), radiotest::Hex(reply));
         EXPECT_TRUE(prompts.Prompts().empty());
@@ -1406,6 +1425,40 @@ TEST_F(AnswerDueInTest, AnAnswerFoundAfterTheProcessStalledMayHaveComeInTime) {
         EXPECT_GE(port.InputArrivalMicros(2) - commandAt, c.ArriveMs * 1000)
             << "found no earlier than they came";
         EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100) > 0, c.InTime);
+    }
+}
+
+// The port's I/O thread held between the hand-over and the device's write, longer than the radio's
+// time, while the radio answers at once or 105 ms after the device took the command (a look at
+// 105 ms found nothing): the radio's time runs from when the device had the command, so the first
+// is in time and the second late.
+TEST_F(AnswerDueInTest, TheRadiosTimeRunsFromWhenTheDeviceTookTheCommand) {
+    for (const Int64 answerMs : {Int64(0), Int64(105)}) {
+        SCOPED_TRACE(answerMs);
+        ptytest::TPty pty;
+        TCommDeviceCalls calls;
+        calls.Write = [](int fd, const void* buffer, std::size_t size) -> long {
+            ClockAdvanceMs(150);
+            return ::write(fd, buffer, size);
+        };
+        SetCommDeviceCalls(calls);
+        const auto opened = OpenOn(pty);
+        SetCommDeviceCalls({});
+        TQelComPort& port = *opened;
+        const Int64 commandAt = ClockMonotonicMicros();
+        port.WriteBlock("R", 1);
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "R");
+        ASSERT_TRUE(PumpUntil([&] { return port.OutputHandedMicros() >= commandAt; }));
+        const Int64 tookAt = port.OutputHandedMicros();
+        EXPECT_GE(tookAt - commandAt, 150000);
+        ClockAdvanceMs(answerMs);
+        // A look once the time is up finds nothing: what comes after it is late.
+        if (answerMs >= 100) {
+            EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100), 0);
+        }
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "ab"));
+        ASSERT_TRUE(PumpUntil([&] { return port.InputArrivalMicros(2) >= 0; }));
+        EXPECT_EQ(AnswerDueIn(port, commandAt, 2, 100) > 0, answerMs < 100);
     }
 }
 
