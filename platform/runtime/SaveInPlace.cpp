@@ -119,7 +119,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
         RaiseCannotCreate(fileName, error);
     }
     // The path the file has now, and its path within its file system, by which a journal found on
-    // another device (a disk mounted again under another number, or elsewhere) tells whether it is there.
+    // another mount (a disk mounted again, or a copy of it) tells whether it is there.
     const String path = PathOf(fd);
     int error = journal.Write(path.empty() ? fileName : path, PathWithinFileSystem(fd), oldBytes, bytes);
     if (error != 0) {
