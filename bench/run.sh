@@ -61,13 +61,25 @@ run radio_loaded "$build/bench/bench_radio"
 kill "${busy[@]}" 2>/dev/null
 wait "${busy[@]}" 2>/dev/null || true
 busy=()
+# The transfers through an adapter's packets once more on two cores crowded at normal priority:
+# eight endless loops beside the benchmark there, once (the simulated radio's line runs above
+# them where the system allows, as a device is never late).
+for ((i = 0; i < 8; i++)); do
+    taskset -c 0,1 bash -c 'while :; do :; done' &
+    busy+=($!)
+done
+repetitions=1 run radio_crowded taskset -c 0,1 "$build/bench/bench_radio" --benchmark_filter=BM_PacketTransfers
+kill "${busy[@]}" 2>/dev/null
+wait "${busy[@]}" 2>/dev/null || true
+busy=()
 run report "$build/bench/bench_report"
 run script "$build/bench/bench_script"
 run data "$build/bench/bench_data"
 
 echo
 echo "Benchmarks on $(nproc) cores, median of $repetitions repetitions (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
-echo "Loaded: beside $jobs endless loops at the lowest priority (nice 19), started by this script"
+echo "Loaded: beside $jobs endless loops at the lowest priority (nice 19), started by this script;"
+echo "crowded: on two cores beside 8 endless loops at normal priority"
 python3 - "$out" <<'EOF'
 import json, math, os, sys
 
@@ -82,7 +94,7 @@ for file in sorted(os.listdir(sys.argv[1])):
         except ValueError:
             continue
     # The radio figure taken beside the busy loops is told apart by a prefix.
-    prefix = "loaded:" if file == "radio_loaded.json" else ""
+    prefix = {"radio_loaded.json": "loaded:", "radio_crowded.json": "crowded:"}.get(file, "")
     for b in data.get("benchmarks", []):
         name = b.get("run_name", b["name"]).replace("/manual_time", "")
         name = prefix + name.split("/iterations:")[0]
@@ -176,6 +188,18 @@ for load, loadText in (("", ""), ("loaded:", ", busy processor")):
             if name in failures:
                 compared = f"FAILED: {failures[name]}"
             row(what + radioText + loadText + ")", took, "ms", compared)
+# Transfers through an adapter's packets in which the radio answered every command at once.
+for load, loadText in (("", ""), ("loaded:", ", busy processor"), ("crowded:", ", two crowded cores")):
+    name = load + "BM_PacketTransfers"
+    if name in failures:
+        row(f"Packet transfers{loadText}", None, "", f"FAILED: {failures[name]}")
+    elif name in results:
+        phases = ("quiet", "noise", "copy")
+        failed = sum(counter(name, p + "_failed") or 0 for p in phases)
+        row(f"Packet transfers that failed although the radio answered in time{loadText}", failed, "",
+            f"of {fmt(3 * (counter(name, 'transfers') or 0), 0)} reads and writes; wrong data: "
+            f"{fmt(sum(counter(name, p + '_wrong') or 0 for p in phases), 0)}, failed after a command reached "
+            f"the radio too late: {fmt(sum(counter(name, p + '_radio_late') or 0 for p in phases), 0)}")
 row("Print the channel report (16 channels) to PDF", ms("BM_PrintChannelReport"), "ms",
     "1 s (a wait that keeps attention)", ms("BM_PrintChannelReport", "cpu_time"))
 for size in (5, 500):
