@@ -136,24 +136,27 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
     if (error == 0 &&
         !(WriteAt(fd, bytes.data(), bytes.size(), 0) && sys::Truncate(fd, size) == 0 && sys::Sync(fd) == 0))
         error = errno;
-    if (error != 0) {
-        const bool back = WriteAt(fd, oldBytes.data(), oldBytes.size(), 0) &&
-                          sys::Truncate(fd, off_t(oldBytes.size())) == 0 && sys::Sync(fd) == 0;
-        if (!back)
-            throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error) +
-                                ". Its old contents are kept in \"" + journal.Path() +
-                                "\" and are put back when it is next opened.");
+    // A save not reported done leaves the file as it was: the old bytes go back, or stay in the
+    // journal for the next open.
+    const auto putBack = [&](const String& why) {
+        if (!(WriteAt(fd, oldBytes.data(), oldBytes.size(), 0) &&
+              sys::Truncate(fd, off_t(oldBytes.size())) == 0 && sys::Sync(fd) == 0))
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + why + ". Its old contents are kept in \"" +
+                                journal.Path() + "\" and are put back when it is next opened.");
         journal.Drop();
+    };
+    if (error != 0) {
+        putBack(SystemReason(error));
         RaiseCannotCreate(fileName, error);
     }
     // Done only where the file holds the bytes whole (a program that takes no lock may have
-    // written it meanwhile) and, looked at last, the name still leads to it (a save that replaces
-    // the file renames once it has waited for this one); otherwise the file is not written again,
-    // and its journal, no longer this save's to put back, goes.
+    // written it meanwhile: it is not written again, and its journal, no longer this save's to
+    // put back, goes) and, looked at last, the name still leads to it (a save that replaces the
+    // file renames once it has waited for this one).
     String written;
     const int unread = ReadAll(fd, written) ? 0 : errno;
     if (!NameLeadsTo(folder, baseName, fd)) {
-        journal.Drop();
+        putBack("The file was replaced or moved while it was being saved");
         RaiseMoved(fileName);
     }
     if (unread != 0) {

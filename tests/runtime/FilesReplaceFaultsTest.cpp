@@ -2927,7 +2927,7 @@ int CallAfter(const std::vector<TFileCallRecord>& calls,
 // while the owner saves it: after the name was followed, after the journal of a killed save was
 // settled (before the save's first write), just before a new file takes the name (after the last
 // look at it), and after the save's last sync, as its bytes are read back. The colleague's file gets none of the owner's bytes, and the save is not reported
-// done, whichever way it goes about the file.
+// done, whichever way it goes about the file; the owner's file, not reported saved, keeps its old bytes.
 TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsBytes) {
     constexpr uid_t kColleague = 4646;
     const String theirs = "the colleague's own file";
@@ -2995,6 +2995,9 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
             if (geteuid() == 0) {
                 ASSERT_EQ(chown(made.c_str(), kColleague, kColleague), 0);
             }
+            // The owner's file, wherever it went: a save not reported done leaves it as it was.
+            const int owners = open(folder.Path().c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(owners, 0);
             TSaveRun run;
             {
                 ScopedFaults faults;
@@ -3005,6 +3008,9 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
                 run = Save(folder.Path(), kNew);
                 EXPECT_EQ(filefaults::Fired(fault), 1);
             }
+            EXPECT_EQ(ReadFileBytes("/proc/self/fd/" + std::to_string(owners)), kOld)
+                << "the save not reported done wrote the owner's file";
+            close(owners);
             EXPECT_EQ(ReadFileBytes(folder.Path()), theirs);
             EXPECT_FALSE(run.Saved);
             EXPECT_NE(run.Error.find("The file was replaced or moved while it was being saved."),
