@@ -675,12 +675,18 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     if (replacing && old.st_nlink > 1 && !others) return inPlace();
 
     // A name of our own beside the target. A new file gets the usual permissions (the umask
-    // applies); a replacement is the user's alone until it has those of the file it replaces.
+    // applies); a replacement is the user's alone until it has those of the file it replaces. One
+    // that replaces another user's file is made as a new file of the user's is (the umask, the
+    // folder's default access list), but from its making gives the group and others no access the
+    // old file did not give: whoever opened it meanwhile would keep it. It takes none of the old
+    // file's ids or attributes, and the user's own access is what a new file of the user's gets:
+    // the old owner's bits say what the other user allowed himself, and a file of the user's that
+    // the user may not write (or read) would refuse every later save of it.
     String temporary;
     struct stat made {};
     savejournal::TNewFileNote note(folder.Fd);
-    const int fd = CreateBeside(folder, "." + baseName + ".saving-", replacing && !others ? 0600 : 0666, note,
-                                temporary, made);
+    const mode_t mode = !replacing ? 0666 : others ? 0600 | (old.st_mode & 0066) : 0600;
+    const int fd = CreateBeside(folder, "." + baseName + ".saving-", mode, note, temporary, made);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
 
     auto drop = [&] {
@@ -691,15 +697,7 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         drop();
         RaiseCannotCreate(fileName, error);
     };
-    if (others) {
-        // Made as a new file of the user's is (the umask, the folder's default access list), it gives
-        // the group and others no access the old file did not give; it takes none of the old file's
-        // ids or attributes. Its owner is the user, whose own access is what a new file of the user's
-        // gets: the old owner's bits say what the other user allowed himself, and a file of the
-        // user's that the user may not write (or read) would refuse every later save of it.
-        const mode_t mode = (made.st_mode & 0700) | (made.st_mode & old.st_mode & 0077);
-        if (mode != (made.st_mode & 07777) && sys::Chmod(fd, mode) != 0) fail(errno);
-    } else if (replacing) {
+    if (replacing && !others) {
         // The new file is given only the ids it does not have already: often only the group,
         // which a member of it may give. Giving another owner (or a group the user is not in)
         // needs privileges a user may not have, and an attribute may be one the user may not

@@ -846,6 +846,66 @@ TEST(WriteFileSafelyFaults, AReplacedFileIsNoMoreOpenThanTheOldOne) {
     }
 }
 
+// Save As over another user's file makes a new file of the user's. At no moment from its making does
+// it let the group or others further in than the old file did: whoever opens it meanwhile keeps that
+// access while the data are written. So whether the umask or the folder's default access list (which
+// here gives another user, the group and others more) decides what a new file gets.
+TEST(WriteFileSafelyFaults, ANewFileOverAnotherUsersIsAtNoMomentMoreOpenThanTheOldOne) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user";
+    const std::string folderDefault = AccessList({{0x01, 7}, {0x02, 6, 4444}, {0x04, 7}, {0x10, 7}, {0x20, 5}});
+    struct TUmask {
+        mode_t Was = umask(022);
+        ~TUmask() { umask(Was); }
+    } mask;
+    const struct {
+        const char* Name;
+        mode_t Old;
+        bool DefaultList;
+    } cases[] = {{"a private file", 0600, false},
+                 {"a file the group may read", 0640, false},
+                 {"a file nobody may open", 0000, false},
+                 {"a private file, under a default access list", 0600, true},
+                 {"a file the group may read, under a default access list", 0640, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TempDir dir;
+        const std::string path = dir.File("radio.dat");
+        WriteFileBytes(path, kOld);
+        ASSERT_EQ(chown(path.c_str(), 4444, 4444), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.Old), 0);
+        if (c.DefaultList && setxattr(dir.Path().c_str(), "system.posix_acl_default", folderDefault.data(),
+                                      folderDefault.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+        // The group's and others' bits of the new file (under an access list, the group's are its
+        // mask) at each call of the save.
+        mode_t widest = 0;
+        String error;
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 1, 0, true, false, false, [&] {
+                            for (const std::string& name : DirectoryEntries(dir.Path())) {
+                                struct stat info {};
+                                if (name.rfind(".radio.dat.saving-", 0) == 0 &&
+                                    lstat(dir.File(name).c_str(), &info) == 0)
+                                    widest |= info.st_mode & 077;
+                            }
+                        }});
+            try {
+                WriteFileSafely(path, kNew, nullptr, TNameRule::SaveAs);
+            } catch (const EFCreateError& e) {
+                error = e.Message;
+            }
+        }
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(ReadFileBytes(path), kNew);
+        struct stat saved {};
+        ASSERT_EQ(stat(path.c_str(), &saved), 0);
+        EXPECT_EQ(saved.st_uid, 0u);
+        EXPECT_EQ(saved.st_mode & 077 & ~c.Old, 0u) << std::oct << (saved.st_mode & 0777);
+        EXPECT_EQ(widest & ~c.Old, 0u) << "opened to " << std::oct << widest;
+    }
+}
+
 // ---- An ordinary user ---------------------------------------------------------------------------
 
 constexpr uid_t kUser = 4242;
