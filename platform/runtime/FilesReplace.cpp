@@ -707,8 +707,12 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         // A disk that keeps no number of its files across mounts (FAT, exFAT) could never find the
         // journal of a save in place: the new file there has what that disk gives it.
         const bool inPlaceLasts = savejournal::KeepsFileNumbers(target.Fd);
+        // A change the file system or the user may not make (one that has no such call: ENOSYS).
+        const auto refused = [](int error) {
+            return error == EPERM || error == EINVAL || error == ENOTSUP || error == ENOSYS;
+        };
         if ((owner != uid_t(-1) || group != gid_t(-1)) && sys::Chown(fd, owner, group) != 0) {
-            if (errno != EPERM && errno != EINVAL) fail(errno);
+            if (!refused(errno)) fail(errno);
             if (inPlaceLasts) {
                 drop();
                 return inPlace();
@@ -724,7 +728,7 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         // same, that is enough; otherwise the old file is written where it is, which keeps it.
         if (sys::Chmod(fd, old.st_mode & 07777) != 0) {
             const int error = errno;
-            if (error != EPERM && error != EINVAL && error != ENOTSUP) fail(error);
+            if (!refused(error)) fail(error);
             struct stat now {};
             if ((sys::FStat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777)) && inPlaceLasts) {
                 drop();

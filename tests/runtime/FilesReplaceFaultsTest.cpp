@@ -4114,7 +4114,8 @@ TEST(WriteFileSafelyJournal, ADocumentIsNotMadeThroughALinkThatLeadsToNoFile) {
 
 // A FAT disk (the USB sticks users carry data files on) keeps no owner or mode of each file's own: it
 // shows every file as its mount's user's with one mode, refuses any other user a change of either
-// (EPERM), keeps no birth time and tells no generation. A user it does not show as the owner opens a
+// (EPERM; a file system in user space may have no such calls at all: ENOSYS), keeps no birth time and
+// tells no generation. A user it does not show as the owner opens a
 // data file and saves it, again and again, and saves data over another file of the disk (Save As): where
 // the new file has the old one's mode all the same, the file is replaced, else it is written where it is,
 // which keeps its mode. No save is refused or says a word, the file held open is known for the one opened,
@@ -4127,6 +4128,7 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
         // The type of file system the disk is shown as, one that keeps no numbers of its files across
         // mounts, where the new file has what it gives it (here a new file's mode); 0 for what it is.
         unsigned long Type = 0;
+        int Refusal = EPERM; // how a change of owner or mode is refused
     };
     // A new file of a replacing save is made 0600. A disk that keeps no number of its files across
     // mounts (FAT itself) could never find a journal again, nor could a file system in user space, which
@@ -4135,7 +4137,9 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
     const Case cases[] = {{"the mode a new file has", 0600, true},
                           {"another mode", 0644, false},
                           {"another mode, on FAT", 0644, true, 0x4d44},
-                          {"another mode, on a file system in user space", 0644, true, 0x65735546}};
+                          {"another mode, on a file system in user space", 0644, true, 0x65735546},
+                          {"another mode, on a file system in user space without the calls", 0644, true, 0x65735546,
+                           ENOSYS}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
@@ -4147,8 +4151,8 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
         struct stat before {};
         ASSERT_EQ(stat(path.c_str(), &before), 0);
         ScopedFaults faults;
-        faults.Arm({TFileCall::Chmod, 1, EPERM, true});
-        faults.Arm({TFileCall::Chown, 1, EPERM, true});
+        faults.Arm({TFileCall::Chmod, 1, c.Refusal, true});
+        faults.Arm({TFileCall::Chown, 1, c.Refusal, true});
         filefaults::TellBirthTimes(filefaults::TFileTold::Nothing);
         filefaults::TellGenerations(filefaults::TFileTold::Nothing);
         filefaults::ShowFileSystemsAs(c.Type);
