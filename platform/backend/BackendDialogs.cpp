@@ -14,9 +14,11 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -82,9 +84,24 @@ std::function<void()>& WhenShows() {
     return action;
 }
 
+// Alt and a letter that no button answers (none has that letter, or its button is greyed out) is
+// no typing, as in the program's own dialogs: Qt's text boxes would take the letter into the text.
+class TAltLetterIsNoTyping : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+               !key->text().isEmpty() && key->text()[0].isPrint();
+    }
+};
+
 // Runs a dialog of Qt's own with our loop served meanwhile.
 int RunDialog(QDialog& dialog) {
     dialog.setWindowModality(Qt::ApplicationModal);
+    TAltLetterIsNoTyping noTyping;
+    for (QLineEdit* box : dialog.findChildren<QLineEdit*>())
+        box->installEventFilter(&noTyping);
     if (std::function<void()> action = std::exchange(WhenShows(), nullptr))
         QMetaObject::invokeMethod(&dialog, [action] { BackendGuard(action); }, Qt::QueuedConnection);
     TQtBackend* backend = BackendInstance();

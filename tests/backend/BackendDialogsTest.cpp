@@ -238,6 +238,34 @@ TEST_F(BackendDialogsTest, FileDialogButtonsAnswerToAltAndTheirLetter) {
     }
 }
 
+// An Alt and a letter that no button of the file dialog answers (none has it, or its button is
+// greyed out, as Save is while the name is empty) types nothing into the name: a second press
+// would otherwise save under that letter.
+TEST_F(BackendDialogsTest, AnAltLetterNoFileDialogButtonAnswersTypesNothing) {
+    SetUserMessagesLocale("en_US.UTF-8");
+    const struct {
+        const char* Typed;
+        const char* Keys;
+    } cases[] = {{"", "Alt+S"}, {"", "Alt+O"}, {"x", "Alt+Q"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.Typed + "\" then " + c.Keys);
+        testsupport::TempDir folder;
+        QString name = "not looked at";
+        BackendWhenDialogShows([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QCoreApplication::processEvents();
+            if (*c.Typed) BackendSynthDialogKeys(c.Typed);
+            BackendSynthDialogKeys(c.Keys);
+            if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget())) name = box->text();
+            if (dialog && dialog->isVisible()) BackendSynthDialogKeys("Escape");
+        });
+        TSaveDialog dialog(nullptr);
+        dialog.SetInitialDir(folder.Path());
+        EXPECT_FALSE(dialog.Execute());
+        EXPECT_EQ(name.toStdString(), c.Typed);
+    }
+}
+
 // Which buttons the window manager is asked to put into a window's frame.
 TEST_F(BackendDialogsTest, FixedDialogsAskForNoMinimiseOrMaximiseButton) {
     struct Case {
