@@ -199,10 +199,13 @@ bool TState::Open(bool make) {
     Path = StateFolder();
     const String path = Path.substr(0, Path.size() - 1);
     bool made = false;
+    // Why a folder on its path could not be made, which is why it is not there.
+    int notMade = 0;
     if (make) {
         for (std::size_t slash = path.find('/', 1); slash != String::npos; slash = path.find('/', slash + 1))
-            sys::MakeDir(path.substr(0, slash).c_str(), 0700);
+            if (sys::MakeDir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) notMade = errno;
         made = sys::MakeDir(path.c_str(), 0700) == 0;
+        if (!made && errno != EEXIST) notMade = errno;
     }
     // The folder, or the folder that the user's own link at its name leads to (dotfiles kept
     // elsewhere): one link, not one to a link.
@@ -224,7 +227,7 @@ bool TState::Open(bool make) {
     if (!readable && errno == EACCES)
         Fd = sys::Open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (Fd < 0) {
-        const int error = errno;
+        const int error = errno == ENOENT && notMade != 0 ? notMade : errno;
         // Below a folder the user may not search, whose mode is told as the folder's own is.
         if (error == EACCES && FindUnsearchable(folder)) return false;
         Why = SystemReason(error);

@@ -1595,7 +1595,8 @@ TEST(WriteFileSafelyJournal, AJournalNeverUndoesAFileReplacedSinceItsSave) {
 }
 
 // A state folder that is a link, another user's, open to others (0777, or through an access
-// list), or the user's alone with another mode than 0700 (0500, a special bit) refuses a save in
+// list), the user's alone with another mode than 0700 (0500, a special bit), or one that may not be
+// made (saying why, not that it is not there) refuses a save in
 // place with a message naming it and saying why, the file untouched; a save that
 // replaces the file does not need it.
 TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
@@ -1648,6 +1649,8 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
         {"a folder of the user's alone with a special bit",
          [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 02700) == 0; },
          "its mode is 2700, not 0700"},
+        {"a folder that may not be made there",
+         [&] { return filefaults::Arm({TFileCall::MakeDir, 1, EACCES, true}) >= 0; }, "Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1670,6 +1673,7 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
             EXPECT_TRUE(replacing.Saved) << replacing.Error;
             EXPECT_EQ(replaced.Bytes(), kNew);
         }
+        filefaults::Clear();
         unlink(stateDir.c_str());
         unlink((elsewhere + "-link").c_str());
         std::filesystem::remove_all(stateDir);
