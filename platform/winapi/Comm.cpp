@@ -75,8 +75,9 @@ void ReleaseCommPortsAtExit() { ReleaseCommPortsExclusiveMode(); }
 
 // The signals that end a process by default (SIGABRT too: std::terminate ends in it). What was
 // there before is kept: the handler gives the mode back and puts it back in place, and the signal
-// comes again once the handler returns: a fault by the instruction's retry, one sent by raising
-// it again.
+// comes again: a fault the instruction raised by the instruction's retry once the handler
+// returns, every other one (sent by a program, or by the terminal: Ctrl+C, Ctrl+\, a hang-up,
+// which the kernel sends with a code of its own) by raising it again.
 constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction gSignalsBefore[std::size(EndingSignals)];
 
@@ -85,7 +86,8 @@ void ReleaseCommPortsOnSignal(int signal, siginfo_t* info, void*) {
     ReleaseCommPortsExclusiveMode();
     for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
         if (EndingSignals[i] == signal) sigaction(signal, &gSignalsBefore[i], nullptr);
-    if (info == nullptr || info->si_code <= 0) raise(signal);
+    const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+    if (!fault || info == nullptr || info->si_code <= 0) raise(signal);
     errno = saved;
 }
 

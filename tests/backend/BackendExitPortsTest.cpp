@@ -6,7 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,11 +32,20 @@ namespace {
 using ptytest::TPortDir;
 using ptytest::TPty;
 
-enum class TWayOut { DisplayLostByTheLoop, DisplayLostByQtWithItsReport, DisplayLostByQtSilently, Exit, Signal, Terminate };
+enum class TWayOut {
+    DisplayLostByTheLoop,
+    DisplayLostByQtWithItsReport,
+    DisplayLostByQtSilently,
+    Exit,
+    Signal,
+    Terminal,
+    Terminate
+};
 
 struct TWayOutCase {
     TWayOut way;
-    // The exit status, or for a process a signal ends, minus the signal (a Signal way sends it).
+    // The exit status, or for a process a signal ends, minus the signal (a Signal way sends it; a
+    // Terminal way has its controlling terminal send it: Ctrl+C, Ctrl+\ or a hang-up).
     int status;
     const char* said;
     const char* name;
@@ -42,8 +55,47 @@ struct TWayOutCase {
 // process runs the test again from its start, and must open the same device, not one of its own.
 constexpr const char* DeviceVariable = "KOV_TEST_EXIT_PORT_DEVICE";
 
+// The process's own session, with a fresh pseudo-terminal as its controlling terminal; its master.
+// `signal` is held back from every thread until the terminal has sent it (TheTerminalSends): the
+// threads the process starts from now on inherit that.
+int TakeAControllingTerminal(int signal, sigset_t& before) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || setsid() < 0) std::_Exit(6);
+    const int slave = open(ptsname(master), O_RDWR);
+    if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) std::_Exit(6);
+    return master;
+}
+
+// The terminal sends `signal` as it does for a user: the kernel sends it, with a code of its own.
+// Once it has, this thread lets it through: a signal that does not end the process lets it go on.
+[[noreturn]] void TheTerminalSends(int master, int signal, const sigset_t& before) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal);
+    const int sent = signalfd(-1, &ending, SFD_CLOEXEC);
+    if (signal == SIGHUP) {
+        close(master);
+    } else {
+        const char key = signal == SIGINT ? '\x03' : '\x1c';
+        if (write(master, &key, 1) != 1) std::_Exit(6);
+    }
+    pollfd pending{sent, POLLIN, 0};
+    if (sent < 0 || poll(&pending, 1, 10000) != 1) std::_Exit(6);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    std::_Exit(7);
+}
+
 // The port open with a read waiting for bytes that never come, then the way out.
 [[noreturn]] void OpenThePortAndGo(TWayOut way, int signal) {
+    // A core of the process a Ctrl+\ ends is no part of the test.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    sigset_t before{};
+    const int terminal = way == TWayOut::Terminal ? TakeAControllingTerminal(signal, before) : -1;
     BackendInstall(true);
     const HANDLE port = CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OVERLAPPED, nullptr);
@@ -68,6 +120,8 @@ constexpr const char* DeviceVariable = "KOV_TEST_EXIT_PORT_DEVICE";
     case TWayOut::Signal:
         kill(getpid(), signal);
         break;
+    case TWayOut::Terminal:
+        TheTerminalSends(terminal, signal, before);
     case TWayOut::Terminate:
         std::terminate();
     }
@@ -111,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackendExitPortsTest,
                                            TWayOutCase{Signal, -SIGTERM, "", "Terminated"},
                                            TWayOutCase{Signal, -SIGINT, "", "Interrupted"},
                                            TWayOutCase{Signal, -SIGHUP, "", "HungUp"},
+                                           TWayOutCase{Terminal, -SIGINT, "", "CtrlCInTheTerminal"},
+                                           TWayOutCase{Terminal, -SIGQUIT, "", "CtrlBackslashInTheTerminal"},
+                                           TWayOutCase{Terminal, -SIGHUP, "", "TheTerminalHungUp"},
                                            TWayOutCase{Terminate, -SIGABRT, "", "Terminate"}),
                          [](const ::testing::TestParamInfo<TWayOutCase>& info) {
                              return std::string(info.param.name);
