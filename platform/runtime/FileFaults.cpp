@@ -11,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,9 @@ filefaults::TFileTold birthTimes = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold generations = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold handles = filefaults::TFileTold::AsItIs;
 unsigned long fileSystemType = 0;
+filefaults::TReadBack readBack = filefaults::TReadBack::AsWritten;
+std::vector<int> writers;                            // the descriptors that wrote, for ReadBack
+std::vector<std::pair<dev_t, ino_t>> writtenFiles; // and the files they wrote
 
 // A file shown under the number of another that the test took for deleted.
 struct TReused {
@@ -140,6 +144,14 @@ void Clear() {
     handles = TFileTold::AsItIs;
     fileSystemType = 0;
     reused.clear();
+    readBack = TReadBack::AsWritten;
+    writers.clear();
+    writtenFiles.clear();
+}
+
+void ReadBack(TReadBack told) {
+    std::lock_guard<std::mutex> guard(faultLock);
+    readBack = told;
 }
 
 void TellBirthTimes(TFileTold told) {
@@ -299,7 +311,17 @@ int OpenAt(int folder, const char* name, int flags, mode_t mode) {
 
 ssize_t Read(int fd, void* buffer, std::size_t count, off_t offset) {
     if (const int error = Hit(TFileCall::Read, {fd, nullptr, count})) return Fail<ssize_t>(error);
-    return pread(fd, buffer, count, offset);
+    const ssize_t n = pread(fd, buffer, count, offset);
+    std::lock_guard<std::mutex> guard(faultLock);
+    struct stat info {};
+    bool zeros = false;
+    if (readBack == filefaults::TReadBack::ZerosToTheWriter)
+        zeros = std::find(writers.begin(), writers.end(), fd) != writers.end();
+    if (readBack == filefaults::TReadBack::Zeros && fstat(fd, &info) == 0)
+        zeros = std::find(writtenFiles.begin(), writtenFiles.end(), std::make_pair(info.st_dev, info.st_ino)) !=
+                writtenFiles.end();
+    if (zeros && n > 0) std::memset(buffer, 0, std::size_t(n));
+    return n;
 }
 
 ssize_t Write(int fd, const void* buffer, std::size_t count, off_t offset) {
@@ -310,6 +332,12 @@ ssize_t Write(int fd, const void* buffer, std::size_t count, off_t offset) {
         const std::size_t half = count / 2;
         const std::size_t boundary = (std::size_t(offset) + half + 511) / 512 * 512 - std::size_t(offset);
         count = sectors && boundary < count ? boundary : half;
+    }
+    std::lock_guard<std::mutex> guard(faultLock);
+    struct stat info {};
+    if (readBack != filefaults::TReadBack::AsWritten && fstat(fd, &info) == 0) {
+        writers.push_back(fd);
+        writtenFiles.emplace_back(info.st_dev, info.st_ino);
     }
     return pwrite(fd, buffer, count, offset);
 }
@@ -373,6 +401,10 @@ int Chmod(int fd, mode_t mode) {
 int Close(int fd) {
     // Linux frees the descriptor whatever close reports.
     const int error = Hit(TFileCall::Close, {fd});
+    {
+        std::lock_guard<std::mutex> guard(faultLock);
+        writers.erase(std::remove(writers.begin(), writers.end(), fd), writers.end());
+    }
     const int result = close(fd);
     return error != 0 ? Fail<int>(error) : result;
 }

@@ -109,6 +109,15 @@ void TellHandles(TFileTold told);
 // (statfs' f_type) that keeps no identity of its own across mounts (FAT, exFAT, a file system in user
 // space), until Clear; 0 shows what the system tells.
 void ShowFileSystemsAs(unsigned long type);
+// What reads give of the bytes written while it is set, until Clear: a file system that gives back other
+// bytes than it was given.
+enum class TReadBack {
+    AsWritten,
+    ZerosToTheWriter, // zeros through a descriptor that wrote the file, its bytes through any other: as a
+                      // file system in user space does (fusefat), whose file opened again reads right
+    Zeros,            // zeros through every descriptor of a file written meanwhile, as a disk that lost them
+};
+void ReadBack(TReadBack readBack);
 // Shows the file at `made` under the inode number of the file at `freed` (on the same device) in every
 // stat call until Clear, as a file system that gives the number of a deleted file to the next one made
 // does; the test keeps `freed` at another name, so that its real number stays taken. Only where no

@@ -303,6 +303,23 @@ int AttributeNames(int fd, std::vector<String>& names) {
     return 0;
 }
 
+// The extended attribute `name` of the file open as `fd`: 0, or the errno of the failure (ENODATA
+// where it has none of that name).
+int AttributeOf(int fd, const char* name, String& value) {
+    for (int attempt = 0;; ++attempt) {
+        ssize_t size = sys::GetAttributeOf(fd, name, nullptr, 0);
+        if (size >= 0) {
+            value.assign(std::size_t(size), '\0');
+            size = sys::GetAttributeOf(fd, name, value.data(), value.size());
+        }
+        if (size >= 0) {
+            value.resize(std::size_t(size));
+            return 0;
+        }
+        if (errno != ERANGE || attempt == 3) return errno;
+    }
+}
+
 // Gives the new file `fd` the extended attributes of the old file open as `from` (its access list
 // among them), and takes from it those the old file lacks (an access list from the
 // folder's default one, which would give users the old file kept out): 0, or the errno of an
@@ -314,20 +331,11 @@ int CopyAttributes(int from, int fd) {
     for (const String& name : names) {
         if (error != 0) break;
         String value;
-        ssize_t size = 0;
-        for (int attempt = 0;; ++attempt) {
-            size = sys::GetAttributeOf(from, name.c_str(), nullptr, 0);
-            if (size >= 0) {
-                value.assign(std::size_t(size), '\0');
-                size = sys::GetAttributeOf(from, name.c_str(), value.data(), value.size());
-            }
-            if (size >= 0 || errno != ERANGE || attempt == 3) break;
-        }
-        if (size < 0) {
-            if (errno != ENODATA) error = errno; // removed meanwhile
+        if (const int unread = AttributeOf(from, name.c_str(), value)) {
+            if (unread != ENODATA) error = unread; // removed meanwhile
             continue;
         }
-        if (sys::SetAttribute(fd, name.c_str(), value.data(), std::size_t(size)) != 0) error = errno;
+        if (sys::SetAttribute(fd, name.c_str(), value.data(), value.size()) != 0) error = errno;
     }
     if (error != 0) return error;
     std::vector<String> made;
@@ -337,6 +345,116 @@ int CopyAttributes(int from, int fd) {
             errno != ENODATA)
             return errno;
     return 0;
+}
+
+// A file's access list as the file system keeps it (system.posix_acl_access): a 4-byte version, then
+// 8 bytes an entry, its tag, its permissions and the id of its user or group (16, 16 and 32 bits,
+// little-endian).
+constexpr const char* kAccessList = "system.posix_acl_access";
+enum : unsigned { kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10 };
+unsigned AclField(const String& list, std::size_t at, std::size_t size) {
+    unsigned value = 0;
+    for (std::size_t i = size; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(list[at + i]);
+    return value;
+}
+
+// What the file `file`, with the access list `list` ("" for none), gives the user (kAclUser) or the
+// group (kAclGroup) `id`, other than its owner: its entry for them, within its mask; for its own group,
+// its group's; else, as a user it names in no entry may be in any of its groups, no more than what it
+// gives others and any group.
+unsigned Gives(const struct stat& file, const String& list, unsigned tag, unsigned id) {
+    const unsigned mask = (file.st_mode >> 3) & 7; // the group's bits, or the list's mask
+    unsigned own = mask;
+    for (std::size_t at = 4; at + 8 <= list.size(); at += 8) {
+        const unsigned entry = AclField(list, at, 2), permissions = AclField(list, at + 2, 2);
+        if (entry == tag && AclField(list, at + 4, 4) == id) return permissions & mask;
+        if (entry == kAclGroupObj) own = permissions & mask;
+    }
+    return tag == kAclGroup && id == file.st_gid ? own : file.st_mode & mask;
+}
+
+// The process's umask as the kernel tells it, which umask() tells only by changing it for a moment under
+// every thread; 077 where it is not told.
+mode_t Umask() {
+    unsigned mask = 077;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(status);
+    }
+    return mode_t(mask);
+}
+
+// A change the file system or the user may not make (one that has no such call: ENOSYS).
+bool Refused(int error) { return error == EPERM || error == EINVAL || error == ENOTSUP || error == ENOSYS; }
+
+// Opens the new file open as `fd` (made as `made` with no bits for its group) over another user's file
+// `old`, open as `from`, as far as the old file was open: its group becomes the old file's where the user
+// may give it that group (one the user is in), and gets the old file's group's bits, narrowed by the umask
+// as a new file's are, else nothing; each user and group that the folder's default access list names
+// gets no more than the old file gave them (Gives), and nothing where the old file's list cannot be read.
+// Where the file system refuses a change the file stays as closed. 0, or the errno of a failure.
+int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, int from) {
+    bool group = made.st_gid == old.st_gid;
+    if (!group) {
+        group = sys::Chown(fd, uid_t(-1), old.st_gid) == 0;
+        if (!group && !Refused(errno)) return errno;
+    }
+    String oldList;
+    const int unread = AttributeOf(from, kAccessList, oldList);
+    const bool known = unread == 0 || unread == ENODATA || unread == ENOTSUP;
+    auto gives = [&](unsigned tag, unsigned id) { return known ? Gives(old, oldList, tag, id) : 0u; };
+    const unsigned groupGets = group ? gives(kAclGroup, old.st_gid) : 0;
+    String list;
+    const int error = AttributeOf(fd, kAccessList, list);
+    if (error == ENODATA || error == ENOTSUP) {
+        const mode_t mode = (made.st_mode & 07777) | (mode_t(groupGets << 3) & ~Umask());
+        if (mode == (made.st_mode & 07777) || sys::Chmod(fd, mode) == 0) return 0;
+        return Refused(errno) ? 0 : errno;
+    }
+    if (error != 0) return error;
+    // The list's entries of users and groups, and with them the mask that the file was made with nothing in.
+    unsigned mask = 0;
+    std::size_t maskAt = 0;
+    for (std::size_t at = 4; at + 8 <= list.size(); at += 8) {
+        const unsigned tag = AclField(list, at, 2);
+        unsigned permissions = AclField(list, at + 2, 2);
+        if (tag == kAclMask) maskAt = at;
+        if (tag != kAclUser && tag != kAclGroup && tag != kAclGroupObj) continue;
+        permissions &= tag == kAclGroupObj ? groupGets : gives(tag, AclField(list, at + 4, 4));
+        mask |= permissions;
+        list[at + 2] = char(permissions);
+    }
+    if (maskAt != 0) list[maskAt + 2] = char(mask);
+    return sys::SetAttribute(fd, kAccessList, list.data(), list.size()) == 0 || Refused(errno) ? 0 : errno;
+}
+
+// Reads the new file open as `fd`, at `name` in the folder, as the next open of it will: opened again by
+// that name, as a file system may give the descriptor that wrote a file other bytes than it keeps (one
+// in user space, fusefat: zeros). One the user may not read (a write-only file of the user's) is read
+// through `fd`. 0 where it holds `bytes` whole, EXDEV where the name no longer leads to it, EILSEQ where
+// it holds other bytes, else the errno of the failure.
+int ReadBack(const TFolder& folder, const String& name, int fd, const String& bytes) {
+    TFdCloser again;
+    again.Fd = sys::OpenAt(folder.Fd, name.c_str(), O_RDONLY | kOpenFlags);
+    if (again.Fd < 0 && (errno == ENOENT || errno == ELOOP)) return EXDEV;
+    if (again.Fd < 0 && errno != EACCES && errno != EPERM) return errno;
+    struct stat at {}, self{};
+    if (again.Fd >= 0 && (sys::FStat(again.Fd, &at) != 0 || sys::FStat(fd, &self) != 0)) return errno;
+    if (again.Fd >= 0 && (at.st_dev != self.st_dev || at.st_ino != self.st_ino)) return EXDEV;
+    // One byte more than written, to find any that follow.
+    const int from = again.Fd >= 0 ? again.Fd : fd;
+    String held(bytes.size() + 1, '\0');
+    std::size_t got = 0;
+    while (got < held.size()) {
+        const ssize_t n = sys::Read(from, held.data() + got, held.size() - got, off_t(got));
+        if (n == 0) break;
+        if (n < 0 && errno != EINTR) return errno;
+        if (n > 0) got += std::size_t(n);
+    }
+    return got == bytes.size() && held.compare(0, got, bytes) == 0 ? 0 : EILSEQ;
 }
 
 [[noreturn]] void RaiseNotAFile(const String& fileName, mode_t mode) {
@@ -677,15 +795,19 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     // A name of our own beside the target. A new file gets the usual permissions (the umask
     // applies); a replacement is the user's alone until it has those of the file it replaces. One
     // that replaces another user's file is made as a new file of the user's is (the umask, the
-    // folder's default access list), but from its making gives the group and others no access the
-    // old file did not give: whoever opened it meanwhile would keep it. It takes none of the old
-    // file's ids or attributes, and the user's own access is what a new file of the user's gets:
-    // the old owner's bits say what the other user allowed himself, and a file of the user's that
-    // the user may not write (or read) would refuse every later save of it.
+    // folder's default access list), but from its making gives nobody access the old file did not
+    // give: whoever opened it meanwhile would keep it. It is made with nothing for its group (which
+    // is the user's, or the folder's) and for anyone the folder's default access list names, and
+    // others' bits no wider than the old file's; the old file's group and the users and groups of
+    // that list get theirs once it is the old file's group (OpenAsTheOldFile), before a byte is
+    // written. It takes none of the old file's other ids or attributes, and the user's own access is
+    // what a new file of the user's gets: the old owner's bits say what the other user allowed
+    // himself, and a file of the user's that the user may not write (or read) would refuse every
+    // later save of it.
     String temporary;
     struct stat made {};
     savejournal::TNewFileNote note(folder.Fd);
-    const mode_t mode = !replacing ? 0666 : others ? 0600 | (old.st_mode & 0066) : 0600;
+    const mode_t mode = !replacing ? 0666 : others ? 0600 | (old.st_mode & 0006) : 0600;
     const int fd = CreateBeside(folder, "." + baseName + ".saving-", mode, note, temporary, made);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
 
@@ -707,12 +829,8 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         // A disk that keeps no number of its files across mounts (FAT, exFAT) could never find the
         // journal of a save in place: the new file there has what that disk gives it.
         const bool inPlaceLasts = savejournal::KeepsFileNumbers(target.Fd);
-        // A change the file system or the user may not make (one that has no such call: ENOSYS).
-        const auto refused = [](int error) {
-            return error == EPERM || error == EINVAL || error == ENOTSUP || error == ENOSYS;
-        };
         if ((owner != uid_t(-1) || group != gid_t(-1)) && sys::Chown(fd, owner, group) != 0) {
-            if (!refused(errno)) fail(errno);
+            if (!Refused(errno)) fail(errno);
             if (inPlaceLasts) {
                 drop();
                 return inPlace();
@@ -728,7 +846,7 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         // same, that is enough; otherwise the old file is written where it is, which keeps it.
         if (sys::Chmod(fd, old.st_mode & 07777) != 0) {
             const int error = errno;
-            if (!refused(error)) fail(error);
+            if (!Refused(error)) fail(error);
             struct stat now {};
             if ((sys::FStat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777)) && inPlaceLasts) {
                 drop();
@@ -736,8 +854,21 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
             }
         }
     }
+    if (others) {
+        if (const int error = OpenAsTheOldFile(fd, made, old, target.Fd)) fail(error);
+    }
     if (!savejournal::WriteAt(fd, bytes.data(), bytes.size(), 0)) fail(errno);
     if (sys::Sync(fd) != 0) fail(errno);
+    // The bytes are read back as the next open will read them before the new file takes the name:
+    // where they are not those written, the save is refused and the old file stays as it was.
+    if (const int back = ReadBack(folder, temporary, fd, bytes)) {
+        drop();
+        if (back == EXDEV) savejournal::RaiseMoved(fileName);
+        if (back == EILSEQ)
+            throw EFCreateError("Cannot create file \"" + fileName +
+                                "\". The disk gave back other bytes than were written to it.");
+        RaiseCannotCreate(fileName, back);
+    }
     int renamed = 0;
     if (replacing) {
         // An in-place save of the old file under way (another user's) is waited for, so that it can
@@ -788,14 +919,15 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         sys::Close(fd);
         RaiseCannotCreate(fileName, synced);
     }
-    // Done only where the new file holds the bytes whole and, looked at last, the name still leads
-    // to it.
-    const bool whole = savejournal::Holds(fd, bytes);
-    const bool moved = !savejournal::NameLeadsTo(folder.Fd, baseName, fd);
+    // Done only where the file at the name holds the bytes whole (another program may have written
+    // it since they were read back) and, looked at last, the name still leads to it.
+    const int back = ReadBack(folder, baseName, fd, bytes);
+    const bool moved = back == EXDEV || !savejournal::NameLeadsTo(folder.Fd, baseName, fd);
     // The bytes were synced: a close can lose none of them any more.
     sys::Close(fd);
     if (moved) savejournal::RaiseMoved(fileName);
-    if (!whole) savejournal::RaiseWrittenMeanwhile(fileName);
+    if (back == EILSEQ) savejournal::RaiseWrittenMeanwhile(fileName);
+    if (back != 0) RaiseCannotCreate(fileName, back);
     return TTry::Done;
 }
 

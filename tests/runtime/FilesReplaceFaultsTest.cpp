@@ -1156,6 +1156,84 @@ TEST(WriteFileSafelyFaults, AUserSavesAFileOfTheirsOfAGroupTheUserIsIn) { SaveFi
 
 TEST(WriteFileSafelyFaults, AUserSavesAFileOfAnotherUserThatTheirGroupMayWrite) { SaveFilesOfTheGroup(true); }
 
+constexpr uid_t kThirdUser = 4747; // in the user's primary group, and in no other
+
+// Save As over a colleague's file in a folder of the team that is not setgid, where a new file's group is
+// the user's own, and where the folder's default access list names a third user, who is in the user's
+// primary group: the new file lets in nobody the old one kept out. Its group is the old file's where the
+// user is in it, else the group gets nothing; a user the folder's list names gets no more than the old
+// file gave him.
+TEST(WriteFileSafelyFaults, ANewFileOverAColleaguesLetsInNobodyTheOldOneKeptOut) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user";
+    struct TUmask {
+        mode_t Was = umask(022);
+        ~TUmask() { umask(Was); }
+    } mask;
+    // The folder's: the third user may read and write what is made in it.
+    const std::string folderDefault =
+        AccessList({{0x01, 7}, {0x02, 6, kThirdUser}, {0x04, 5}, {0x10, 7}, {0x20, 0}});
+    const std::string thirdMayRead = AccessList({{0x01, 6}, {0x02, 4, kThirdUser}, {0x04, 4}, {0x10, 4}, {0x20, 0}});
+    const struct {
+        const char* Name;
+        gid_t Group;
+        mode_t Mode;
+        std::string List;  // the old file's access list
+        bool FolderList;   // the folder has the default list above
+        gid_t NewGroup;    // the new file's
+        mode_t NewMode;    // (under an access list, its group's bits are the list's mask)
+        const char* Third; // what the third user may open the new file for
+    } cases[] = {
+        {"a file of a team the user is in", kSharedGroup, 0640, "", false, kSharedGroup, 0640, ""},
+        {"a file of a group the user is not in", kOtherUser, 0640, "", false, kUserGroup, 0600, ""},
+        {"a file of the team, under the default list", kSharedGroup, 0640, "", true, kSharedGroup, 0640, ""},
+        {"a file whose own list lets the third user read, under the default list", kSharedGroup, 0640,
+         thirdMayRead, true, kSharedGroup, 0640, "r"},
+        {"a file others may read, under the default list", kSharedGroup, 0644, "", true, kSharedGroup, 0640, "r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TempDir dir;
+        ASSERT_EQ(chown(dir.Path().c_str(), 0, kSharedGroup), 0);
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0775), 0);
+        const std::string path = dir.File("radio.dat");
+        WriteFileBytes(path, kOld);
+        ASSERT_EQ(chown(path.c_str(), kOtherUser, c.Group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
+        if (!c.List.empty() && setxattr(path.c_str(), kAccessList, c.List.data(), c.List.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+        if (c.FolderList && setxattr(dir.Path().c_str(), "system.posix_acl_default", folderDefault.data(),
+                                     folderDefault.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+        const TChildRun run = RunInChild(dir.Path(), kTheUser, [] {
+            try {
+                WriteFileSafely("radio.dat", kNew, nullptr, TNameRule::SaveAs);
+                return String("S");
+            } catch (const Exception& e) {
+                return "E" + e.Message;
+            }
+        });
+        SKIP_OR_ASSERT_RAN(run);
+        ASSERT_TRUE(run.Saved) << run.Error;
+        EXPECT_EQ(ReadFileBytes(path), kNew);
+        struct stat made {};
+        ASSERT_EQ(stat(path.c_str(), &made), 0);
+        EXPECT_EQ(made.st_uid, kUser);
+        EXPECT_EQ(made.st_gid, c.NewGroup);
+        EXPECT_EQ(made.st_mode & 07777, c.NewMode) << std::oct << (made.st_mode & 07777);
+        const TChildRun third = RunInChild(dir.Path(), {kThirdUser, {kUserGroup}}, [] {
+            String may = "S";
+            for (const auto& [flags, letter] : {std::pair{O_RDONLY, "r"}, std::pair{O_WRONLY, "w"}}) {
+                const int fd = open("radio.dat", flags | O_CLOEXEC);
+                if (fd >= 0) may += letter;
+                if (fd >= 0) close(fd);
+            }
+            return may;
+        });
+        SKIP_OR_ASSERT_RAN(third);
+        EXPECT_EQ(third.Error, c.Third);
+    }
+}
+
 // A write past the file size limit is an error the save reports, not the end of the program.
 TEST(WriteFileSafelyFaults, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
     TempDir dir;
@@ -1596,13 +1674,15 @@ TEST(WriteFileSafelyJournal, AJournalNeverUndoesAFileReplacedSinceItsSave) {
 
 // A state folder that is a link, another user's, open to others (0777, or through an access
 // list), the user's alone with another mode than 0700 (0500, a special bit), or one that may not be
-// made (saying why, not that it is not there) refuses a save in
+// made (naming the first folder on its path that could not be, and why, not that it is not there)
+// refuses a save in
 // place with a message naming it and saying why, the file untouched; a save that
 // replaces the file does not need it.
 TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
     const std::string state = savejournal::StateFolder();
     const std::string stateDir = state.substr(0, state.size() - 1);
     const std::string elsewhere = ExtractFileDir(stateDir) + "/elsewhere";
+    const std::string local = ExtractFileDir(ExtractFileDir(stateDir));
     struct Case {
         const char* Name;
         std::function<bool()> Make; // false where the machine cannot make it
@@ -1649,8 +1729,17 @@ TEST(WriteFileSafelyJournal, AStateFolderNotTheUsersOwnRefusesASaveInPlace) {
         {"a folder of the user's alone with a special bit",
          [&] { return mkdir(stateDir.c_str(), 0700) == 0 && chmod(stateDir.c_str(), 02700) == 0; },
          "its mode is 2700, not 0700"},
-        {"a folder that may not be made there",
-         [&] { return filefaults::Arm({TFileCall::MakeDir, 1, EACCES, true}) >= 0; }, "Permission denied"},
+        // As the kernel refuses it: the folder whose parent may not be written fails with EACCES, and
+        // those below it, whose parent is missing, with ENOENT.
+        {"a folder on its path that may not be made",
+         [&] {
+             std::filesystem::remove_all(local);
+             return filefaults::Arm({TFileCall::MakeDir, 1, EACCES, true, false, false, nullptr, false, local}) >=
+                    0;
+         },
+         "\"" + local +
+             "/\" could not be made: Permission denied (it must be made for you, or XDG_STATE_HOME set to a "
+             "folder of your own)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -2016,10 +2105,12 @@ TEST(WriteFileSafelyJournal, ATakenNameOfTheNewFileIsPassedOver) {
     TempDir dir;
     const std::string path = dir.File("radio.dat");
     WriteFileBytes(path, kOld);
+    // The first open of each new file's name (the next opens it again to read it back).
     auto creations = [](const std::vector<TFileCallRecord>& calls) {
         std::vector<std::size_t> at;
         for (std::size_t i = 0; i < calls.size(); ++i)
-            if (calls[i].Call == TFileCall::Open && calls[i].Name.rfind(".radio.dat.saving-", 0) == 0)
+            if (calls[i].Call == TFileCall::Open && calls[i].Name.rfind(".radio.dat.saving-", 0) == 0 &&
+                std::none_of(at.begin(), at.end(), [&](std::size_t k) { return calls[k].Name == calls[i].Name; }))
                 at.push_back(i);
         return at;
     };
@@ -2537,11 +2628,18 @@ const char* PutBackLeftName(TPutBackLeft left) {
     return "?";
 }
 
+// The name of the user `uid`, or its number where it has none.
+std::string UserName(uid_t uid) {
+    const passwd* entry = getpwuid(uid);
+    return entry != nullptr ? std::string(entry->pw_name) : std::to_string(uid);
+}
+
 // A state folder of the user's own that the user may not read or search (0300, 0100, 0000, 0600), or that
 // lies in a folder the user may not search, cannot be looked in for a journal: an open of the file a save
 // left torn says that a save may not have finished, with the folder's mode (or that of the folder above
 // it) and the mode it must have, and writes nothing, and a save in place is refused naming them, as for
-// 0500, for a folder open to others (0750) and for another user's link to the folder. The user's own link
+// 0500, for a folder open to others (0750) and for another user's link to the folder; below a colleague's
+// folder (0700) the save names whose folder it is, not a mode it has already. The user's own link
 // to a folder of the user's own (dotfiles kept elsewhere) is used: the open puts the old bytes back, and
 // the save writes the file. The user's own, run as that user (the superuser is stopped by no mode). Once
 // the folder is 0700 again, the next open puts the old bytes back.
@@ -2564,8 +2662,9 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
     struct stat aboveWas {};
     ASSERT_EQ(stat(above.c_str(), &aboveWas), 0);
     // What is done to the state folder: its mode is `Mode`; or it is a link, of the user's own or of
-    // another's, to the folder (0700) kept elsewhere; or the folder it is in has the mode `Mode`.
-    enum class TMade { Mode, OwnLink, OthersLink, InUnsearchable };
+    // another's, to the folder (0700) kept elsewhere; or the folder it is in has the mode `Mode`, and
+    // is the user's or a colleague's.
+    enum class TMade { Mode, OwnLink, OthersLink, InUnsearchable, InOthers };
     struct Case {
         mode_t Mode;
         TPutBackLeft Torn;
@@ -2585,13 +2684,19 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
         {0600, TPutBackLeft::StateFolderUnreachable,
          "it lies in \"STATEHOME/\", whose mode is 0600, which does not let you search it (it must, as 0700 does)",
          TMade::InUnsearchable},
+        // A colleague's folder, whose mode is what it should be: the trouble is whose it is.
+        {0700, TPutBackLeft::StateFolderUnreachable,
+         "it lies in \"STATEHOME/\", a folder of " + UserName(kStranger) +
+             "'s that you may not search (it must lie in folders you may search: set XDG_STATE_HOME to a "
+             "folder of your own)",
+         TMade::InOthers},
     };
     for (const Case& c : cases) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(c.Mode));
         SCOPED_TRACE(std::string(mode) + " " + std::to_string(int(c.Made)));
-        // Another user's link is made by the superuser alone.
-        if (c.Made == TMade::OthersLink && !root) continue;
+        // Another user's link or folder is made by the superuser alone.
+        if ((c.Made == TMade::OthersLink || c.Made == TMade::InOthers) && !root) continue;
         // A save in place of the user's file of two names, killed once the file holds new bytes,
         // before it is cut to their length.
         const TChildRun killed = RunInChild(
@@ -2610,8 +2715,11 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
         // The open and a save, told with the state folder's path as "STATE/".
         if (c.Made == TMade::Mode) {
             ASSERT_EQ(chmod(state.c_str(), c.Mode), 0);
-        } else if (c.Made == TMade::InUnsearchable) {
+        } else if (c.Made == TMade::InUnsearchable || c.Made == TMade::InOthers) {
             ASSERT_EQ(chmod(above.c_str(), c.Mode), 0);
+            if (c.Made == TMade::InOthers) {
+                ASSERT_EQ(chown(above.c_str(), kStranger, gid_t(-1)), 0);
+            }
         } else {
             ASSERT_EQ(rename(state.c_str(), kept.c_str()), 0);
             ASSERT_EQ(symlink("kov571-kept", state.c_str()), 0);
@@ -2652,7 +2760,8 @@ TEST(WriteFileSafelyJournal, AStateFolderTheUserMayNotLookInIsToldWithItsMode) {
             keptState);
         if (c.Made == TMade::Mode) {
             ASSERT_EQ(chmod(state.c_str(), 0700), 0);
-        } else if (c.Made == TMade::InUnsearchable) {
+        } else if (c.Made == TMade::InUnsearchable || c.Made == TMade::InOthers) {
+            ASSERT_EQ(chown(above.c_str(), aboveWas.st_uid, gid_t(-1)), 0);
             ASSERT_EQ(chmod(above.c_str(), aboveWas.st_mode & 07777), 0);
         } else {
             ASSERT_EQ(unlink(state.c_str()), 0);
@@ -2966,12 +3075,6 @@ TEST(WriteFileSafelyJournal, ANewFileNoteWithoutItsInodeRemovesNothing) {
     EXPECT_TRUE(run.Saved) << run.Error;
     EXPECT_EQ(ReadFileBytes(kept), "someone's file of that name");
     EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>());
-}
-
-// The name of the user `uid`, or its number where it has none.
-std::string UserName(uid_t uid) {
-    const passwd* entry = getpwuid(uid);
-    return entry != nullptr ? std::string(entry->pw_name) : std::to_string(uid);
 }
 
 // The place (from 1) of the call a save makes after the first call `after` picks, in the calls a
@@ -3529,7 +3632,8 @@ std::string InMountNamespaceOfItsOwn(const std::function<void(const std::functio
 // mounted while no other disk is, which gets the very device number the disk had, takes nothing from
 // the disk: the journal goes back into it and is kept, and the disk, back, is put back too. With the
 // copy and the disk mounted at once, the copy, which the journal fits as well as the disk at the
-// path it recorded, says that the program cannot tell.
+// path it recorded, says that the program cannot tell; a save of the copy writes it and leaves the
+// journal where it is, and the disk's open puts the disk's old contents back.
 // Where the test may mount a disk, a disk that cannot be made or mounted is a failure.
 TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
     constexpr uid_t kColleague = 4646;
@@ -3734,7 +3838,8 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
         text += ReadFileBytes(moved) == old ? "the old contents\n" : "other contents\n";
         text += umount(again.c_str()) == 0 ? "unmounted\n" : "busy\n";
         // Torn again, and the copy and the disk mounted at once, the disk at its place: the copy, which
-        // the journal fits as well as the disk, says that the program cannot tell; the disk is put back.
+        // the journal fits as well as the disk, says that the program cannot tell, and a save of it
+        // writes it and leaves the journal to the disk, which is put back.
         if (!RunQuietly({mounter, "-o", "loop", image, disk})) report("Xthe disk could not be mounted again");
         killASave(nullptr);
         lstat(disk.c_str(), &first);
@@ -3743,10 +3848,16 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
         mounted(clone);
         if (!RunQuietly({mounter, "-o", "loop", image, disk})) report("Xthe disk could not be mounted again");
         opened();
+        try {
+            WriteFileSafely(moved, kNew);
+            text += "the copy saved\n";
+        } catch (const EFCreateError& e) {
+            text += e.Message + "\n";
+        }
         text += RecoverInterruptedSave(path, 1 << 20).Restored ? "the disk put back\n"
                                                                : "the disk not put back\n";
-        text += ReadFileBytes(path) == old && ReadFileBytes(moved) != old ? "the disk's old contents\n"
-                                                                          : "other contents\n";
+        text += ReadFileBytes(path) == old && ReadFileBytes(moved) == kNew ? "the disk's old contents\n"
+                                                                           : "other contents\n";
         umount(disk.c_str());
         text += umount(again.c_str()) == 0 ? "unmounted" : "busy";
         report(text);
@@ -3766,7 +3877,7 @@ TEST(WriteFileSafelyOnExt2, AFileMadeUnderTheOpenedFilesNumberIsNeverWritten) {
                   "journal kept\nsaved\nnot put back\nas saved\nunmounted\nanother device\nput back\nthe "
                   "old contents\nunmounted\ntorn\nunmounted\nthe same device\nput back\nunmounted\nthe same "
                   "device\nput back\nthe old contents\nunmounted\nunmounted\nthe same device\nnot put back, "
-                  "cannot tell\nthe disk put back\nthe disk's old contents\nunmounted");
+                  "cannot tell\nthe copy saved\nthe disk put back\nthe disk's old contents\nunmounted");
 }
 
 // A name that leads to a pipe (or another thing that is not a file) is never opened, which would
@@ -3848,16 +3959,17 @@ TEST(WriteFileSafelyJournal, AJournalThatCannotBeWrittenNowIsReportedWithTheTorn
     EXPECT_EQ(folder.Bytes(), old);
 }
 
-// A complete journal of the file whose lengths add up but whose checksum fails is checked a piece
-// at a time, never held whole, and set aside without files of what it holds: nothing in it is
-// believed.
+// A complete journal of the file whose lengths add up but whose checksum fails, where its old bytes
+// are due to go back (every block of the file is theirs, its length between theirs and the new ones'),
+// is checked a piece at a time, never held whole, and set aside without files of what it holds:
+// nothing in it is believed.
 TEST(WriteFileSafelyJournal, ADamagedJournalIsCheckedInPiecesAndNothingOfItIsWrittenOut) {
     TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
-    folder.Reset();
+    folder.Reset(String(kOld.size(), '\0'));
     const std::string state = MadeStateFolder();
     const std::string journal = state + JournalNamesOf(folder.Path())[0];
     constexpr std::uint64_t kHalf = std::uint64_t(32) << 20;
-    std::string header = JournalHeaderFor(folder.Path(), 0, kHalf, kHalf);
+    std::string header = JournalHeaderFor(folder.Path(), 0, 16, 2 * kHalf - 16);
     Put64(header, 1);
     ASSERT_EQ(header.size(), 80u);
     const ino_t planted = PlantJournal(journal, header, off_t(80 + 2 * kHalf + 8), true);
@@ -3871,8 +3983,53 @@ TEST(WriteFileSafelyJournal, ADamagedJournalIsCheckedInPiecesAndNothingOfItIsWri
     EXPECT_EQ(recovery.Aside.Before, "");
     EXPECT_EQ(recovery.Aside.After, "");
     EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>{ExtractFileName(journal) + ".set-aside-1"});
-    EXPECT_EQ(folder.Bytes(), kOld);
+    EXPECT_EQ(folder.Bytes(), String(kOld.size(), '\0'));
     std::filesystem::remove_all(state);
+}
+
+// A journal of the file recorded on another mount (here of the earlier version, which names none: after
+// a restart, every journal is), which the file leaves as it is there, is read no further than what
+// tells so: its header and path, and of its old and new bytes only as much as the file is long, up to
+// the first block that fits neither. The file holds neither, nor what a kill leaves, by its length
+// alone; or it holds the new bytes whole (a save that finished, killed before it dropped its journal),
+// the old bytes being many; or it was written since, its length between theirs.
+TEST(WriteFileSafelyJournal, AJournalLeftAsItIsOnAnotherMountIsReadOnlyAsFarAsTheFileIsLong) {
+    constexpr std::uint64_t kHalf = std::uint64_t(32) << 20;
+    struct Case {
+        const char* Name;
+        String File;
+        std::uint64_t Old, New;
+    };
+    const String saved(kOld.size(), '\0');
+    const Case cases[] = {{"neither length", kOld, kHalf, kHalf},
+                          {"the new bytes whole", saved, 2 * kHalf - saved.size(), saved.size()},
+                          {"written since", kOld, 16, 2 * kHalf - 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        folder.Reset(c.File);
+        const std::string state = MadeStateFolder();
+        const std::string journal = state + JournalNamesOf(folder.Path())[0];
+        const std::string path = folder.Path();
+        std::string header = JournalHeaderFor(path, path.size(), c.Old, c.New);
+        Put64(header, ChecksumOfZeros(JournalChecksum(path, JournalChecksum(header)), c.Old + c.New));
+        const off_t size = off_t(header.size() + path.size() + c.Old + c.New + 8);
+        const ino_t planted = PlantJournal(journal, header + path, size, true);
+        TJournalReads reads;
+        const TSaveRecovery recovery = OpenCountingReads(path, planted, reads);
+        EXPECT_LE(reads.Bytes, header.size() + 8u + path.size() + 2 * c.File.size())
+            << "the journal was read past what the file's length asks";
+        EXPECT_LT(reads.MostHeld, std::size_t(8) << 20) << "the journal was held";
+        EXPECT_FALSE(recovery.Restored);
+        EXPECT_EQ(recovery.Torn, TPutBackLeft::None);
+        EXPECT_EQ(recovery.LeftAlone, "");
+        EXPECT_EQ(folder.Bytes(), c.File);
+        EXPECT_EQ(DirectoryEntries(state), std::vector<std::string>{ExtractFileName(journal)});
+        struct stat info {};
+        EXPECT_EQ(stat(journal.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, size);
+        std::filesystem::remove_all(state);
+    }
 }
 
 // A journal that an earlier version of the program wrote ("KOVSAVE3") recorded the file's birth time,
@@ -4186,6 +4343,64 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
         EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"other.dat", "radio.dat"}));
         EXPECT_EQ(StateJournals(), std::vector<std::string>());
     }
+}
+
+// A disk that gives back other bytes than it was given. A file system in user space that reads zeros
+// through the descriptor that wrote a file, and its bytes once it is opened again (fusefat), saves as
+// usual: the new file is read back as the next open reads it. One that reads other bytes however the
+// file is opened refuses the save, saying so, before the new file takes the name: the old file stays as
+// it was, and nothing is left beside it. So over the user's own file, at a new name and over another
+// user's file.
+TEST(WriteFileSafelyFaults, ANewFileIsReadBackAsTheNextOpenReadsItBeforeItTakesTheName) {
+    const struct {
+        const char* Name;
+        bool There;
+        uid_t Owner;
+    } targets[] = {{"the user's own file", true, geteuid()}, {"a new name", false, geteuid()},
+                   {"another user's file", true, kOtherUser}};
+    const struct {
+        const char* Name;
+        filefaults::TReadBack Back;
+        bool Saved;
+    } disks[] = {{"zeros through the descriptor that wrote", filefaults::TReadBack::ZerosToTheWriter, true},
+                 {"zeros however opened", filefaults::TReadBack::Zeros, false}};
+    for (const auto& target : targets)
+        for (const auto& disk : disks) {
+            SCOPED_TRACE(std::string(target.Name) + ", " + disk.Name);
+            if (target.Owner != geteuid() && geteuid() != 0) continue; // only the superuser can give one away
+            const TempDir dir;
+            const std::string path = dir.File("radio.dat");
+            struct stat before {};
+            if (target.There) {
+                WriteFileBytes(path, kOld);
+                ASSERT_EQ(chown(path.c_str(), target.Owner, gid_t(-1)), 0);
+                ASSERT_EQ(stat(path.c_str(), &before), 0);
+            }
+            String error;
+            {
+                ScopedFaults faults;
+                filefaults::ReadBack(disk.Back);
+                try {
+                    WriteFileSafely(path, kNew, nullptr, TNameRule::SaveAs);
+                } catch (const EFCreateError& e) {
+                    error = e.Message;
+                }
+            }
+            EXPECT_EQ(error, disk.Saved ? String()
+                                        : "Cannot create file \"" + path +
+                                              "\". The disk gave back other bytes than were written to it.");
+            struct stat after {};
+            const bool there = stat(path.c_str(), &after) == 0;
+            EXPECT_EQ(there, disk.Saved || target.There);
+            if (there) {
+                EXPECT_EQ(ReadFileBytes(path), disk.Saved ? kNew : kOld);
+            }
+            if (there && !disk.Saved) {
+                EXPECT_EQ(after.st_ino, before.st_ino);
+            }
+            EXPECT_EQ(DirectoryEntries(dir.Path()),
+                      there ? std::vector<std::string>{"radio.dat"} : std::vector<std::string>());
+        }
 }
 
 // Whether the running kernel knows the file system `type` (/proc/filesystems).
