@@ -28,7 +28,9 @@
 // recorded on another mount, of the file's file system: where another file of its number on its file
 // system is at the path it recorded (the file it was written for, where this one is a copy: a snapshot,
 // a cloned disk; or this one is that file, and the other a copy), both fit, and nothing tells which it
-// is; else it is the file's where that path leads to the file, where the file is under the device
+// is: where the file is as its save would leave it, the open says so and names the journal, and a save
+// writes the file and leaves the journal where it is, for the other; else it is the file's where that
+// path leads to the file, where the file is under the device
 // number it recorded, or where its path within its file system on the file's mount, opened now, leads
 // to the file. One of another file system's identity is another disk's. Anything else cannot be told
 // to be the file's: where the file is as its save would leave it, the open says so and names the
@@ -70,8 +72,11 @@
 // and mark are read first, and the rest only where the lengths add up to its size (otherwise it is
 // damaged and set aside unread) and the header names the file (a journal of another file, however
 // long, is never read past its header, paths, identity and handle; one recorded under another device
-// number that cannot be told to be the file's is read only where the file's length lies between the
-// lengths it recorded).
+// number that cannot be told to be the file's is taken only where the file's length lies between the
+// lengths it recorded). Of its old and new bytes only as much is read as the file is long, to tell
+// whether the file holds them or what a kill leaves, until a block tells that it does not; they are
+// read whole, and checked, only where they go back, or the journal goes or is set aside with them:
+// a journal left as it is on another mount (after a restart, every one) costs an open no more.
 //
 // Nothing tells a disk mounted again from a byte-for-byte copy of it (a cloned disk, a snapshot), not
 // even its device number: a copy mounted while the disk is away gets the number the disk had (loop
@@ -125,6 +130,7 @@
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/SysInfo.h"
 
 namespace savejournal {
 
@@ -199,13 +205,21 @@ bool TState::Open(bool make) {
     Path = StateFolder();
     const String path = Path.substr(0, Path.size() - 1);
     bool made = false;
-    // Why a folder on its path could not be made, which is why it is not there.
+    // The first folder on its path that could not be made, and why: that is why it is not there. The
+    // folders below it cannot be made only for want of it (ENOENT).
+    String unmade;
     int notMade = 0;
-    if (make) {
-        for (std::size_t slash = path.find('/', 1); slash != String::npos; slash = path.find('/', slash + 1))
-            if (sys::MakeDir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) notMade = errno;
-        made = sys::MakeDir(path.c_str(), 0700) == 0;
-        if (!made && errno != EEXIST) notMade = errno;
+    for (std::size_t slash = path.find('/', 1); make; slash = path.find('/', slash + 1)) {
+        const String each = path.substr(0, slash);
+        const bool madeNow = sys::MakeDir(each.c_str(), 0700) == 0;
+        if (!madeNow && errno != EEXIST && notMade == 0) {
+            notMade = errno;
+            unmade = each;
+        }
+        if (slash == String::npos) {
+            made = madeNow;
+            break;
+        }
     }
     // The folder, or the folder that the user's own link at its name leads to (dotfiles kept
     // elsewhere): one link, not one to a link.
@@ -227,10 +241,15 @@ bool TState::Open(bool make) {
     if (!readable && errno == EACCES)
         Fd = sys::Open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (Fd < 0) {
-        const int error = errno == ENOENT && notMade != 0 ? notMade : errno;
+        const bool unmadeAbove = errno == ENOENT && notMade != 0;
+        const int error = unmadeAbove ? notMade : errno;
         // Below a folder the user may not search, whose mode is told as the folder's own is.
         if (error == EACCES && FindUnsearchable(folder)) return false;
-        Why = SystemReason(error);
+        Why = !unmadeAbove ? SystemReason(error)
+                           : "\"" + unmade + "/\" could not be made: " + SystemReason(error) +
+                                 (error == EACCES ? " (it must be made for you, or XDG_STATE_HOME set to a folder "
+                                                    "of your own)"
+                                                  : "");
         return false;
     }
     struct stat info {};
@@ -337,8 +356,13 @@ bool TState::FindUnsearchable(const String& folder) {
         if (errno != EACCES) return false;
         Above = above + "/";
         Mode = ModeText(info.st_mode & 07777);
-        Why = "it lies in \"" + Above + "\", whose mode is " + Mode +
-              ", which does not let you search it (it must, as 0700 does)";
+        // Another user's folder is that user's to open or not: what it must be is not the user's to say.
+        Why = info.st_uid != geteuid()
+                  ? "it lies in \"" + Above + "\", a folder of " + UserNameOf(info.st_uid) +
+                        "'s that you may not search (it must lie in folders you may search: set XDG_STATE_HOME "
+                        "to a folder of your own)"
+                  : "it lies in \"" + Above + "\", whose mode is " + Mode +
+                        ", which does not let you search it (it must, as 0700 does)";
         Left = TPutBackLeft::StateFolderUnreachable;
         return true;
     }
@@ -600,15 +624,21 @@ struct TRecord {
     bool Gone = false;
     // Written on another mount, and nothing tells whether it is this file's: its file system's
     // identity and its path do not say so, and nothing is at the path it recorded that does, or a file
-    // there fits it as well. Read only where the file may be as its save left it (its length lies
-    // between the lengths it recorded); it is then Unsure too.
+    // there fits it as well (AlsoFits). Taken only where the file may be as its save left it (its length
+    // lies between the lengths it recorded); it is then Unsure too.
     bool Unmatched = false;
+    bool AlsoFits = false;
     // It may be the file's, or another's made later under its number: the journal recorded neither a
     // birth time nor a generation, or the file system does not tell now what it recorded (Why).
     bool Unsure = false;
     String Why;
     TKey Key;
-    String Path, Within, Old, New;
+    String Path, Within;
+    // Where its old and new bytes lie, of what lengths, up to End; the checksum it recorded, and that
+    // of all before them. The bytes themselves are read (Old, New) only where they go back or are set
+    // aside with it (ReadBody).
+    std::uint64_t DataAt = 0, OldSize = 0, NewSize = 0, End = 0, Sum = 0, SumTold = 0;
+    String Old, New;
 };
 
 // Reads `into.size()` bytes of the file open as `fd` at `at`: 0 or the errno (EIO where the file
@@ -678,12 +708,13 @@ int WhereRecorded(const TRecord& record, const TKey& key, int file) {
 // header do not add up to its size (damaged), or where its header names another inode number
 // (Another); then its paths and its file system's identity, and nothing more where it was recorded for
 // a file that is not this one (Another): of this number on another disk, or on another device that
-// cannot be told to be the file's and of lengths that the file's is not between, or of another handle;
-// only then is the rest checked, a piece at a time, and read where its checksum holds (else it is
-// damaged). A journal of another file, however long, is thus never read past its paths and handle,
-// and one that is not believed never held whole. One of a file that is gone (Gone) is read whole, to be
-// set aside with what it holds. Unsure where nothing it recorded tells whether the file is the one it
-// was written for. 0 or the errno.
+// cannot be told to be the file's and of lengths that the file's is not between, or of another handle.
+// Its old and new bytes are not read here: the file is compared with them a piece at a time, as far as
+// it is long (Fits), and they are read, their checksum checked first, only where they go back or the
+// journal goes or is set aside with them (ReadBody). A journal of another file, however long, is thus
+// never read past its paths and handle, one left as it is never read past what the file's length asks,
+// and one that is not believed never held whole. Unsure where nothing it recorded tells whether the
+// file is the one it was written for. 0 or the errno.
 int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     record = TRecord();
     struct stat info {};
@@ -774,6 +805,7 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
             return 0;
         }
         record.Unmatched = record.Unsure = true;
+        record.AlsoFits = where == 3;
         record.Why = where == 3
                          ? "its journal fits the file at \"" + record.Path +
                                "\" as well, a copy of this one or the file that save was writing"
@@ -797,54 +829,83 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
                          ? "the file system no longer tells its inode's generation"
                          : "the file system keeps neither when a file was made nor its inode's generation";
     }
-    // The checksum is taken a piece at a time, so that a damaged journal, however long, is never
-    // held whole; only one whose checksum holds is read.
-    std::uint64_t sum = Checksum(kChecksumStart, header.data(), sumAt);
-    sum = Checksum(sum, names.data(), names.size());
-    sum = Checksum(sum, record.Key.Handle.Bytes.data(), record.Key.Handle.Bytes.size());
+    record.Sum = Checksum(Checksum(Checksum(kChecksumStart, header.data(), sumAt), names.data(), names.size()),
+                          record.Key.Handle.Bytes.data(), record.Key.Handle.Bytes.size());
+    record.SumTold = GetNumber(header, sumAt);
+    record.DataAt = handleAt + handle;
+    record.OldSize = old;
+    record.NewSize = bytes;
+    record.End = end;
+    return 0;
+}
+
+// Reads the old and new bytes of the journal open as `fd`, as LoadJournal found it, where its checksum
+// holds; else it is damaged. The checksum is taken a piece at a time, so that a damaged journal,
+// however long, is never held whole. 0 or the errno.
+int ReadBody(int fd, TRecord& record) {
+    std::uint64_t sum = record.Sum;
     String piece;
-    const std::uint64_t data = handleAt + handle;
-    for (std::uint64_t at = data; at < end;) {
-        piece.resize(std::size_t(std::min<std::uint64_t>(end - at, kJournalPiece)));
+    for (std::uint64_t at = record.DataAt; at < record.End;) {
+        piece.resize(std::size_t(std::min<std::uint64_t>(record.End - at, kJournalPiece)));
         if (const int error = ReadJournalAt(fd, piece, at)) return error;
         sum = Checksum(sum, piece.data(), piece.size());
         at += piece.size();
     }
-    if (GetNumber(header, sumAt) != sum) {
+    if (sum != record.SumTold) {
         record.Damaged = record.Unread = true;
         return 0;
     }
-    record.Old.assign(std::size_t(old), '\0');
-    record.New.assign(std::size_t(bytes), '\0');
-    if (const int error = ReadJournalAt(fd, record.Old, data)) return error;
-    return ReadJournalAt(fd, record.New, data + old);
+    record.Old.assign(std::size_t(record.OldSize), '\0');
+    record.New.assign(std::size_t(record.NewSize), '\0');
+    if (const int error = ReadJournalAt(fd, record.Old, record.DataAt)) return error;
+    return ReadJournalAt(fd, record.New, record.DataAt + record.OldSize);
 }
 
-// Whether the file holds what a killed save or put-back leaves: a length between the old and the
-// new ones, and every 512-byte block, at its place, the old bytes or the new bytes. Beyond the
-// old length the old bytes are zeros (room reserved for the new ones) or the new bytes a killed
-// put-back did not cut off; beyond the new length the new bytes are what was there before them.
-bool LeftByAKill(const String& file, const String& old, const String& bytes) {
-    const std::size_t size = file.size();
-    if (size < std::min(old.size(), bytes.size()) || size > std::max(old.size(), bytes.size())) return false;
-    auto oldAt = [&](std::size_t i) {
-        if (i < old.size()) return file[i] == old[i];
-        return file[i] == '\0' || (i < bytes.size() && file[i] == bytes[i]);
-    };
-    auto newAt = [&](std::size_t i) {
-        if (i < bytes.size()) return file[i] == bytes[i];
-        return file[i] == (i < old.size() ? old[i] : '\0');
-    };
-    for (std::size_t at = 0; at < size; at += kBlock) {
-        const std::size_t end = std::min(at + kBlock, size);
-        bool isOld = true, isNew = true;
-        for (std::size_t i = at; (isOld || isNew) && i < end; ++i) {
-            isOld = isOld && oldAt(i);
-            isNew = isNew && newAt(i);
+// How the file's bytes compare with a journal's: whether they are its old bytes or its new bytes, whole,
+// and whether they are what a killed save or put-back leaves: a length between the old and the new
+// ones, and every 512-byte block, at its place, the old bytes or the new bytes. Beyond the old length
+// the old bytes are zeros (room reserved for the new ones) or the new bytes a killed put-back did not
+// cut off; beyond the new length the new bytes are what was there before them.
+struct TFits {
+    bool Old = false, New = false, Torn = false;
+};
+
+// Compares the file's `bytes` with the journal open as `fd`, as LoadJournal found it, a piece at a time:
+// only as far into its old and new bytes as the file is long, and no further than the first block that
+// tells. 0 or the errno.
+int Fits(int fd, const TRecord& record, const String& bytes, TFits& fits) {
+    const std::uint64_t size = bytes.size(), old = record.OldSize, made = record.NewSize;
+    fits.Old = size == old;
+    fits.New = size == made;
+    fits.Torn = size >= std::min(old, made) && size <= std::max(old, made);
+    constexpr std::uint64_t kPiece = 128 * kBlock;
+    String oldPiece, newPiece;
+    for (std::uint64_t at = 0; at < size && (fits.Old || fits.New || fits.Torn); at += kPiece) {
+        const std::uint64_t end = std::min(at + kPiece, size);
+        oldPiece.resize(std::size_t(std::min(end, std::max(old, at)) - at));
+        newPiece.resize(std::size_t(std::min(end, std::max(made, at)) - at));
+        if (const int error = ReadJournalAt(fd, oldPiece, record.DataAt + at)) return error;
+        if (const int error = ReadJournalAt(fd, newPiece, record.DataAt + old + at)) return error;
+        auto oldAt = [&](std::uint64_t i) {
+            if (i < old) return bytes[i] == oldPiece[i - at];
+            return bytes[i] == '\0' || (i < made && bytes[i] == newPiece[i - at]);
+        };
+        auto newAt = [&](std::uint64_t i) {
+            if (i < made) return bytes[i] == newPiece[i - at];
+            return bytes[i] == (i < old ? oldPiece[i - at] : '\0');
+        };
+        for (std::uint64_t block = at; block < end; block += kBlock) {
+            bool isOld = true, isNew = true;
+            for (std::uint64_t i = block; (isOld || isNew) && i < std::min(block + kBlock, end); ++i) {
+                isOld = isOld && oldAt(i);
+                isNew = isNew && newAt(i);
+            }
+            fits.Old = fits.Old && isOld;
+            fits.New = fits.New && isNew;
+            fits.Torn = fits.Torn && (isOld || isNew);
         }
-        if (!isOld && !isNew) return false;
     }
-    return true;
+    return 0;
 }
 
 // Opens and locks the journal `name` (making it, empty, where `make`, and then failing with EEXIST
@@ -971,13 +1032,13 @@ int ChangedSince(int file, const TKeptSince& kept) {
     return 0;
 }
 
-// Whether the file holds what a killed save or put-back of the journal `name` leaves (LeftByAKill),
+// Whether the file holds what a killed save or put-back of the journal `name` leaves (TFits::Torn),
 // and, where the journal was kept after going back into a copy of the file, was last changed
 // before that.
-bool TornBy(const String& name, int file, const String& bytes, const TRecord& record) {
-    if (!LeftByAKill(bytes, record.Old, record.New)) return false;
+bool TornBy(const String& name, int file, const TFits& fits) {
+    if (!fits.Torn) return false;
     const TKeptSince kept = KeptSince(name);
-    return !kept.Kept || bytes == record.Old || bytes == record.New || ChangedSince(file, kept) < 0;
+    return !kept.Kept || fits.Old || fits.New || ChangedSince(file, kept) < 0;
 }
 
 // Keeps the journal `name`, whose old bytes went back into the file open as `file`, under its name
@@ -1051,11 +1112,26 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
                 bool writable, bool locked, bool saving = false) {
     TSettled settled;
     TRecord record;
-    if (const int error = LoadJournal(journal, file, key, record)) {
+    const auto unread = [&](int error) {
         settled.Problem = "A save of it may not have finished, and its journal \"" + state.Path + name +
                           "\" cannot be read: " + SystemReason(error) + ".";
         return settled;
-    }
+    };
+    // Its old and new bytes are read only where they go back, or the journal goes or is set aside with
+    // them: false where it cannot be read (Problem) or is damaged, when it is set aside.
+    const auto readBody = [&] {
+        if (const int error = ReadBody(journal, record)) {
+            unread(error);
+            return false;
+        }
+        if (record.Damaged) settled.Aside = SetAside(state, name, record);
+        return !record.Damaged;
+    };
+    const auto setAside = [&] {
+        if (readBody()) settled.Aside = SetAside(state, name, record);
+        return settled;
+    };
+    if (const int error = LoadJournal(journal, file, key, record)) return unread(error);
     // Never completed, and its writer gone: the file was not touched.
     if (!record.Complete) {
         sys::UnlinkAt(state.Fd, name.c_str());
@@ -1072,24 +1148,24 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     // A journal of a file that is gone is set aside by an open, which names it, once; a save passes
     // it over, and the next open of the file sets it aside.
     if (record.Gone) {
-        if (saving) settled.Left = true;
-        else settled.Aside = SetAside(state, name, record);
-        return settled;
+        settled.Left = saving;
+        return saving ? settled : setAside();
     }
     String bytes;
+    TFits fits;
     if (!ReadAll(file, bytes)) {
         settled.Problem =
             "A save of it did not finish, and the file cannot be read: " + SystemReason(errno) + ".";
         return settled;
     }
-    const bool whole = bytes == record.New || bytes == record.Old;
+    if (const int error = Fits(journal, record, bytes, fits)) return unread(error);
+    const bool whole = fits.Old || fits.New;
     const bool own = OnItsOwnMount(record, key);
     const TKeptSince kept = KeptSince(name);
-    const bool killed = TornBy(name, file, bytes, record);
+    const bool killed = TornBy(name, file, fits);
     // Kept after going back into a copy, and this one changed at that very time as far as its file
     // system's times tell: nothing goes back, and an open says that it cannot tell.
-    if (kept.Kept && !own && !killed && !whole && !record.Unmatched &&
-        LeftByAKill(bytes, record.Old, record.New) && ChangedSince(file, kept) == 0) {
+    if (kept.Kept && !own && !killed && !whole && !record.Unmatched && fits.Torn && ChangedSince(file, kept) == 0) {
         settled.Left = true;
         if (saving) return settled;
         settled.Torn = TPutBackLeft::CannotTell;
@@ -1099,13 +1175,16 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     }
     // Whether this is still the file that save was writing cannot be told: nothing goes back into
-    // it, and the journal stays; a save, which would write the file, sets it aside first.
+    // it, and the journal stays; a save, which would write the file, sets it aside first. Where the
+    // file at the path it recorded fits it as well (a disk and its copy, both mounted), the save writes
+    // this one and leaves the journal where it is, for that file.
     if (killed && !whole && record.Unsure) {
+        settled.Left = saving && record.AlsoFits;
+        if (settled.Left) return settled;
         settled.Torn = TPutBackLeft::CannotTell;
         settled.Kept = state.Path + name;
         settled.Why = record.Why;
-        if (saving && locked) settled.Aside = SetAside(state, name, record);
-        return settled;
+        return saving && locked ? setAside() : settled;
     }
     // Of another device, and not told to be the file's: the file is not as its save would leave it,
     // and the journal stays for its own file.
@@ -1123,19 +1202,17 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     // On another mount than its save saw, a file that holds the bytes before or after the save, or
     // was written since, may be a copy of the disk (one made before the save, or since): the disk the
     // save tore may still come back. The journal stays, kept or not, until the file is seen on its
-    // own mount.
+    // own mount; nothing of it past what told so is read.
     if (!own && (whole || !killed)) {
         settled.Left = true;
         return settled;
     }
     if (whole) {
-        sys::UnlinkAt(state.Fd, name.c_str());
+        if (readBody()) sys::UnlinkAt(state.Fd, name.c_str());
         return settled;
     }
-    if (!killed) {
-        settled.Aside = SetAside(state, name, record);
-        return settled;
-    }
+    if (!killed) return setAside();
+    if (writable && !readBody()) return settled;
     settled.Kept = state.Path + name;
     if (!writable) {
         settled.Torn = TPutBackLeft::NotWritable;
@@ -1160,10 +1237,11 @@ bool PutBackDue(const TState& state, const String& name, int file, const TKey& k
     TFd journal(sys::OpenAt(state.Fd, name.c_str(), O_RDONLY | kOpenFlags));
     struct stat info {};
     String bytes;
+    TFits fits;
     return journal.Fd >= 0 && sys::FStat(journal.Fd, &info) == 0 && S_ISREG(info.st_mode) &&
            info.st_uid == geteuid() && LoadJournal(journal.Fd, file, key, record) == 0 && record.Complete &&
            !record.Damaged && !record.Another && !record.Gone && ReadAll(file, bytes) &&
-           bytes != record.Old && bytes != record.New && TornBy(name, file, bytes, record);
+           Fits(journal.Fd, record, bytes, fits) == 0 && !fits.Old && !fits.New && TornBy(name, file, fits);
 }
 
 } // namespace
