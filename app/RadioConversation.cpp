@@ -218,17 +218,9 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
         held = true;
         Reply.ExpectedCount = FReplyLength - RxCount;
     }
-    if (held && FReplyBegun && RxCount > FReplyLength && LaterBeginningWins(FReplyStart)) {
-        // Two beginnings, each with a whole reply's bytes behind it: the later one is the answer,
-        // the earlier came before it (noise that copies a reply's beginning, handed over with it).
-        for (Integer start = RxCount - FReplyLength; start > 0; --start)
-            if (FindReplyStart(FReplyStart, FEcho.data(), Reply.RxBuffer.data() + start, FReplyLength) == 0) {
-                PassOver(start);
-                break;
-            }
-    }
     if (held && FReplyBegun && RxCount >= FReplyLength) {
-        // What came after the reply in the same notice trails it.
+        // What came after the reply in the same notice trails it: a read's reply is settled with it
+        // (a second beginning among bytes that came together is no less a reading of them).
         const Integer after = RxCount - FReplyLength;
         std::array<Byte, 49> trailing{};
         std::copy(Reply.RxBuffer.begin() + FReplyLength, Reply.RxBuffer.begin() + RxCount, trailing.begin());
@@ -295,8 +287,13 @@ void TRadioConversation::Hold(Byte b, Int64 at, Integer room) {
 
 void TRadioConversation::ReplyComplete(Int64 at) {
     // The read's reply before this one is settled with what came after it, up to this reply.
-    if (FSettling) FSettled = SettleReply(TReplyStart::ReadEcho, FReadEcho.data(), FReadReply.data(),
-                                          Integer(FReadReply.size()), FTrailing.data(), FTrailingCount);
+    if (FSettling) {
+        std::array<Byte, 60> bytes{};
+        std::copy(FReadReply.begin(), FReadReply.end(), bytes.begin());
+        std::copy(FTrailing.begin(), FTrailing.begin() + FTrailingCount, bytes.begin() + FReadReply.size());
+        FAmbiguous = ReadsAnotherWay(FReadEcho.data(), bytes.data(), Integer(FReadReply.size()),
+                                     Integer(FReadReply.size()) + FTrailingCount);
+    }
     FSettling = FReplyStart == TReplyStart::ReadEcho;
     if (FSettling) {
         std::copy(Reply.RxBuffer.begin(), Reply.RxBuffer.begin() + Integer(FReadReply.size()), FReadReply.begin());
@@ -311,9 +308,9 @@ void TRadioConversation::ReplyComplete(Int64 at) {
     FReplied->Set();
 }
 
-TSettled TRadioConversation::TakeSettled() {
+bool TRadioConversation::TakeAmbiguous() {
     std::lock_guard<std::mutex> guard(FReplyLock);
-    return std::exchange(FSettled, TSettled::Stands);
+    return std::exchange(FAmbiguous, false);
 }
 
 TRadioConversation::TSecondIdentification TRadioConversation::SecondIdentification(bool lastLook) {
@@ -412,7 +409,7 @@ void TRadioConversation::StartWorker(const std::function<std::unique_ptr<TRadioW
     Reply.ErrorReported = false;
     FAwaitingReply = false;
     FSettling = false;
-    FSettled = TSettled::Stands;
+    FAmbiguous = false;
     FWorker = make();
     FWorker->OnTerminate = onEnd;
     // The replies go to the worker straight from the port's dispatch thread.
@@ -539,12 +536,14 @@ bool TRadioWorker::Transfer() {
     }
 }
 
+bool TRadioWorker::NoAnswer(bool handshake) {
+    TRadioConversation& link = FLink;
+    if (!link.Reply.ErrorReported.exchange(true)) Queue([&link, handshake] { link.AnswerMissing(handshake); });
+    return false;
+}
+
 bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookAt, bool handshake) {
     TRadioConversation& link = FLink;
-    const auto noAnswer = [this, &link, handshake] {
-        if (!link.Reply.ErrorReported.exchange(true)) Queue([&link, handshake] { link.AnswerMissing(handshake); });
-        return false;
-    };
     Int64 lookAt = firstLookAt;
     for (;;) {
         link.WaitForReply(lookAt);
@@ -575,10 +574,8 @@ bool TRadioWorker::AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookA
             link.FAwaitingReply = false;
             link.Reply.ReplyTimedOut = true;
         }
-        return noAnswer();
+        return NoAnswer(handshake);
     }
-    // A read's reply that what came after it leaves untrusted is no answer: read again.
-    if (link.TakeSettled() == TSettled::Untrusted) return noAnswer();
     RadioWorkerStep(TRadioWorkerStep::Replied);
     // The pause after the reply runs from the moment its last byte came from the device; what
     // the worker does with the reply meanwhile (the next record) takes none of it.
@@ -638,6 +635,20 @@ bool TRadioWorker::Exchange(const Byte* bytes, Integer length, Integer replyLeng
 
 bool TRadioWorker::SendCommand(const Byte* bytes, Integer length, Integer replyLength) {
     return Exchange(bytes, length, replyLength, FBlockPauseMicros);
+}
+
+const Byte* TRadioWorker::ReadHalfBlock(Integer address) {
+    const Byte command[4] = {'R', Byte((address >> 8) & 0xFF), Byte(address & 0xFF), 8};
+    for (int read = 0; read < 2; ++read) {
+        if (!SendCommand(command, 4, 12)) return nullptr;
+        // A reply that echoes another address or length is not this command's (noise on the line
+        // ran into it): a line fault. The radio's first byte differs from radio to radio.
+        if (!std::equal(command + 1, command + 4, FLink.Reply.RxBuffer.begin() + 1)) return nullptr;
+        if (!ExchangeAck()) return nullptr;
+        if (!FLink.TakeAmbiguous()) return FLink.FReadReply.data();
+    }
+    NoAnswer(false);
+    return nullptr;
 }
 
 bool TRadioWorker::ExchangeAck() {

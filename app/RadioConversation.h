@@ -191,9 +191,10 @@ private:
     // Bytes that came after a reply: kept when it was an identification or a read's reply (under
     // the reply lock).
     void KeepTrailing(const Byte* bytes, Integer count);
-    // From the worker, once a reply came: how the read's reply before it was settled, with what
-    // came between the two (Stands when there was none to settle).
-    TSettled TakeSettled();
+    // From the worker, once a reply came: whether the read's reply before it, with what came
+    // between the two, can be read as another reply too (ReadsAnotherWay; false when there was none
+    // to settle).
+    bool TakeAmbiguous();
     // From the worker, when the reply's time ran out with no beginning found: the bytes held are
     // the reply. True when that completes it.
     bool TakeHeld();
@@ -246,11 +247,12 @@ private:
     std::array<Byte, 48> FTrailing{};
     Integer FTrailingCount = 0;
     // The last reply was a read's: the bytes after it are kept (FTrailing) until the next reply
-    // settles it (FReadReply, its echo FReadEcho), and how that went (FSettled; under the reply lock).
+    // settles it (FReadReply, its echo FReadEcho), and whether they read it another way too
+    // (FAmbiguous; under the reply lock).
     std::atomic<bool> FSettling{false};
     std::array<Byte, 12> FReadReply{};
     std::array<Byte, 3> FReadEcho{};
-    TSettled FSettled = TSettled::Stands;
+    bool FAmbiguous = false;
     // The length of the worker's last command: the radio has it once the line has carried it.
     std::atomic<Integer> FCommandBytes{1};
     // When the byte that completed the last reply came from the device (the monotonic clock's
@@ -277,6 +279,12 @@ public:
 
     // Writes a command and waits for its reply of replyLength bytes; true when it came.
     bool SendCommand(const Byte* bytes, Integer length, Integer replyLength);
+    // Reads the half-block at `address`: the read command, its reply (which must echo the address
+    // and the length), the acknowledgement; the reply's 12 bytes as settled once the
+    // acknowledgement's answer came, valid until the next read. A reply that can be read as another
+    // reply too is read again once; a second such reply is no answer (the communication error, whose
+    // Retry reads again). Null when the read failed (reported).
+    const Byte* ReadHalfBlock(Integer address);
     // 0x06 for 0x06; true when the radio answered 0x06.
     bool ExchangeAck();
     // 'E', then waits until the port has sent everything; true once it has (false for a worker
@@ -289,8 +297,6 @@ public:
 
     // Set when the transfer succeeded.
     bool Succeeded = false;
-    // The reply to the last read command (its 12 bytes) as settled once the reply after it came.
-    const Byte* ReadReply() const { return FLink.FReadReply.data(); }
     // Set once the radio was identified and the dialog let the transfer start.
     std::atomic<bool> Transferring{false};
 
@@ -332,6 +338,9 @@ private:
     // the next command waits pauseMicros after the reply. A reply that does not come is
     // reported (handshake: as the handshake's or the identification's).
     bool AwaitReply(Int64 pauseMicros, DWORD limitMs, Int64 firstLookAt, bool handshake);
+    // The radio's answer is missing (handshake: to the handshake or the identification): the
+    // prompt is queued unless the attempt has reported already. False.
+    bool NoAnswer(bool handshake);
     // Waits out the pause after the last reply, then sets the reply state up for replyLength
     // bytes and writes the command (just writes it for 0); false when the attempt was given up.
     bool WriteAfterPause(const Byte* bytes, Integer length, Integer replyLength);

@@ -14,7 +14,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -106,15 +105,6 @@ enum class TReplyStart {
     ReadEcho
 };
 
-// Whether, of two beginnings of a reply of the kind `start` among bytes that came together, each
-// with the whole reply behind it, the later is the answer: so for the acknowledgements and a read's
-// echo (what came first is noise that looks like it). Not for an identification, where a second
-// one means that one of the two was noise and nothing tells which, nor for a write's answer, which
-// is any byte.
-inline bool LaterBeginningWins(TReplyStart start) {
-    return start == TReplyStart::Handshake || start == TReplyStart::Ack || start == TReplyStart::ReadEcho;
-}
-
 // The beginning of the reply to a block command or an acknowledgement, by its first byte: a read
 // ('R') is answered with its echo, an acknowledgement (0x06) with 0x06, a write with any byte.
 inline TReplyStart ReplyStartOf(const Byte* command, Integer length) {
@@ -196,28 +186,25 @@ inline Integer FindReplyStart(TReplyStart start, const Byte* echo, const Byte* b
     return -1;
 }
 
-// A reply of `length` bytes is settled only once the pause after it is over: with the bytes that
-// came after it, `after` (`count` of them), whose reply it was may look otherwise. Of the kinds
-// where the later of two whole beginnings is the answer (LaterBeginningWins), a later beginning
-// among them with a whole reply behind it is the answer (it is copied over `reply`); one without
-// (its reply was cut short, or a reply's beginning came after it) leaves no answer to be trusted.
-// Bytes in which no later beginning shows (noise after the reply) leave it as it stands.
-enum class TSettled { Stands, Later, Untrusted };
-inline TSettled SettleReply(TReplyStart start, const Byte* echo, Byte* reply, Integer length, const Byte* after,
-                            Integer count) {
-    if (count <= 0 || !LaterBeginningWins(start)) return TSettled::Stands;
-    std::array<Byte, 64> bytes{};
-    count = std::min<Integer>(count, Integer(bytes.size()) - length);
-    std::copy(reply, reply + length, bytes.begin());
-    std::copy(after, after + count, bytes.begin() + length);
-    const Integer total = length + count;
-    for (Integer at = total - 1; at > 0; --at) {
-        if (FindReplyStart(start, echo, bytes.data() + at, total - at) != 0) continue;
-        if (total - at < length) return TSettled::Untrusted;
-        std::copy(bytes.begin() + at, bytes.begin() + at + length, reply);
-        return TSettled::Later;
+// A read reply of `length` bytes is settled only once the pause after it is over: `bytes` holds
+// it (from its beginning) and what came after it until then, `count` bytes in all. True when they
+// can be read as another reply too: a later beginning (the echo of the address and the length) with
+// a whole reply of other data behind it, or with a reply cut short by the end of the bytes, which
+// cannot be told from the one taken. Which of two such readings is the radio's nothing tells (the
+// block's data may hold its own echo, a second sender may answer), so neither is the answer. Where
+// every reading gives the same bytes (a radio answering twice) the reply stands. The line's
+// capacity rules nothing more out here: bytes were held as they came only as far as the line can
+// have carried them back since the radio could have had the command (TakeReply), so the reply's
+// own bytes came no sooner than that, and a later beginning's bytes came no sooner than theirs
+// and are no more. With nothing after the reply, a beginning inside it cut short by its end is
+// its data.
+inline bool ReadsAnotherWay(const Byte* echo, const Byte* bytes, Integer length, Integer count) {
+    if (count <= length) return false;
+    for (Integer at = 1; at < count; ++at) {
+        if (FindReplyStart(TReplyStart::ReadEcho, echo, bytes + at, count - at) != 0) continue;
+        if (count - at < length || !std::equal(bytes, bytes + length, bytes + at)) return true;
     }
-    return TSettled::Stands;
+    return false;
 }
 
 // For a wait of `limitMs` for the radio's answer, when it looks with `missing` bytes of

@@ -87,15 +87,10 @@ bool TSendThread::SelectModel(const String& code) {
 bool TSendThread::ReadMemoryBlock(TRecord16& record) {
     for (std::size_t half = 0; half < 2; ++half) {
         FAddress += 8;
-        const Byte command[4] = {'R', Byte((FAddress >> 8) & 0xFF), Byte(FAddress & 0xFF), 8};
-        if (!SendCommand(command, 4, 12)) return false;
-        // The radio's reply: a first byte of its own (radios differ; it is not looked at), the
-        // address and the length it was asked for, then the data. A reply that echoes another
-        // address or length is not this command's (noise on the line ran into it): a line fault.
-        if (!std::equal(command + 1, command + 4, RxBuffer.begin() + 1)) return false;
-        // The data as settled once the acknowledgement's answer came, with what came after the reply.
-        if (!ExchangeAck()) return false;
-        std::copy(ReadReply() + 4, ReadReply() + 12, record.begin() + half * 8);
+        // The radio's reply: a first byte of its own, the address and the length, then the data.
+        const Byte* reply = ReadHalfBlock(FAddress);
+        if (!reply) return false;
+        std::copy(reply + 4, reply + 12, record.begin() + half * 8);
     }
     Advance();
     return true;

@@ -114,15 +114,11 @@ bool TSendThread::CheckModelRecord() {
     const TMacType* model = AppState->CurrentModel;
     const Integer count = model ? model->ChannelCount : AppState->ChannelCount;
     const Integer gapBlocks = model ? model->GapBlocks : 0;
-    const Integer address = 16 * (count + gapBlocks + 6);
-    const Byte command[4] = {'R', Byte((address >> 8) & 0xFF), Byte(address & 0xFF), 8};
-    if (!SendCommand(command, 4, 12)) return false;
-    // A reply that echoes another address or length is no answer to this command: a line fault.
-    if (!std::equal(command + 1, command + 4, RxBuffer.begin() + 1)) return false;
-    if (!ExchangeAck()) return false;
+    const Byte* reply = ReadHalfBlock(16 * (count + gapBlocks + 6));
+    if (!reply) return false;
     TRecord16 record;
     FCodec->FillBlank(record);
-    std::copy(ReadReply() + 4, ReadReply() + 12, record.begin());
+    std::copy(reply + 4, reply + 12, record.begin());
     String code;
     Integer bandCode = 0;
     FCodec->DecodeModelRecord(record, code, bandCode);

@@ -796,12 +796,11 @@ protected:
     bool Run() override {
         if (!ExchangeAck()) return false;
         for (const int address : FAddresses) {
-            const Byte command[4] = {'R', Byte(address >> 8), Byte(address & 0xFF), 8};
-            if (!SendCommand(command, 4, 12)) return false;
             // As the read takes it: settled once the acknowledgement's answer came.
-            if (!ExchangeAck()) return false;
+            const Byte* reply = ReadHalfBlock(address);
+            if (!reply) return false;
             std::lock_guard<std::mutex> guard(FLock);
-            FReplies.emplace_back(ReadReply(), ReadReply() + 12);
+            FReplies.emplace_back(reply, reply + 12);
         }
         return true;
     }
@@ -1082,10 +1081,12 @@ std::unique_ptr<TBlockReadDialog> GreetedBlockReader(const ptytest::TPty& pty, i
 // last one's first stop bit), the answer's first byte can be in hand 0.95 ms after that and each
 // further one 1.0 ms later (a radio sending with one stop bit on a clock 4% fast). Bytes in hand
 // sooner, or more than the line can have carried back by the time they came (an adapter's packet
-// that brings what came before the command with the answer), are no part of the answer; of two
-// beginnings that came together, each with a whole reply behind it, the later is the answer. The
-// noise here copies the reply's beginning (with other data), so only its time tells it apart;
-// each row's read must take the radio's reply. The last rows are answers at the line's limit.
+// that brings what came before the command with the answer), are no part of the answer. The noise
+// here copies the reply's beginning (with other data), so only its time tells it apart; each row's
+// read must take the radio's reply. Where the time tells nothing (a copy's beginning that may be
+// the answer, then the reply, together or in the pause after it), the bytes read as two replies
+// and neither is taken: the block is read again, and the radio's clean reply then is. The last
+// rows are answers at the line's limit.
 TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
     const int address = 0x0008;
     const std::string command{'R', 0, 8, 8};
@@ -1101,15 +1102,16 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
     struct Case {
         const char* Name;
         std::vector<TPiece> Pieces;
-        // What came after the reply leaves no answer to trust: the read is to ask again.
-        bool Untrusted = false;
+        // The bytes read as two replies: the block is read again.
+        bool ReadAgain = false;
     };
     // A copy's beginning that may be the answer (it came after an answer could), then the reply,
     // whose last bytes come once twelve bytes are in hand, in the pause after them.
     const Int64 late = reached + 10000, rest = late + 9000;
     const std::vector<Case> cases = {
         {"a copy's beginning that may be the answer, the reply's last 4 bytes in the pause after 12",
-         {{late, copy.substr(0, 4)}, {rest, reply.substr(0, 8)}, {rest + 3000, reply.substr(8)}}},
+         {{late, copy.substr(0, 4)}, {rest, reply.substr(0, 8)}, {rest + 3000, reply.substr(8)}},
+         true},
         {"a copy's beginning that may be the answer, only 2 of the reply's last 4 bytes in the pause",
          {{late, copy.substr(0, 4)}, {rest, reply.substr(0, 8)}, {rest + 3000, reply.substr(8, 2)}},
          true},
@@ -1121,9 +1123,9 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
         {"a packet of 15 bytes when 9 can have come back: a whole copy and the reply's start",
          {{reached + 9400, copy + reply.substr(0, 3)}, {reached + 9400 + 16000, reply.substr(3)}}},
         {"a packet of the reply behind a copy's beginning, late enough for both",
-         {{reached + 24000, copy.substr(0, 4) + reply}}},
-        {"a packet of the reply behind a whole copy, late enough for both",
-         {{reached + 30000, copy + reply}}},
+         {{reached + 24000, copy.substr(0, 4) + reply}},
+         true},
+        {"a packet of the reply behind a whole copy, late enough for both", {{reached + 30000, copy + reply}}, true},
         {"the reply alone, at the earliest a radio can send it whole", {{4427 + 951 + 11 * 1002, reply}}},
         {"the reply in two packets, its first byte at the earliest",
          {{4427 + 952, reply.substr(0, 1)}, {reached + 16000, reply.substr(1)}}},
@@ -1150,15 +1152,12 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
         for (const TPiece& piece : c.Pieces)
             ASSERT_GE(line.Bring(piece.Bytes, handedAt + piece.AfterHandOver), 0);
         answer("\x06", "\x06");
+        if (c.ReadAgain) {
+            answer(command, reply);
+            answer("\x06", "\x06");
+        }
         ASSERT_TRUE(
             PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); }, 5000));
-        if (c.Untrusted) {
-            ASSERT_EQ(prompts.Prompts().size(), 1u);
-            EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
-            EXPECT_TRUE(dialog->Replies().empty());
-            dialog.reset();
-            continue;
-        }
         ASSERT_EQ(dialog->Replies().size(), 1u);
         EXPECT_EQ(radiotest::Hex(dialog->Replies()[0]), radiotest::Hex(reply));
         EXPECT_TRUE(prompts.Prompts().empty());
