@@ -81,6 +81,7 @@ void TfMainFrm::FormCreate(TObject*) {
     lTornStateUnreadable = Placed<TLabel>(this, "lTornStateUnreadable");
     lTornStateModeIs = Placed<TLabel>(this, "lTornStateModeIs");
     lTornStateAbove = Placed<TLabel>(this, "lTornStateAbove");
+    lTornStateOwner = Placed<TLabel>(this, "lTornStateOwner");
     lTornCannotTell = Placed<TLabel>(this, "lTornCannotTell");
     lTornKeptIn = Placed<TLabel>(this, "lTornKeptIn");
     stModel = Placed<TStaticText>(this, "stModel");

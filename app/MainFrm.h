@@ -210,6 +210,7 @@ public:
     TLabel* lTornStateUnreadable = nullptr;
     TLabel* lTornStateModeIs = nullptr;
     TLabel* lTornStateAbove = nullptr;
+    TLabel* lTornStateOwner = nullptr;
     TLabel* lTornCannotTell = nullptr;
     TLabel* lTornKeptIn = nullptr;
     TStaticText* stModel = nullptr;

@@ -182,17 +182,19 @@ bool TfMainFrm::ReadDataFile() {
     // the file written since) is named, with where its contents went.
     TSaveRecovery recovery = RecoverInterruptedSave(FileName, kMostDataFileBytes);
     if (recovery.Restored) ShowPrompt(PromptTexts->Confirmation, LabelText(lRestoredFile, FileName), 1);
-    if (recovery.Torn == TPutBackLeft::StateFolderNotReadable) {
-        // The journal could not be looked for: the file may or may not be torn.
+    if (recovery.Torn == TPutBackLeft::StateFolderNotReadable ||
+        recovery.Torn == TPutBackLeft::StateFolderUnreachable) {
+        // The journal could not be looked for: the file may or may not be torn. The state folder, or the
+        // folder above it that the user may not search, is told with its mode; another user's folder with
+        // whose it is, as whether it may be searched is that user's to say, not the user's.
         ShowPrompt(PromptTexts->Confirmation,
-                   LabelText(lTornMaybe, FileName) + " " + LabelText(lTornStateUnreadable, recovery.Why) +
-                       " " + LabelText(lTornStateModeIs, recovery.StateMode),
-                   1);
-    } else if (recovery.Torn == TPutBackLeft::StateFolderUnreachable) {
-        // Nor where the folder lies in one the user may not search, whose path and mode are told.
-        ShowPrompt(PromptTexts->Confirmation,
-                   LabelText(lTornMaybe, FileName) + " " + LabelText(lTornStateAbove, recovery.StateAbove) +
-                       " " + LabelText(lTornStateModeIs, recovery.StateMode),
+                   LabelText(lTornMaybe, FileName) + " " +
+                       (recovery.Torn == TPutBackLeft::StateFolderUnreachable
+                            ? LabelText(lTornStateAbove, recovery.StateAbove)
+                            : LabelText(lTornStateUnreadable, recovery.Why)) +
+                       " " +
+                       (recovery.StateOwner.empty() ? LabelText(lTornStateModeIs, recovery.StateMode)
+                                                    : LabelText(lTornStateOwner, recovery.StateOwner)),
                    1);
     } else if (recovery.Torn != TPutBackLeft::None) {
         String why;

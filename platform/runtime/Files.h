@@ -220,8 +220,8 @@ enum class TPutBackLeft {
     // The mode lets the user not read or search it (0300, 0100, 0600): no journal could be looked
     // for, and a save of the file may have been interrupted (Kept is "").
     StateFolderNotReadable,
-    // It lies in a folder the user may not search (StateAbove, of the mode StateMode): no journal
-    // could be looked for either (Kept is "").
+    // It lies in a folder the user may not search (StateAbove, of the mode StateMode, another user's
+    // where StateOwner names one): no journal could be looked for either (Kept is "").
     StateFolderUnreachable,
     // The file system tells neither when a file was made nor its inode's generation, and the journal
     // recorded neither: whether the file is still the one that save was writing cannot be told (its
@@ -261,7 +261,8 @@ struct TSaveRecovery {
     String Kept;
     String Why;            // for Failed, the system's reason; for the state folder's, the folder
     String StateMode;      // for the state folder's, its mode ("0300"), or that of the folder above it
-    String StateAbove;     // for StateFolderUnreachable, the folder above it that may not be searched
+    String StateAbove;     // for StateFolderUnreachable, the folder above it that may not be searched,
+    String StateOwner;     // and its owner's name where it is another user's ("" for the user's own)
     bool Read = false;     // Contents holds the file's first bytes (see RecoverInterruptedSave)
     String Contents;
 };
@@ -282,13 +283,13 @@ struct TSaveRecovery {
 // does where the journal is of that file's inode number but neither it nor the file system tells a birth
 // time or a generation that says it is still that very file, or where it was written on another mount and
 // nothing tells that the file is the one at the path it recorded, or a file there fits it as well
-// (CannotTell: Why says why), and a save of the file then writes nothing, and sets the journal aside. A
-// journal goes only on the mount its save saw; elsewhere (the disk mounted again, a copy of it) one whose
-// old bytes went back is kept. A journal of a file that is gone (its inode number is this file's now, on
-// the same mount) is set aside, as one of a file
-// written since is, and named in LeftAlone (Aside.Gone). Where the state folder's mode lets the user not
-// read or search it, or it lies in a folder the user may not search, no journal is looked for, and Torn says
-// so (StateFolderNotReadable, StateFolderUnreachable). Raises
+// (CannotTell: Why says why); a save of the file then writes nothing and sets the journal aside, but
+// where a file there fits it as well writes the file and leaves the journal for that one. A journal goes
+// only on the mount its save saw; elsewhere (the disk mounted again, a copy of it) one whose old bytes went
+// back is kept. A journal of a file that is gone (its inode number is this file's now, on the same mount)
+// is set aside, as one of a file written since is, and named in LeftAlone (Aside.Gone). Where the state
+// folder's mode lets the user not read or search it, or it lies in a folder the user may not search, no
+// journal is looked for, and Torn says so (StateFolderNotReadable, StateFolderUnreachable). Raises
 // EFOpenError "Cannot open file "<name>". <reason>" only where the journal or the file cannot be read. With
 // `most` above 0 the file's first `most` bytes are then read into Contents (Read) through the descriptor the
 // journal was judged and put back by, so that the open reads the file it judged, not another put at its name

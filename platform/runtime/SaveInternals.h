@@ -66,8 +66,9 @@ public:
     // Why, for a put-back that is due: what is wrong with the folder, or, where it could not be
     // looked at, Failed (Why holds the system's reason).
     TPutBackLeft Left = TPutBackLeft::Failed;
-    // Where it lies in a folder the user may not search (StateFolderUnreachable): that folder.
-    String Above;
+    // Where it lies in a folder the user may not search (StateFolderUnreachable): that folder, and
+    // the name of its owner where that is another user ("" for the user's own).
+    String Above, AboveOwner;
 };
 
 // Raise EFCreateError "Cannot create file "<fileName>". ...": the journal cannot be kept in the state

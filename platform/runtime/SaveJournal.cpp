@@ -357,8 +357,9 @@ bool TState::FindUnsearchable(const String& folder) {
         Above = above + "/";
         Mode = ModeText(info.st_mode & 07777);
         // Another user's folder is that user's to open or not: what it must be is not the user's to say.
-        Why = info.st_uid != geteuid()
-                  ? "it lies in \"" + Above + "\", a folder of " + UserNameOf(info.st_uid) +
+        AboveOwner = info.st_uid != geteuid() ? UserNameOf(info.st_uid) : String();
+        Why = !AboveOwner.empty()
+                  ? "it lies in \"" + Above + "\", a folder of " + AboveOwner +
                         "'s that you may not search (it must lie in folders you may search: set XDG_STATE_HOME "
                         "to a folder of your own)"
                   : "it lies in \"" + Above + "\", whose mode is " + Mode +
@@ -1301,6 +1302,7 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
         result.Why = state.Path;
         result.StateMode = state.Mode;
         result.StateAbove = state.Above;
+        result.StateOwner = state.AboveOwner;
     }
     // A journal whose old bytes are due, where they do not go back: why, and where it is.
     auto torn = [&](TPutBackLeft left, const String& name, const String& why) {

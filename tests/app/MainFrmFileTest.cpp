@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -664,6 +665,98 @@ TEST_F(InterruptedSaveTest, ATornFileWhoseOldBytesCannotGoBackNowOpensAndSaysWhy
                       "\" did not finish. The file was put back as it was before that save.");
         EXPECT_EQ(ReadFileBytes(path), oldBytes);
         EXPECT_EQ(Grid->ReadForeText(ccRx, 2), "451.00000");
+    }
+}
+
+// The name of the user `uid`, or its number where it has none.
+String UserName(uid_t uid) {
+    const passwd* entry = getpwuid(uid);
+    return entry != nullptr ? String(entry->pw_name) : String(std::to_string(uid));
+}
+
+// Where the state folder lies in a folder the user may not search, no journal can be looked for: the
+// open says that a save may not have finished, names that folder and tells the cure. The user's own
+// folder is told with its mode and the mode it must have; a colleague's folder, whose mode (0700) is
+// already that, with whose it is and that the state folder must lie in folders the user may search.
+// Opened as an ordinary user in a process of its own (the superuser is stopped by no mode); a
+// colleague's folder is made by the superuser alone.
+TEST_F(InterruptedSaveTest, AStateFolderInAFolderTheUserMayNotSearchIsToldWithItsModeOrWhoseItIs) {
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 4242 : geteuid(), colleague = 65534;
+    Start();
+    const std::string path = File("radio.dat");
+    SaveChannelOneAt451(path);
+    ASSERT_EQ(chmod(FDir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    // The folder the user's state folder lies in.
+    const TempDir home;
+    ASSERT_EQ(chmod(home.Path().c_str(), 0755), 0);
+    const std::string above = home.File("state");
+    ASSERT_EQ(mkdir(above.c_str(), 0700), 0);
+    const String maybe =
+        "A save of yours of \"" + path +
+        "\" may not have finished, so the file may be half-written. It was opened as it is. Your "
+        "state folder, where the journal of such a save is kept, lies in \"" +
+        above + "/\", which you may not search. ";
+    struct Case {
+        const char* Name;
+        uid_t Owner;
+        mode_t Mode;
+        String Says;
+    };
+    const Case cases[] = {
+        {"the user's own folder", user, 0600,
+         maybe +
+             "Its mode is 0600, and it must be 0700; once it is, a later open puts the old contents back if "
+             "the file is still as that save left it."},
+        {"a colleague's folder", colleague, 0700,
+         maybe + "It is a folder of " + UserName(colleague) +
+             "'s, and your state folder must lie in folders you may search: set XDG_STATE_HOME to a "
+             "folder of your own."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Owner != user && !root) continue;
+        ASSERT_EQ(chown(above.c_str(), c.Owner, gid_t(-1)), 0);
+        ASSERT_EQ(chmod(above.c_str(), c.Mode), 0);
+        int told[2];
+        ASSERT_EQ(pipe(told), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The open and what it showed, written to the pipe.
+            close(told[0]);
+            setenv("XDG_STATE_HOME", above.c_str(), 1);
+            if (root && (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 ||
+                         setresuid(user, user, user) != 0))
+                _exit(3);
+            prctl(PR_SET_DUMPABLE, 1);
+            if (access(path.c_str(), R_OK) != 0) _exit(3);
+            TScopedDialogScript dialogs;
+            TScopedPromptScript prompts({IDOK});
+            dialogs.ChooseFiles({path});
+            Frame->FileName = "";
+            Frame->OpenData();
+            String text = Frame->FileName == path ? "opened" : "not opened";
+            for (const TPromptRecord& prompt : prompts.Prompts())
+                text += "\n" + prompt.Text;
+            for (const String& error : prompts.Errors())
+                text += "\nerror: " + error;
+            _exit(write(told[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
+        }
+        close(told[1]);
+        String text;
+        char piece[4096];
+        for (ssize_t got; (got = read(told[0], piece, sizeof piece)) > 0;)
+            text.append(piece, std::size_t(got));
+        close(told[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_EQ(chmod(above.c_str(), 0700), 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the test's folder is out of an ordinary user's reach";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(text, "opened\n" + c.Says);
     }
 }
 
