@@ -235,11 +235,11 @@ Integer TRadioConversation::AnswerRoom(TQelBaseDispatcher& port, Int64 at) const
     // What the port tells of its output is looked at with the byte in hand. A command not yet
     // given to the device whole has not reached the radio.
     const TQelBaseDispatcher::THandOver handOver = port.OutputHandOver();
-    if (handOver.Waiting || handOver.Given <= FGivenBefore || handOver.BeganAt < 0) return 0;
-    // The device began to take the command's bytes at BeganAt (read before it had them), and the
-    // line carries them no faster than the baud rate, nor the answer back faster than a radio
-    // can send.
-    return AnswerBytesPossible(at - (handOver.BeganAt + FReachedMicros));
+    if (handOver.Waiting || handOver.Given <= FGivenBefore) return 0;
+    // The device had none of the command's bytes before the port gave it (a moment the port
+    // keeps however late its threads get back to their record of the write), and the line carries
+    // them no faster than the baud rate, nor the answer back faster than a radio can send.
+    return AnswerBytesPossible(at - (handOver.GivenAt + FReachedMicros));
 }
 
 void TRadioConversation::KeepTrailing(const Byte* bytes, Integer count) {

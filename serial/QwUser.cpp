@@ -163,7 +163,7 @@ Integer TQelBaseDispatcher::OpenPort(const String& deviceName, Integer baud, Wor
         FOutInFlight = 0;
         FOutHandedAt = -1;
         FOutGiven = 0;
-        FOutGivenAt = FOutBeganAt = FOutDoneAt = FOutDeviceWritesBefore = -1;
+        FOutGivenAt = FOutDeviceWritesBefore = -1;
         FOutputSent = false;
         FWriteOverlapped = OVERLAPPED();
         FWriteOverlapped.hEvent = FWriteDone;
@@ -594,24 +594,8 @@ TQelBaseDispatcher::THandOver TQelBaseDispatcher::OutputHandOver() {
     TLock out(FOutputLock);
     THandOver handOver;
     handOver.Given = FOutGiven;
-    if (OutputCountLocked() > FOutInFlight) {
-        handOver.Waiting = true;
-        return handOver;
-    }
-    handOver.GivenAt = FOutGivenAt;
-    if (FOutInFlight == 0) {
-        handOver.BeganAt = FOutBeganAt;
-        handOver.DoneAt = FOutDoneAt;
-        return handOver;
-    }
-    // Given and not yet reported done: the device tells whether it has taken the write whole
-    // (the output thread may not have got back to the ring yet).
-    Int64 began = -1, looked = -1, writes = -1;
-    if (FOpen && GetCommWriteTimes(FComHandle, &began, &looked, &writes) && FOutDeviceWritesBefore >= 0 &&
-        writes > FOutDeviceWritesBefore) {
-        handOver.BeganAt = began;
-        handOver.DoneAt = looked;
-    }
+    handOver.Waiting = OutputCountLocked() > FOutInFlight;
+    if (!handOver.Waiting) handOver.GivenAt = FOutGivenAt;
     return handOver;
 }
 
@@ -1127,13 +1111,11 @@ bool TQelBaseDispatcher::AwaitOutputMoment(Int64 notBefore) {
 }
 
 void TQelBaseDispatcher::DrainOutput() {
-    // When the bytes were given to the device: the device cannot have had them before.
-    Int64 givenAt = 0;
     // Takes `count` bytes out of the ring once their write is over. Bytes the device took are
     // stamped as handed over; those of a write that failed are dropped unstamped, and a failure
     // other than a flush's is latched as the device's loss before they leave the count: whoever
     // sees the output drained then sees the failure too.
-    auto advance = [this, &givenAt](Integer count, Integer generation, DWORD failure = ERROR_SUCCESS) {
+    auto advance = [this](Integer count, Integer generation, DWORD failure = ERROR_SUCCESS) {
         TLock out(FOutputLock);
         if (failure != ERROR_SUCCESS && failure != ERROR_OPERATION_ABORTED) DeviceLost(-Integer(failure));
         // A flush emptied the ring meanwhile: what was written belonged to the discarded bytes.
@@ -1144,18 +1126,11 @@ void TQelBaseDispatcher::DrainOutput() {
         if (count > 0) {
             FOutFull = false;
             if (failure == ERROR_SUCCESS) {
-                // When the device began to take the write and looked once it had it; where it
-                // cannot tell, the moments around the write.
-                Int64 began = -1, looked = -1, writes = -1;
-                if (GetCommWriteTimes(FComHandle, &began, &looked, &writes) && FOutDeviceWritesBefore >= 0 &&
-                    writes > FOutDeviceWritesBefore) {
-                    FOutBeganAt = began;
-                    FOutDoneAt = looked;
-                } else {
-                    FOutBeganAt = givenAt;
-                    FOutDoneAt = ClockMonotonicMicros();
-                }
-                FOutHandedAt = FOutDoneAt;
+                // The device's look once it had the write; where it cannot tell, now.
+                Int64 looked = -1, writes = -1;
+                const bool told = GetCommWriteTimes(FComHandle, nullptr, &looked, &writes) &&
+                                  FOutDeviceWritesBefore >= 0 && writes > FOutDeviceWritesBefore;
+                FOutHandedAt = told ? looked : ClockMonotonicMicros();
             }
         }
         if (FOutTail == FOutHead && !FOutFull) FOutTail = FOutHead = 0;
@@ -1193,10 +1168,10 @@ void TQelBaseDispatcher::DrainOutput() {
             }
             generation = FOutGeneration;
             FOutInFlight = count;
-            givenAt = ClockMonotonicMicros();
+            // Stamped before the device has a byte of it, in the same hold as the hand-over: a
+            // thread that sees the write given sees when, however late this thread gets back.
             ++FOutGiven;
-            FOutGivenAt = givenAt;
-            FOutBeganAt = FOutDoneAt = -1;
+            FOutGivenAt = ClockMonotonicMicros();
             if (!GetCommWriteTimes(FComHandle, nullptr, nullptr, &FOutDeviceWritesBefore))
                 FOutDeviceWritesBefore = -1;
             SetEvent(FOutputGiven);
@@ -1212,6 +1187,7 @@ void TQelBaseDispatcher::DrainOutput() {
                     DeviceLost(-Integer(error));
             }
         }
+        if (OutputHandedHook) OutputHandedHook(std::string(&FOutBuffer[std::size_t(FOutTail)], std::size_t(count)));
         if (done) {
             advance(Integer(written), generation);
             continue;

@@ -11,8 +11,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/runtime/Closures.h"
@@ -248,17 +250,14 @@ public:
     // The output's hand-over to the device, to judge a byte by when it came. Waiting: bytes of the
     // ring are not given to the device yet. Given counts the writes the ring has given the device
     // since the port opened; of the last one, GivenAt is when the ring gave it (the runtime's
-    // monotonic clock), BeganAt when the device began to take it, after it took in what had come
-    // before (a byte in hand before that came before the write), and DoneAt when the device's look
-    // after its last byte began (a byte whose earliest moment is that or later came after the
-    // write). BeganAt and DoneAt are -1 while the write is under way, and for a port whose device
-    // cannot tell them they are GivenAt and the moment the write was reported done.
+    // monotonic clock; -1 while Waiting). It is stamped in the same hold of the output lock as the
+    // hand-over, before the device has any byte of it: whoever sees the write given sees when,
+    // however late the output thread gets back to the ring, and the device had nothing of the
+    // write before that moment.
     struct THandOver {
         bool Waiting = false;
         Int64 Given = 0;
         Int64 GivenAt = -1;
-        Int64 BeganAt = -1;
-        Int64 DoneAt = -1;
     };
     THandOver OutputHandOver();
     // What to wait on until the output thread has given every byte of the ring to the device (a
@@ -323,6 +322,10 @@ public:
     // processor time (returns once it has stopped); false lets it go on, and it makes at least
     // one pass before a new hold stops it.
     void HoldDispatch(bool held);
+    // For tests: called on the output thread with the bytes of each write once it has handed
+    // them to the device, before it takes them out of the ring (tests hold the thread there, as
+    // if it got no processor time); none otherwise.
+    static inline std::function<void(const std::string&)> OutputHandedHook;
 
     bool GetDispatching() const { return FDispatching; }
     bool GetCloseRequested() const { return FCloseRequested; }
@@ -460,8 +463,6 @@ protected:
     // before it.
     Int64 FOutGiven = 0;
     Int64 FOutGivenAt = -1;
-    Int64 FOutBeganAt = -1;
-    Int64 FOutDoneAt = -1;
     Int64 FOutDeviceWritesBefore = -1;
     OVERLAPPED FWriteOverlapped;
 

@@ -1222,8 +1222,8 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
             ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), command.size())),
                       radiotest::Hex(command));
             TQelBaseDispatcher& port = *dialog->myPort->GetDispatcher();
-            ASSERT_TRUE(PumpUntil([&] { return port.OutputHandOver().BeganAt >= 0; }));
-            const Int64 beganAt = port.OutputHandOver().BeganAt;
+            ASSERT_TRUE(PumpUntil([&] { return port.OutputHandOver().GivenAt >= 0; }));
+            const Int64 beganAt = port.OutputHandOver().GivenAt;
             const Int64 commandWrites = port.OutputHandOver().Given;
             bool shown = true;
             for (const TPiece& piece : c.Pieces) {
@@ -1240,9 +1240,9 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
                 ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
                 ASSERT_TRUE(PumpUntil([&] {
                     const auto handOver = port.OutputHandOver();
-                    return handOver.Given > commandWrites && handOver.BeganAt >= 0;
+                    return handOver.Given > commandWrites && handOver.GivenAt >= 0;
                 }));
-                const Int64 ackBeganAt = port.OutputHandOver().BeganAt;
+                const Int64 ackBeganAt = port.OutputHandOver().GivenAt;
                 const Int64 handedAt = line.Bring("\x06", ackBeganAt + 2 * 1146);
                 ASSERT_GE(handedAt, 0);
                 if (handedAt - ackBeganAt > 100000) shown = false;
