@@ -42,7 +42,10 @@
 // (on a crowded machine the system hands a terminal's bytes over through a worker of its own,
 // which may run 100 ms late), "wrong" those that succeeded with other data than the radio holds
 // (a read, against a read on a quiet line) or leave the radio with other data than was written
-// (a write).
+// (a write). With KOV_RADIO_SIM set, BM_PacketTransfers/program takes the transfers on a quiet
+// line against the radio-sim program, started with its adapter's packets: when each command
+// reached the radio is told by its log (a command is logged as it had come down the line, its
+// line's thread read it that line time before), and a write's data by the reads after it.
 //
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
@@ -60,7 +63,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -164,8 +169,19 @@ public:
                 Grid->CellAt(col, row).BackText = "1";
         }
         const char* log = std::getenv("KOV_RADIO_BENCH_LOG");
+        TCommDeviceCalls calls;
+        calls.Write = [this](int fd, const void* buffer, std::size_t size) {
+            // Stamped as the write begins: the line's thread may wake for the bytes, and take
+            // its stamp, before the write returns.
+            const auto at = std::chrono::steady_clock::now();
+            const long written = long(write(fd, buffer, size));
+            if (written > 0) Note(FWrites, at);
+            return written;
+        };
+        SetCommDeviceCalls(calls);
         if (program) {
-            StartProgram(log ? log : "/dev/null");
+            FProgramLog = FDir + "/radio.log";
+            StartProgram(packetMs);
             return;
         }
         Line.WithCore([](TRadioCore& core) {
@@ -179,16 +195,6 @@ public:
             if (answered) Note(FReads, at);
             Note(FTaken, at);
         };
-        TCommDeviceCalls calls;
-        calls.Write = [this](int fd, const void* buffer, std::size_t size) {
-            // Stamped as the write begins: the line's thread may wake for the bytes, and take
-            // its stamp, before the write returns.
-            const auto at = std::chrono::steady_clock::now();
-            const long written = long(write(fd, buffer, size));
-            if (written > 0) Note(FWrites, at);
-            return written;
-        };
-        SetCommDeviceCalls(calls);
         Line.SetPacketMs(packetMs);
         Line.Start();
         AppState->ComPort = "COM" + std::to_string(Line.GetPortNumber());
@@ -208,14 +214,21 @@ public:
         delete Host;
         App.reset();
         Line.Stop();
-        if (FProgram <= 0) SetCommDeviceCalls({});
+        SetCommDeviceCalls({});
+        if (const char* log = std::getenv("KOV_RADIO_BENCH_LOG"); log && !FProgramLog.empty())
+            std::filesystem::copy_file(FProgramLog, log, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove_all(FDir);
     }
 
     // Why a transfer failed, as the in-process radio saw it: the last command it took, when, and
     // whether and when its answer was on the line; empty for the radio-sim program.
     std::string Cause() {
-        if (FProgram > 0) return std::string();
+        if (FProgram > 0) {
+            const std::vector<TLogged> commands = ProgramCommands();
+            if (commands.empty()) return "; the radio took no command";
+            return "; the radio's last command: " + commands.back().Kind +
+                   (commands.back().Answered ? ", answered" : ", not answered");
+        }
         return Line.WithCore([](TRadioCore& core) {
             const std::vector<TRadioLogEntry>& log = core.Log();
             std::size_t last = log.size();
@@ -282,6 +295,7 @@ public:
     // the system hands a terminal's bytes over through a worker of its own that may run late, and
     // a command that reaches the radio late is answered late, however promptly the radio answers.
     double LongestDeliveryMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        if (FProgram > 0) return ProgramLongestDeliveryMs(from, to);
         std::lock_guard<std::mutex> lock(FTimesLock);
         double longest = 0;
         for (const auto& write : FWrites) {
@@ -290,6 +304,30 @@ public:
             const auto reached = read != FTaken.end() && *read < to ? *read : to;
             longest = std::max(longest, std::chrono::duration<double, std::milli>(reached - write).count());
         }
+        return longest;
+    }
+
+    // The same against the radio-sim program, by its log: each command came down the line its
+    // bytes' time after the line's thread read it, which the command took that long to reach
+    // after the program's last write before; a command written and not logged by `to` reached it
+    // no sooner than that.
+    double ProgramLongestDeliveryMs(std::chrono::steady_clock::time_point from,
+                                    std::chrono::steady_clock::time_point to) {
+        const std::vector<TLogged> commands = ProgramCommands();
+        std::lock_guard<std::mutex> lock(FTimesLock);
+        double longest = 0;
+        auto ms = [](std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        auto logged = from;
+        for (const TLogged& command : commands) {
+            const auto read = command.At - std::chrono::microseconds(std::int64_t(command.Bytes * TRadioCore::PacedByteMs * 1000));
+            if (read < from || read > to) continue;
+            const auto write = std::upper_bound(FWrites.begin(), FWrites.end(), read);
+            if (write != FWrites.begin() && *std::prev(write) >= from) longest = std::max(longest, ms(read - *std::prev(write)));
+            logged = std::max(logged, command.At);
+        }
+        // Written after the radio's last command and never logged.
+        const auto last = std::upper_bound(FWrites.begin(), FWrites.end(), to);
+        if (last != FWrites.begin() && *std::prev(last) > logged) longest = std::max(longest, ms(to - *std::prev(last)));
         return longest;
     }
 
@@ -306,16 +344,16 @@ private:
     // own: the program runs before ordinary processes where the system allows it (nice -10; a
     // refusal leaves it at the ordinary priority), so a busy machine delays the transfer, not
     // the radio.
-    void StartProgram(const std::string& log) {
+    void StartProgram(int packetMs) {
         const char* path = std::getenv("KOV_RADIO_SIM");
-        std::vector<std::string> args = {"nice", "-n", "-10", path, "--pace", "--log", log};
+        std::vector<std::string> args = {"nice", "-n", "-10", path, "--pace", "--log", FProgramLog};
         for (const std::string& fault : BenchFaults()) {
             args.push_back("--fault");
             args.push_back(fault);
         }
-        if (BenchPacketMs() > 0) {
+        if (packetMs > 0) {
             args.push_back("--packets");
-            args.push_back(std::to_string(BenchPacketMs()));
+            args.push_back(std::to_string(packetMs));
         }
         std::vector<char*> argv;
         for (std::string& arg : args)
@@ -332,6 +370,9 @@ private:
                 const std::string name = entry.path().filename().string();
                 if (name.rfind("COM", 0) == 0 && entry.is_symlink()) {
                     AppState->ComPort = name;
+                    // The program's log counts from when it registered the port (its line
+                    // started just after): seen here within the look's millisecond.
+                    FProgramStart = std::chrono::steady_clock::now();
                     return;
                 }
             }
@@ -350,7 +391,38 @@ private:
         times.push_back(at);
     }
 
+    // The radio-sim program's log: each command (its kind, as many bytes as it has) with the
+    // moment it had come down the line, on the bench's clock; whether a reply followed it.
+    struct TLogged {
+        std::chrono::steady_clock::time_point At;
+        std::string Kind;
+        int Bytes;
+        bool Answered;
+    };
+    std::vector<TLogged> ProgramCommands() {
+        std::vector<TLogged> commands;
+        std::ifstream in(FProgramLog);
+        std::string line;
+        while (std::getline(in, line)) {
+            double ms = 0;
+            char kind[32] = {};
+            if (std::sscanf(line.c_str(), "%lf ms %31s", &ms, kind) != 2) continue;
+            const std::string k = kind;
+            if (k == "reply" && !commands.empty()) commands.back().Answered = true;
+            static const std::pair<const char*, int> sizes[] = {{"handshake", 1}, {"identify", 1}, {"ack", 1},
+                                                                {"R", 4},         {"W", 12},       {"Y", 12},
+                                                                {"E", 1}};
+            for (const auto& [name, bytes] : sizes)
+                if (k == name)
+                    commands.push_back({FProgramStart + std::chrono::microseconds(std::int64_t(ms * 1000)), k,
+                                        bytes, false});
+        }
+        return commands;
+    }
+
     pid_t FProgram = 0;
+    std::string FProgramLog;
+    std::chrono::steady_clock::time_point FProgramStart;
     std::mutex FTimesLock;
     // The program's writes, the reads the radio answered, and every read of the radio's thread.
     std::vector<std::chrono::steady_clock::time_point> FWrites, FReads, FTaken;
@@ -509,11 +581,15 @@ std::string PacketWrite(TBench& bench) {
 // takes the same way back).
 constexpr double LateDeliveryMs = 80;
 
-void BM_PacketTransfers(benchmark::State& state) {
+void BM_PacketTransfers(benchmark::State& state, bool program) {
     const int packetMs = BenchPacketMs() > 0 ? BenchPacketMs() : 16;
     const char* given = std::getenv("KOV_RADIO_BENCH_ROUNDS");
     const int rounds = given ? std::max(1, std::atoi(given)) : 50;
-    TBench bench(false, packetMs);
+    TBench bench(program, packetMs);
+    if (!bench.StartFailure.empty()) {
+        state.SkipWithError(bench.StartFailure.c_str());
+        return;
+    }
     TTambor* staging = new TTambor(bench.Host);
     staging->SetParent(bench.Host);
     staging->SetColCount(11);
@@ -533,7 +609,8 @@ void BM_PacketTransfers(benchmark::State& state) {
             state.SkipWithError("a transfer on a quiet line failed");
             return;
         }
-        const std::string image = RadioMemory(bench.Line);
+        // The radio-sim program's memory is its own: a write's data are checked by the reads.
+        const std::string image = program ? std::string() : RadioMemory(bench.Line);
         const std::string data = ReadData(*staging);
         // Noise 0.1 to 1.9 ms before each command of a read (5 ms after each reply) and of a
         // write (28 ms after a block's reply); then a copy of the reply to the block the next
@@ -548,6 +625,8 @@ void BM_PacketTransfers(benchmark::State& state) {
             {"copy", {"noise,copy,delay=4,jitter=0.9"}, {}},
         };
         for (const TPhase& phase : phases) {
+            // The radio-sim program misbehaves only as it was started: a quiet line.
+            if (program && !phase.Read.empty()) continue;
             int failed = 0, wrong = 0, late = 0;
             // Each transfer that did not succeed is told on the error output, with why; one in
             // which a command reached the radio too late for its answer to come in time counts
@@ -570,7 +649,7 @@ void BM_PacketTransfers(benchmark::State& state) {
                 from = std::chrono::steady_clock::now();
                 if (const std::string failure = PacketWrite(bench); !failure.empty())
                     tell(failure, from);
-                else if (RadioMemory(bench.Line) != image)
+                else if (!program && RadioMemory(bench.Line) != image)
                     ++wrong;
             }
             const std::string name = phase.Name;
@@ -644,9 +723,13 @@ void BM_ThreadWakeUp(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BM_ThreadWakeUp", BM_ThreadWakeUp)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PacketTransfers", BM_PacketTransfers)
+    benchmark::RegisterBenchmark("BM_PacketTransfers", BM_PacketTransfers, false)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
+    if (std::getenv("KOV_RADIO_SIM"))
+        benchmark::RegisterBenchmark("BM_PacketTransfers/program", BM_PacketTransfers, true)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
     // Timed from pressing OK: making the dialog and opening the port come before.
     for (const bool program : {false, true}) {
         if (program && !std::getenv("KOV_RADIO_SIM")) continue;

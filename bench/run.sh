@@ -52,12 +52,12 @@ run program "$build/bench/bench_program"
 # The radio figure also against the radio-sim program, and once more beside a busy processor: one
 # endless loop per core at the lowest priority, stopped as soon as the figure is taken.
 export KOV_RADIO_SIM="$build/radio-sim"
-run radio "$build/bench/bench_radio"
+run radio "$build/bench/bench_radio" --benchmark_filter=-BM_PacketTransfers/program
 for ((i = 0; i < jobs; i++)); do
     nice -n 19 bash -c 'while :; do :; done' &
     busy+=($!)
 done
-run radio_loaded "$build/bench/bench_radio"
+run radio_loaded "$build/bench/bench_radio" --benchmark_filter=-BM_PacketTransfers/program
 kill "${busy[@]}" 2>/dev/null
 wait "${busy[@]}" 2>/dev/null || true
 busy=()
@@ -68,7 +68,19 @@ for ((i = 0; i < 8; i++)); do
     taskset -c 0,1 bash -c 'while :; do :; done' &
     busy+=($!)
 done
-repetitions=1 run radio_crowded taskset -c 0,1 "$build/bench/bench_radio" --benchmark_filter=BM_PacketTransfers
+repetitions=1 run radio_crowded taskset -c 0,1 "$build/bench/bench_radio" --benchmark_filter=BM_PacketTransfers/iterations
+kill "${busy[@]}" 2>/dev/null
+wait "${busy[@]}" 2>/dev/null || true
+busy=()
+# And against the radio-sim program on one core beside eight endless loops at normal priority
+# there: the program's threads wait for that core, the radio runs above the loops (nice -10, its
+# line's thread at a real-time priority where the system allows it), as a radio never waits for
+# the computer. Its log tells which commands it answered, and when each reached it.
+for ((i = 0; i < 8; i++)); do
+    taskset -c 0 bash -c 'while :; do :; done' &
+    busy+=($!)
+done
+repetitions=1 run radio_one_core taskset -c 0 "$build/bench/bench_radio" --benchmark_filter=BM_PacketTransfers/program
 kill "${busy[@]}" 2>/dev/null
 wait "${busy[@]}" 2>/dev/null || true
 busy=()
@@ -79,7 +91,7 @@ run data "$build/bench/bench_data"
 echo
 echo "Benchmarks on $(nproc) cores, median of $repetitions repetitions (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
 echo "Loaded: beside $jobs endless loops at the lowest priority (nice 19), started by this script;"
-echo "crowded: on two cores beside 8 endless loops at normal priority"
+echo "crowded: on two cores beside 8 endless loops at normal priority; one core: on one core beside 8 of them"
 python3 - "$out" <<'EOF'
 import json, math, os, sys
 
@@ -94,7 +106,7 @@ for file in sorted(os.listdir(sys.argv[1])):
         except ValueError:
             continue
     # The radio figure taken beside the busy loops is told apart by a prefix.
-    prefix = {"radio_loaded.json": "loaded:", "radio_crowded.json": "crowded:"}.get(file, "")
+    prefix = {"radio_loaded.json": "loaded:", "radio_crowded.json": "crowded:", "radio_one_core.json": "one core:"}.get(file, "")
     for b in data.get("benchmarks", []):
         name = b.get("run_name", b["name"]).replace("/manual_time", "")
         name = prefix + name.split("/iterations:")[0]
@@ -189,15 +201,17 @@ for load, loadText in (("", ""), ("loaded:", ", busy processor")):
                 compared = f"FAILED: {failures[name]}"
             row(what + radioText + loadText + ")", took, "ms", compared)
 # Transfers through an adapter's packets in which the radio answered every command at once.
-for load, loadText in (("", ""), ("loaded:", ", busy processor"), ("crowded:", ", two crowded cores")):
-    name = load + "BM_PacketTransfers"
+for load, loadText, bench in (("", "", "BM_PacketTransfers"), ("loaded:", ", busy processor", "BM_PacketTransfers"),
+                              ("crowded:", ", two crowded cores", "BM_PacketTransfers"),
+                              ("one core:", ", one crowded core, radio-sim program", "BM_PacketTransfers/program")):
+    name = load + bench
     if name in failures:
         row(f"Packet transfers{loadText}", None, "", f"FAILED: {failures[name]}")
     elif name in results:
         phases = ("quiet", "noise", "copy")
         failed = sum(counter(name, p + "_failed") or 0 for p in phases)
         row(f"Packet transfers that failed although the radio answered in time{loadText}", failed, "",
-            f"of {fmt(3 * (counter(name, 'transfers') or 0), 0)} reads and writes; wrong data: "
+            f"of {fmt(len([p for p in phases if counter(name, p + '_failed') is not None]) * (counter(name, 'transfers') or 0), 0)} reads and writes; wrong data: "
             f"{fmt(sum(counter(name, p + '_wrong') or 0 for p in phases), 0)}, failed after a command reached "
             f"the radio too late: {fmt(sum(counter(name, p + '_radio_late') or 0 for p in phases), 0)}")
 row("Print the channel report (16 channels) to PDF", ms("BM_PrintChannelReport"), "ms",
