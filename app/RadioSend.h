@@ -207,24 +207,17 @@ inline bool ReadsAnotherWay(const Byte* echo, const Byte* bytes, Integer length,
     return false;
 }
 
-// For a wait of `limitMs` for the radio's answer, when it looks with `missing` bytes of
-// the answer not yet taken in: how long it must still wait before it may give up (microseconds),
-// 0 when it gives up now. The time runs from the moment the radio has the command: the device took
-// the last byte the port was given (the command, of commandBytes bytes), and a line of 9600 baud
-// carries them to the radio one byte time each after that (a device that sends faster only gives
-// the radio more time). While the command is still on its way the time has not started; commandAt,
-// when the command was written, bounds that wait. Once the time is up, whatever the device holds
-// is taken in, in one step with the look at when it came, so no thread of the port's (its I/O
-// thread, its dispatch thread, the receive handler) that has not yet got to the bytes makes them
-// missing. An answer whose missing bytes had all come from the device within the time came in
-// time, however late this is looked at: the receive handler takes them in next, and the wait
-// looks again after the whole time should it not. So did an answer that may have come within the
-// time: bytes the port found may have come at any moment since it last looked at the device and
-// found it without them, and only what came after a look once the time was up is late.
-// Every wait past the time is bounded: as long as the end of a transfer waits for its output to
-// leave, counted from the command (its hand-over) or from the end of the time (an answer not
-// taken in), and a port whose device is gone, or that is closed, gives up at once. So a wait
-// for the radio always ends the exchange.
+// For a wait of `limitMs` for the radio's answer, with `missing` bytes of it not yet taken in: how
+// long it must still wait before it may give up (microseconds; 0: now). The time runs from the
+// moment the radio has the command: the device took its last byte (commandBytes bytes), and the
+// 9600-baud line carries them there one byte time each; while the command is still on its way,
+// commandAt (when it was written) bounds the wait. Time in which the port could not look at the
+// device does not count. Once the time is up, whatever the device holds is taken in with the look
+// at when it came, so no thread of the port's that has not yet got to the bytes makes them
+// missing: an answer whose bytes came, or may have come (since the port's last look that found
+// none), within the time came in time, however late this looks. Every wait past the time is
+// bounded (as long as the end of a transfer waits for its output to leave), and a port whose
+// device is gone, or that is closed, gives up at once: a wait for the radio always ends.
 inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DWORD limitMs,
                          Integer commandBytes = 1) {
     // As long as the end of a transfer waits for its output to leave.
@@ -238,7 +231,9 @@ inline Int64 AnswerDueIn(TQelComPort& port, Int64 commandAt, Integer missing, DW
     // over; earlier than the command for what went before.
     const Int64 handedAt = port.OutputHandedMicros();
     if (handedAt < commandAt) return now < commandAt + HandOverGiveUpMicros ? limit : 0;
-    const Int64 deadline = handedAt + LineMicros(commandBytes, 9600) + limit;
+    // The machine ran nothing while the port could not look, the radio's end of a pseudo-terminal
+    // included.
+    const Int64 deadline = handedAt + LineMicros(commandBytes, 9600) + limit + port.OutputUnwatchedMicros();
     if (now < deadline) return deadline - now;
     if (missing <= 0) return 0;
     const Int64 giveUpAt = deadline + HandOverGiveUpMicros;

@@ -257,16 +257,16 @@ Int64 TQelCustomComPort::InputArrivalMicros(Integer n) {
     return RunIfOpen([n](TQelBaseDispatcher& d) { return d.InputArrival(n); }, Int64(-1));
 }
 
-Int64 TQelCustomComPort::InputEarliestArrivalMicros(Integer n) {
-    return RunIfOpen([n](TQelBaseDispatcher& d) { return d.InputEarliestArrival(n); }, Int64(-1));
-}
-
 Int64 TQelCustomComPort::TakeInEarliestArrivalMicros(Integer n) {
     return RunIfOpen([n](TQelBaseDispatcher& d) { return d.TakeInEarliestArrival(n); }, Int64(-1));
 }
 
 Int64 TQelCustomComPort::OutputHandedMicros() {
     return RunIfOpen([](TQelBaseDispatcher& d) { return d.OutputHandedAt(); }, Int64(-1));
+}
+
+Int64 TQelCustomComPort::OutputUnwatchedMicros() {
+    return RunIfOpen([](TQelBaseDispatcher& d) { return d.OutputUnwatched(); }, Int64(0));
 }
 
 bool TQelCustomComPort::WaitOutputGiven(DWORD milliseconds) {

@@ -82,18 +82,19 @@ public:
     // is not opened for them). May be called from a worker thread.
     // When the n-th byte waiting to be read (from 1; inside a data-available handler, counted
     // past the bytes it has read) was taken from the device; -1 when fewer are waiting. It came
-    // no later than that; InputEarliestArrivalMicros is the earliest moment it may have come:
-    // the port's last look at its device before it that found none of the bytes read with it.
+    // no later than that.
     Int64 InputArrivalMicros(Integer n);
-    Int64 InputEarliestArrivalMicros(Integer n);
-    // Takes in whatever the device holds, then InputEarliestArrivalMicros, in one step: no
-    // thread of the port's moves the bytes meanwhile.
+    // Takes in whatever the device holds, then the earliest moment the n-th byte may have come
+    // (the port's last look at its device before it that found none of the bytes read with it),
+    // in one step: no thread of the port's moves the bytes meanwhile.
     Int64 TakeInEarliestArrivalMicros(Integer n);
     // The bytes the device has received that the port has not taken in yet; 0 on a closed port.
     Integer PendingInputCount();
     // When the device last took bytes the port was given, provided it has taken them all; -1
     // while some still wait to be handed to it.
     Int64 OutputHandedMicros();
+    // How long since then the port could not look at the device (0 on a closed port).
+    Int64 OutputUnwatchedMicros();
     // Waits, at most `milliseconds` on the runtime's clock, until the port's output thread has
     // given every byte the port was given to the device (the device may still be sending them);
     // true when it has or the port is closed. May be called from a worker thread.

@@ -500,12 +500,6 @@ Int64 TQelBaseDispatcher::InputArrival(Integer n) {
     return piece ? piece->At : -1;
 }
 
-Int64 TQelBaseDispatcher::InputEarliestArrival(Integer n) {
-    TLock in(FInputLock);
-    const TInArrival* piece = UnreadPiece(n);
-    return piece ? piece->Earliest : -1;
-}
-
 Int64 TQelBaseDispatcher::TakeInEarliestArrival(Integer n) {
     TLock in(FInputLock);
     if (FOpen) ReadIntoRing();
@@ -588,6 +582,11 @@ Integer TQelBaseDispatcher::OutputInFlight() {
 Int64 TQelBaseDispatcher::OutputHandedAt() {
     TLock out(FOutputLock);
     return OutputCountLocked() > 0 ? -1 : FOutHandedAt;
+}
+
+Int64 TQelBaseDispatcher::OutputUnwatched() {
+    Int64 unwatched = 0;
+    return GetCommWriteTimes(FComHandle, nullptr, nullptr, nullptr, &unwatched) ? unwatched : 0;
 }
 
 TQelBaseDispatcher::THandOver TQelBaseDispatcher::OutputHandOver() {

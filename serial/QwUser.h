@@ -217,12 +217,11 @@ public:
     Integer DiscardInput();
     // When the n-th unread byte (from 1, counted as PeekInput counts) was taken from the device,
     // on the runtime's monotonic clock; -1 when fewer bytes are waiting. It came no later than
-    // that; InputEarliestArrival is the earliest moment it may have come: the device layer's last
-    // look at the device before it that found none of the bytes read with it.
+    // that.
     Int64 InputArrival(Integer n);
-    Int64 InputEarliestArrival(Integer n);
-    // Takes whatever the device holds into the ring and answers InputEarliestArrival, in one
-    // step under the input lock: no thread of the port's moves bytes between the look and the
+    // Takes whatever the device holds into the ring and answers the earliest moment the n-th
+    // unread byte may have come (the device layer's last look at the device before it that found
+    // none of the bytes read with it), in one step under the input lock: no thread of the port's moves bytes between the look and the
     // answer. For a judge of time-outs that must not count bytes missing because the dispatch
     // thread had not yet got to them. Any thread may call it, inside a notice too: the bytes it
     // adds are announced by the dispatch thread's next notice.
@@ -247,6 +246,9 @@ public:
     // not taken; -1 while some bytes wait, or when none were ever sent. However late the port's
     // threads got to the write, the device had nothing of it before.
     Int64 OutputHandedAt();
+    // How long since then the device's thread that looks for what comes did not get to look
+    // (GetCommWriteTimes): no time of the other side's, which the same machine may run.
+    Int64 OutputUnwatched();
     // The output's hand-over to the device, to judge a byte by when it came. Waiting: bytes of the
     // ring are not given to the device yet. Given counts the writes the ring has given the device
     // since the port opened; of the last one, GivenAt is when the ring gave it (the runtime's

@@ -53,11 +53,9 @@ constexpr Int64 LinePollMicros = 20000;
 constexpr Int64 TxEmptyPollMicros = 5000;
 // With the clock in manual mode a deadline can only be noticed by looking again.
 constexpr Int64 ManualClockPollMicros = 10000;
-// While an answer may be on its way (a read waits for bytes, a write waits to be handed to the
-// device, or the device has been sent bytes it may still be answering), the I/O thread looks at
-// its device at least this often, on a beat of this length: bytes it finds may have come any
-// time since its last look, and so the span is kept short. Otherwise the thread waits for its device and its wake-up
-// without a time-out: an idle port takes no processor time.
+// While an answer may be on its way (Listening) the I/O thread looks at its device on a beat of
+// this length: bytes it finds may have come any time since its last look, so the span is kept
+// short. Otherwise it waits without a time-out: an idle port takes no processor time.
 constexpr Int64 InputLookMicros = 5000;
 // How long after the device has sent the last bytes written to it an answer may still come: more
 // than any device on the other side is given to answer (a radio: half a second).
@@ -262,7 +260,7 @@ public:
     BOOL ModemStatus(DWORD* status);
     BOOL ReadArrival(Int64* arrivalMicros, Int64* earliestMicros);
     BOOL ReadPiece(DWORD* bytes);
-    BOOL WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count);
+    BOOL WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count, Int64* unwatchedMicros);
     BOOL Hold(bool held);
 
 private:
@@ -302,6 +300,7 @@ private:
     // While an answer may come: a read waits, a write waits, or the device sent the last bytes
     // written less than a second ago.
     bool Listening(Int64 now) const;
+    Int64 Unwatched(Int64 now) const;
     // The device went away: reads and writes stop, an error event is raised once, and the
     // errors report CE_IOE from now on.
     void HangUp();
@@ -364,6 +363,10 @@ private:
     Int64 FWritesDone = 0;
     Int64 FLastWriteBegan = -1;
     Int64 FLastWriteLooked = -1;
+    // When the I/O thread last looked at the device; how long since the last write it did not
+    // look on its beat while an answer may come (Unwatched: up to now).
+    Int64 FLastBeat = -1;
+    Int64 FUnwatched = 0;
     // Tests: the I/O thread is asked to stop before its next wait; it has stopped (after the
     // release of that number); releases so far.
     bool FHoldRequested = false;
@@ -581,6 +584,8 @@ void TCommPort::Run() {
     std::unique_lock<std::mutex> lock(FLock);
     while (!FStopping) {
         Int64 now = Now();
+        FUnwatched = Unwatched(now);
+        FLastBeat = now;
         PullInput(now);
         ServiceWrites(now);
         ServiceReads(now);
@@ -642,6 +647,14 @@ void TCommPort::Run() {
             [[maybe_unused]] ssize_t got = read(FWakeFd, &count, sizeof count);
         }
     }
+}
+
+Int64 TCommPort::Unwatched(Int64 now) const {
+    // A look later than a beat after the one before means the thread was not run meanwhile, and
+    // most likely nothing else either (the machine was busy, or stopped). Counted only while an
+    // answer may come. On a manual clock time passes only when a test makes it pass.
+    if (FLastBeat < 0 || ClockGetMode() != TClockMode::Real) return FUnwatched;
+    return FUnwatched + std::max<Int64>(0, std::min(now, FAnswerWindowEnd) - FLastBeat - InputLookMicros);
 }
 
 bool TCommPort::Listening(Int64 now) const {
@@ -712,6 +725,8 @@ void TCommPort::Written(const TWriteRequest& request) {
     FAnswerWindowEnd = Now() + lineMicros + AnswerWindowMicros;
     FLastWriteBegan = request.BeganAt >= 0 ? request.BeganAt : looked;
     FLastWriteLooked = looked;
+    FLastBeat = looked;
+    FUnwatched = 0;
     ++FWritesDone;
 }
 
@@ -1112,12 +1127,13 @@ BOOL TCommPort::ReadPiece(DWORD* bytes) {
     return TRUE;
 }
 
-BOOL TCommPort::WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count) {
+BOOL TCommPort::WriteTimes(Int64* beganMicros, Int64* lookedMicros, Int64* count, Int64* unwatchedMicros) {
     TPortHold hold(*this);
     if (FClosed) return Fail(ERROR_INVALID_HANDLE);
     if (beganMicros != nullptr) *beganMicros = FLastWriteBegan;
     if (lookedMicros != nullptr) *lookedMicros = FLastWriteLooked;
     if (count != nullptr) *count = FWritesDone;
+    if (unwatchedMicros != nullptr) *unwatchedMicros = Unwatched(Now());
     return TRUE;
 }
 
@@ -1343,9 +1359,9 @@ BOOL GetCommReadPiece(HANDLE file, DWORD* bytes) {
     return bytes ? port->ReadPiece(bytes) : Fail(ERROR_INVALID_PARAMETER);
 }
 
-BOOL GetCommWriteTimes(HANDLE file, Int64* beganMicros, Int64* lookedMicros, Int64* count) {
+BOOL GetCommWriteTimes(HANDLE file, Int64* beganMicros, Int64* lookedMicros, Int64* count, Int64* unwatchedMicros) {
     auto port = FindPort(file);
-    return port ? port->WriteTimes(beganMicros, lookedMicros, count) : Fail(ERROR_INVALID_HANDLE);
+    return port ? port->WriteTimes(beganMicros, lookedMicros, count, unwatchedMicros) : Fail(ERROR_INVALID_HANDLE);
 }
 
 void SetCommDeviceCalls(const TCommDeviceCalls& calls) {

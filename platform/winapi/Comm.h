@@ -237,8 +237,11 @@ BOOL GetCommReadPiece(HANDLE file, DWORD* bytes);
 // last byte began; and how many writes the device has taken whole since the port opened. Before
 // its first byte the port takes in what the device received (stamped before the write began);
 // after its last byte it looks again, so that bytes found later came after the write. Bytes that
-// look finds came while the write was being given, on either side of its bytes.
-BOOL GetCommWriteTimes(HANDLE file, Int64* beganMicros, Int64* lookedMicros, Int64* count);
+// look finds came while the write was being given, on either side of its bytes. unwatchedMicros:
+// how long since then the I/O thread, due to look every 5 ms while an answer may come, did not
+// (it, and most likely the whole machine, was not run); 0 on a manual clock.
+BOOL GetCommWriteTimes(HANDLE file, Int64* beganMicros, Int64* lookedMicros, Int64* count,
+                       Int64* unwatchedMicros = nullptr);
 // For tests: TRUE stops the port's I/O thread before its next wait, as if it got no processor
 // time (it returns once the thread has stopped); FALSE lets it go on.
 BOOL HoldCommInput(HANDLE file, BOOL held);

@@ -1261,6 +1261,68 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
     if (!unshown.empty()) GTEST_SKIP() << "the machine never handed a piece over in time for: " << unshown;
 }
 
+// A machine that runs nothing for a while (a processor shared with busy programs, a virtual
+// machine whose host is busy, a container over its share) stops the radio at the other end of a
+// pseudo-terminal with the program: a command written just before the stop is answered just after
+// it, when the radio's time by the clock has run out. Time in which the port could not look at its
+// device is none of the radio's, and the answer is taken. Where the port went on looking and the
+// radio alone kept silent, its time ran out all the same.
+TEST_F(ReadPortTest, TimeTheMachineRanNothingIsNotTheRadiosTime) {
+    const int address = 0x0008;
+    const std::string command{'R', 0, 8, 8};
+    const std::string reply = ReadReply(address, std::string("\x50\x12\x01\x45\x07\x00\x00\x46", 8));
+    for (const bool machineStopped : {true, false}) {
+        SCOPED_TRACE(machineStopped ? "the machine stopped" : "the radio alone kept silent");
+        ptytest::TPty pty;
+        Ports.Link(12, pty.SlavePath());
+        TScopedPromptScript prompts;
+        // The radio alone silent: its time runs out, and the user gives up.
+        if (!machineStopped) prompts.AddReply(IDCANCEL);
+        // The handshake and the identification on the tests' clock, the rest on the real one.
+        ClockSetMode(TClockMode::Manual);
+        auto dialog = GreetedBlockReader(pty, address);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
+        ClockSetMode(TClockMode::Real);
+        // Its answer once the line can have carried the acknowledgement there and the answer back.
+        SleepUntilMicros(ClockMonotonicMicros() + 2 * 1146);
+        ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "\x06"));
+        ASSERT_EQ(radiotest::Hex(ptytest::ReadExactly(pty.Master(), command.size())), radiotest::Hex(command));
+        // The radio has the command, and everything stops: the radio, and the port's thread that
+        // looks at the device. The worker alone wakes when the radio's time by the clock is up.
+        const HANDLE device = dialog->myPort->GetDispatcher()->GetComHandle();
+        if (machineStopped) {
+            ASSERT_TRUE(HoldCommInput(device, TRUE));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->OutputHandedMicros() >= 0; }));
+        const Int64 timeUp = dialog->myPort->OutputHandedMicros() + LineMicros(4, 9600) + 100000;
+        ASSERT_TRUE(PumpUntil([&] { return ClockMonotonicMicros() > timeUp; }));
+        if (machineStopped) {
+            // Once the worker has looked at the device after that, everything runs again and the
+            // radio answers at once.
+            const Integer wait = dialog->AnswerWait().Serial;
+            ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() || dialog->AnswerWait().Serial != wait; }));
+            ASSERT_TRUE(HoldCommInput(device, FALSE));
+            ASSERT_TRUE(ptytest::WriteAll(pty.Master(), reply));
+            ASSERT_EQ(ptytest::ReadExactly(pty.Master(), 1), "\x06");
+            SleepUntilMicros(ClockMonotonicMicros() + 2 * 1146);
+            ASSERT_TRUE(ptytest::WriteAll(pty.Master(), "\x06"));
+            ASSERT_TRUE(PumpUntil([&] { return dialog->Replies().size() == 1u || !prompts.Prompts().empty(); }));
+            ASSERT_EQ(dialog->Replies().size(), 1u);
+            EXPECT_EQ(radiotest::Hex(dialog->Replies()[0]), radiotest::Hex(reply));
+            EXPECT_TRUE(prompts.Prompts().empty());
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+            EXPECT_TRUE(dialog->Replies().empty());
+            ASSERT_EQ(prompts.Prompts().size(), 1u);
+            EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+        }
+        EXPECT_TRUE(prompts.Errors().empty());
+        dialog.reset();
+        ClockSetMode(TClockMode::Manual);
+    }
+}
+
 // An answer that came after the radio had the command and has no beginning of the kind awaited,
 // with nothing after it, is the radio's, whatever it holds: a wrong acknowledgement, an unknown
 // model. Noise looks the same until the answer's time has run out; then it is taken, for the
