@@ -350,7 +350,7 @@ int CopyAttributes(int from, int fd) {
 // A file's access list as the file system keeps it (system.posix_acl_access): a 4-byte version, then
 // 8 bytes an entry, its tag, its permissions and the id of its user or group (16, 16 and 32 bits,
 // little-endian).
-constexpr const char* kAccessList = "system.posix_acl_access";
+using savejournal::kAccessList;
 enum : unsigned { kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10 };
 unsigned AclField(const String& list, std::size_t at, std::size_t size) {
     unsigned value = 0;

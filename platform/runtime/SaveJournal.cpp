@@ -192,7 +192,6 @@ String ModeText(mode_t mode) {
     return String(text);
 }
 
-constexpr const char* kAccessList = "system.posix_acl_access";
 constexpr const char* kDefaultList = "system.posix_acl_default";
 
 } // namespace

@@ -123,4 +123,7 @@ private:
 // still in the folder noted, of one name, the user's, and the file noted where that was known.
 void RemoveKilledNewFiles();
 
+// The extended attribute that holds a file's access list.
+constexpr const char* kAccessList = "system.posix_acl_access";
+
 } // namespace savejournal
