@@ -196,10 +196,11 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     TDeferredWakes wakes;
     std::lock_guard<std::mutex> guard(FReplyLock);
     // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
-    // trailing the last one) and is dropped. A reply is judged once every byte of the notice is
-    // held: bytes that came together (an adapter's packet) may show that the earliest of them
-    // cannot be the answer.
-    bool held = false;
+    // trailing the last one) and is dropped. Bytes that came together (one piece from the device:
+    // an adapter's packet) are judged together: their count may show that the earliest of them
+    // came before the answer could. So a reply is complete once it is whole and the piece its
+    // beginning came in is held to its end; its bytes then came in time by their own stamps, and
+    // what comes after them, in the same piece or later, trails it however much it is.
     for (Word i = 0; i < data; ++i) {
         if (!port->InputWaiting()) break;
         const Int64 at = port->InputArrival(1);
@@ -215,11 +216,9 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
             continue;
         }
         Hold(b, at, room);
-        held = true;
         Reply.ExpectedCount = FReplyLength - RxCount;
-    }
-    if (held && FReplyBegun && RxCount >= FReplyLength) {
-        // What came after the reply in the same notice trails it: a read's reply is settled with it
+        if (!FReplyBegun || RxCount < FReplyLength || (FHeldAt[0] == at && port->InputArrival(1) == at)) continue;
+        // What came after the reply in the same piece trails it: a read's reply is settled with it
         // (a second beginning among bytes that came together is no less a reading of them).
         const Integer after = RxCount - FReplyLength;
         std::array<Byte, 49> trailing{};

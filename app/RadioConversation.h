@@ -84,7 +84,10 @@ public:
     // and is dropped: a late time stamp only makes a byte look later, never earlier. Of the bytes
     // held after the moment, no more than the line can have carried back by the time the latest
     // came can be the answer: the earliest of a bunch beyond that count (an adapter hands over
-    // what it had before the command with the answer's first bytes) are passed over. Among the
+    // what it had before the command with the answer's first bytes) are passed over. A reply is
+    // complete once it is whole and the piece its beginning came in is held to its end: its bytes
+    // came in time by their own stamps, and what comes after them, with its last byte or later,
+    // however soon and however much, trails it and never passes it over. Among the
     // bytes held the reply's own beginning is looked for at every offset (the 0x06 of the
     // handshake and of an acknowledgement, an identification's known model code, a read reply's
     // echo of its address and length); what comes before it is passed over. The answer to a

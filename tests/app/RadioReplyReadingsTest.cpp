@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AllClass.h"
@@ -59,6 +61,26 @@ TStrike SecondReply(std::string other, double afterMs) {
     };
 }
 
+// The reply's bytes one by one at the line's pace, each taken in by the program before the next
+// comes, and a second whole reply of other data at once behind the last: in one piece with it, faster
+// than the line can carry it.
+TStrike CopyAtOnceBehindTheReply(std::string other) {
+    return [other](const std::string& reply) {
+        std::vector<TRadioChunk> pieces;
+        for (std::size_t i = 0; i + 1 < reply.size(); ++i)
+            pieces.push_back({0.0, reply.substr(i, 1)});
+        const std::string last = reply.substr(reply.size() - 1) + reply.substr(0, 4) + other;
+        pieces.push_back({-double(last.size() - 1) * TRadioCore::PacedByteMs, last});
+        return pieces;
+    };
+}
+
+// A copy of the reply's beginning bunched ahead of the reply in one packet, which comes once the line
+// can have carried the reply alone: the copy came before the radio could have answered.
+std::vector<TRadioChunk> StartBunchedAhead(const std::string& reply) {
+    return {{-4 * TRadioCore::PacedByteMs, reply.substr(0, 4) + reply}};
+}
+
 // A copy of the reply's beginning that may be the answer, then the reply, whose last 4 bytes come
 // in the pause after the first 12.
 std::vector<TRadioChunk> LateCopyOfTheStart(const std::string& reply) {
@@ -73,6 +95,10 @@ struct TReadingsCase {
     TStrike Strike;
     bool Once;
     enum { TheRadiosData, ReadAgainThenComError, AsksBeforeOverwriting } Outcome;
+    // The program takes each piece of the struck reply in before the next comes.
+    bool ByteByByte = false;
+    // The struck half-block is read again (its bytes read two ways).
+    bool ReadAgain = true;
 };
 void PrintTo(const TReadingsCase& c, std::ostream* out) { *out << c.Name; }
 
@@ -96,6 +122,18 @@ protected:
             };
             return 0;
         });
+        if (!GetParam().ByteByByte) return;
+        TRadioReplyState& awaited =
+            GetParam().Write ? ReplyStateOf(static_cast<TfWriteRadio*>(nullptr)) : ReplyStateOf(static_cast<TfReadRadio*>(nullptr));
+        const int port = Line.GetPortNumber();
+        Line.Stop();
+        Line.BeforePiece = [&awaited](std::size_t sent) {
+            // A guard only: the program takes the bytes in at once.
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (awaited.ExpectedCount > Integer(12 - sent) && std::chrono::steady_clock::now() < guard)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        };
+        Line.Start(port);
     }
 
     // The reads of the struck half-block the radio saw.
@@ -181,7 +219,7 @@ TEST_P(RadioReplyReadings, NeitherReadingOfTheBytesIsTheAnswer) {
         texts.push_back(prompt.Text);
     EXPECT_EQ(texts, expected);
     // Read again once where the bytes read two ways.
-    const bool twoWays = c.Strike && c.Outcome != TReadingsCase::AsksBeforeOverwriting;
+    const bool twoWays = c.Strike && c.ReadAgain;
     EXPECT_EQ(Reads(), twoWays ? 2 : 1);
 }
 
@@ -240,7 +278,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TReadingsCase::ReadAgainThenComError},
         TReadingsCase{"LateCopyOfTheReplysStartOnce", false, 0x30, LateCopyOfTheStart, true,
                       TReadingsCase::TheRadiosData},
+        TReadingsCase{"CopyAtOnceBehindTheReplyByteByByte", false, 0x30, CopyAtOnceBehindTheReply(OtherData), false,
+                      TReadingsCase::ReadAgainThenComError, true},
+        TReadingsCase{"CopyAtOnceBehindTheReplyByteByByteOnce", false, 0x30, CopyAtOnceBehindTheReply(OtherData), true,
+                      TReadingsCase::TheRadiosData, true},
+        TReadingsCase{"StartBunchedAheadOfTheReplyInOnePacket", false, 0x30, StartBunchedAhead, false,
+                      TReadingsCase::TheRadiosData, false, false},
         TReadingsCase{"ModelRecordAlone", true, 0x3D0, {}, false, TReadingsCase::AsksBeforeOverwriting},
+        TReadingsCase{"ModelRecordWithTheDatasAtOnceBehindItByteByByte", true, 0x3D0,
+                      CopyAtOnceBehindTheReply(UhfRecord.substr(0, 8)), false, TReadingsCase::ReadAgainThenComError,
+                      true},
+        TReadingsCase{"ModelRecordWithTheDatasAtOnceBehindItByteByByteOnce", true, 0x3D0,
+                      CopyAtOnceBehindTheReply(UhfRecord.substr(0, 8)), true, TReadingsCase::AsksBeforeOverwriting,
+                      true},
         TReadingsCase{"ModelRecordWithTheDatasInTheSamePiece", true, 0x3D0, SecondReply(UhfRecord.substr(0, 8), -1),
                       false, TReadingsCase::ReadAgainThenComError},
         TReadingsCase{"ModelRecordWithTheDatas2msLater", true, 0x3D0, SecondReply(UhfRecord.substr(0, 8), 2), false,

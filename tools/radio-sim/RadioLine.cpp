@@ -196,8 +196,11 @@ void TRadioLine::Send(const TRadioOutput& output, TSteady::time_point from) {
         if (!output.Chunks[i].BeforeCommand) last = i;
     TSteady::time_point due = from;
     bool noted = false;
+    std::size_t sent = 0;
     for (std::size_t i = 0; i < output.Chunks.size(); ++i) {
         const TRadioChunk& chunk = output.Chunks[i];
+        if (i > 0 && BeforePiece) BeforePiece(sent);
+        sent += chunk.Bytes.size();
         due += Milliseconds(chunk.DelayMs);
         if (due > FClock.Now()) {
             // The system wakes a sleeping thread some tens of microseconds after its time. The

@@ -70,6 +70,10 @@ public:
     // of it) and before the answer goes out, with the core free: tests hold the line there.
     // Before Start only.
     std::function<void()> BeforeAnswer;
+    // Called on the line's thread before each piece of an answer after its first, with how many
+    // of the answer's bytes went out before it: tests hold the line until the program has them.
+    // Before Start only.
+    std::function<void(std::size_t sent)> BeforePiece;
     // Called on the line's thread for what it read of the program's, with when it woke for it
     // (the line counts the bytes' time from about then) and whether the radio answered it.
     // Before Start only.
