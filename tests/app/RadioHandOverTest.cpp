@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/AllClass.h"
 #include "app/RadioSend.h"
@@ -31,22 +31,29 @@ protected:
 
 // A whole write in which the output thread, right after it has handed every fifth half-block
 // command to the device, stops (as if it got no processor time) until the radio's answer to that
-// command has reached the worker: the radio answers at once, and the write is complete.
+// command has reached the worker: the radio answers at once, and the write is complete. The answer
+// may reach the worker before the output thread gets to its stop: the half-block answers are counted
+// as they reach it, by the command the radio had last.
 TEST_F(RadioHandOverTest, AnAnswerIsTakenWhileTheOutputThreadHasNotGotBackFromTheDevice) {
-    std::atomic<int> replies{0};
+    std::mutex lock;
+    std::condition_variable answered;
+    int blockAnswers = 0;
     RadioWorkerStepHook = [&](TRadioWorkerStep step) {
-        if (step == TRadioWorkerStep::Replied) ++replies;
+        if (step != TRadioWorkerStep::Replied) return;
+        const std::string commands = Commands();
+        std::lock_guard<std::mutex> guard(lock);
+        if (!commands.empty() && commands.back() == 'W') ++blockAnswers;
+        answered.notify_all();
     };
-    std::atomic<int> commands{0}, held{0}, taken{0};
+    int commands = 0;
+    std::atomic<int> held{0};
     TQelBaseDispatcher::OutputHandedHook = [&](const std::string& bytes) {
         if (bytes.size() != 12 || bytes[0] != 'W' || commands++ % 5 != 0) return;
         ++held;
-        const int before = replies;
-        // A guard only: the answer reaches the worker at once, or not at all.
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (replies == before && std::chrono::steady_clock::now() < guard)
-            std::this_thread::yield();
-        if (replies > before) ++taken;
+        // Nothing but this answer lets the output thread go on: a write whose answer is not taken
+        // while it stands here never ends.
+        std::unique_lock<std::mutex> guard(lock);
+        answered.wait(guard, [&] { return blockAnswers >= commands; });
     };
     TScopedPromptScript prompts({IDOK});
     testsupport::TScopedModalScript modal;
@@ -60,8 +67,7 @@ TEST_F(RadioHandOverTest, AnAnswerIsTakenWhileTheOutputThreadHasNotGotBackFromTh
     dialog->NoneText = "None";
     dialog->ShowModal();
     TQelBaseDispatcher::OutputHandedHook = nullptr;
-    EXPECT_EQ(held.load(), 10);
-    EXPECT_EQ(taken.load(), held.load());
+    EXPECT_EQ(held, 10);
     ASSERT_EQ(prompts.Prompts().size(), 1u);
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->WriteOk);
 }
