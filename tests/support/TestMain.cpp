@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,7 +108,12 @@ public:
     explicit TWatchdog(int seconds)
         : FLimit(std::chrono::seconds(seconds)), FRealLimit(FLimit * kRealTimeFactor) {
         ForkGuard();
+        // The process's signals are the tests': the watchdog's thread takes none of them.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
         FThread = std::thread([this] { Run(); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     ~TWatchdog() {
         {
