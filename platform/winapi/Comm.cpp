@@ -71,36 +71,48 @@ std::atomic<int> gExclusivePorts[ExclusivePortSlots];
 
 void ReleaseCommPortsAtExit() { ReleaseCommPortsExclusiveMode(); }
 
-// The signals that end a process by default (SIGABRT too: std::terminate ends in it). What was
-// there before is kept: the handler gives the mode back and puts it back in place, and the signal
-// comes again: a fault the instruction raised by the instruction's retry once the handler
+// The signals that end a process by default, SIGKILL and SIGSTOP aside (no process may catch them).
+// What was there before is kept: the handler gives the mode back and puts it back in place, and the
+// signal comes again: a fault the instruction raised by the instruction's retry once the handler
 // returns, every other one (sent by a program, or by the terminal: Ctrl+C, Ctrl+\, a hang-up,
-// which the kernel sends with a code of its own) by raising it again.
-constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-struct sigaction gSignalsBefore[std::size(EndingSignals)];
+// which the kernel sends with a code of its own) by raising it again. A handler of a fault, of an
+// abort (std::terminate ends in one) or of an ending asked for is there to end the process too,
+// and is caught with it; any other signal only while nobody handles it.
+bool EndsByDefault(int signal) {
+    for (const int kept : {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH})
+        if (signal == kept) return false;
+    return signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX);
+}
+bool HandledToEnd(int signal) {
+    for (const int ending : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        if (signal == ending) return true;
+    return false;
+}
+struct sigaction gSignalsBefore[NSIG];
 
 void ReleaseCommPortsOnSignal(int signal, siginfo_t* info, void*) {
     const int saved = errno;
     ReleaseCommPortsExclusiveMode();
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
-        if (EndingSignals[i] == signal) sigaction(signal, &gSignalsBefore[i], nullptr);
+    sigaction(signal, &gSignalsBefore[signal], nullptr);
     const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
     if (!fault || info == nullptr || info->si_code <= 0) raise(signal);
     errno = saved;
 }
 
 bool CatchEndingSignals() {
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+    for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction before {};
-        sigaction(EndingSignals[i], nullptr, &before);
+        if (!EndsByDefault(signal) || sigaction(signal, nullptr, &before) != 0) continue;
         // A signal the process ignores ends nothing.
-        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
-        gSignalsBefore[i] = before;
+        const bool handled = (before.sa_flags & SA_SIGINFO) || before.sa_handler != SIG_DFL;
+        if (handled && (!HandledToEnd(signal) || (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN)))
+            continue;
+        gSignalsBefore[signal] = before;
         struct sigaction own {};
         own.sa_sigaction = &ReleaseCommPortsOnSignal;
         own.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
         sigemptyset(&own.sa_mask);
-        sigaction(EndingSignals[i], &own, nullptr);
+        sigaction(signal, &own, nullptr);
     }
     return true;
 }
