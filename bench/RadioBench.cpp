@@ -40,12 +40,15 @@
 // every command reached the radio in time (the radio answers each at once), "radio_late" those
 // that did not succeed after a command reached the radio too late for its answer to come in time
 // (on a crowded machine the system hands a terminal's bytes over through a worker of its own,
-// which may run 100 ms late), "wrong" those that succeeded with other data than the radio holds
-// (a read, against a read on a quiet line) or leave the radio with other data than was written
-// (a write). With KOV_RADIO_SIM set, BM_PacketTransfers/program takes the transfers on a quiet
-// line against the radio-sim program, started with its adapter's packets: when each command
-// reached the radio is told by its log (a command is logged as it had come down the line, its
-// line's thread read it that line time before), and a write's data by the reads after it.
+// which may run 100 ms late), "undelivered" the others whose last command never reached the
+// radio (or, against the radio-sim program, was not taken as a command), "wrong" those that
+// succeeded with other data than the radio holds (a read, against a read on a quiet line) or
+// leave the radio with other data than was written (a write). With KOV_RADIO_SIM set,
+// BM_PacketTransfers/program takes the transfers on a quiet line against the radio-sim program,
+// started with its adapter's packets: when each command reached the radio is told by its log (a
+// command is logged as it had come down the line, its line's thread read it that line time
+// before; one not logged never reached it or was not understood), and a write's data by the
+// reads after it.
 //
 // With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
 // reply with its time on the line) is written there at the end, to see where time goes; a run
@@ -283,52 +286,57 @@ public:
         for (const auto& read : FReads) {
             if (read < from || read > to) continue;
             const auto write = std::upper_bound(FWrites.begin(), FWrites.end(), read);
-            if (write != FWrites.begin() && *std::prev(write) >= after)
-                late += std::chrono::duration<double, std::milli>(read - *std::prev(write)).count();
+            if (write != FWrites.begin() && *std::prev(write) >= after) late += Ms(read - *std::prev(write));
             after = read;
         }
         return late;
     }
 
-    // The longest a command the program wrote over [from, to] took to reach the radio's thread
-    // (milliseconds): to its next read, or to `to` for one not read by then. On a busy machine
-    // the system hands a terminal's bytes over through a worker of its own that may run late, and
-    // a command that reaches the radio late is answered late, however promptly the radio answers.
-    double LongestDeliveryMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-        if (FProgram > 0) return ProgramLongestDeliveryMs(from, to);
+    // How the commands the program wrote over [from, to] reached the radio's thread: the longest
+    // one that did took to its read (milliseconds), and whether the last was not read by `to`. On
+    // a busy machine the system hands a terminal's bytes over through a worker of its own that may
+    // run late, and a command that reaches the radio late is answered late, however promptly the
+    // radio answers; one that never reached it is not the radio's doing.
+    struct TDelivery {
+        double LongestMs = 0;
+        bool LastUndelivered = false;
+    };
+    TDelivery Delivery(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        if (FProgram > 0) return ProgramDelivery(from, to);
         std::lock_guard<std::mutex> lock(FTimesLock);
-        double longest = 0;
+        TDelivery delivery;
         for (const auto& write : FWrites) {
             if (write < from || write > to) continue;
             const auto read = std::lower_bound(FTaken.begin(), FTaken.end(), write);
-            const auto reached = read != FTaken.end() && *read < to ? *read : to;
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(reached - write).count());
+            if (read == FTaken.end() || *read >= to)
+                delivery.LastUndelivered = true;
+            else
+                delivery.LongestMs = std::max(delivery.LongestMs, Ms(*read - write));
         }
-        return longest;
+        return delivery;
     }
 
     // The same against the radio-sim program, by its log: each command came down the line its
     // bytes' time after the line's thread read it, which the command took that long to reach
-    // after the program's last write before; a command written and not logged by `to` reached it
-    // no sooner than that.
-    double ProgramLongestDeliveryMs(std::chrono::steady_clock::time_point from,
-                                    std::chrono::steady_clock::time_point to) {
+    // after the program's last write before. A write after the radio's last logged command was
+    // not delivered, or not taken as a command.
+    TDelivery ProgramDelivery(std::chrono::steady_clock::time_point from,
+                              std::chrono::steady_clock::time_point to) {
         const std::vector<TLogged> commands = ProgramCommands();
         std::lock_guard<std::mutex> lock(FTimesLock);
-        double longest = 0;
-        auto ms = [](std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        TDelivery delivery;
         auto logged = from;
         for (const TLogged& command : commands) {
             const auto read = command.At - std::chrono::microseconds(std::int64_t(command.Bytes * TRadioCore::PacedByteMs * 1000));
             if (read < from || read > to) continue;
             const auto write = std::upper_bound(FWrites.begin(), FWrites.end(), read);
-            if (write != FWrites.begin() && *std::prev(write) >= from) longest = std::max(longest, ms(read - *std::prev(write)));
+            if (write != FWrites.begin() && *std::prev(write) >= from)
+                delivery.LongestMs = std::max(delivery.LongestMs, Ms(read - *std::prev(write)));
             logged = std::max(logged, command.At);
         }
-        // Written after the radio's last command and never logged.
         const auto last = std::upper_bound(FWrites.begin(), FWrites.end(), to);
-        if (last != FWrites.begin() && *std::prev(last) > logged) longest = std::max(longest, ms(to - *std::prev(last)));
-        return longest;
+        delivery.LastUndelivered = last != FWrites.begin() && *std::prev(last) > logged;
+        return delivery;
     }
 
     std::unique_ptr<TApplication> App;
@@ -383,6 +391,10 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         StartFailure = std::string(path) + " registered no port";
+    }
+
+    static double Ms(std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
     }
 
     void Note(std::vector<std::chrono::steady_clock::time_point>& times,
@@ -627,16 +639,20 @@ void BM_PacketTransfers(benchmark::State& state, bool program) {
         for (const TPhase& phase : phases) {
             // The radio-sim program misbehaves only as it was started: a quiet line.
             if (program && !phase.Read.empty()) continue;
-            int failed = 0, wrong = 0, late = 0;
+            int failed = 0, wrong = 0, late = 0, undelivered = 0;
             // Each transfer that did not succeed is told on the error output, with why; one in
             // which a command reached the radio too late for its answer to come in time counts
-            // apart.
+            // apart, and so does one whose last command the radio never took.
             auto tell = [&](const std::string& failure, std::chrono::steady_clock::time_point from) {
-                const double delivery = bench.LongestDeliveryMs(from, std::chrono::steady_clock::now());
-                const bool radioLate = delivery >= LateDeliveryMs;
-                ++(radioLate ? late : failed);
-                std::fprintf(stderr, "%s: %s; the longest a command took to reach the radio: %.1f ms%s\n", phase.Name,
-                             failure.c_str(), delivery, radioLate ? " (too late to be answered in time)" : "");
+                const auto delivery = bench.Delivery(from, std::chrono::steady_clock::now());
+                const bool radioLate = delivery.LongestMs >= LateDeliveryMs;
+                ++(radioLate ? late : delivery.LastUndelivered ? undelivered : failed);
+                std::fprintf(stderr, "%s: %s; the longest a command took to reach the radio: %.1f ms%s\n",
+                             phase.Name, failure.c_str(), delivery.LongestMs,
+                             radioLate ? " (too late to be answered in time)"
+                             : delivery.LastUndelivered
+                                 ? "; the last command never reached it or was not taken"
+                                 : "");
             };
             for (int round = 0; round < rounds; ++round) {
                 faults(phase.Read);
@@ -656,6 +672,7 @@ void BM_PacketTransfers(benchmark::State& state, bool program) {
             state.counters[name + "_failed"] = failed;
             state.counters[name + "_wrong"] = wrong;
             state.counters[name + "_radio_late"] = late;
+            state.counters[name + "_undelivered"] = undelivered;
         }
         state.counters["transfers"] = 2 * rounds;
         state.counters["packet_ms"] = packetMs;

@@ -209,11 +209,12 @@ for load, loadText, bench in (("", "", "BM_PacketTransfers"), ("loaded:", ", bus
         row(f"Packet transfers{loadText}", None, "", f"FAILED: {failures[name]}")
     elif name in results:
         phases = ("quiet", "noise", "copy")
-        failed = sum(counter(name, p + "_failed") or 0 for p in phases)
-        row(f"Packet transfers that failed although the radio answered in time{loadText}", failed, "",
+        total = lambda key: sum(counter(name, p + key) or 0 for p in phases)
+        row(f"Packet transfers that failed although the radio answered in time{loadText}", total("_failed"), "",
             f"of {fmt(len([p for p in phases if counter(name, p + '_failed') is not None]) * (counter(name, 'transfers') or 0), 0)} reads and writes; wrong data: "
-            f"{fmt(sum(counter(name, p + '_wrong') or 0 for p in phases), 0)}, failed after a command reached "
-            f"the radio too late: {fmt(sum(counter(name, p + '_radio_late') or 0 for p in phases), 0)}")
+            f"{fmt(total('_wrong'), 0)}, failed after a command reached the radio too late: "
+            f"{fmt(total('_radio_late'), 0)}, failed with the last command never taken by the radio: "
+            f"{fmt(total('_undelivered'), 0)}")
 row("Print the channel report (16 channels) to PDF", ms("BM_PrintChannelReport"), "ms",
     "1 s (a wait that keeps attention)", ms("BM_PrintChannelReport", "cpu_time"))
 for size in (5, 500):
