@@ -212,7 +212,9 @@ inline bool ReadsAnotherWay(const Byte* echo, const Byte* bytes, Integer length,
 // moment the radio has the command: the device took its last byte (commandBytes bytes), and the
 // 9600-baud line carries them there one byte time each; while the command is still on its way,
 // commandAt (when it was written) bounds the wait. Time in which the port could not look at the
-// device does not count. Once the time is up, whatever the device holds is taken in with the look
+// device does not count: each of its looks counts a beat at most, however late it comes, up to a
+// second after the command, so on a processor where every look comes late the time stretches with
+// them. Once the time is up, whatever the device holds is taken in with the look
 // at when it came, so no thread of the port's that has not yet got to the bytes makes them
 // missing: an answer whose bytes came, or may have come (since the port's last look that found
 // none), within the time came in time, however late this looks. Every wait past the time is
