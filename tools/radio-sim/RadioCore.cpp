@@ -39,6 +39,7 @@ const TFaultName FaultNames[] = {
     {"late", rfLateReply},
     {"noise", rfNoiseBeforeCommand},
     {"ident-noise", rfIdentNoise},
+    {"copy-at-once", rfCopyAtOnce},
 };
 
 int ParseCount(const std::string& text, const std::string& what, int least) {
@@ -167,7 +168,8 @@ TRadioFault ParseRadioFault(const std::string& text) {
         } else if ((key == "delay" || key == "jitter") && equals != std::string::npos &&
                    fault.Kind == rfNoiseBeforeCommand) {
             (key == "delay" ? fault.DelayMs : fault.JitterMs) = ParseMs(value, key);
-        } else if (key == "bytes" && equals != std::string::npos && fault.Kind == rfNoiseBeforeCommand) {
+        } else if (key == "bytes" && equals != std::string::npos &&
+                   (fault.Kind == rfNoiseBeforeCommand || fault.Kind == rfCopyAtOnce)) {
             fault.Noise = ParseHex(value);
         } else if (option == "copy" && fault.Kind == rfNoiseBeforeCommand) {
             fault.CopyNext = true;
@@ -508,6 +510,16 @@ void TRadioCore::Reply(std::string bytes, double timeMs, TRadioOutput& out) {
         }
         for (std::size_t i = 0; i < piece.Bytes.size(); ++i)
             out.Chunks.push_back({(i == 0 ? piece.DelayMs : 0.0) + PacedByteMs, piece.Bytes.substr(i, 1)});
+    }
+    const TRadioFault* copy = bytes.size() == 12 ? Strikes(rfCopyAtOnce) : nullptr;
+    if (copy && !out.Chunks.empty()) {
+        std::string data = copy->Noise.size() == 8 ? copy->Noise : bytes.substr(4);
+        if (copy->Noise.size() != 8)
+            for (char& b : data)
+                b = char(~b);
+        out.Chunks.back().Bytes += bytes.substr(0, 4) + data;
+        bytes += bytes.substr(0, 4) + data;
+        Note(rlFault, timeMs, "a second reply at once behind the reply");
     }
     TRadioLogEntry entry;
     entry.TimeMs = timeMs;

@@ -38,9 +38,11 @@ enum TRadioFaultKind {
     rfNoiseBeforeCommand, // noise on the line after every reply, timed to come just before the
                           // program's next command (the radio cannot know when that comes: the
                           // delay after the reply is chosen to fall in the program's pause)
-    rfIdentNoise          // noise on the line right after the identification request: a whole
+    rfIdentNoise,         // noise on the line right after the identification request: a whole
                           // identification of another model, before the radio's own or (Alone)
                           // in its place
+    rfCopyAtOnce          // a second read reply with other data right behind a read's reply, in
+                          // one piece with its last byte: faster than the line can carry it
 };
 
 // One fault, and when it strikes. A fault applies from the moment FromBlock block commands
@@ -67,7 +69,8 @@ struct TRadioFault {
     // reply from DelayMs - JitterMs to DelayMs + JitterMs (never below 0).
     double DelayMs = 10;
     double JitterMs = 0;
-    // rfNoiseBeforeCommand: the noise; or, with CopyNext, a copy of the reply to a read of the
+    // rfCopyAtOnce: the copy's data where Noise holds 8 bytes (bytes=HEX), else the reply's own
+    // inverted. rfNoiseBeforeCommand: the noise; or, with CopyNext, a copy of the reply to a read of the
     // half-block after the one read last, with its data bytes inverted (a reply to the next read
     // command, but for its time, after an acknowledgement's answer).
     std::string Noise{'\xA5', '\x5A', '\x00'};
@@ -98,7 +101,8 @@ struct TRadioFreeBytes {
 // acknowledgement and the junk "on=handshake" or "on=exchange", for the junk and the late
 // reply "delay=MS", for the cable pulled after an answer "at=K", for the noise before a command
 // "delay=MS" and "jitter=MS" (milliseconds with decimals; by default 3.5 and 1), "bytes=HEX"
-// (by default A55A00) or "copy" (CopyNext). Raises std::invalid_argument.
+// (by default A55A00) or "copy" (CopyNext), for the copy at once "bytes=HEX". Raises
+// std::invalid_argument.
 TRadioFault ParseRadioFault(const std::string& text);
 // A hexadecimal digit's value, or -1.
 int HexDigit(char c);

@@ -130,7 +130,9 @@ std::string RadioSimUsage() {
            "                  last, its data bytes inverted); ident-noise (a whole identification\n"
            "                  of another model right after the identification request, before\n"
            "                  the radio's own): code=XXXX (default the other of 1475 and 2475),\n"
-           "                  alone (the radio's own lost)\n"
+           "                  alone (the radio's own lost); copy-at-once (a second read reply\n"
+           "                  right behind a read's reply, in one piece with its last byte):\n"
+           "                  bytes=HEX (its 8 data bytes; default the reply's own inverted)\n"
            "                  names: " +
            RadioFaultNames() +
            "\n"

@@ -26,6 +26,7 @@ using simtest::WriteAnswer;
 const std::string Ack = "\x06";
 const std::string Ident = simtest::Ident();
 const std::string Half = "\x11\x22\x33\x44\x55\x66\x77\x88";
+const std::string Inverted = "\xEE\xDD\xCC\xBB\xAA\x99\x88\x77"; // Half's bits inverted
 
 // Bytes arriving at a time, and the reply they get.
 struct TTimedStep {
@@ -459,6 +460,18 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
         // alone.
         {"ident-noise", {{0, Handshake(), Ack}, {10, "\x02", simtest::Ident("1475") + Ident}}, false},
         {"ident-noise,code=3475,alone", {{0, Handshake(), Ack}, {10, "\x02", simtest::Ident("3475")}}, false},
+        // A second read reply in one piece with the reply: other data, inverted or given.
+        {"copy-at-once",
+         Enter() + std::vector<TTimedStep>{{30, Block('R', 0x100),
+                                            ReadReply(0x100, Half) + ReadReply(0x100, Half).substr(0, 4) +
+                                                Inverted},
+                                           {40, "\x06", Ack}},
+         false},
+        {"copy-at-once,bytes=0000F43537343250",
+         Enter() + std::vector<TTimedStep>{{30, Block('R', 0x3D0),
+                                            ReadReply(0x3D0, std::string(8, '\xFF')) +
+                                                ReadReply(0x3D0, std::string("\x00\x00\xF4" "5742P", 8))}},
+         false},
         {"extra-bytes,once", {{0, Handshake(), "\x06\x55\xAA"}, {10, "\x02", Ident}}, false},
         {"extra-bytes,from=1",
          Enter() + std::vector<TTimedStep>{{30, Block('W', 0x10, Half), WriteAnswer() + "\x55\xAA"}}, false},
