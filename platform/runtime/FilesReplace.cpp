@@ -303,14 +303,20 @@ int AttributeNames(int fd, std::vector<String>& names) {
     return 0;
 }
 
-// The extended attribute `name` of the file open as `fd`: 0, or the errno of the failure (ENODATA
+// The extended attribute `name` of the file open as `fd`, or of the folder, which is held open only to
+// stand for it (O_PATH) and so is read through its link in /proc: 0, or the errno of the failure (ENODATA
 // where it has none of that name).
 int AttributeOf(int fd, const char* name, String& value) {
+    auto get = [&](void* to, std::size_t size) {
+        const ssize_t got = sys::GetAttributeOf(fd, name, to, size);
+        if (got >= 0 || errno != EBADF) return got;
+        return sys::GetAttribute(("/proc/self/fd/" + IntToStr(fd)).c_str(), name, to, size);
+    };
     for (int attempt = 0;; ++attempt) {
-        ssize_t size = sys::GetAttributeOf(fd, name, nullptr, 0);
+        ssize_t size = get(nullptr, 0);
         if (size >= 0) {
             value.assign(std::size_t(size), '\0');
-            size = sys::GetAttributeOf(fd, name, value.data(), value.size());
+            size = get(value.data(), value.size());
         }
         if (size >= 0) {
             value.resize(std::size_t(size));
@@ -351,7 +357,7 @@ int CopyAttributes(int from, int fd) {
 // 8 bytes an entry, its tag, its permissions and the id of its user or group (16, 16 and 32 bits,
 // little-endian).
 using savejournal::kAccessList;
-enum : unsigned { kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10 };
+enum : unsigned { kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10, kAclOther = 0x20 };
 unsigned AclField(const String& list, std::size_t at, std::size_t size) {
     unsigned value = 0;
     for (std::size_t i = size; i-- > 0;)
@@ -390,13 +396,35 @@ mode_t Umask() {
 // A change the file system or the user may not make (one that has no such call: ENOSYS).
 bool Refused(int error) { return error == EPERM || error == EINVAL || error == ENOTSUP || error == ENOSYS; }
 
-// Opens the new file open as `fd` (made as `made` with no bits for its group) over another user's file
-// `old`, open as `from`, as far as the old file was open: its group becomes the old file's where the user
-// may give it that group (one the user is in), and gets the old file's group's bits, narrowed by the umask
-// as a new file's are, else nothing; each user and group that the folder's default access list names
-// gets no more than the old file gave them (Gives), and nothing where the old file's list cannot be read.
-// Where the file system refuses a change the file stays as closed. 0, or the errno of a failure.
-int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, int from) {
+// The group's and others' bits that a new file of the user's gets at most in the folder open as `folder`:
+// those of the folder's default access list (the group's are its mask, where it has one), else those the
+// umask leaves; none where the list cannot be read.
+mode_t NewFileBits(int folder) {
+    String list;
+    const int error = AttributeOf(folder, savejournal::kDefaultList, list);
+    if (error == ENODATA || error == ENOTSUP) return ~Umask() & 077;
+    unsigned group = 0, others = 0;
+    for (std::size_t at = 4; error == 0 && at + 8 <= list.size(); at += 8) {
+        const unsigned tag = AclField(list, at, 2), permissions = AclField(list, at + 2, 2) & 7;
+        // The mask follows the group's entry, as a list's entries go by their tags.
+        if (tag == kAclGroupObj || tag == kAclMask) group = permissions;
+        if (tag == kAclOther) others = permissions;
+    }
+    return mode_t(group << 3 | others);
+}
+
+// Opens the new file open as `fd` (made as `made` with nothing for anyone but the user) over another
+// user's file `old`, open as `from`, in the folder open as `folder`, as far as the old file was open, once
+// its group is final and in the one change that gives anything: its group becomes the old file's where the
+// user may give it that group (one the user is in), and gets the old file's group's bits, else nothing;
+// each user and group that the folder's default access list names gets no more than the old file gave them
+// (Gives). Others get no more than the old file gave others, nor than it gave any who fall to others on
+// the new file: the old file's group, where the new file's is another; each user and group its list names
+// that the new file's does not (but the new file's group); its owner; and, where the new file's mask is
+// empty, each user and group its list names. All of it as a new file's bits are narrowed (NewFileBits);
+// nobody gets anything where the old file's list cannot be read. Where the file system refuses a change
+// the file stays as closed. 0, or the errno of a failure.
+int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, int from, int folder) {
     bool group = made.st_gid == old.st_gid;
     if (!group) {
         group = sys::Chown(fd, uid_t(-1), old.st_gid) == 0;
@@ -409,25 +437,46 @@ int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, in
     const unsigned groupGets = group ? gives(kAclGroup, old.st_gid) : 0;
     String list;
     const int error = AttributeOf(fd, kAccessList, list);
-    if (error == ENODATA || error == ENOTSUP) {
-        const mode_t mode = (made.st_mode & 07777) | (mode_t(groupGets << 3) & ~Umask());
+    if (error != 0 && error != ENODATA && error != ENOTSUP) return error;
+    auto names = [&](unsigned tag, unsigned id) {
+        for (std::size_t at = 4; at + 8 <= list.size(); at += 8)
+            if (AclField(list, at, 2) == tag && AclField(list, at + 4, 4) == id) return true;
+        return false;
+    };
+    const mode_t usual = NewFileBits(folder);
+    unsigned others = known ? old.st_mode & usual & 0006 : 0;
+    if (!group) others &= gives(kAclGroup, old.st_gid);
+    if (!names(kAclUser, old.st_uid)) others &= (old.st_mode >> 6) & 7;
+    for (std::size_t at = 4; at + 8 <= oldList.size(); at += 8) {
+        const unsigned tag = AclField(oldList, at, 2), id = AclField(oldList, at + 4, 4);
+        if ((tag == kAclUser || tag == kAclGroup) && !names(tag, id) &&
+            !(tag == kAclGroup && id == (group ? old.st_gid : made.st_gid)))
+            others &= gives(tag, id);
+    }
+    if (error != 0) {
+        const mode_t mode = (made.st_mode & 07777) | (mode_t(groupGets << 3) & usual) | others;
         if (mode == (made.st_mode & 07777) || sys::Chmod(fd, mode) == 0) return 0;
         return Refused(errno) ? 0 : errno;
     }
-    if (error != 0) return error;
-    // The list's entries of users and groups, and with them the mask that the file was made with nothing in.
-    unsigned mask = 0;
-    std::size_t maskAt = 0;
+    // The list's entries of users and groups, and with them the mask, and its others' entry, all of which
+    // the file was made with nothing in. Where the mask is empty, the system gives the users and groups the
+    // list names what it gives others.
+    unsigned mask = 0, named = 7;
+    std::size_t maskAt = 0, othersAt = 0;
     for (std::size_t at = 4; at + 8 <= list.size(); at += 8) {
         const unsigned tag = AclField(list, at, 2);
         unsigned permissions = AclField(list, at + 2, 2);
         if (tag == kAclMask) maskAt = at;
+        if (tag == kAclOther) othersAt = at;
         if (tag != kAclUser && tag != kAclGroup && tag != kAclGroupObj) continue;
-        permissions &= tag == kAclGroupObj ? groupGets : gives(tag, AclField(list, at + 4, 4));
+        const unsigned given = tag == kAclGroupObj ? groupGets : gives(tag, AclField(list, at + 4, 4));
+        if (tag != kAclGroupObj) named &= given;
+        permissions &= given;
         mask |= permissions;
         list[at + 2] = char(permissions);
     }
     if (maskAt != 0) list[maskAt + 2] = char(mask);
+    if (othersAt != 0) list[othersAt + 2] = char(mask != 0 ? others : others & named);
     return sys::SetAttribute(fd, kAccessList, list.data(), list.size()) == 0 || Refused(errno) ? 0 : errno;
 }
 
@@ -795,19 +844,17 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     // A name of our own beside the target. A new file gets the usual permissions (the umask
     // applies); a replacement is the user's alone until it has those of the file it replaces. One
     // that replaces another user's file is made as a new file of the user's is (the umask, the
-    // folder's default access list), but from its making gives nobody access the old file did not
-    // give: whoever opened it meanwhile would keep it. It is made with nothing for its group (which
-    // is the user's, or the folder's) and for anyone the folder's default access list names, and
-    // others' bits no wider than the old file's; the old file's group and the users and groups of
-    // that list get theirs once it is the old file's group (OpenAsTheOldFile), before a byte is
-    // written. It takes none of the old file's other ids or attributes, and the user's own access is
-    // what a new file of the user's gets: the old owner's bits say what the other user allowed
-    // himself, and a file of the user's that the user may not write (or read) would refuse every
-    // later save of it.
+    // folder's default access list), but at no moment gives anybody access the old file did not
+    // give: whoever opened it meanwhile would keep it. It is made with nothing for anyone but the
+    // user, and its group, the users and groups of that list and others get theirs once its group
+    // is final, in one change (OpenAsTheOldFile), before a byte is written. It takes none of the
+    // old file's other ids or attributes, and the user's own access is what a new file of the
+    // user's gets: the old owner's bits say what the other user allowed himself, and a file of the
+    // user's that the user may not write (or read) would refuse every later save of it.
     String temporary;
     struct stat made {};
     savejournal::TNewFileNote note(folder.Fd);
-    const mode_t mode = !replacing ? 0666 : others ? 0600 | (old.st_mode & 0006) : 0600;
+    const mode_t mode = replacing ? 0600 : 0666;
     const int fd = CreateBeside(folder, "." + baseName + ".saving-", mode, note, temporary, made);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
 
@@ -855,7 +902,7 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         }
     }
     if (others) {
-        if (const int error = OpenAsTheOldFile(fd, made, old, target.Fd)) fail(error);
+        if (const int error = OpenAsTheOldFile(fd, made, old, target.Fd, folder.Fd)) fail(error);
     }
     if (!savejournal::WriteAt(fd, bytes.data(), bytes.size(), 0)) fail(errno);
     if (sys::Sync(fd) != 0) fail(errno);
@@ -866,7 +913,7 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         if (back == EXDEV) savejournal::RaiseMoved(fileName);
         if (back == EILSEQ)
             throw EFCreateError("Cannot create file \"" + fileName +
-                                "\". The disk gave back other bytes than were written to it.");
+                                "\". The file system gave back other bytes than were written to it.");
         RaiseCannotCreate(fileName, back);
     }
     int renamed = 0;

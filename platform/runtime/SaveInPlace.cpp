@@ -5,7 +5,7 @@
 // (SaveJournal.cpp), which settles an earlier save's journal of the file first; only then is the
 // file written: room for the new bytes reserved, every byte written, the file cut to their length
 // and synced; a failure meanwhile puts the old bytes back, and a kill leaves the journal to the next
-// open or save. The journal goes once the file is synced.
+// open or save. The journal goes once the file is synced and reads back as written.
 //
 // Locks: the user's own saves and put-backs of a file exclude each other by a lock (flock) on its
 // journal, which only the user can open. Between users every write of the file (a save, the
@@ -149,24 +149,22 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
         putBack(SystemReason(error));
         RaiseCannotCreate(fileName, error);
     }
-    // Done only where the file holds the bytes whole (a program that takes no lock may have
-    // written it meanwhile: it is not written again, and its journal, no longer this save's to
-    // put back, goes) and, looked at last, the name still leads to it (a save that replaces the
-    // file renames once it has waited for this one).
+    // Done only where the file reads back as the bytes whole and, looked at last, the name still
+    // leads to it (a save that replaces the file renames once it has waited for this one). A file
+    // that reads back otherwise, whatever gave it those bytes, is written no more, and its journal
+    // stays: the next open or save settles it by what the file then holds.
     String written;
     const int unread = ReadAll(fd, written) ? 0 : errno;
     if (!NameLeadsTo(folder, baseName, fd)) {
         putBack("The file was replaced or moved while it was being saved");
         RaiseMoved(fileName);
     }
-    if (unread != 0) {
-        journal.Drop();
-        RaiseCannotCreate(fileName, unread);
-    }
-    if (written != bytes) {
-        journal.Drop();
-        RaiseWrittenMeanwhile(fileName);
-    }
+    if (unread != 0 || written != bytes)
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " +
+                            (unread != 0 ? "It cannot be read back: " + SystemReason(unread)
+                                         : String("It does not hold what was written to it: the file system "
+                                                  "gave back other bytes")) +
+                            ". Its contents before the save are kept in \"" + journal.Path() + "\".");
     // The file is synced: a journal that stays is one of a save that finished, which the next
     // open or save drops.
     journal.Drop();

@@ -192,8 +192,6 @@ String ModeText(mode_t mode) {
     return String(text);
 }
 
-constexpr const char* kDefaultList = "system.posix_acl_default";
-
 } // namespace
 
 TState::~TState() {

@@ -70,8 +70,9 @@ TFileIdentity IdentityOf(int fd);
 // folder open as `folder`, for `fileName`: the old and the new bytes go first to a synced journal
 // in the state folder, and the journal goes once the file is synced. A journal left by an earlier
 // save of the file is settled first. Waits for the savers' exclusion until `deadline`. Done only
-// where, looked at last, the name still leads to the file, which holds the bytes whole. Raises
-// EFCreateError "Cannot create file "<fileName>". <reason>".
+// where, looked at last, the name still leads to the file, which reads back as the bytes whole; a file
+// that reads back otherwise keeps its journal, which the reason names. Raises EFCreateError "Cannot
+// create file "<fileName>". <reason>".
 void WriteInPlace(const String& fileName, int folder, const String& baseName, int fd, const String& bytes,
                   Int64 deadline);
 
@@ -123,7 +124,9 @@ private:
 // still in the folder noted, of one name, the user's, and the file noted where that was known.
 void RemoveKilledNewFiles();
 
-// The extended attribute that holds a file's access list.
+// The extended attributes that hold a file's access list, and a folder's default one, which a file made
+// in it gets.
 constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr const char* kDefaultList = "system.posix_acl_default";
 
 } // namespace savejournal

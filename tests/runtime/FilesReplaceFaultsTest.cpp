@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -1231,6 +1232,200 @@ TEST(WriteFileSafelyFaults, ANewFileOverAColleaguesLetsInNobodyTheOldOneKeptOut)
         });
         SKIP_OR_ASSERT_RAN(third);
         EXPECT_EQ(third.Error, c.Third);
+    }
+}
+
+// RunInChild started beside the test, which goes on meanwhile: through a child of the test's own, which
+// first closes `notItsOwn` (the ends of pipes its child is not to hold open); Wait gives the report.
+class TChildBeside {
+public:
+    TChildBeside(const std::string& dir, const TAccount& account, const std::function<String()>& body,
+                 std::initializer_list<int> notItsOwn) {
+        if (pipe(FReport) != 0) return;
+        FPid = fork();
+        if (FPid != 0) {
+            close(FReport[1]);
+            if (FPid < 0) close(FReport[0]);
+            return;
+        }
+        close(FReport[0]);
+        for (const int fd : notItsOwn)
+            close(fd);
+        const TChildRun run = RunInChild(dir, account, body);
+        const String text = String(run.Cannot ? "C" : !run.Ran ? "F" : run.Saved ? "S" : "E") + run.Error;
+        _exit(write(FReport[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
+    }
+    TChildBeside(const TChildBeside&) = delete;
+    TChildBeside& operator=(const TChildBeside&) = delete;
+    ~TChildBeside() { Wait(); }
+
+    TChildRun Wait() {
+        if (FPid <= 0) return {false, false, "no child"};
+        String text;
+        char buffer[512];
+        for (ssize_t n; (n = read(FReport[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, std::size_t(n));
+        close(FReport[0]);
+        int status = 0;
+        const bool waited = waitpid(FPid, &status, 0) == FPid;
+        FPid = -1;
+        if (!waited || text.empty()) return {false, false, ChildEnd(status, text)};
+        return {text[0] == 'S' || text[0] == 'E', text[0] == 'S', text.substr(1), text[0] == 'C'};
+    }
+
+private:
+    int FReport[2] = {-1, -1};
+    pid_t FPid = -1;
+};
+
+constexpr uid_t kWatcher = 4545;
+constexpr gid_t kWatcherGroup = 4545;
+constexpr gid_t kOtherUsersGroup = 4444; // the colleague's own, which the user is not in
+constexpr gid_t kNamedGroup = 4646;      // a group a file's access list names, which only the watcher is in
+
+// Save As over a colleague's file, while a third user watches the folder (as inotify lets anyone who may
+// read it) and opens every new name the moment it appears, keeping what he opens: at every call of the save
+// he looks (the save waits for him), and once it is done he says whether he holds the file now at the name
+// and still reads it. He gets into the new file only where the old one let him in: not where he is in the
+// old file's group and that group may not read it, whether or not the user may give the new file that
+// group; not where the old file's access list keeps him out by name or by a group of his; not where the
+// folder's default access list names him and the old file's list keeps him out. Others may read the new
+// file as they could the old one.
+TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOnlyWhereTheOldOneLetHimIn) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user";
+    struct TUmask {
+        mode_t Was = umask(022);
+        ~TUmask() { umask(Was); }
+    } mask;
+    const std::string keepsHimOut =
+        AccessList({{0x01, 6}, {0x02, 0, kWatcher}, {0x04, 4}, {0x10, 4}, {0x20, 4}});
+    const std::string keepsHisGroupOut =
+        AccessList({{0x01, 6}, {0x04, 4}, {0x08, 0, kNamedGroup}, {0x10, 4}, {0x20, 4}});
+    const std::string letsHimRead =
+        AccessList({{0x01, 6}, {0x02, 4, kWatcher}, {0x04, 4}, {0x10, 4}, {0x20, 4}});
+    // The folder's: the watcher may read and write what is made in it, and so may others read it.
+    const std::string namesHim =
+        AccessList({{0x01, 7}, {0x02, 6, kWatcher}, {0x04, 5}, {0x10, 7}, {0x20, 5}});
+    const struct {
+        const char* Name;
+        gid_t Group; // the old file's
+        mode_t Mode;
+        std::string List;             // its access list
+        std::string FolderList;       // the folder's default access list
+        std::vector<gid_t> HisGroups; // the watcher's, but his own
+        gid_t NewGroup;
+        mode_t NewMode;  // (under an access list, its group's bits are the list's mask)
+        const char* Got; // what the watcher holds of the new file in the end
+    } cases[] = {
+        {"0604, of a group the user is not in, the watcher in it", kOtherUsersGroup, 0604, "", "",
+         {kOtherUsersGroup}, kUserGroup, 0600, ""},
+        {"0604, of the team, the watcher in it", kSharedGroup, 0604, "", "", {kSharedGroup}, kSharedGroup, 0604, ""},
+        {"0604, of the team, the watcher not in it", kSharedGroup, 0604, "", "", {}, kSharedGroup, 0604, "read"},
+        {"0644, of the team", kSharedGroup, 0644, "", "", {}, kSharedGroup, 0644, "read"},
+        {"0644, its list keeping the watcher out", kSharedGroup, 0644, keepsHimOut, "", {}, kSharedGroup, 0640, ""},
+        {"0644, its list keeping a group of the watcher's out", kSharedGroup, 0644, keepsHisGroupOut, "",
+         {kNamedGroup}, kSharedGroup, 0640, ""},
+        {"0644, its list keeping the watcher out, the folder's naming him", kSharedGroup, 0644, keepsHimOut,
+         namesHim, {}, kSharedGroup, 0644, ""},
+        {"0644, its list letting the watcher read, the folder's naming him", kSharedGroup, 0644, letsHimRead,
+         namesHim, {}, kSharedGroup, 0644, "read"},
+        // The new file's group gets nothing, nor does anyone the folder's list names: where a list's mask is
+        // empty, the system gives those it names what it gives others.
+        {"0644, of a group the user is not in, its list keeping the watcher out, the folder's naming him",
+         kOtherUsersGroup, 0644, keepsHimOut, namesHim, {}, kUserGroup, 0600, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TempDir dir;
+        ASSERT_EQ(chown(dir.Path().c_str(), 0, kSharedGroup), 0);
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0775), 0);
+        const std::string path = dir.File("radio.dat");
+        WriteFileBytes(path, kOld);
+        ASSERT_EQ(chown(path.c_str(), kOtherUser, c.Group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
+        if (!c.List.empty() && setxattr(path.c_str(), kAccessList, c.List.data(), c.List.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+        if (!c.FolderList.empty() && setxattr(dir.Path().c_str(), "system.posix_acl_default",
+                                              c.FolderList.data(), c.FolderList.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
+
+        // The save tells the watcher to look (`look`), and waits until he has (`looked`).
+        int look[2], looked[2];
+        ASSERT_EQ(pipe(look), 0);
+        ASSERT_EQ(pipe(looked), 0);
+        TAccount watcher{kWatcher, {kWatcherGroup}};
+        watcher.Groups.insert(watcher.Groups.end(), c.HisGroups.begin(), c.HisGroups.end());
+        TChildBeside watching(
+            dir.Path(), watcher,
+            [&]() -> String {
+                const int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+                if (events < 0 || inotify_add_watch(events, ".", IN_CREATE | IN_MOVED_TO) < 0)
+                    return "Xno inotify here: " + String(strerror(errno));
+                std::vector<int> held;
+                auto openNewNames = [&] {
+                    alignas(inotify_event) char buffer[4096];
+                    for (ssize_t n; (n = read(events, buffer, sizeof buffer)) > 0;)
+                        for (const char* at = buffer; at < buffer + n;) {
+                            const auto* event = reinterpret_cast<const inotify_event*>(at);
+                            const int fd =
+                                event->len == 0
+                                    ? -1
+                                    : open(event->name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                            if (fd >= 0) held.push_back(fd);
+                            at += sizeof(inotify_event) + event->len;
+                        }
+                };
+                char byte = 'w';
+                if (write(looked[1], &byte, 1) != 1) return String("Ethe save is gone");
+                while (read(look[0], &byte, 1) == 1) {
+                    openNewNames();
+                    if (write(looked[1], &byte, 1) != 1) return String("Ethe save is gone");
+                }
+                openNewNames();
+                struct stat now {};
+                if (stat("radio.dat", &now) != 0) return "Eno file at the name: " + String(strerror(errno));
+                String got;
+                for (const int fd : held) {
+                    struct stat info {};
+                    if (fstat(fd, &info) == 0 && info.st_ino == now.st_ino && info.st_dev == now.st_dev)
+                        got = pread(fd, &byte, 1, 0) == 1 ? "read" : "opened";
+                    close(fd);
+                }
+                return "S" + got;
+            },
+            {look[1], looked[0]});
+        close(look[0]);
+        close(looked[1]);
+        const TChildRun run = RunInChild(dir.Path(), kTheUser, [&] {
+            signal(SIGPIPE, SIG_IGN);
+            char byte = 's';
+            if (read(looked[0], &byte, 1) != 1) return String("Ethe watcher did not start");
+            ScopedFaults faults;
+            // Before each call the watcher looks, where he is still there.
+            faults.Arm({TFileCall::Any, 1, 0, true, false, false, [&] {
+                            static_cast<void>(write(look[1], &byte, 1) == 1 && read(looked[0], &byte, 1) == 1);
+                        }});
+            try {
+                WriteFileSafely("radio.dat", kNew, nullptr, TNameRule::SaveAs);
+                return String("S");
+            } catch (const Exception& e) {
+                return "E" + e.Message;
+            }
+        });
+        close(look[1]);
+        close(looked[0]);
+        const TChildRun watched = watching.Wait();
+        SKIP_OR_ASSERT_RAN(run);
+        SKIP_OR_ASSERT_RAN(watched);
+        ASSERT_TRUE(run.Saved) << run.Error;
+        ASSERT_TRUE(watched.Saved) << watched.Error;
+        EXPECT_EQ(watched.Error, c.Got);
+        EXPECT_EQ(ReadFileBytes(path), kNew);
+        struct stat made {};
+        ASSERT_EQ(stat(path.c_str(), &made), 0);
+        EXPECT_EQ(made.st_uid, kUser);
+        EXPECT_EQ(made.st_gid, c.NewGroup);
+        EXPECT_EQ(made.st_mode & 07777, c.NewMode) << std::oct << (made.st_mode & 07777);
     }
 }
 
@@ -4345,7 +4540,7 @@ TEST(WriteFileSafelyFaults, OnAFileSystemThatKeepsNoModeOrOwnerSavesGoAsUsual) {
     }
 }
 
-// A disk that gives back other bytes than it was given. A file system in user space that reads zeros
+// A file system that gives back other bytes than it was given. One in user space that reads zeros
 // through the descriptor that wrote a file, and its bytes once it is opened again (fusefat), saves as
 // usual: the new file is read back as the next open reads it. One that reads other bytes however the
 // file is opened refuses the save, saying so, before the new file takes the name: the old file stays as
@@ -4386,9 +4581,10 @@ TEST(WriteFileSafelyFaults, ANewFileIsReadBackAsTheNextOpenReadsItBeforeItTakesT
                     error = e.Message;
                 }
             }
-            EXPECT_EQ(error, disk.Saved ? String()
-                                        : "Cannot create file \"" + path +
-                                              "\". The disk gave back other bytes than were written to it.");
+            EXPECT_EQ(error, disk.Saved
+                                 ? String()
+                                 : "Cannot create file \"" + path +
+                                       "\". The file system gave back other bytes than were written to it.");
             struct stat after {};
             const bool there = stat(path.c_str(), &after) == 0;
             EXPECT_EQ(there, disk.Saved || target.There);
@@ -4401,6 +4597,100 @@ TEST(WriteFileSafelyFaults, ANewFileIsReadBackAsTheNextOpenReadsItBeforeItTakesT
             EXPECT_EQ(DirectoryEntries(dir.Path()),
                       there ? std::vector<std::string>{"radio.dat"} : std::vector<std::string>());
         }
+}
+
+// A file written in place (one of two names) that reads back other bytes than were written, or cannot be
+// read back, after its sync: the save guesses no cause and drops nothing; its journal, the only copy of
+// the file's bytes before the save, stays and is named. The next open or save settles it by what the file
+// holds then: the bytes written (the save finished) drop it; other bytes set it aside with the bytes
+// before and after the save beside it, named, and the save after that writes the file.
+TEST(WriteFileSafelyFaults, AFileWrittenInPlaceThatReadsBackOtherBytesKeepsItsJournal) {
+    const String cannotRead = "It cannot be read back: " + String(strerror(EIO));
+    const String zeros(kNew.size(), '\0');
+    const struct {
+        const char* Name;
+        bool Unread; // the reads after the file's sync fail, else they give zeros
+        String Then; // what the file holds when it is next opened or saved
+        bool BySave; // settled by the next save, else by the next open
+    } cases[] = {
+        {"zeros read back, the written bytes held; the next open", false, kNew, false},
+        {"zeros read back, and held; the next open", false, zeros, false},
+        {"zeros read back, and held; the next save", false, zeros, true},
+        {"nothing read back, the written bytes held; the next save", true, kNew, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        const std::string path = folder.Path();
+        // The reads of the whole save up to its last sync, the file's.
+        folder.Reset();
+        int reads = 0;
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 1, 0, true});
+            ASSERT_TRUE(Save(path, kNew).Saved);
+            const std::vector<TFileCall> calls = filefaults::Calls();
+            reads = int(
+                std::count(calls.begin(), calls.begin() + LastCall(calls, TFileCall::Sync), TFileCall::Read));
+        }
+        folder.Reset();
+        TSaveRun run;
+        {
+            ScopedFaults faults;
+            if (c.Unread)
+                faults.Arm({TFileCall::Read, reads + 1, EIO, true});
+            else
+                filefaults::ReadBack(filefaults::TReadBack::Zeros);
+            run = Save(path, kNew);
+        }
+        ASSERT_FALSE(run.Saved);
+        const std::vector<std::string> journals = folder.Journals();
+        ASSERT_EQ(journals.size(), 1u) << run.Error;
+        const String journal = savejournal::StateFolder() + journals[0];
+        EXPECT_EQ(run.Error,
+                  "Cannot create file \"" + path + "\". " +
+                      (c.Unread ? cannotRead
+                                : String("It does not hold what was written to it: the file system gave "
+                                         "back other bytes")) +
+                      ". Its contents before the save are kept in \"" + journal + "\".");
+        EXPECT_NE(ReadFileBytes(journal).find(kOld), std::string::npos) << "the journal lost the old bytes";
+        EXPECT_EQ(ReadFileBytes(path), kNew) << "the save wrote the file again";
+
+        WriteFileBytes(path, c.Then);
+        const bool finished = c.Then == kNew;
+        TJournalAside aside;
+        if (c.BySave) {
+            const TSaveRun next = Save(path, kOld);
+            EXPECT_EQ(next.Saved, finished) << next.Error;
+            if (!finished) {
+                aside.Journal = journal + ".set-aside-1";
+                aside.Before = aside.Journal + ".before.dat";
+                aside.After = aside.Journal + ".after.dat";
+                EXPECT_EQ(next.Error, "Cannot create file \"" + path +
+                                          "\". A save that did not finish left a journal that no longer fits the "
+                                          "file: the file was written since. Nothing was written; its journal was "
+                                          "set aside as \"" + aside.Journal +
+                                          "\", with the file's contents before and after that save in \"" +
+                                          aside.Before + "\" and \"" + aside.After +
+                                          "\", and a save now writes the file.");
+            }
+        } else {
+            const TSaveRecovery opened = OpenedWithoutRefusal(path);
+            EXPECT_FALSE(opened.Restored);
+            aside = opened.Aside;
+        }
+        EXPECT_EQ(aside.Journal.empty(), finished);
+        if (!finished) {
+            EXPECT_EQ(ReadFileBytes(aside.Before), kOld);
+            EXPECT_EQ(ReadFileBytes(aside.After), kNew);
+        }
+        // The next save writes the file; nothing stays in the state folder but what was set aside.
+        const TSaveRun last = Save(path, kNew);
+        EXPECT_TRUE(last.Saved) << last.Error;
+        EXPECT_EQ(folder.Bytes(), kNew);
+        EXPECT_EQ(StateJournals().size(), finished ? 0u : 3u);
+        std::filesystem::remove_all(savejournal::StateFolder());
+    }
 }
 
 // Whether the running kernel knows the file system `type` (/proc/filesystems).
