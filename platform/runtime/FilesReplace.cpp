@@ -396,34 +396,29 @@ mode_t Umask() {
 // A change the file system or the user may not make (one that has no such call: ENOSYS).
 bool Refused(int error) { return error == EPERM || error == EINVAL || error == ENOTSUP || error == ENOSYS; }
 
-// The group's and others' bits that a new file of the user's gets at most in the folder open as `folder`:
-// those of the folder's default access list (the group's are its mask, where it has one), else those the
-// umask leaves; none where the list cannot be read.
-mode_t NewFileBits(int folder) {
+// What a new file of the user's gives others at most in the folder open as `folder`: the folder's
+// default access list's entry for them, else what the umask leaves; nothing where the list cannot be read.
+unsigned UsualOthers(int folder) {
     String list;
     const int error = AttributeOf(folder, savejournal::kDefaultList, list);
-    if (error == ENODATA || error == ENOTSUP) return ~Umask() & 077;
-    unsigned group = 0, others = 0;
-    for (std::size_t at = 4; error == 0 && at + 8 <= list.size(); at += 8) {
-        const unsigned tag = AclField(list, at, 2), permissions = AclField(list, at + 2, 2) & 7;
-        // The mask follows the group's entry, as a list's entries go by their tags.
-        if (tag == kAclGroupObj || tag == kAclMask) group = permissions;
-        if (tag == kAclOther) others = permissions;
-    }
-    return mode_t(group << 3 | others);
+    if (error == ENODATA || error == ENOTSUP) return ~Umask() & 7;
+    unsigned others = 0;
+    for (std::size_t at = 4; error == 0 && at + 8 <= list.size(); at += 8)
+        if (AclField(list, at, 2) == kAclOther) others = AclField(list, at + 2, 2) & 7;
+    return others;
 }
 
 // Opens the new file open as `fd` (made as `made` with nothing for anyone but the user) over another
 // user's file `old`, open as `from`, in the folder open as `folder`, as far as the old file was open, once
 // its group is final and in the one change that gives anything: its group becomes the old file's where the
-// user may give it that group (one the user is in), and gets the old file's group's bits, else nothing;
-// each user and group that the folder's default access list names gets no more than the old file gave them
-// (Gives). Others get no more than the old file gave others, nor than it gave any who fall to others on
-// the new file: the old file's group, where the new file's is another; each user and group its list names
-// that the new file's does not (but the new file's group); its owner; and, where the new file's mask is
-// empty, each user and group its list names. All of it as a new file's bits are narrowed (NewFileBits);
-// nobody gets anything where the old file's list cannot be read. Where the file system refuses a change
-// the file stays as closed. 0, or the errno of a failure.
+// user may give it that group (one the user is in), and gets the old file's group's bits, narrowed by the
+// umask as a new file's are, else nothing; each user and group that the folder's default access list names
+// gets no more than the old file gave them (Gives). Others get no more than a new file of the user's gives
+// them (UsualOthers), than the old file gave others, nor than it gave any who fall to others on the new
+// file: the old file's group, where the new file's is another; each user and group its list names that the
+// new file's does not (but the new file's group); its owner; and, where the new file's mask is empty, each
+// user and group its list names. Nobody gets anything where the old file's list cannot be read. Where the
+// file system refuses a change the file stays as closed. 0, or the errno of a failure.
 int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, int from, int folder) {
     bool group = made.st_gid == old.st_gid;
     if (!group) {
@@ -443,8 +438,7 @@ int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, in
             if (AclField(list, at, 2) == tag && AclField(list, at + 4, 4) == id) return true;
         return false;
     };
-    const mode_t usual = NewFileBits(folder);
-    unsigned others = known ? old.st_mode & usual & 0006 : 0;
+    unsigned others = known ? old.st_mode & UsualOthers(folder) & 0006 : 0;
     if (!group) others &= gives(kAclGroup, old.st_gid);
     if (!names(kAclUser, old.st_uid)) others &= (old.st_mode >> 6) & 7;
     for (std::size_t at = 4; at + 8 <= oldList.size(); at += 8) {
@@ -454,7 +448,7 @@ int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, in
             others &= gives(tag, id);
     }
     if (error != 0) {
-        const mode_t mode = (made.st_mode & 07777) | (mode_t(groupGets << 3) & usual) | others;
+        const mode_t mode = (made.st_mode & 07777) | (mode_t(groupGets << 3) & ~Umask()) | others;
         if (mode == (made.st_mode & 07777) || sys::Chmod(fd, mode) == 0) return 0;
         return Refused(errno) ? 0 : errno;
     }

@@ -75,18 +75,11 @@ void ReleaseCommPortsAtExit() { ReleaseCommPortsExclusiveMode(); }
 // What was there before is kept: the handler gives the mode back and puts it back in place, and the
 // signal comes again: a fault the instruction raised by the instruction's retry once the handler
 // returns, every other one (sent by a program, or by the terminal: Ctrl+C, Ctrl+\, a hang-up,
-// which the kernel sends with a code of its own) by raising it again. A handler of a fault, of an
-// abort (std::terminate ends in one) or of an ending asked for is there to end the process too,
-// and is caught with it; any other signal only while nobody handles it.
+// which the kernel sends with a code of its own) by raising it again.
 bool EndsByDefault(int signal) {
     for (const int kept : {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH})
         if (signal == kept) return false;
     return signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX);
-}
-bool HandledToEnd(int signal) {
-    for (const int ending : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-        if (signal == ending) return true;
-    return false;
 }
 struct sigaction gSignalsBefore[NSIG];
 
@@ -104,9 +97,7 @@ bool CatchEndingSignals() {
         struct sigaction before {};
         if (!EndsByDefault(signal) || sigaction(signal, nullptr, &before) != 0) continue;
         // A signal the process ignores ends nothing.
-        const bool handled = (before.sa_flags & SA_SIGINFO) || before.sa_handler != SIG_DFL;
-        if (handled && (!HandledToEnd(signal) || (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN)))
-            continue;
+        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
         gSignalsBefore[signal] = before;
         struct sigaction own {};
         own.sa_sigaction = &ReleaseCommPortsOnSignal;
