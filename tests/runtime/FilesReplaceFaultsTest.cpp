@@ -1159,6 +1159,22 @@ TEST(WriteFileSafelyFaults, AUserSavesAFileOfAnotherUserThatTheirGroupMayWrite) 
 
 constexpr uid_t kThirdUser = 4747; // in the user's primary group, and in no other
 
+// The colleague's file "radio.dat" in the team's folder `dir` (0775), of `group` and `mode`, with the
+// access list `list` and the folder's default one `folderList` where they are not empty: false where the
+// file system keeps no access lists.
+bool MakeColleaguesFile(const TempDir& dir, gid_t group, mode_t mode, const std::string& list,
+                        const std::string& folderList) {
+    const std::string path = dir.File("radio.dat");
+    WriteFileBytes(path, kOld);
+    EXPECT_EQ(chown(dir.Path().c_str(), 0, kSharedGroup), 0);
+    EXPECT_EQ(chmod(dir.Path().c_str(), 0775), 0);
+    EXPECT_EQ(chown(path.c_str(), kOtherUser, group), 0);
+    EXPECT_EQ(chmod(path.c_str(), mode), 0);
+    return (list.empty() || setxattr(path.c_str(), kAccessList, list.data(), list.size(), 0) == 0) &&
+           (folderList.empty() ||
+            setxattr(dir.Path().c_str(), "system.posix_acl_default", folderList.data(), folderList.size(), 0) == 0);
+}
+
 // Save As over a colleague's file in a folder of the team that is not setgid, where a new file's group is
 // the user's own, and where the folder's default access list names a third user, who is in the user's
 // primary group: the new file lets in nobody the old one kept out. Its group is the old file's where the
@@ -1194,16 +1210,8 @@ TEST(WriteFileSafelyFaults, ANewFileOverAColleaguesLetsInNobodyTheOldOneKeptOut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const TempDir dir;
-        ASSERT_EQ(chown(dir.Path().c_str(), 0, kSharedGroup), 0);
-        ASSERT_EQ(chmod(dir.Path().c_str(), 0775), 0);
         const std::string path = dir.File("radio.dat");
-        WriteFileBytes(path, kOld);
-        ASSERT_EQ(chown(path.c_str(), kOtherUser, c.Group), 0);
-        ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
-        if (!c.List.empty() && setxattr(path.c_str(), kAccessList, c.List.data(), c.List.size(), 0) != 0)
-            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
-        if (c.FolderList && setxattr(dir.Path().c_str(), "system.posix_acl_default", folderDefault.data(),
-                                     folderDefault.size(), 0) != 0)
+        if (!MakeColleaguesFile(dir, c.Group, c.Mode, c.List, c.FolderList ? folderDefault : std::string()))
             GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
         const TChildRun run = RunInChild(dir.Path(), kTheUser, [] {
             try {
@@ -1337,16 +1345,8 @@ TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const TempDir dir;
-        ASSERT_EQ(chown(dir.Path().c_str(), 0, kSharedGroup), 0);
-        ASSERT_EQ(chmod(dir.Path().c_str(), 0775), 0);
         const std::string path = dir.File("radio.dat");
-        WriteFileBytes(path, kOld);
-        ASSERT_EQ(chown(path.c_str(), kOtherUser, c.Group), 0);
-        ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
-        if (!c.List.empty() && setxattr(path.c_str(), kAccessList, c.List.data(), c.List.size(), 0) != 0)
-            GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
-        if (!c.FolderList.empty() && setxattr(dir.Path().c_str(), "system.posix_acl_default",
-                                              c.FolderList.data(), c.FolderList.size(), 0) != 0)
+        if (!MakeColleaguesFile(dir, c.Group, c.Mode, c.List, c.FolderList))
             GTEST_SKIP() << "the file system keeps no access lists: " << strerror(errno);
 
         // The save tells the watcher to look (`look`), and waits until he has (`looked`).
