@@ -847,6 +847,12 @@ TEST(WriteFileSafelyFaults, AReplacedFileIsNoMoreOpenThanTheOldOne) {
     }
 }
 
+// The umask 022 while it lives.
+struct TUmask022 {
+    mode_t Was = umask(022);
+    ~TUmask022() { umask(Was); }
+};
+
 // Save As over another user's file makes a new file of the user's. At no moment from its making does
 // it let the group or others further in than the old file did: whoever opens it meanwhile keeps that
 // access while the data are written. So whether the umask or the folder's default access list (which
@@ -854,10 +860,7 @@ TEST(WriteFileSafelyFaults, AReplacedFileIsNoMoreOpenThanTheOldOne) {
 TEST(WriteFileSafelyFaults, ANewFileOverAnotherUsersIsAtNoMomentMoreOpenThanTheOldOne) {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user";
     const std::string folderDefault = AccessList({{0x01, 7}, {0x02, 6, 4444}, {0x04, 7}, {0x10, 7}, {0x20, 5}});
-    struct TUmask {
-        mode_t Was = umask(022);
-        ~TUmask() { umask(Was); }
-    } mask;
+    const TUmask022 mask;
     const struct {
         const char* Name;
         mode_t Old;
@@ -1182,10 +1185,7 @@ bool MakeColleaguesFile(const TempDir& dir, gid_t group, mode_t mode, const std:
 // file gave him.
 TEST(WriteFileSafelyFaults, ANewFileOverAColleaguesLetsInNobodyTheOldOneKeptOut) {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user";
-    struct TUmask {
-        mode_t Was = umask(022);
-        ~TUmask() { umask(Was); }
-    } mask;
+    const TUmask022 mask;
     // The folder's: the third user may read and write what is made in it.
     const std::string folderDefault =
         AccessList({{0x01, 7}, {0x02, 6, kThirdUser}, {0x04, 5}, {0x10, 7}, {0x20, 0}});
@@ -1301,10 +1301,7 @@ constexpr gid_t kNamedGroup = 4646;      // a group a file's access list names, 
 // file as they could the old one.
 TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOnlyWhereTheOldOneLetHimIn) {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user";
-    struct TUmask {
-        mode_t Was = umask(022);
-        ~TUmask() { umask(Was); }
-    } mask;
+    const TUmask022 mask;
     const std::string keepsHimOut =
         AccessList({{0x01, 6}, {0x02, 0, kWatcher}, {0x04, 4}, {0x10, 4}, {0x20, 4}});
     const std::string keepsHisGroupOut =
