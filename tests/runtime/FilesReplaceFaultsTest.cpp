@@ -1162,6 +1162,16 @@ TEST(WriteFileSafelyFaults, AUserSavesAFileOfAnotherUserThatTheirGroupMayWrite) 
 
 constexpr uid_t kThirdUser = 4747; // in the user's primary group, and in no other
 
+// The file at `path` holds the new bytes, and is the user's, of `group` and with `mode`.
+void ExpectTheUsersNewFile(const std::string& path, gid_t group, mode_t mode) {
+    EXPECT_EQ(ReadFileBytes(path), kNew);
+    struct stat made {};
+    ASSERT_EQ(stat(path.c_str(), &made), 0);
+    EXPECT_EQ(made.st_uid, kUser);
+    EXPECT_EQ(made.st_gid, group);
+    EXPECT_EQ(made.st_mode & 07777, mode) << std::oct << (made.st_mode & 07777);
+}
+
 // The colleague's file "radio.dat" in the team's folder `dir` (0775), of `group` and `mode`, with the
 // access list `list` and the folder's default one `folderList` where they are not empty: false where the
 // file system keeps no access lists.
@@ -1223,12 +1233,7 @@ TEST(WriteFileSafelyFaults, ANewFileOverAColleaguesLetsInNobodyTheOldOneKeptOut)
         });
         SKIP_OR_ASSERT_RAN(run);
         ASSERT_TRUE(run.Saved) << run.Error;
-        EXPECT_EQ(ReadFileBytes(path), kNew);
-        struct stat made {};
-        ASSERT_EQ(stat(path.c_str(), &made), 0);
-        EXPECT_EQ(made.st_uid, kUser);
-        EXPECT_EQ(made.st_gid, c.NewGroup);
-        EXPECT_EQ(made.st_mode & 07777, c.NewMode) << std::oct << (made.st_mode & 07777);
+        ExpectTheUsersNewFile(path, c.NewGroup, c.NewMode);
         const TChildRun third = RunInChild(dir.Path(), {kThirdUser, {kUserGroup}}, [] {
             String may = "S";
             for (const auto& [flags, letter] : {std::pair{O_RDONLY, "r"}, std::pair{O_WRONLY, "w"}}) {
@@ -1417,12 +1422,7 @@ TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOn
         ASSERT_TRUE(run.Saved) << run.Error;
         ASSERT_TRUE(watched.Saved) << watched.Error;
         EXPECT_EQ(watched.Error, c.Got);
-        EXPECT_EQ(ReadFileBytes(path), kNew);
-        struct stat made {};
-        ASSERT_EQ(stat(path.c_str(), &made), 0);
-        EXPECT_EQ(made.st_uid, kUser);
-        EXPECT_EQ(made.st_gid, c.NewGroup);
-        EXPECT_EQ(made.st_mode & 07777, c.NewMode) << std::oct << (made.st_mode & 07777);
+        ExpectTheUsersNewFile(path, c.NewGroup, c.NewMode);
     }
 }
 
