@@ -68,7 +68,8 @@
 // generation is now, and no generation or handle either). The first checksum tells a damaged path,
 // identity, mount or handle without the rest being read. The mark is written after everything else is
 // synced, and the journal and its folder are synced before the file's first byte is written: a
-// journal without it was never needed. The journal is dropped once the file is synced. Its header
+// journal without it was never needed. The journal is dropped once the file is synced and reads
+// back as written (else it stays for the next open or save to settle). Its header
 // and mark are read first, and the rest only where the lengths add up to its size (otherwise it is
 // damaged and set aside unread) and the header names the file (a journal of another file, however
 // long, is never read past its header, paths, identity and handle; one recorded under another device
