@@ -956,24 +956,37 @@ struct TAccount {
 };
 const TAccount kTheUser{kUser, {kUserGroup, kSharedGroup}};
 
-// Runs `body` in a child process in `dir` (its working directory, so the folders above need not
-// be open to the user): as the superuser's test, as `account`; otherwise as the test's own user.
-// body returns "S" and what it saw, or "E" and the message of the error it met.
-// `keptState`: a folder (the user's, 0700) that stands for the user's state home, kept from one
-// child to the next; else one of its own.
-TChildRun RunInChild(const std::string& dir, const TAccount& account, const std::function<String()>& body,
-                     const std::string& keptState = std::string()) {
-    const TempDir stateHome;
-    const std::string state = keptState.empty() ? stateHome.File("state") : keptState;
-    if (geteuid() == 0 && keptState.empty() &&
-        (mkdir(state.c_str(), 0700) != 0 || chown(state.c_str(), account.User, gid_t(-1)) != 0))
-        return {false, false, "no state folder for the user: " + String(strerror(errno))};
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {false, false, "no pipe"};
-    const pid_t child = fork();
-    if (child < 0) return {false, false, "no fork"};
-    if (child == 0) {
+// `body` run in a child process in `dir` (its working directory, so the folders above need not be
+// open to the user): as the superuser's test, as `account`; otherwise as the test's own user. body
+// returns "S" and what it saw, or "E" and the message of the error it met. `keptState`: a folder
+// (the user's, 0700) that stands for the user's state home, kept from one child to the next; else
+// one of its own. The child first closes `notItsOwn` (ends of pipes it is not to hold open). The test
+// goes on meanwhile; Wait gives the child's report.
+class TChildProcess {
+public:
+    TChildProcess(const std::string& dir, const TAccount& account, const std::function<String()>& body,
+                  const std::string& keptState = std::string(), std::initializer_list<int> notItsOwn = {}) {
+        const std::string state = keptState.empty() ? FStateHome.File("state") : keptState;
+        if (geteuid() == 0 && keptState.empty() &&
+            (mkdir(state.c_str(), 0700) != 0 || chown(state.c_str(), account.User, gid_t(-1)) != 0)) {
+            FError = "no state folder for the user: " + String(strerror(errno));
+            return;
+        }
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            FError = "no pipe";
+            return;
+        }
+        FPid = fork();
+        if (FPid != 0) {
+            close(pipeFds[1]);
+            FReport = pipeFds[0];
+            if (FPid < 0) FError = "no fork";
+            return;
+        }
         close(pipeFds[0]);
+        for (const int fd : notItsOwn)
+            close(fd);
         auto report = [&](const String& text) {
             const char* data = text.data();
             std::size_t left = text.size();
@@ -1000,20 +1013,44 @@ TChildRun RunInChild(const std::string& dir, const TAccount& account, const std:
         }
         report(body());
     }
-    close(pipeFds[1]);
-    String text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, std::size_t(n));
-    close(pipeFds[0]);
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return {false, false, "the child was not waited for"};
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == kChildCannot && !text.empty() && text[0] == 'X') return {false, false, text.substr(1), true};
-    if (code == 0 && !text.empty() && (text[0] == 'S' || text[0] == 'E'))
-        return {true, text[0] == 'S', text.substr(1)};
-    return {false, false, ChildEnd(status, text)};
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+    ~TChildProcess() { Wait(); }
+
+    TChildRun Wait() {
+        if (FPid <= 0) {
+            if (FReport >= 0) close(FReport);
+            FReport = -1;
+            return {false, false, FError.empty() ? String("waited for already") : FError};
+        }
+        String text;
+        char buffer[512];
+        for (ssize_t n; (n = read(FReport, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, std::size_t(n));
+        close(FReport);
+        FReport = -1;
+        int status = 0;
+        const bool waited = waitpid(FPid, &status, 0) == FPid;
+        FPid = -1;
+        FError = "waited for already";
+        if (!waited) return {false, false, "the child was not waited for"};
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code == kChildCannot && !text.empty() && text[0] == 'X') return {false, false, text.substr(1), true};
+        if (code == 0 && !text.empty() && (text[0] == 'S' || text[0] == 'E'))
+            return {true, text[0] == 'S', text.substr(1)};
+        return {false, false, ChildEnd(status, text)};
+    }
+
+private:
+    const TempDir FStateHome;
+    pid_t FPid = -1;
+    int FReport = -1;
+    String FError;
+};
+
+TChildRun RunInChild(const std::string& dir, const TAccount& account, const std::function<String()>& body,
+                     const std::string& keptState = std::string()) {
+    return TChildProcess(dir, account, body, keptState).Wait();
 }
 
 // Saves `name` (relative to `dir`) in a child process as `account` (see RunInChild). `prepare`
@@ -1248,49 +1285,6 @@ TEST(WriteFileSafelyFaults, ANewFileOverAColleaguesLetsInNobodyTheOldOneKeptOut)
     }
 }
 
-// RunInChild started beside the test, which goes on meanwhile: through a child of the test's own, which
-// first closes `notItsOwn` (the ends of pipes its child is not to hold open); Wait gives the report.
-class TChildBeside {
-public:
-    TChildBeside(const std::string& dir, const TAccount& account, const std::function<String()>& body,
-                 std::initializer_list<int> notItsOwn) {
-        if (pipe(FReport) != 0) return;
-        FPid = fork();
-        if (FPid != 0) {
-            close(FReport[1]);
-            if (FPid < 0) close(FReport[0]);
-            return;
-        }
-        close(FReport[0]);
-        for (const int fd : notItsOwn)
-            close(fd);
-        const TChildRun run = RunInChild(dir, account, body);
-        const String text = String(run.Cannot ? "C" : !run.Ran ? "F" : run.Saved ? "S" : "E") + run.Error;
-        _exit(write(FReport[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
-    }
-    TChildBeside(const TChildBeside&) = delete;
-    TChildBeside& operator=(const TChildBeside&) = delete;
-    ~TChildBeside() { Wait(); }
-
-    TChildRun Wait() {
-        if (FPid <= 0) return {false, false, "no child"};
-        String text;
-        char buffer[512];
-        for (ssize_t n; (n = read(FReport[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, std::size_t(n));
-        close(FReport[0]);
-        int status = 0;
-        const bool waited = waitpid(FPid, &status, 0) == FPid;
-        FPid = -1;
-        if (!waited || text.empty()) return {false, false, ChildEnd(status, text)};
-        return {text[0] == 'S' || text[0] == 'E', text[0] == 'S', text.substr(1), text[0] == 'C'};
-    }
-
-private:
-    int FReport[2] = {-1, -1};
-    pid_t FPid = -1;
-};
-
 constexpr uid_t kWatcher = 4545;
 constexpr gid_t kWatcherGroup = 4545;
 constexpr gid_t kOtherUsersGroup = 4444; // the colleague's own, which the user is not in
@@ -1357,7 +1351,7 @@ TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOn
         ASSERT_EQ(pipe(looked), 0);
         TAccount watcher{kWatcher, {kWatcherGroup}};
         watcher.Groups.insert(watcher.Groups.end(), c.HisGroups.begin(), c.HisGroups.end());
-        TChildBeside watching(
+        TChildProcess watching(
             dir.Path(), watcher,
             [&]() -> String {
                 const int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -1395,7 +1389,7 @@ TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOn
                 }
                 return "S" + got;
             },
-            {look[1], looked[0]});
+            std::string(), {look[1], looked[0]});
         close(look[0]);
         close(looked[1]);
         const TChildRun run = RunInChild(dir.Path(), kTheUser, [&] {
