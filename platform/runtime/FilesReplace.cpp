@@ -368,16 +368,17 @@ unsigned AclField(const String& list, std::size_t at, std::size_t size) {
 // What the file `file`, with the access list `list` ("" for none), gives the user (kAclUser) or the
 // group (kAclGroup) `id`, other than its owner: its entry for them, within its mask; for its own group,
 // its group's; else, as a user it names in no entry may be in any of its groups, no more than what it
-// gives others and any group.
+// gives others, its own group and each group it names (the system takes a group's entry over others').
 unsigned Gives(const struct stat& file, const String& list, unsigned tag, unsigned id) {
     const unsigned mask = (file.st_mode >> 3) & 7; // the group's bits, or the list's mask
-    unsigned own = mask;
+    unsigned own = mask, least = file.st_mode & mask;
     for (std::size_t at = 4; at + 8 <= list.size(); at += 8) {
         const unsigned entry = AclField(list, at, 2), permissions = AclField(list, at + 2, 2);
         if (entry == tag && AclField(list, at + 4, 4) == id) return permissions & mask;
         if (entry == kAclGroupObj) own = permissions & mask;
+        if (entry == kAclGroup) least &= permissions;
     }
-    return tag == kAclGroup && id == file.st_gid ? own : file.st_mode & mask;
+    return tag == kAclGroup && id == file.st_gid ? own : least & own;
 }
 
 // The process's umask as the kernel tells it, which umask() tells only by changing it for a moment under

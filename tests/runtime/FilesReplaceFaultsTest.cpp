@@ -1333,6 +1333,12 @@ TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOn
          namesHim, {}, kSharedGroup, 0644, ""},
         {"0644, its list letting the watcher read, the folder's naming him", kSharedGroup, 0644, letsHimRead,
          namesHim, {}, kSharedGroup, 0644, "read"},
+        // Where the folder's list names him, the new file's entry for him is no wider than what the old
+        // file gave him through a group of his.
+        {"0644, its list keeping a group of the watcher's out, the folder's naming him", kSharedGroup, 0644,
+         keepsHisGroupOut, namesHim, {kNamedGroup}, kSharedGroup, 0640, ""},
+        {"0604, of a group the user is in, the watcher in it, the folder's naming him", kSharedGroup, 0604, "",
+         namesHim, {kSharedGroup}, kSharedGroup, 0600, ""},
         // The new file's group gets nothing, nor does anyone the folder's list names: where a list's mask is
         // empty, the system gives those it names what it gives others.
         {"0644, of a group the user is not in, its list keeping the watcher out, the folder's naming him",
