@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTranslator>
@@ -127,11 +129,25 @@ QComboBox* PrinterBox(const std::vector<String>& printers, const String& current
     return box;
 }
 
+// The file dialog tells a file's kind and icon by its name alone. By its bytes it would read every file
+// of a folder it shows, whoever put it there, and through another user's links files of the user's
+// that nobody else may read.
+class TKindsByName : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override { return QFileIconProvider::icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+};
+
 class TQtDialogPresenter : public TDialogPresenter {
 public:
     TFileDialogAnswer ChooseFile(const TFileDialogRequest& request) override {
         TPlatformTranslation translation;
+        TKindsByName kinds;
         QFileDialog dialog(nullptr, Q(request.Title));
+        dialog.setIconProvider(&kinds);
         dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(request.Save ? QFileDialog::AnyFile
                            : request.MultiSelect ? QFileDialog::ExistingFiles

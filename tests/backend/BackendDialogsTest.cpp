@@ -4,6 +4,9 @@
 // minimise nor maximise buttons.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include <QApplication>
@@ -11,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -236,6 +240,60 @@ TEST_F(BackendDialogsTest, FileDialogButtonsAnswerToAltAndTheirLetter) {
             EXPECT_EQ(dialog->GetFileName(), folder.File("x.dat"));
         }
     }
+}
+
+// A folder is shown without a file in it being read: the dialog tells a file's kind by its name, not
+// by its bytes, which would read every file another user put in a shared folder, and, through his
+// links, files of the user's that nobody else may read.
+TEST_F(BackendDialogsTest, AFolderIsShownWithoutAFileInItBeingRead) {
+    SetUserMessagesLocale("en_US.UTF-8");
+    testsupport::TempDir folder, elsewhere;
+    const std::string note = elsewhere.File("note");
+    testsupport::WriteFileBytes(note, "private\n");
+    testsupport::WriteFileBytes(folder.File("radio.dat"), std::string(64, '\xFF'));
+    testsupport::WriteFileBytes(folder.File("plain"), "words\n");
+    testsupport::WriteFileBytes(folder.File("picture"), std::string("\x89PNG\r\n\x1A\n", 8));
+    ASSERT_EQ(symlink(note.c_str(), folder.File("link").c_str()), 0);
+    ASSERT_EQ(symlink(note.c_str(), folder.File("link.dat").c_str()), 0);
+    const int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    ASSERT_GE(inotify_add_watch(events, folder.Path().c_str(), IN_OPEN), 0);
+    ASSERT_GE(inotify_add_watch(events, note.c_str(), IN_OPEN), 0);
+    int listed = 0;
+    BackendWhenDialogShows([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+        if (model) {
+            // Everything a view of the folder shows of each file: its name, kind and icon.
+            const QModelIndex root = model->index(QString::fromStdString(folder.Path()));
+            for (int turn = 0; turn < 20000 && model->rowCount(root) < 5; ++turn)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            listed = model->rowCount(root);
+            for (int row = 0; row < listed; ++row) {
+                const QModelIndex index = model->index(row, 0, root);
+                model->data(index, Qt::DecorationRole);
+                model->type(index);
+            }
+            QCoreApplication::processEvents();
+        }
+        BackendSynthDialogKeys("Escape");
+    });
+    TOpenDialog dialog(nullptr);
+    dialog.SetInitialDir(folder.Path());
+    dialog.SetFilter("All files (*)|*");
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(listed, 5);
+    // The opens seen: of files in the folder (by name) and of the note (by its watch).
+    std::vector<std::string> opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(events, buffer, sizeof buffer)) > 0;)
+        for (const char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (!(event->mask & IN_ISDIR)) opened.push_back(event->len > 0 ? event->name : "note");
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(events);
+    EXPECT_EQ(opened, std::vector<std::string>());
 }
 
 // An Alt and a letter that no button of the file dialog answers (none has it, or its button is
