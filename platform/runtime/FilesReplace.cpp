@@ -736,14 +736,15 @@ int PutAtFreeName(const TFolder& folder, const String& temporary) {
     return sys::RenameAt(folder.Fd, temporary.c_str(), folder.BaseName.c_str()) == 0 ? 0 : errno;
 }
 
-// Puts the new file `temporary` at the name in place of the file open as `opened`: 0, EXDEV where
-// another file stood at the name by then (a file put there after the look before; it goes back
-// there, and nothing is changed), ESTALE where it could not go back (it is left under the new file's
-// name, which must not be removed then), or the errno of the failure. The two names are exchanged in
-// one step and the file that left the name is looked at: only the opened file is let go (its old
-// name removed). A file system that cannot exchange names renames over the name, looked at just
-// before.
-int ReplaceOpened(const TFolder& folder, const String& temporary, int opened, savejournal::TNewFileNote& note) {
+// Puts the new file `temporary`, open as `made`, at the name in place of the file open as `opened`: 0,
+// EXDEV where another file stood at the name by then (a file put there after the look before; it goes
+// back there, the new file under its own name again, and nothing is changed), ESTALE where it could
+// not go back or the new file is not back under its own name (what is there must not be removed then),
+// or the errno of the failure. The two names are exchanged in one step and the file that left the name
+// is looked at: only the opened file is let go (its old name removed). A file system that cannot
+// exchange names renames over the name, looked at just before.
+int ReplaceOpened(const TFolder& folder, const String& temporary, int made, int opened,
+                  savejournal::TNewFileNote& note) {
     const char* name = folder.BaseName.c_str();
     if (sys::RenameAt(folder.Fd, temporary.c_str(), name, RENAME_EXCHANGE) != 0) {
         if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
@@ -754,8 +755,8 @@ int ReplaceOpened(const TFolder& folder, const String& temporary, int opened, sa
     struct stat left {}, mine{};
     if (sys::StatAt(folder.Fd, temporary.c_str(), &left) == 0 && sys::FStat(opened, &mine) == 0 &&
         (left.st_dev != mine.st_dev || left.st_ino != mine.st_ino)) {
-        if (sys::RenameAt(folder.Fd, temporary.c_str(), name, RENAME_EXCHANGE) != 0) return ESTALE;
-        return EXDEV;
+        const bool back = sys::RenameAt(folder.Fd, temporary.c_str(), name, RENAME_EXCHANGE) == 0;
+        return back && savejournal::NameLeadsTo(folder.Fd, temporary, made) ? EXDEV : ESTALE;
     }
     // The opened file, now at the new file's name: removed as the rename would have replaced it.
     // A removal that fails leaves it under that name, and its note, for the next save to remove;
@@ -922,13 +923,14 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
             savejournal::RaiseMoved(fileName);
         }
         note.Replacing(old);
-        renamed = ReplaceOpened(folder, temporary, target.Fd, note);
+        renamed = ReplaceOpened(folder, temporary, fd, target.Fd, note);
         if (renamed == EXDEV) {
             drop();
             savejournal::RaiseMoved(fileName);
         }
         if (renamed == ESTALE) {
-            // The other file is under the new file's name: it stays there.
+            // Another file is under the new file's name (the file exchanged back and forth): it
+            // stays there.
             note.Keep();
             sys::Close(fd);
             savejournal::RaiseMoved(fileName);

@@ -3282,6 +3282,58 @@ int CallAfter(const std::vector<TFileCallRecord>& calls,
     return found;
 }
 
+// Another user exchanges the file's name with a file of his as the new file takes the name, and again
+// before it can go back: the save is refused, and removes no file but its own new file. The file that
+// was saved keeps a name and its bytes, and so does his.
+TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoFileButTheNewOne) {
+    const TempDir dir;
+    const std::string path = dir.File("radio.dat"), theirs = dir.File("theirs.dat");
+    auto reset = [&] {
+        WriteFileBytes(path, kOld);
+        WriteFileBytes(theirs, "his own");
+    };
+    reset();
+    // The renames of a save, as the save below makes them: the new file's exchange with the file is one.
+    ASSERT_TRUE(Save(path, kNew).Saved);
+    std::vector<TFileCallRecord> calls;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Any, 100000000, EIO});
+        ASSERT_TRUE(Save(path, kNew).Saved);
+        calls = filefaults::Records();
+    }
+    int renames = 0, exchangeAt = 0;
+    for (const TFileCallRecord& call : calls)
+        if (call.Call == TFileCall::Rename && ++renames && call.Name.rfind(".radio.dat.saving-", 0) == 0)
+            exchangeAt = renames;
+    ASSERT_GT(exchangeAt, 0);
+    reset();
+    struct stat saved {};
+    ASSERT_EQ(stat(path.c_str(), &saved), 0);
+    auto exchange = [&] { ASSERT_EQ(renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE), 0); };
+    TSaveRun run;
+    {
+        ScopedFaults faults;
+        // Before the exchange, and before the rename that follows the look at what left the name.
+        faults.Arm({TFileCall::Rename, exchangeAt, 0, false, false, false, exchange});
+        faults.Arm({TFileCall::Rename, exchangeAt + 1, 0, false, false, false, exchange});
+        run = Save(path, kNew);
+    }
+    EXPECT_FALSE(run.Saved);
+    EXPECT_EQ(run.Error, "Cannot create file \"" + path + "\". The file was replaced or moved while it was being saved.");
+    std::vector<std::string> bytes;
+    bool savedKept = false;
+    for (const std::string& name : DirectoryEntries(dir.Path())) {
+        struct stat info {};
+        ASSERT_EQ(lstat(dir.File(name).c_str(), &info), 0);
+        savedKept = savedKept || info.st_ino == saved.st_ino;
+        bytes.push_back(ReadFileBytes(dir.File(name)));
+    }
+    EXPECT_TRUE(savedKept) << "the file that was saved lost its last name";
+    EXPECT_NE(std::find(bytes.begin(), bytes.end(), kOld), bytes.end());
+    EXPECT_NE(std::find(bytes.begin(), bytes.end(), "his own"), bytes.end());
+}
+
 // A colleague's own file, which the group may write, renamed onto the name of the owner's file
 // while the owner saves it: after the name was followed, after the journal of a killed save was
 // settled (before the save's first write), just before a new file takes the name (after the last
