@@ -281,23 +281,30 @@ int CreateBeside(const TFolder& folder, const String& prefix, mode_t mode, savej
     return -1;
 }
 
+// Reads into `value` what the system gives only into room of a size asked for first (`call(nullptr, 0)`
+// tells it), asking again where it grew meanwhile: 0, or the errno of the failure.
+template <class Call> int ReadSized(String& value, Call call) {
+    for (int attempt = 0;; ++attempt) {
+        ssize_t size = call(nullptr, 0);
+        if (size > 0) {
+            value.assign(std::size_t(size), '\0');
+            size = call(value.data(), value.size());
+        }
+        if (size >= 0) {
+            value.resize(std::size_t(size));
+            return 0;
+        }
+        if (errno != ERANGE || attempt == 3) return errno;
+    }
+}
+
 // The names of the extended attributes of the file open as `fd`: 0, or the errno of a failure
 // (ENOTSUP where the file system keeps none).
 int AttributeNames(int fd, std::vector<String>& names) {
     names.clear();
     String list;
-    for (int attempt = 0;; ++attempt) {
-        const ssize_t size = sys::ListAttributesOf(fd, nullptr, 0);
-        if (size < 0) return errno;
-        if (size == 0) return 0;
-        list.assign(std::size_t(size), '\0');
-        const ssize_t got = sys::ListAttributesOf(fd, list.data(), list.size());
-        if (got >= 0) {
-            list.resize(std::size_t(got));
-            break;
-        }
-        if (errno != ERANGE || attempt == 3) return errno;
-    }
+    if (const int error = ReadSized(list, [&](char* to, std::size_t size) { return sys::ListAttributesOf(fd, to, size); }))
+        return error;
     for (std::size_t at = 0; at < list.size(); at += std::strlen(list.c_str() + at) + 1)
         names.emplace_back(list.c_str() + at);
     return 0;
@@ -307,23 +314,11 @@ int AttributeNames(int fd, std::vector<String>& names) {
 // stand for it (O_PATH) and so is read through its link in /proc: 0, or the errno of the failure (ENODATA
 // where it has none of that name).
 int AttributeOf(int fd, const char* name, String& value) {
-    auto get = [&](void* to, std::size_t size) {
+    return ReadSized(value, [&](char* to, std::size_t size) {
         const ssize_t got = sys::GetAttributeOf(fd, name, to, size);
         if (got >= 0 || errno != EBADF) return got;
         return sys::GetAttribute(("/proc/self/fd/" + IntToStr(fd)).c_str(), name, to, size);
-    };
-    for (int attempt = 0;; ++attempt) {
-        ssize_t size = get(nullptr, 0);
-        if (size >= 0) {
-            value.assign(std::size_t(size), '\0');
-            size = get(value.data(), value.size());
-        }
-        if (size >= 0) {
-            value.resize(std::size_t(size));
-            return 0;
-        }
-        if (errno != ERANGE || attempt == 3) return errno;
-    }
+    });
 }
 
 // Gives the new file `fd` the extended attributes of the old file open as `from` (its access list
@@ -862,6 +857,10 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         drop();
         RaiseCannotCreate(fileName, error);
     };
+    auto moved = [&] {
+        drop();
+        savejournal::RaiseMoved(fileName);
+    };
     if (replacing && !others) {
         // The new file is given only the ids it does not have already: often only the group,
         // which a member of it may give. Giving another owner (or a group the user is not in)
@@ -872,29 +871,25 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         // A disk that keeps no number of its files across mounts (FAT, exFAT) could never find the
         // journal of a save in place: the new file there has what that disk gives it.
         const bool inPlaceLasts = savejournal::KeepsFileNumbers(target.Fd);
-        if ((owner != uid_t(-1) || group != gid_t(-1)) && sys::Chown(fd, owner, group) != 0) {
-            if (!Refused(errno)) fail(errno);
-            if (inPlaceLasts) {
-                drop();
-                return inPlace();
-            }
-        }
-        if (CopyAttributes(target.Fd, fd) != 0 && inPlaceLasts) {
+        // A change the file system or the user may not make sends the save in place, where that lasts;
+        // any other failure fails it.
+        auto refused = [&](bool failed) {
+            if (failed && !Refused(errno)) fail(errno);
+            return failed && inPlaceLasts;
+        };
+        struct stat now {};
+        const bool inPlaceInstead =
+            refused((owner != uid_t(-1) || group != gid_t(-1)) && sys::Chown(fd, owner, group) != 0) ||
+            (CopyAttributes(target.Fd, fd) != 0 && inPlaceLasts) ||
+            // After the access list, whose mask the mode's group bits are. A file system that keeps no
+            // mode of each file's own (FAT: one for every file, which it shows as one user's, and only
+            // that user may change) may refuse it: where the new file has the old one's mode all the
+            // same, that is enough; otherwise the old file is written where it is, which keeps it.
+            (refused(sys::Chmod(fd, old.st_mode & 07777) != 0) &&
+             (sys::FStat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777)));
+        if (inPlaceInstead) {
             drop();
             return inPlace();
-        }
-        // After the access list, whose mask the mode's group bits are. A file system that keeps no
-        // mode of each file's own (FAT: one for every file, which it shows as one user's, and only
-        // that user may change) may refuse it: where the new file has the old one's mode all the
-        // same, that is enough; otherwise the old file is written where it is, which keeps it.
-        if (sys::Chmod(fd, old.st_mode & 07777) != 0) {
-            const int error = errno;
-            if (!Refused(error)) fail(error);
-            struct stat now {};
-            if ((sys::FStat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777)) && inPlaceLasts) {
-                drop();
-                return inPlace();
-            }
         }
     }
     if (others) {
@@ -905,8 +900,8 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     // The bytes are read back as the next open will read them before the new file takes the name:
     // where they are not those written, the save is refused and the old file stays as it was.
     if (const int back = ReadBack(folder, temporary, fd, bytes)) {
+        if (back == EXDEV) moved();
         drop();
-        if (back == EXDEV) savejournal::RaiseMoved(fileName);
         if (back == EILSEQ)
             throw EFCreateError("Cannot create file \"" + fileName +
                                 "\". The file system gave back other bytes than were written to it.");
@@ -918,16 +913,10 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         // see that the file was replaced; a rename mixes no bytes, so it goes ahead all the same.
         savejournal::LockFile(target.Fd, deadline);
         // The file put at the name since is not replaced: it is not the file this save is of.
-        if (!savejournal::NameLeadsTo(folder.Fd, baseName, target.Fd)) {
-            drop();
-            savejournal::RaiseMoved(fileName);
-        }
+        if (!savejournal::NameLeadsTo(folder.Fd, baseName, target.Fd)) moved();
         note.Replacing(old);
         renamed = ReplaceOpened(folder, temporary, fd, target.Fd, note);
-        if (renamed == EXDEV) {
-            drop();
-            savejournal::RaiseMoved(fileName);
-        }
+        if (renamed == EXDEV) moved();
         if (renamed == ESTALE) {
             // Another file is under the new file's name (the file exchanged back and forth): it
             // stays there.
@@ -966,10 +955,10 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     // Done only where the file at the name holds the bytes whole (another program may have written
     // it since they were read back) and, looked at last, the name still leads to it.
     const int back = ReadBack(folder, baseName, fd, bytes);
-    const bool moved = back == EXDEV || !savejournal::NameLeadsTo(folder.Fd, baseName, fd);
+    const bool gone = back == EXDEV || !savejournal::NameLeadsTo(folder.Fd, baseName, fd);
     // The bytes were synced: a close can lose none of them any more.
     sys::Close(fd);
-    if (moved) savejournal::RaiseMoved(fileName);
+    if (gone) savejournal::RaiseMoved(fileName);
     if (back == EILSEQ) savejournal::RaiseWrittenMeanwhile(fileName);
     if (back != 0) RaiseCannotCreate(fileName, back);
     return TTry::Done;
