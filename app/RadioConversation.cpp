@@ -165,6 +165,7 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TRe
     FGivenBefore = givenBefore;
     FReachedMicros = reachedMicros;
     FReplyBegun = false;
+    FPassedLength = 0;
     FAfterIdentification = false;
     FCommandBytes = commandBytes;
     ++FCommandNumber;
@@ -250,6 +251,7 @@ void TRadioConversation::KeepTrailing(const Byte* bytes, Integer count) {
 }
 
 void TRadioConversation::PassOver(Integer count) {
+    FPassedBy += std::min(count, RxCount);
     KeepTrailing(Reply.RxBuffer.data(), std::min(count, RxCount));
     DropHeld(count);
 }
@@ -272,7 +274,14 @@ void TRadioConversation::Hold(Byte b, Int64 at, Integer room) {
     if (RxCount > room) {
         // More bytes than the line can have carried back since the radio could have had the
         // command: the earliest of them came before (the adapter handed them over together), and
-        // a beginning found among them was none.
+        // a beginning found among them was none. But a reply held whole within the room came in
+        // time by its own stamps, as much as what follows it in its piece: it is kept, to settle as
+        // a second reading a reply found after its end.
+        if (FReplyBegun && RxCount > FReplyLength) {
+            std::copy(held.begin(), held.begin() + FReplyLength, FPassedReply.begin());
+            FPassedLength = FReplyLength;
+            FPassedBy = 0;
+        }
         PassOver(RxCount - room);
         FReplyBegun = false;
     }
@@ -301,6 +310,8 @@ void TRadioConversation::ReplyComplete(Int64 at) {
     RxCount = 0;
     FAfterIdentification = FReplyStart == TReplyStart::Identification;
     FTrailingCount = 0;
+    if (FPassedBy >= FPassedLength) KeepTrailing(FPassedReply.data(), FPassedLength);
+    FPassedLength = 0;
     // The pause before the next command runs from the moment the reply's last byte came.
     FReplyAt = ReplyArrivedAt(at);
     FAwaitingReply = false;

@@ -84,7 +84,8 @@ public:
     // and is dropped: a late time stamp only makes a byte look later, never earlier. Of the bytes
     // held after the moment, no more than the line can have carried back by the time the latest
     // came can be the answer: the earliest of a bunch beyond that count (an adapter hands over
-    // what it had before the command with the answer's first bytes) are passed over. A reply is
+    // what it had before the command with the answer's first bytes) are passed over, but a reply
+    // held whole within that count is kept, to settle a reply found after its end. A reply is
     // complete once it is whole and the piece its beginning came in is held to its end: its bytes
     // came in time by their own stamps, and what comes after them, with its last byte or later,
     // however soon and however much, trails it and never passes it over. Among the
@@ -244,6 +245,11 @@ private:
     Int64 FReachedMicros = 0;
     bool FReplyBegun = false;
     std::array<Int64, 49> FHeldAt{};
+    // A reply held whole that more bytes of its piece passed over (FPassedLength bytes), and how many
+    // bytes were passed over since its beginning: where the reply found instead begins after its end,
+    // it goes after that reply, to settle it.
+    std::array<Byte, 49> FPassedReply{};
+    Integer FPassedLength = 0, FPassedBy = 0;
     // The last reply was an identification: the bytes that came after it, until the next command
     // looks at them (under the reply lock).
     bool FAfterIdentification = false;

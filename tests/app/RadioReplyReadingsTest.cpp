@@ -81,6 +81,15 @@ std::vector<TRadioChunk> StartBunchedAhead(const std::string& reply) {
     return {{-4 * TRadioCore::PacedByteMs, reply.substr(0, 4) + reply}};
 }
 
+// A second whole reply of other data right behind the reply, both in one packet that comes once the
+// line can have carried the first alone: either came before the radio could have answered.
+TStrike SecondReplyBunched(std::string other) {
+    return [other](const std::string& reply) {
+        const std::string second = reply.substr(0, 4) + other;
+        return std::vector<TRadioChunk>{{-double(second.size()) * TRadioCore::PacedByteMs, reply + second}};
+    };
+}
+
 // A copy of the reply's beginning that may be the answer, then the reply, whose last 4 bytes come
 // in the pause after the first 12.
 std::vector<TRadioChunk> LateCopyOfTheStart(const std::string& reply) {
@@ -284,7 +293,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TReadingsCase::TheRadiosData, true},
         TReadingsCase{"StartBunchedAheadOfTheReplyInOnePacket", false, 0x30, StartBunchedAhead, false,
                       TReadingsCase::TheRadiosData, false, false},
+        TReadingsCase{"SecondReplyBunchedInOnePacket", false, 0x30, SecondReplyBunched(OtherData), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"SecondReplyBunchedInOnePacketOnce", false, 0x30, SecondReplyBunched(OtherData), true,
+                      TReadingsCase::TheRadiosData},
         TReadingsCase{"ModelRecordAlone", true, 0x3D0, {}, false, TReadingsCase::AsksBeforeOverwriting},
+        TReadingsCase{"ModelRecordWithTheDatasBunchedInOnePacket", true, 0x3D0, SecondReplyBunched(UhfRecord.substr(0, 8)),
+                      false, TReadingsCase::ReadAgainThenComError},
         TReadingsCase{"ModelRecordWithTheDatasAtOnceBehindItByteByByte", true, 0x3D0,
                       CopyAtOnceBehindTheReply(UhfRecord.substr(0, 8)), false, TReadingsCase::ReadAgainThenComError,
                       true},
