@@ -560,6 +560,22 @@ TEST_F(ReadPortTest, ASecondIdentificationIsLookedForUntilItCouldBeWhole) {
     EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
 }
 
+// Two whole identifications in one packet that comes once the line can have carried one: one of
+// them came before the radio could have answered, and nothing tells which. The transfer ends with
+// the communication error and sends no command.
+TEST_F(ReadPortTest, TwoIdentificationsInAPacketThatTheLineCouldCarryOneOfEndTheTransfer) {
+    auto dialog = OpenOnTerminal();
+    TScopedPromptScript prompts;
+    AskForTheIdentification(*dialog);
+    CarryToTheRadio(8);
+    ASSERT_TRUE(ptytest::WriteAll(Pty.Master(), "P1475S01P2475S01"));
+    pollfd sent{Pty.Master(), POLLIN, 0};
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty() || poll(&sent, 1, 0) > 0; }));
+    EXPECT_EQ(poll(&sent, 1, 0), 0) << "a command went out";
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Prompts().empty(); }));
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+}
+
 // An adapter hands a radio's bytes over in packets, up to 16 ms apart: a second identification
 // right behind the first may come with the next packet, whole or in part, past the time another
 // could have been whole on the line. The look for it lasts until the next packet can have brought
