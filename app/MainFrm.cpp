@@ -67,6 +67,7 @@ void TfMainFrm::FormCreate(TObject*) {
     lRestoredFile = Placed<TLabel>(this, "lRestoredFile");
     lJournalDamaged = Placed<TLabel>(this, "lJournalDamaged");
     lJournalWrittenSince = Placed<TLabel>(this, "lJournalWrittenSince");
+    lJournalNotHeld = Placed<TLabel>(this, "lJournalNotHeld");
     lJournalGone = Placed<TLabel>(this, "lJournalGone");
     lJournalBefore = Placed<TLabel>(this, "lJournalBefore");
     lJournalAfter = Placed<TLabel>(this, "lJournalAfter");

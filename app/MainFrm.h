@@ -196,6 +196,7 @@ public:
     TLabel* lRestoredFile = nullptr;
     TLabel* lJournalDamaged = nullptr;
     TLabel* lJournalWrittenSince = nullptr;
+    TLabel* lJournalNotHeld = nullptr;
     TLabel* lJournalGone = nullptr;
     TLabel* lJournalBefore = nullptr;
     TLabel* lJournalAfter = nullptr;

@@ -224,9 +224,10 @@ bool TfMainFrm::ReadDataFile() {
         ShowPrompt(PromptTexts->Confirmation, LabelText(lTornFile, FileName) + " " + why, 1);
     }
     if (!recovery.Aside.Journal.empty()) {
-        String text = LabelText(recovery.Aside.Damaged ? lJournalDamaged
-                                : recovery.Aside.Gone  ? lJournalGone
-                                                       : lJournalWrittenSince,
+        String text = LabelText(recovery.Aside.Damaged   ? lJournalDamaged
+                                : recovery.Aside.Gone    ? lJournalGone
+                                : recovery.Aside.NotHeld ? lJournalNotHeld
+                                                         : lJournalWrittenSince,
                                 recovery.Aside.Journal);
         if (!recovery.Aside.Before.empty()) text += " " + LabelText(lJournalBefore, recovery.Aside.Before);
         if (!recovery.Aside.After.empty()) text += " " + LabelText(lJournalAfter, recovery.Aside.After);

@@ -236,6 +236,7 @@ struct TJournalAside {
     String Journal;       // where it went ("" for none)
     bool Damaged = false; // it is damaged; else the file was written since its save
     bool Gone = false;    // the file it was written for is gone: its inode number is this file's now
+    bool NotHeld = false; // the file does not hold what its save, which read it back otherwise, wrote
     String Before, After; // the file's bytes before and after its save, as data files of their own
                           // beside it ("" where they could not be read or written, and for a
                           // damaged journal, whose contents are not believed)
@@ -271,8 +272,9 @@ struct TSaveRecovery {
 // (its process was killed, or the machine stopped), found by the file's identity whatever name it
 // is opened by: where the file holds what such a save leaves (every 512-byte block the old bytes
 // or the new, its length between theirs) its old bytes are put back (Restored); where it holds
-// the old or the new bytes the journal goes; anything else was written since, and the journal is
-// set aside, not removed, and named in LeftAlone (Aside, with the file's bytes before and after
+// the old or the new bytes the journal goes (that of a save whose file read back otherwise, only by the
+// new bytes: anything else it is set aside for, Aside.NotHeld); anything else was written since, and the
+// journal is set aside, not removed, and named in LeftAlone (Aside, with the file's bytes before and after
 // that save written beside it as data files), as is a damaged journal (whose contents are not
 // believed, and not written out); a journal never completed is removed. A save of the user's still at work on
 // the file leaves the journal to a later open, as does the savers' exclusion held by another (a save under

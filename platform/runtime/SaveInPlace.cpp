@@ -152,19 +152,22 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
     // Done only where the file reads back as the bytes whole and, looked at last, the name still
     // leads to it (a save that replaces the file renames once it has waited for this one). A file
     // that reads back otherwise, whatever gave it those bytes, is written no more, and its journal
-    // stays: the next open or save settles it by what the file then holds.
+    // stays, marked so: the next open or save drops it where the file then holds the bytes, and
+    // otherwise sets it aside, never taking the file for what a killed save leaves.
     String written;
     const int unread = ReadAll(fd, written) ? 0 : errno;
     if (!NameLeadsTo(folder, baseName, fd)) {
         putBack("The file was replaced or moved while it was being saved");
         RaiseMoved(fileName);
     }
-    if (unread != 0 || written != bytes)
+    if (unread != 0 || written != bytes) {
+        journal.MarkNotHeld();
         throw EFCreateError("Cannot create file \"" + fileName + "\". " +
                             (unread != 0 ? "It cannot be read back: " + SystemReason(unread)
                                          : String("It does not hold what was written to it: the file system "
                                                   "gave back other bytes")) +
                             ". Its contents before the save are kept in \"" + journal.Path() + "\".");
+    }
     // The file is synced: a journal that stays is one of a save that finished, which the next
     // open or save drops.
     journal.Drop();

@@ -116,6 +116,9 @@ public:
     // system), synced, and syncs the folder; its completion mark is written after the rest is synced.
     // 0 or the errno.
     int Write(const String& path, const String& within, const String& old, const String& bytes);
+    // Marks it as the journal of a save whose file, written whole, read back otherwise (where the
+    // mark cannot be written, it stays as it is).
+    void MarkNotHeld();
     // Drops the journal: the file no longer needs it.
     void Drop();
     // Where it is.
@@ -126,6 +129,7 @@ private:
     const TKey& FKey;
     TFd FFd;
     String FName;
+    off_t FMarkAt = 0;
 };
 
 } // namespace savejournal

@@ -60,7 +60,8 @@
 // the file system's identity, of the path within it and of the mount, a checksum of the header before
 // it and of what follows up to the old bytes, and a checksum of everything else but the last mark), the
 // file's path, its file system's identity, its path within it, its mount ("" where not told), its
-// handle, its old bytes, its new bytes, and the mark "COMPLETE", all numbers 64-bit little-endian (the
+// handle, its old bytes, its new bytes, and the mark "COMPLETE" ("NOTHELD!" once the file read back
+// otherwise), all numbers 64-bit little-endian (the
 // earlier versions', which are read as of a mount not told: "KOVSAVE5", with a header of 136 bytes, its
 // checksums where the length of the mount and the first checksum are now, and no mount; "KOVSAVE4", with
 // a header of 112 bytes, its checksum where the lengths of the identity and the path within it are
@@ -69,7 +70,7 @@
 // identity, mount or handle without the rest being read. The mark is written after everything else is
 // synced, and the journal and its folder are synced before the file's first byte is written: a
 // journal without it was never needed. The journal is dropped once the file is synced and reads
-// back as written (else it stays for the next open or save to settle). Its header
+// back as written (else it stays, marked so, for the next open or save to settle). Its header
 // and mark are read first, and the rest only where the lengths add up to its size (otherwise it is
 // damaged and set aside unread) and the header names the file (a journal of another file, however
 // long, is never read past its header, paths, identity and handle; one recorded under another device
@@ -555,6 +556,8 @@ int JournalEntry(const TState& state, const String& name) {
 // whose header ends with its checksum at 104; and "KOVSAVE3", which recorded neither the generation nor
 // the handle either, and whose header ends with its checksum at 72.
 constexpr char kComplete[8] = {'C', 'O', 'M', 'P', 'L', 'E', 'T', 'E'};
+// The completion mark of a journal whose save wrote the file whole, which then read back otherwise.
+constexpr char kNotHeld[8] = {'N', 'O', 'T', 'H', 'E', 'L', 'D', '!'};
 constexpr std::size_t kDeviceAt = 8, kInodeAt = 16, kBornAt = 24, kBornNanosecondsAt = 32, kBornKnownAt = 40,
                       kPathLengthAt = 48, kOldLengthAt = 56, kNewLengthAt = 64, kGenerationAt = 72,
                       kGeneratedAt = 80, kHandleTypeAt = 88, kHandleLengthAt = 96, kFileSystemLengthAt = 104,
@@ -615,6 +618,7 @@ String JournalBody(const TKey& key, const String& path, const String& within, co
 
 struct TRecord {
     bool Complete = false;
+    bool NotHeld = false; // its save's file read back otherwise (kNotHeld)
     bool Damaged = false;
     bool Unread = false;  // damaged so that its contents were not read
     bool Another = false; // of another file, by its header: nothing more of it was read
@@ -723,7 +727,8 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     String header(kLeastHeaderSize, '\0'), mark(sizeof kComplete, '\0');
     if (const int error = ReadJournalAt(fd, header, 0)) return error;
     if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
-    record.Complete = std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
+    record.NotHeld = std::memcmp(mark.data(), kNotHeld, sizeof kNotHeld) == 0;
+    record.Complete = record.NotHeld || std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
     if (!record.Complete) return 0;
     const TLayout* layout = std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const TLayout& each) {
         return std::memcmp(header.data(), each.Mark, sizeof kComplete) == 0;
@@ -864,7 +869,8 @@ int ReadBody(int fd, TRecord& record) {
 // and whether they are what a killed save or put-back leaves: a length between the old and the new
 // ones, and every 512-byte block, at its place, the old bytes or the new bytes. Beyond the old length
 // the old bytes are zeros (room reserved for the new ones) or the new bytes a killed put-back did not
-// cut off; beyond the new length the new bytes are what was there before them.
+// cut off; beyond the new length the new bytes are what was there before them. The file of a journal
+// whose save read back otherwise fits only its new bytes: nothing else it holds is what that save left.
 struct TFits {
     bool Old = false, New = false, Torn = false;
 };
@@ -874,9 +880,9 @@ struct TFits {
 // tells. 0 or the errno.
 int Fits(int fd, const TRecord& record, const String& bytes, TFits& fits) {
     const std::uint64_t size = bytes.size(), old = record.OldSize, made = record.NewSize;
-    fits.Old = size == old;
+    fits.Old = !record.NotHeld && size == old;
     fits.New = size == made;
-    fits.Torn = size >= std::min(old, made) && size <= std::max(old, made);
+    fits.Torn = !record.NotHeld && size >= std::min(old, made) && size <= std::max(old, made);
     constexpr std::uint64_t kPiece = 128 * kBlock;
     String oldPiece, newPiece;
     for (std::uint64_t at = 0; at < size && (fits.Old || fits.New || fits.Torn); at += kPiece) {
@@ -1066,6 +1072,7 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
     TJournalAside aside;
     aside.Damaged = record.Damaged;
     aside.Gone = record.Gone;
+    aside.NotHeld = record.NotHeld;
     aside.Journal = state.Path + name;
     for (int n = 1; n < 1000; ++n) {
         const String to = name + ".set-aside-" + IntToStr(n);
@@ -1093,9 +1100,10 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
 
 // Why a journal was set aside, in a few words.
 String AsideReason(const TJournalAside& aside) {
-    return aside.Damaged ? "it is damaged"
-           : aside.Gone  ? "the file it was written for is gone"
-                         : "the file was written since";
+    return aside.Damaged   ? "it is damaged"
+           : aside.Gone    ? "the file it was written for is gone"
+           : aside.NotHeld ? "the file does not hold what that save wrote to it"
+                           : "the file was written since";
 }
 
 // Settles the journal `name` (open and locked as `journal`) of the file open as `file`, of `key`,
@@ -1467,7 +1475,12 @@ int TJournal::Write(const String& path, const String& within, const String& old,
     if (!WriteAt(FFd.Fd, body.data(), body.size(), 0) || sys::Sync(FFd.Fd) != 0 ||
         !WriteAt(FFd.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(FFd.Fd) != 0)
         return errno;
+    FMarkAt = off_t(body.size());
     return FState.Sync();
+}
+
+void TJournal::MarkNotHeld() {
+    if (WriteAt(FFd.Fd, kNotHeld, sizeof kNotHeld, FMarkAt)) sys::Sync(FFd.Fd);
 }
 
 void TJournal::Drop() { sys::UnlinkAt(FState.Fd, FName.c_str()); }

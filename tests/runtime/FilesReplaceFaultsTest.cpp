@@ -4651,11 +4651,14 @@ TEST(WriteFileSafelyFaults, ANewFileIsReadBackAsTheNextOpenReadsItBeforeItTakesT
 // A file written in place (one of two names) that reads back other bytes than were written, or cannot be
 // read back, after its sync: the save guesses no cause and drops nothing; its journal, the only copy of
 // the file's bytes before the save, stays and is named. The next open or save settles it by what the file
-// holds then: the bytes written (the save finished) drop it; other bytes set it aside with the bytes
-// before and after the save beside it, named, and the save after that writes the file.
+// holds then: the bytes written (the save finished) drop it; other bytes, the old ones or what a killed
+// save leaves too, set it aside with the bytes before and after the save beside it, named, the file left
+// as it is, and the save after that writes the file.
 TEST(WriteFileSafelyFaults, AFileWrittenInPlaceThatReadsBackOtherBytesKeepsItsJournal) {
     const String cannotRead = "It cannot be read back: " + String(strerror(EIO));
     const String zeros(kNew.size(), '\0');
+    const String torn = kOld + String(512 - kOld.size(), '\0') + kNew.substr(512);
+    const String notHeld = "the file does not hold what that save wrote to it";
     const struct {
         const char* Name;
         bool Unread; // the reads after the file's sync fail, else they give zeros
@@ -4666,6 +4669,10 @@ TEST(WriteFileSafelyFaults, AFileWrittenInPlaceThatReadsBackOtherBytesKeepsItsJo
         {"zeros read back, and held; the next open", false, zeros, false},
         {"zeros read back, and held; the next save", false, zeros, true},
         {"nothing read back, the written bytes held; the next save", true, kNew, true},
+        {"zeros read back, the old bytes held; the next open", false, kOld, false},
+        {"zeros read back, the old bytes held; the next save", false, kOld, true},
+        {"zeros read back, its first block old and its second new held; the next open", false, torn, false},
+        {"zeros read back, its first block old and its second new held; the next save", false, torn, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -4711,25 +4718,30 @@ TEST(WriteFileSafelyFaults, AFileWrittenInPlaceThatReadsBackOtherBytesKeepsItsJo
         if (c.BySave) {
             const TSaveRun next = Save(path, kOld);
             EXPECT_EQ(next.Saved, finished) << next.Error;
-            if (!finished) {
+            if (!next.Saved) {
                 aside.Journal = journal + ".set-aside-1";
                 aside.Before = aside.Journal + ".before.dat";
                 aside.After = aside.Journal + ".after.dat";
-                EXPECT_EQ(next.Error, "Cannot create file \"" + path +
-                                          "\". A save that did not finish left a journal that no longer fits the "
-                                          "file: the file was written since. Nothing was written; its journal was "
-                                          "set aside as \"" + aside.Journal +
-                                          "\", with the file's contents before and after that save in \"" +
-                                          aside.Before + "\" and \"" + aside.After +
-                                          "\", and a save now writes the file.");
+                EXPECT_EQ(next.Error,
+                          "Cannot create file \"" + path +
+                              "\". A save that did not finish left a journal that no longer fits the "
+                              "file: " +
+                              notHeld + ". Nothing was written; its journal was set aside as \"" +
+                              aside.Journal +
+                              "\", with the file's contents before and after that save in \"" + aside.Before +
+                              "\" and \"" + aside.After + "\", and a save now writes the file.");
             }
         } else {
             const TSaveRecovery opened = OpenedWithoutRefusal(path);
             EXPECT_FALSE(opened.Restored);
+            EXPECT_EQ(opened.Reason, finished ? String() : notHeld);
             aside = opened.Aside;
         }
         EXPECT_EQ(aside.Journal.empty(), finished);
         if (!finished) {
+            EXPECT_EQ(ReadFileBytes(path), c.Then) << "the file was not left as it was";
+        }
+        if (!aside.Journal.empty()) {
             EXPECT_EQ(ReadFileBytes(aside.Before), kOld);
             EXPECT_EQ(ReadFileBytes(aside.After), kNew);
         }
