@@ -1185,7 +1185,8 @@ TEST_F(ReadPortTest, NoMoreThanTheLineCanCarryBackIsTheAnswer) {
 // of the hand-over: a copy's beginning in hand before an answer frame could have come back, a
 // packet holding more than the line could have carried back, and answers at the line's limit.
 // A machine may hand a piece over later than asked: the rows whose piece came too late to show
-// anything (the copy could have been an answer by then) are played again, ten times at most; a row
+// anything (the copy could have been an answer by then, whole in time: which of the two is the
+// radio's nothing tells) are played again, ten times at most; a row
 // a machine that busy never let show anything skips the test once the others have run.
 TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
     const int address = 0x0008;
@@ -1209,7 +1210,8 @@ TEST_F(ReadPortTest, OnTheRealClockNoMoreThanTheLineCanCarryBackIsTheAnswer) {
         {"a copy's beginning in hand before an answer's first byte could be",
          {{4900, copy.substr(0, 4), 5250}, {reached + 14000, reply, -1}}},
         {"a packet of 15 bytes when 9 can have come back: a whole copy and the reply's start",
-         {{reached + 9400, copy + reply.substr(0, 3), reached + 14500}, {reached + 25400, reply.substr(3), -1}}},
+         {{reached + 9400, copy + reply.substr(0, 3), reached + 951 + 11 * 1002 - 1},
+          {reached + 25400, reply.substr(3), -1}}},
         {"the reply alone, at the earliest a radio can send it whole", {{reached + 951 + 11 * 1002, reply, -1}}},
         {"the reply in two packets, its first byte at the earliest",
          {{reached + 952, reply.substr(0, 1), -1}, {reached + 16000, reply.substr(1), -1}}},
