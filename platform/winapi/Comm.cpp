@@ -71,7 +71,7 @@ std::atomic<int> gExclusivePorts[ExclusivePortSlots];
 
 void ReleaseCommPortsAtExit() { ReleaseCommPortsExclusiveMode(); }
 
-// The signals that end a process by default, SIGKILL and SIGSTOP aside (no process may catch them).
+// The signals that end a process by default, but SIGKILL, which no process may catch.
 // What was there before is kept: the handler gives the mode back and puts it back in place, and the
 // signal comes again: a fault the instruction raised by the instruction's retry once the handler
 // returns, every other one (sent by a program, or by the terminal: Ctrl+C, Ctrl+\, a hang-up,
