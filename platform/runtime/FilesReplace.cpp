@@ -409,10 +409,12 @@ unsigned UsualOthers(int folder) {
 // its group is final and in the one change that gives anything: its group becomes the old file's where the
 // user may give it that group (one the user is in), and gets the old file's group's bits, narrowed by the
 // umask as a new file's are, else nothing; each user and group that the folder's default access list names
-// gets no more than the old file gave them (Gives). Others get no more than a new file of the user's gives
+// gets no more than the old file gave them (Gives). Its group, each group of that list and others get no more
+// than the old file gave its owner and each user its list names that the new file's does not, who may be in
+// any of them. Others get no more than a new file of the user's gives
 // them (UsualOthers), than the old file gave others, nor than it gave any who fall to others on the new
-// file: the old file's group, where the new file's is another; each user and group its list names that the
-// new file's does not (but the new file's group); its owner; and, where the new file's mask is empty, each
+// file: the old file's group, where the new file's is another; each group its list names that the new file's
+// does not (but the new file's group); and, where the new file's mask is empty, each
 // user and group its list names. Nobody gets anything where the old file's list cannot be read. Where the
 // file system refuses a change the file stays as closed. 0, or the errno of a failure.
 int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, int from, int folder) {
@@ -425,7 +427,6 @@ int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, in
     const int unread = AttributeOf(from, kAccessList, oldList);
     const bool known = unread == 0 || unread == ENODATA || unread == ENOTSUP;
     auto gives = [&](unsigned tag, unsigned id) { return known ? Gives(old, oldList, tag, id) : 0u; };
-    const unsigned groupGets = group ? gives(kAclGroup, old.st_gid) : 0;
     String list;
     const int error = AttributeOf(fd, kAccessList, list);
     if (error != 0 && error != ENODATA && error != ENOTSUP) return error;
@@ -434,15 +435,19 @@ int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, in
             if (AclField(list, at, 2) == tag && AclField(list, at + 4, 4) == id) return true;
         return false;
     };
+    // The old file's owner and each user its list names that the new file's does not fall on the new file
+    // to its group, a group its list names, or others, whichever of them they are in: none of those gets
+    // more than the old file gave any of them.
+    unsigned users = names(kAclUser, old.st_uid) ? 7 : (old.st_mode >> 6) & 7;
     unsigned others = known ? old.st_mode & UsualOthers(folder) & 0006 : 0;
     if (!group) others &= gives(kAclGroup, old.st_gid);
-    if (!names(kAclUser, old.st_uid)) others &= (old.st_mode >> 6) & 7;
     for (std::size_t at = 4; at + 8 <= oldList.size(); at += 8) {
         const unsigned tag = AclField(oldList, at, 2), id = AclField(oldList, at + 4, 4);
-        if ((tag == kAclUser || tag == kAclGroup) && !names(tag, id) &&
-            !(tag == kAclGroup && id == (group ? old.st_gid : made.st_gid)))
-            others &= gives(tag, id);
+        if (tag == kAclUser && !names(tag, id)) users &= gives(tag, id);
+        if (tag == kAclGroup && !names(tag, id) && id != (group ? old.st_gid : made.st_gid)) others &= gives(tag, id);
     }
+    others &= users;
+    const unsigned groupGets = group ? gives(kAclGroup, old.st_gid) & users : 0;
     if (error != 0) {
         const mode_t mode = (made.st_mode & 07777) | (mode_t(groupGets << 3) & ~Umask()) | others;
         if (mode == (made.st_mode & 07777) || sys::Chmod(fd, mode) == 0) return 0;
@@ -459,7 +464,8 @@ int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, in
         if (tag == kAclMask) maskAt = at;
         if (tag == kAclOther) othersAt = at;
         if (tag != kAclUser && tag != kAclGroup && tag != kAclGroupObj) continue;
-        const unsigned given = tag == kAclGroupObj ? groupGets : gives(tag, AclField(list, at + 4, 4));
+        unsigned given = tag == kAclGroupObj ? groupGets : gives(tag, AclField(list, at + 4, 4));
+        if (tag == kAclGroup) given &= users;
         if (tag != kAclGroupObj) named &= given;
         permissions &= given;
         mask |= permissions;

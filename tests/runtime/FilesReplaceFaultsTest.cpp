@@ -1295,7 +1295,8 @@ constexpr gid_t kNamedGroup = 4646;      // a group a file's access list names, 
 // he looks (the save waits for him), and once it is done he says whether he holds the file now at the name
 // and still reads it. He gets into the new file only where the old one let him in: not where he is in the
 // old file's group and that group may not read it, whether or not the user may give the new file that
-// group; not where the old file's access list keeps him out by name or by a group of his; not where the
+// group; not where the old file's access list keeps him out by name (even where he is in the new file's
+// group, or in a group the folder's list names) or by a group of his; not where the
 // folder's default access list names him and the old file's list keeps him out. Others may read the new
 // file as they could the old one.
 TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOnlyWhereTheOldOneLetHimIn) {
@@ -1307,6 +1308,10 @@ TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOn
         AccessList({{0x01, 6}, {0x04, 4}, {0x08, 0, kNamedGroup}, {0x10, 4}, {0x20, 4}});
     const std::string letsHimRead =
         AccessList({{0x01, 6}, {0x02, 4, kWatcher}, {0x04, 4}, {0x10, 4}, {0x20, 4}});
+    const std::string keepsHimOutLetsHisGroupRead =
+        AccessList({{0x01, 6}, {0x02, 0, kWatcher}, {0x04, 4}, {0x08, 4, kNamedGroup}, {0x10, 4}, {0x20, 0}});
+    // A folder's that lets a group of the watcher's read what is made in it.
+    const std::string namesHisGroup = AccessList({{0x01, 7}, {0x04, 7}, {0x08, 4, kNamedGroup}, {0x10, 7}, {0x20, 5}});
     // The folder's: the watcher may read and write what is made in it, and so may others read it.
     const std::string namesHim =
         AccessList({{0x01, 7}, {0x02, 6, kWatcher}, {0x04, 5}, {0x10, 7}, {0x20, 5}});
@@ -1326,7 +1331,11 @@ TEST(WriteFileSafelyFaults, AWatcherOfTheFolderGetsIntoANewFileOverAColleaguesOn
         {"0604, of the team, the watcher in it", kSharedGroup, 0604, "", "", {kSharedGroup}, kSharedGroup, 0604, ""},
         {"0604, of the team, the watcher not in it", kSharedGroup, 0604, "", "", {}, kSharedGroup, 0604, "read"},
         {"0644, of the team", kSharedGroup, 0644, "", "", {}, kSharedGroup, 0644, "read"},
-        {"0644, its list keeping the watcher out", kSharedGroup, 0644, keepsHimOut, "", {}, kSharedGroup, 0640, ""},
+        {"0644, its list keeping the watcher out", kSharedGroup, 0644, keepsHimOut, "", {}, kSharedGroup, 0600, ""},
+        {"0644, its list keeping the watcher out, the watcher in its group", kSharedGroup, 0644, keepsHimOut, "",
+         {kSharedGroup}, kSharedGroup, 0600, ""},
+        {"0640, its list keeping the watcher out, the watcher in a group the folder's list names", kSharedGroup,
+         0640, keepsHimOutLetsHisGroupRead, namesHisGroup, {kNamedGroup}, kSharedGroup, 0600, ""},
         {"0644, its list keeping a group of the watcher's out", kSharedGroup, 0644, keepsHisGroupOut, "",
          {kNamedGroup}, kSharedGroup, 0640, ""},
         {"0644, its list keeping the watcher out, the folder's naming him", kSharedGroup, 0644, keepsHimOut,
