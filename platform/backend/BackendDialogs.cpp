@@ -2,10 +2,12 @@
 // messages, timers and cross-thread sends keep being served.
 #include "platform/backend/BackendDialogs.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -102,8 +104,12 @@ public:
 int RunDialog(QDialog& dialog) {
     dialog.setWindowModality(Qt::ApplicationModal);
     TAltLetterIsNoTyping noTyping;
-    for (QLineEdit* box : dialog.findChildren<QLineEdit*>())
+    for (QLineEdit* box : dialog.findChildren<QLineEdit*>()) {
         box->installEventFilter(&noTyping);
+        // While the name's completion list is open its keys go to the list, which hands those it
+        // does not use straight to the box, past the box's filters.
+        if (QCompleter* completer = box->completer()) completer->popup()->installEventFilter(&noTyping);
+    }
     if (std::function<void()> action = std::exchange(WhenShows(), nullptr))
         QMetaObject::invokeMethod(&dialog, [action] { BackendGuard(action); }, Qt::QueuedConnection);
     TQtBackend* backend = BackendInstance();

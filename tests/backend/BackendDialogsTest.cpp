@@ -10,6 +10,8 @@
 #include <memory>
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
@@ -321,6 +323,54 @@ TEST_F(BackendDialogsTest, AnAltLetterNoFileDialogButtonAnswersTypesNothing) {
         dialog.SetInitialDir(folder.Path());
         EXPECT_FALSE(dialog.Execute());
         EXPECT_EQ(name.toStdString(), c.Typed);
+    }
+}
+
+// The same while the name's completion list is open, which takes the keys while it shows: an Alt
+// and a letter no button answers leaves the name as typed, in the open and the save dialog.
+TEST_F(BackendDialogsTest, AnAltLetterTypesNothingWhileTheCompletionListShows) {
+    SetUserMessagesLocale("en_US.UTF-8");
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save dialog" : "open dialog");
+        testsupport::TempDir folder;
+        testsupport::WriteFileBytes(folder.File("one.dat"), std::string(16, '\xFF'));
+        bool listShown = false;
+        QString name = "not looked at";
+        BackendWhenDialogShows([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+            if (model) {
+                const QModelIndex root = model->index(QString::fromStdString(folder.Path()));
+                for (int turn = 0; turn < 20000 && model->rowCount(root) < 1; ++turn)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
+            BackendSynthDialogKeys("o");
+            QCoreApplication::processEvents();
+            // The name's box (the list, while it shows, may hold the focus).
+            auto* box = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            listShown = box && box->completer() && box->completer()->popup()->isVisible();
+            BackendSynthDialogKeys("Alt+Q Alt+X");
+            if (box) name = box->text();
+            while (dialog && dialog->isVisible()) {
+                BackendSynthDialogKeys("Escape");
+                QCoreApplication::processEvents();
+            }
+        });
+        std::unique_ptr<TOpenDialog> open;
+        std::unique_ptr<TSaveDialog> saveDialog;
+        bool done;
+        if (save) {
+            saveDialog = std::make_unique<TSaveDialog>(nullptr);
+            saveDialog->SetInitialDir(folder.Path());
+            done = saveDialog->Execute();
+        } else {
+            open = std::make_unique<TOpenDialog>(nullptr);
+            open->SetInitialDir(folder.Path());
+            done = open->Execute();
+        }
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(listShown);
+        EXPECT_EQ(name.toStdString(), "o");
     }
 }
 
