@@ -738,12 +738,13 @@ int PutAtFreeName(const TFolder& folder, const String& temporary) {
 }
 
 // Puts the new file `temporary`, open as `made`, at the name in place of the file open as `opened`: 0,
-// EXDEV where another file stood at the name by then (a file put there after the look before; it goes
-// back there, the new file under its own name again, and nothing is changed), ESTALE where it could
-// not go back or the new file is not back under its own name (what is there must not be removed then),
-// or the errno of the failure. The two names are exchanged in one step and the file that left the name
-// is looked at: only the opened file is let go (its old name removed). A file system that cannot
-// exchange names renames over the name, looked at just before.
+// EXDEV where another file stood at either name by then (put there after the look before, or under the
+// new file's name in its place; the two go back, the new file under its own name again, and nothing is
+// changed), ESTALE where they could not go back or the new file is not back under its own name (what
+// is there must not be removed then), or the errno of the failure. The two names are exchanged in one
+// step and both are looked at: only the opened file is let go (its old name removed), and only where the
+// new file took its name. A file system that cannot exchange names renames over the name, looked at
+// just before.
 int ReplaceOpened(const TFolder& folder, const String& temporary, int made, int opened,
                   savejournal::TNewFileNote& note) {
     const char* name = folder.BaseName.c_str();
@@ -753,9 +754,12 @@ int ReplaceOpened(const TFolder& folder, const String& temporary, int made, int 
     }
     // Another file only where the look tells so: one that fails tells nothing, and the exchange
     // stands as the rename it replaces would.
-    struct stat left {}, mine{};
-    if (sys::StatAt(folder.Fd, temporary.c_str(), &left) == 0 && sys::FStat(opened, &mine) == 0 &&
-        (left.st_dev != mine.st_dev || left.st_ino != mine.st_ino)) {
+    auto another = [&](const char* at, int fd) {
+        struct stat there {}, self{};
+        return sys::StatAt(folder.Fd, at, &there) == 0 && sys::FStat(fd, &self) == 0 &&
+               (there.st_dev != self.st_dev || there.st_ino != self.st_ino);
+    };
+    if (another(temporary.c_str(), opened) || another(name, made)) {
         const bool back = sys::RenameAt(folder.Fd, temporary.c_str(), name, RENAME_EXCHANGE) == 0;
         return back && savejournal::NameLeadsTo(folder.Fd, temporary, made) ? EXDEV : ESTALE;
     }
@@ -925,8 +929,8 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         if (renamed == EXDEV) moved();
         if (renamed == ESTALE) {
             // Another file is under the new file's name (the file exchanged back and forth): it
-            // stays there.
-            note.Keep();
+            // stays there, the opened file too.
+            note.Keep(false);
             sys::Close(fd);
             savejournal::RaiseMoved(fileName);
         }

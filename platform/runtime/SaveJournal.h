@@ -108,8 +108,10 @@ public:
     // save killed after that leaves the old file under the new file's name, and the next save
     // removes it there as the rename would have (synced before the exchange).
     void Replacing(const struct stat& old);
-    // The new file could not be removed: the note stays, for the next save.
-    void Keep();
+    // The new file could not be removed: the note stays, for the next save. Where the file it was to
+    // replace did not leave the name for good (`replaced` false: a save refused), the note no longer
+    // names that file, which may be left under the new file's name.
+    void Keep(bool replaced = true);
 
 private:
     int FState = -1;

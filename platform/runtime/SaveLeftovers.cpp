@@ -106,8 +106,9 @@ bool TNewFileNote::Note(const String& name) {
            sys::Sync(FNote) == 0 && sys::Sync(FState) == 0;
 }
 
-void TNewFileNote::Keep() {
+void TNewFileNote::Keep(bool replaced) {
     if (FNote < 0) return;
+    if (!replaced && sys::Truncate(FNote, off_t(FText.size() + FMade.size())) == 0) sys::Sync(FNote);
     sys::Close(FNote);
     sys::Close(FState);
     FNote = -1;

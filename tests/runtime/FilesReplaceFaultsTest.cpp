@@ -3292,8 +3292,9 @@ int CallAfter(const std::vector<TFileCallRecord>& calls,
 }
 
 // Another user exchanges the file's name with a file of his as the new file takes the name, and again
-// before it can go back: the save is refused, and removes no file but its own new file. The file that
-// was saved keeps a name and its bytes, and so does his.
+// before it can go back; or moves the new file away and puts a file of his under its name, which the
+// exchange would put at the file's name: the save is refused, and removes no file but its own new
+// file. The file that was saved keeps a name and its bytes, and so does his.
 TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoFileButTheNewOne) {
     const TempDir dir;
     const std::string path = dir.File("radio.dat"), theirs = dir.File("theirs.dat");
@@ -3316,31 +3317,57 @@ TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoF
         if (call.Call == TFileCall::Rename && ++renames && call.Name.rfind(".radio.dat.saving-", 0) == 0)
             exchangeAt = renames;
     ASSERT_GT(exchangeAt, 0);
-    reset();
-    struct stat saved {};
-    ASSERT_EQ(stat(path.c_str(), &saved), 0);
     auto exchange = [&] { ASSERT_EQ(renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE), 0); };
-    TSaveRun run;
-    {
-        ScopedFaults faults;
-        // Before the exchange, and before the rename that follows the look at what left the name.
-        faults.Arm({TFileCall::Rename, exchangeAt, 0, false, false, false, exchange});
-        faults.Arm({TFileCall::Rename, exchangeAt + 1, 0, false, false, false, exchange});
-        run = Save(path, kNew);
+    auto putUnderTheNewName = [&] {
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            if (name.rfind(".radio.dat.saving-", 0) == 0) {
+                ASSERT_EQ(rename(dir.File(name).c_str(), dir.File("moved.dat").c_str()), 0);
+                ASSERT_EQ(rename(theirs.c_str(), dir.File(name).c_str()), 0);
+            }
+    };
+    for (const bool backAndForth : {true, false}) {
+        SCOPED_TRACE(backAndForth ? "the names exchanged back and forth" : "his file under the new file's name");
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            unlink(dir.File(name).c_str());
+        reset();
+        struct stat saved {};
+        ASSERT_EQ(stat(path.c_str(), &saved), 0);
+        TSaveRun run;
+        {
+            ScopedFaults faults;
+            // Before the exchange, and before the rename that follows the look at what left the name.
+            faults.Arm({TFileCall::Rename, exchangeAt, 0, false, false, false,
+                        backAndForth ? std::function<void()>(exchange) : putUnderTheNewName});
+            if (backAndForth) faults.Arm({TFileCall::Rename, exchangeAt + 1, 0, false, false, false, exchange});
+            run = Save(path, kNew);
+        }
+        EXPECT_FALSE(run.Saved);
+        EXPECT_EQ(run.Error,
+                  "Cannot create file \"" + path + "\". The file was replaced or moved while it was being saved.");
+        std::vector<std::string> bytes;
+        bool savedKept = false;
+        for (const std::string& name : DirectoryEntries(dir.Path())) {
+            struct stat info {};
+            ASSERT_EQ(lstat(dir.File(name).c_str(), &info), 0);
+            savedKept = savedKept || info.st_ino == saved.st_ino;
+            bytes.push_back(ReadFileBytes(dir.File(name)));
+        }
+        EXPECT_TRUE(savedKept) << "the file that was saved lost its last name";
+        EXPECT_NE(std::find(bytes.begin(), bytes.end(), kOld), bytes.end());
+        EXPECT_NE(std::find(bytes.begin(), bytes.end(), "his own"), bytes.end());
+        // The user's next save, of another file, removes what a killed save leaves, and nothing else.
+        ASSERT_TRUE(Save(dir.File("other.dat"), kNew).Saved);
+        savedKept = false;
+        for (const std::string& name : DirectoryEntries(dir.Path())) {
+            struct stat info {};
+            ASSERT_EQ(lstat(dir.File(name).c_str(), &info), 0);
+            savedKept = savedKept || info.st_ino == saved.st_ino;
+        }
+        EXPECT_TRUE(savedKept) << "the next save removed the file that was saved";
+        if (!backAndForth) {
+            EXPECT_EQ(ReadFileBytes(path), kOld) << "his file took the name";
+        }
     }
-    EXPECT_FALSE(run.Saved);
-    EXPECT_EQ(run.Error, "Cannot create file \"" + path + "\". The file was replaced or moved while it was being saved.");
-    std::vector<std::string> bytes;
-    bool savedKept = false;
-    for (const std::string& name : DirectoryEntries(dir.Path())) {
-        struct stat info {};
-        ASSERT_EQ(lstat(dir.File(name).c_str(), &info), 0);
-        savedKept = savedKept || info.st_ino == saved.st_ino;
-        bytes.push_back(ReadFileBytes(dir.File(name)));
-    }
-    EXPECT_TRUE(savedKept) << "the file that was saved lost its last name";
-    EXPECT_NE(std::find(bytes.begin(), bytes.end(), kOld), bytes.end());
-    EXPECT_NE(std::find(bytes.begin(), bytes.end(), "his own"), bytes.end());
 }
 
 // A colleague's own file, which the group may write, renamed onto the name of the owner's file
