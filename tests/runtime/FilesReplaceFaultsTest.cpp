@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <optional>
 #include <type_traits>
@@ -3344,26 +3345,23 @@ TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoF
         EXPECT_FALSE(run.Saved);
         EXPECT_EQ(run.Error,
                   "Cannot create file \"" + path + "\". The file was replaced or moved while it was being saved.");
-        std::vector<std::string> bytes;
-        bool savedKept = false;
-        for (const std::string& name : DirectoryEntries(dir.Path())) {
-            struct stat info {};
-            ASSERT_EQ(lstat(dir.File(name).c_str(), &info), 0);
-            savedKept = savedKept || info.st_ino == saved.st_ino;
-            bytes.push_back(ReadFileBytes(dir.File(name)));
-        }
-        EXPECT_TRUE(savedKept) << "the file that was saved lost its last name";
-        EXPECT_NE(std::find(bytes.begin(), bytes.end(), kOld), bytes.end());
-        EXPECT_NE(std::find(bytes.begin(), bytes.end(), "his own"), bytes.end());
+        // What the folder holds, by inode number and bytes.
+        auto held = [&] {
+            std::map<ino_t, std::string> files;
+            for (const std::string& name : DirectoryEntries(dir.Path())) {
+                struct stat info {};
+                EXPECT_EQ(lstat(dir.File(name).c_str(), &info), 0);
+                files[info.st_ino] = ReadFileBytes(dir.File(name));
+            }
+            return files;
+        };
+        std::map<ino_t, std::string> files = held();
+        EXPECT_EQ(files[saved.st_ino], kOld) << "the file that was saved lost its last name or its bytes";
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const auto& file) { return file.second == "his own"; }));
         // The user's next save, of another file, removes what a killed save leaves, and nothing else.
         ASSERT_TRUE(Save(dir.File("other.dat"), kNew).Saved);
-        savedKept = false;
-        for (const std::string& name : DirectoryEntries(dir.Path())) {
-            struct stat info {};
-            ASSERT_EQ(lstat(dir.File(name).c_str(), &info), 0);
-            savedKept = savedKept || info.st_ino == saved.st_ino;
-        }
-        EXPECT_TRUE(savedKept) << "the next save removed the file that was saved";
+        files = held();
+        EXPECT_EQ(files[saved.st_ino], kOld) << "the next save removed the file that was saved";
         if (!backAndForth) {
             EXPECT_EQ(ReadFileBytes(path), kOld) << "his file took the name";
         }
