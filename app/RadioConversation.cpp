@@ -158,6 +158,9 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TRe
     Reply.ExpectedCount = replyLength;
     Reply.ReplyTimedOut = false;
     RxCount = 0;
+    // After a read's reply, what came from its command on is kept to settle it.
+    if (FSettling) FReadLog = FLog;
+    FLog.Clear();
     FReplyLength = replyLength;
     FReplyStart = start;
     FEcho = {};
@@ -165,7 +168,6 @@ void TRadioConversation::ArmReply(Integer replyLength, Integer commandBytes, TRe
     FGivenBefore = givenBefore;
     FReachedMicros = reachedMicros;
     FReplyBegun = false;
-    FPassedLength = 0;
     FAfterIdentification = false;
     FCommandBytes = commandBytes;
     ++FCommandNumber;
@@ -196,37 +198,28 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     // it is woken once the lock is let go.
     TDeferredWakes wakes;
     std::lock_guard<std::mutex> guard(FReplyLock);
-    // Only bytes really read count. While nothing is awaited, what comes is not a reply (bytes
-    // trailing the last one) and is dropped. Bytes that came together (one piece from the device:
-    // an adapter's packet) are judged together: their count may show that the earliest of them
-    // came before the answer could. So a reply is complete once it is whole and the piece its
-    // beginning came in is held to its end; its bytes then came in time by their own stamps, and
-    // what comes after them, in the same piece or later, trails it however much it is.
+    // Only bytes really read count. What comes while nothing is awaited is logged too: it settles
+    // the reply before it (a read's, an identification's).
+    Int64 lastAt = -1;
     for (Word i = 0; i < data; ++i) {
         if (!port->InputWaiting()) break;
         const Int64 at = port->InputArrival(1);
         BYTE b = 0;
         if (port->TakeInputByte(b) < 0) break;
-        if (!FAwaitingReply) {
-            KeepTrailing(&b, 1);
-            continue;
-        }
-        const Integer room = AnswerRoom(*port, at);
-        if (room <= 0) {
-            KeepTrailing(&b, 1);
-            continue;
-        }
-        Hold(b, at, room);
-        Reply.ExpectedCount = FReplyLength - RxCount;
-        if (!FReplyBegun || RxCount < FReplyLength || (FHeldAt[0] == at && port->InputArrival(1) == at)) continue;
-        // What came after the reply in the same piece trails it: a read's reply is settled with it
-        // (a second beginning among bytes that came together is no less a reading of them).
-        const Integer after = RxCount - FReplyLength;
-        std::array<Byte, 49> trailing{};
-        std::copy(Reply.RxBuffer.begin() + FReplyLength, Reply.RxBuffer.begin() + RxCount, trailing.begin());
-        ReplyComplete(FHeldAt[std::size_t(FReplyLength - 1)]);
-        KeepTrailing(trailing.data(), after);
+        FLog.Add(b, at, FAwaitingReply ? AnswerRoom(*port, at) : 0);
+        lastAt = at;
     }
+    // Bytes that came together (one piece from the device: an adapter's packet) are judged
+    // together: their count may show that the earliest of them came before the answer could.
+    if (FAwaitingReply && lastAt >= 0 && port->InputArrival(1) != lastAt) Weigh();
+}
+
+void TRadioConversation::Weigh() {
+    const TReadings readings = WeighReadings(FReplyStart, FEcho.data(), FReplyLength, FLog);
+    if (readings.Answer >= 0) return ReplyComplete(readings.Answer);
+    FReplyBegun = readings.Begun >= 0;
+    RxCount = FLog.Count - (FReplyBegun ? readings.Begun : readings.Held);
+    Reply.ExpectedCount = FReplyLength - RxCount;
 }
 
 Integer TRadioConversation::AnswerRoom(TQelBaseDispatcher& port, Int64 at) const {
@@ -242,65 +235,14 @@ Integer TRadioConversation::AnswerRoom(TQelBaseDispatcher& port, Int64 at) const
     return AnswerBytesPossible(at - (handOver.GivenAt + FReachedMicros));
 }
 
-void TRadioConversation::KeepTrailing(const Byte* bytes, Integer count) {
-    // What follows an identification is kept until the next command, which looks at it; what
-    // follows a read's reply until the next reply, which settles it.
-    for (Integer i = 0; (FAfterIdentification || FSettling) && i < count && FTrailingCount < Integer(FTrailing.size());
-         ++i)
-        FTrailing[std::size_t(FTrailingCount++)] = bytes[i];
-}
-
-void TRadioConversation::PassOver(Integer count) {
-    FPassedBy += std::min(count, RxCount);
-    KeepTrailing(Reply.RxBuffer.data(), std::min(count, RxCount));
-    DropHeld(count);
-}
-
-void TRadioConversation::DropHeld(Integer count) {
-    count = std::min(count, RxCount);
-    if (count <= 0) return;
-    auto& held = Reply.RxBuffer;
-    std::copy(held.begin() + count, held.begin() + RxCount, held.begin());
-    std::copy(FHeldAt.begin() + count, FHeldAt.begin() + RxCount, FHeldAt.begin());
-    RxCount -= count;
-}
-
-void TRadioConversation::Hold(Byte b, Int64 at, Integer room) {
-    auto& held = Reply.RxBuffer;
-    // Bytes past the buffer are dropped: no reply is that long.
-    if (RxCount >= Integer(held.size())) return;
-    held[std::size_t(RxCount)] = b;
-    FHeldAt[std::size_t(RxCount++)] = at;
-    if (RxCount > room) {
-        // More bytes than the line can have carried back since the radio could have had the
-        // command: the earliest of them came before (the adapter handed them over together), and
-        // a beginning found among them was none. But a reply held whole within the room came in
-        // time by its own stamps, as much as what follows it in its piece: it is kept, to settle as
-        // a second reading a reply found after its end.
-        if (FReplyBegun && RxCount > FReplyLength) {
-            std::copy(held.begin(), held.begin() + FReplyLength, FPassedReply.begin());
-            FPassedLength = FReplyLength;
-            FPassedBy = 0;
-        }
-        PassOver(RxCount - room);
-        FReplyBegun = false;
-    }
-    if (FReplyBegun) return;
-    const Integer start = FindReplyStart(FReplyStart, FEcho.data(), held.data(), RxCount);
-    if (start < 0) return;
-    // What came before the beginning is passed over.
-    PassOver(start);
-    FReplyBegun = true;
-}
-
-void TRadioConversation::ReplyComplete(Int64 at) {
-    // The read's reply before this one is settled with what came after it, up to this reply.
+void TRadioConversation::ReplyComplete(Integer start) {
+    std::copy(FLog.Bytes.begin() + start, FLog.Bytes.begin() + start + FReplyLength, Reply.RxBuffer.begin());
+    FAnswerStart = start;
+    Reply.ExpectedCount = 0;
+    // The read's reply before this one is settled by every byte from its command up to this reply.
     if (FSettling) {
-        std::array<Byte, 60> bytes{};
-        std::copy(FReadReply.begin(), FReadReply.end(), bytes.begin());
-        std::copy(FTrailing.begin(), FTrailing.begin() + FTrailingCount, bytes.begin() + FReadReply.size());
-        FAmbiguous = ReadsAnotherWay(FReadEcho.data(), bytes.data(), Integer(FReadReply.size()),
-                                     Integer(FReadReply.size()) + FTrailingCount);
+        FReadLog.Append(FLog, start);
+        FAmbiguous = WeighReadings(TReplyStart::ReadEcho, FReadEcho.data(), 12, FReadLog).Disagree;
     }
     FSettling = FReplyStart == TReplyStart::ReadEcho;
     if (FSettling) {
@@ -309,11 +251,8 @@ void TRadioConversation::ReplyComplete(Int64 at) {
     }
     RxCount = 0;
     FAfterIdentification = FReplyStart == TReplyStart::Identification;
-    FTrailingCount = 0;
-    if (FPassedBy >= FPassedLength) KeepTrailing(FPassedReply.data(), FPassedLength);
-    FPassedLength = 0;
     // The pause before the next command runs from the moment the reply's last byte came.
-    FReplyAt = ReplyArrivedAt(at);
+    FReplyAt = ReplyArrivedAt(FLog.At[std::size_t(start + FReplyLength - 1)]);
     FAwaitingReply = false;
     FReplied->Set();
 }
@@ -327,12 +266,18 @@ TRadioConversation::TSecondIdentification TRadioConversation::SecondIdentificati
     TQelBaseDispatcher* port = myPort->GetDispatcher();
     std::lock_guard<std::mutex> guard(FReplyLock);
     if (!FAfterIdentification) return TSecondIdentification::None;
+    // Another identification among the bytes held with it (a whole one its piece passed over).
+    if (WeighReadings(TReplyStart::Identification, nullptr, FReplyLength, FLog).Disagree) {
+        FAfterIdentification = false;
+        return TSecondIdentification::Whole;
+    }
     // The bytes the receive handler kept, then those the port holds that it has not got to (what
     // the device has is taken in first).
     if (port) port->TakeInEarliestArrival(1);
     std::array<Byte, 32> bytes{};
-    Integer count = std::min<Integer>(FTrailingCount, Integer(bytes.size()));
-    std::copy(FTrailing.begin(), FTrailing.begin() + count, bytes.begin());
+    const Integer behind = FAnswerStart + FReplyLength;
+    Integer count = std::min<Integer>(FLog.Count - behind, Integer(bytes.size()));
+    std::copy(FLog.Bytes.begin() + behind, FLog.Bytes.begin() + behind + count, bytes.begin());
     for (Integer n = 1; port && count < Integer(bytes.size()); ++n) {
         const Integer b = port->PeekInput(n);
         if (b < 0) break;
@@ -354,10 +299,10 @@ bool TRadioConversation::TakeHeld() {
     std::lock_guard<std::mutex> guard(FReplyLock);
     // The handshake has no answer but its 0x06.
     if (!FAwaitingReply || FReplyBegun || FReplyStart == TReplyStart::Handshake) return false;
-    FReplyBegun = true;
-    Reply.ExpectedCount = FReplyLength - RxCount;
-    if (RxCount < FReplyLength) return false;
-    ReplyComplete(-1);
+    // The first bytes that came in time, whatever they begin with.
+    const Integer start = WeighReadings(TReplyStart::AnyByte, nullptr, FReplyLength, FLog).Answer;
+    if (start < 0) return false;
+    ReplyComplete(start);
     return true;
 }
 

@@ -75,26 +75,14 @@ public:
     // port's dispatch thread while an attempt runs, and by the dialog's OnTrigger handler
     // otherwise.
     //
-    // One rule says which bytes answer the worker's command, whatever the timing: what the line
-    // can carry. The radio has the command's last byte no earlier than the line can have carried
-    // it (the device was given the command, and the line takes the command's own time at the
-    // port's baud rate), and the answer's first byte is in the port's hands no earlier than a
-    // frame after that, at the fastest framing a radio may send with (AnswerBytesPossible); each
-    // further byte a frame later. A byte the port had in hand before that moment is no answer,
-    // and is dropped: a late time stamp only makes a byte look later, never earlier. Of the bytes
-    // held after the moment, no more than the line can have carried back by the time the latest
-    // came can be the answer: the earliest of a bunch beyond that count (an adapter hands over
-    // what it had before the command with the answer's first bytes) are passed over, but a reply
-    // held whole within that count is kept, to settle a reply found after its end. A reply is
-    // complete once it is whole and the piece its beginning came in is held to its end: its bytes
-    // came in time by their own stamps, and what comes after them, with its last byte or later,
-    // however soon and however much, trails it and never passes it over. Among the
-    // bytes held the reply's own beginning is looked for at every offset (the 0x06 of the
-    // handshake and of an acknowledgement, an identification's known model code, a read reply's
-    // echo of its address and length); what comes before it is passed over. The answer to a
-    // write is the first byte held. Bytes in which no beginning was found are the reply once its
-    // time is up, and judged as such (a wrong echo or acknowledgement, an unknown model); the
-    // handshake has no answer without its 0x06.
+    // Every byte taken in goes to the log of the command it came after, with its stamp and what the
+    // line can have carried back by then (AnswerRoom); once a piece from the device is held to its
+    // end, the log is weighed (WeighReadings), and the first reading that came in time is the reply.
+    // A read's reply is settled once the acknowledgement after it is answered, by the same rule over
+    // every byte from the read's command on. The answer to a write is the first byte that came in
+    // time. Bytes in which no beginning was found are the reply once its time is up, and judged as
+    // such (a wrong echo or acknowledgement, an unknown model); the handshake has no answer without
+    // its 0x06.
     void TakeReply(Word msg, Word data);
 
     // The worker's wait for an answer in progress, for tests that play the time a silent radio
@@ -184,20 +172,11 @@ private:
     // the line can have carried since the radio could have had the command; 0 for a byte that
     // came before an answer could (under the reply lock).
     Integer AnswerRoom(TQelBaseDispatcher& port, Int64 at) const;
-    // In TakeReply: a byte that came at `at`, when `room` bytes of the answer can have come, held
-    // until the reply's beginning is found among the bytes held (under the reply lock).
-    void Hold(Byte b, Int64 at, Integer room);
-    // The earliest `count` bytes held are dropped (under the reply lock).
-    void DropHeld(Integer count);
-    // The earliest `count` bytes held are passed over: no part of this reply, they came after the
-    // one before (under the reply lock).
-    void PassOver(Integer count);
-    // Bytes that came after a reply: kept when it was an identification or a read's reply (under
-    // the reply lock).
-    void KeepTrailing(const Byte* bytes, Integer count);
-    // From the worker, once a reply came: whether the read's reply before it, with what came
-    // between the two, can be read as another reply too (ReadsAnotherWay; false when there was none
-    // to settle).
+    // In TakeReply, once a piece is held to its end: the log weighed, the reply taken when it is
+    // there (under the reply lock).
+    void Weigh();
+    // From the worker, once a reply came: whether the bytes from the read's command before it up to
+    // this reply read as another reply too (WeighReadings; false when there was none to settle).
     bool TakeAmbiguous();
     // From the worker, when the reply's time ran out with no beginning found: the bytes held are
     // the reply. True when that completes it.
@@ -208,8 +187,8 @@ private:
     // still become one (Begun; on the last look that is None).
     enum class TSecondIdentification { None, Begun, Whole };
     TSecondIdentification SecondIdentification(bool lastLook);
-    // A reply complete with the byte that came no later than `at` (under the reply lock).
-    void ReplyComplete(Int64 at);
+    // The reply that begins at `start` in the log is complete (under the reply lock).
+    void ReplyComplete(Integer start);
     // From the worker: waits until the awaited reply came, the worker was released, or the
     // monotonic clock reads lookAt.
     void WaitForReply(Int64 lookAt);
@@ -236,30 +215,26 @@ private:
     std::atomic<Integer> FCommandNumber{0};
     // The reply awaited (under the reply lock): its length, what it begins with, and a read's
     // echo; the writes the port had given the device before its command, and how long after the
-    // device began to take it the radio can have it; whether its beginning was found among the
-    // bytes held (RxBuffer, RxCount), and when each byte held came.
+    // device began to take it the radio can have it; whether a beginning that came in time was found
+    // among the bytes held.
     Integer FReplyLength = 0;
     TReplyStart FReplyStart = TReplyStart::AnyByte;
     std::array<Byte, 3> FEcho{};
     Int64 FGivenBefore = -1;
     Int64 FReachedMicros = 0;
     bool FReplyBegun = false;
-    std::array<Int64, 49> FHeldAt{};
-    // A reply held whole that more bytes of its piece passed over (FPassedLength bytes), and how many
-    // bytes were passed over since its beginning: where the reply found instead begins after its end,
-    // it goes after that reply, to settle it.
-    std::array<Byte, 49> FPassedReply{};
-    Integer FPassedLength = 0, FPassedBy = 0;
-    // The last reply was an identification: the bytes that came after it, until the next command
-    // looks at them (under the reply lock).
+    // What came since the last command, and where its reply began once complete (under the reply
+    // lock). After an identification the bytes behind it stay there until the next command looks at
+    // them.
+    TLineLog FLog;
+    Integer FAnswerStart = 0;
     bool FAfterIdentification = false;
-    std::array<Byte, 48> FTrailing{};
-    Integer FTrailingCount = 0;
-    // The last reply was a read's: the bytes after it are kept (FTrailing) until the next reply
-    // settles it (FReadReply, its echo FReadEcho), and whether they read it another way too
+    // The last reply was a read's (FReadReply): what came from its command on (FReadLog, its echo
+    // FReadEcho) is kept until the reply after it settles it, and whether it reads another way too
     // (FAmbiguous; under the reply lock).
     std::atomic<bool> FSettling{false};
     std::array<Byte, 12> FReadReply{};
+    TLineLog FReadLog;
     std::array<Byte, 3> FReadEcho{};
     bool FAmbiguous = false;
     // The length of the worker's last command: the radio has it once the line has carried it.

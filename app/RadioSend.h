@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -186,25 +187,108 @@ inline Integer FindReplyStart(TReplyStart start, const Byte* echo, const Byte* b
     return -1;
 }
 
-// A read reply of `length` bytes is settled only once the pause after it is over: `bytes` holds
-// it (from its beginning) and what came after it until then, `count` bytes in all. True when they
-// can be read as another reply too: a later beginning (the echo of the address and the length) with
-// a whole reply of other data behind it, or with a reply cut short by the end of the bytes, which
-// cannot be told from the one taken. Which of two such readings is the radio's nothing tells (the
-// block's data may hold its own echo, a second sender may answer), so neither is the answer. Where
-// every reading gives the same bytes (a radio answering twice) the reply stands. The line's
-// capacity rules nothing more out here: bytes were held as they came only as far as the line can
-// have carried them back since the radio could have had the command (TakeReply), so the reply's
-// own bytes came no sooner than that, and a later beginning's bytes came no sooner than theirs
-// and are no more. With nothing after the reply, a beginning inside it cut short by its end is
-// its data.
-inline bool ReadsAnotherWay(const Byte* echo, const Byte* bytes, Integer length, Integer count) {
-    if (count <= length) return false;
-    for (Integer at = 1; at < count; ++at) {
-        if (FindReplyStart(TReplyStart::ReadEcho, echo, bytes + at, count - at) != 0) continue;
-        if (count - at < length || !std::equal(bytes, bytes + length, bytes + at)) return true;
+// What came from the device after a command, in the order it came: each byte, when the port had it
+// in hand (the bytes of one piece from the device share their stamp), and how many bytes of the
+// answer the line can have carried back by then (AnswerBytesPossible; 0 for a byte that came before
+// an answer could, or while nothing was awaited).
+struct TLineLog {
+    static constexpr Integer Capacity = 256;
+    std::array<Byte, Capacity> Bytes{};
+    std::array<Int64, Capacity> At{};
+    std::array<Integer, Capacity> Room{};
+    Integer Count = 0;
+    // More came than the log holds: what came is not all known.
+    bool Overflowed = false;
+
+    void Clear() {
+        Count = 0;
+        Overflowed = false;
     }
-    return false;
+    void Add(Byte b, Int64 at, Integer room) {
+        if (Count >= Capacity) {
+            Overflowed = true;
+            return;
+        }
+        Bytes[std::size_t(Count)] = b;
+        At[std::size_t(Count)] = at;
+        Room[std::size_t(Count++)] = room;
+    }
+    // Appends the first `count` bytes of another log.
+    void Append(const TLineLog& other, Integer count) {
+        for (Integer i = 0; i < count; ++i)
+            Add(other.Bytes[std::size_t(i)], other.At[std::size_t(i)], other.Room[std::size_t(i)]);
+        Overflowed = Overflowed || other.Overflowed;
+    }
+};
+
+// How the bytes of a log read as the reply to its command.
+struct TReadings {
+    // Where the reply taken begins: the first reading that came in time (-1: none yet).
+    Integer Answer = -1;
+    // Where a reading that came in time so far begins that is not whole yet (-1: none).
+    Integer Begun = -1;
+    // The earliest byte from which every byte held came in time: what can be the answer at all.
+    Integer Held = 0;
+    // Another reading of the bytes holds other data than the one taken, or the bytes are not all
+    // known: nothing tells which reading is the radio's.
+    bool Disagree = false;
+};
+
+// The one rule by which the bytes that came after a command are read as its reply of `length`
+// bytes, of the kind `start` (`echo`: a read's address and length). Every byte held counts, from
+// the command on, whenever it came and however it came together.
+//
+// A reading is a place where the reply's beginning stands (FindReplyStart) with the reply's length
+// of bytes from there. The line carries the answer one byte after the other, so a reading came in
+// time where each of its bytes, and each byte of the piece its beginning came in, was in hand no
+// earlier than the line can have carried it back counted from the reading's beginning. The reply
+// taken is the first reading that came in time: what came before it is passed over (noise on the
+// line; an adapter hands over what it held from before the command with the answer's first bytes).
+// A reply is taken once the piece its beginning came in is held to its end (the caller weighs
+// whole pieces).
+//
+// A read's reply is settled by every reading of the bytes up to the answer to the command after
+// it, weighed against the reply taken. A reading after the reply's beginning counts whatever its
+// timing: it came after the reply began, so a whole reply right behind it, in its own piece or
+// later, faster than the line can carry, leaves the line's timing telling nothing of which is the
+// radio's. A reading before the reply taken counts where its own bytes came in time and it ends
+// before the reply begins (a reply held whole that more bytes of its piece passed over); one that
+// runs into the reply, or whose bytes came too early, was noise. A reading of other data, or a
+// beginning after the reply taken cut short by the end of the bytes where more bytes than the reply
+// came, disagrees; readings of the same data agree (a radio answering twice). With nothing after
+// the reply, a beginning inside it cut short by its end is its data.
+inline TReadings WeighReadings(TReplyStart start, const Byte* echo, Integer length, const TLineLog& log) {
+    const Integer count = log.Count;
+    const Byte* bytes = log.Bytes.data();
+    const auto begins = [&](Integer s) { return FindReplyStart(start, echo, bytes + s, count - s) == 0; };
+    const auto pieceEnd = [&](Integer s) {
+        Integer end = s;
+        while (end + 1 < count && log.At[std::size_t(end + 1)] == log.At[std::size_t(s)])
+            ++end;
+        return end;
+    };
+    const auto inTime = [&](Integer s, Integer last) {
+        for (Integer j = s; j <= last; ++j)
+            if (j - s + 1 > log.Room[std::size_t(j)]) return false;
+        return true;
+    };
+    TReadings readings;
+    readings.Held = count;
+    while (readings.Held > 0 && inTime(readings.Held - 1, count - 1))
+        --readings.Held;
+    for (Integer s = 0; s < count && readings.Answer < 0 && readings.Begun < 0; ++s) {
+        if (!begins(s) || !inTime(s, std::min(count - 1, std::max(s + length - 1, pieceEnd(s))))) continue;
+        (s + length <= count ? readings.Answer : readings.Begun) = s;
+    }
+    const Integer taken = readings.Answer;
+    if (taken < 0) return readings;
+    readings.Disagree = log.Overflowed;
+    for (Integer s = 0; s < count && !readings.Disagree; ++s) {
+        if (s == taken || !begins(s) || (s < taken && (s + length > taken || !inTime(s, s + length - 1)))) continue;
+        readings.Disagree = s + length > count ? count > taken + length
+                                               : !std::equal(bytes + s, bytes + s + length, bytes + taken);
+    }
+    return readings;
 }
 
 // For a wait of `limitMs` for the radio's answer, with `missing` bytes of it not yet taken in: how

@@ -34,6 +34,8 @@ using radiotest::TGridCells;
 // Channel 5 at 460.850 MHz, sending on 465.850 MHz: read at 0x0050, its first half holds the
 // read's own echo (00 50 08) at its fourth byte.
 const std::string Channel5("\x00\x50\x08\x46\x00\x50\x58\x46\x70\x06\x23\x80\x0B\xFF\xFF\xFF", 16);
+// The first half of channel 6, whose data end with the read's own echo (00 60 08).
+const std::string Channel6EchoAtEnd("\x50\x12\x30\x45\x46\x00\x60\x08\x70\x06\x23\x80\x0B\xFF\xFF\xFF", 16);
 // Channel 3 at 453.0125 MHz, sending on 463.000 MHz: no echo in its data.
 const std::string Channel3("\x50\x12\x30\x45\x00\x00\x30\x46\x70\x06\x23\x80\x0B\xFF\xFF\xFF", 16);
 // The model record naming the VHF model, and the UHF one (the data's).
@@ -62,14 +64,16 @@ TStrike SecondReply(std::string other, double afterMs) {
 }
 
 // The reply's bytes one by one at the line's pace, each taken in by the program before the next
-// comes, and a second whole reply of other data at once behind the last: in one piece with it, faster
-// than the line can carry it.
-TStrike CopyAtOnceBehindTheReply(std::string other) {
-    return [other](const std::string& reply) {
+// comes, and `copies` whole replies of other data at once behind the last: in one piece with it,
+// faster than the line can carry them.
+TStrike CopyAtOnceBehindTheReply(std::string other, int copies = 1) {
+    return [other, copies](const std::string& reply) {
         std::vector<TRadioChunk> pieces;
         for (std::size_t i = 0; i + 1 < reply.size(); ++i)
             pieces.push_back({0.0, reply.substr(i, 1)});
-        const std::string last = reply.substr(reply.size() - 1) + reply.substr(0, 4) + other;
+        std::string last = reply.substr(reply.size() - 1);
+        for (int i = 0; i < copies; ++i)
+            last += reply.substr(0, 4) + other;
         pieces.push_back({-double(last.size() - 1) * TRadioCore::PacedByteMs, last});
         return pieces;
     };
@@ -81,12 +85,14 @@ std::vector<TRadioChunk> StartBunchedAhead(const std::string& reply) {
     return {{-4 * TRadioCore::PacedByteMs, reply.substr(0, 4) + reply}};
 }
 
-// A second whole reply of other data right behind the reply, both in one packet that comes once the
-// line can have carried the first alone: either came before the radio could have answered.
-TStrike SecondReplyBunched(std::string other) {
-    return [other](const std::string& reply) {
-        const std::string second = reply.substr(0, 4) + other;
-        return std::vector<TRadioChunk>{{-double(second.size()) * TRadioCore::PacedByteMs, reply + second}};
+// `copies` whole replies of other data right behind the reply, all in one packet that comes once
+// the line can have carried the first alone: any of them came before the radio could have answered.
+TStrike SecondReplyBunched(std::string other, int copies = 1) {
+    return [other, copies](const std::string& reply) {
+        std::string behind;
+        for (int i = 0; i < copies; ++i)
+            behind += reply.substr(0, 4) + other;
+        return std::vector<TRadioChunk>{{-double(behind.size()) * TRadioCore::PacedByteMs, reply + behind}};
     };
 }
 
@@ -117,6 +123,7 @@ protected:
         Line.WithCore([](TRadioCore& core) { core.SetModelCode("2475"); });
         SetImage(0x30, Channel3);
         SetImage(0x50, Channel5);
+        if (GetParam().Address == 0x60) SetImage(0x60, Channel6EchoAtEnd);
         SetImage(0x3D0, GetParam().Write ? VhfRecord : UhfRecord);
         const int address = GetParam().Address;
         Line.WithCore([this, address](TRadioCore& core) {
@@ -234,33 +241,99 @@ TEST_P(RadioReplyReadings, NeitherReadingOfTheBytesIsTheAnswer) {
 
 const std::string OtherData(8, '\x22');
 
-// The rule alone: a later beginning (the echo 00 50 08) with a whole reply of other data behind it,
-// or cut short, reads the bytes another way; noise without one, the same reply again, or nothing
-// after the reply, does not.
-TEST(ReadsAnotherWay, ALaterBeginningWithAWholeReplyOfOtherDataOrCutShort) {
+// The rule alone, over bytes stamped as the port would: each piece from the device at a moment
+// counted from the one the radio could first have had the command.
+struct TPiece {
+    Int64 AtMicros;
+    std::string Bytes;
+};
+
+// A byte every 1.146 ms, the line's pace, from the moment the first can have come.
+std::vector<TPiece> Paced(const std::string& bytes, Int64 fromMicros = 0) {
+    std::vector<TPiece> pieces;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        pieces.push_back({fromMicros + Int64(i + 1) * 1146, bytes.substr(i, 1)});
+    return pieces;
+}
+
+TLineLog LogOf(const std::vector<TPiece>& pieces) {
+    TLineLog log;
+    for (const TPiece& piece : pieces)
+        for (char c : piece.Bytes)
+            log.Add(Byte(c), piece.AtMicros, AnswerBytesPossible(piece.AtMicros));
+    return log;
+}
+
+TEST(WeighReadings, EveryReadingOfTheBytesIsWeighedAgainstTheReplyTaken) {
     const Byte echo[3] = {0x00, 0x50, 0x08};
-    const std::string channel5 = std::string{'\x57', 0x00, 0x50, 8} + Channel5.substr(0, 8);
-    const std::string plain = std::string{'\x57', 0x00, 0x50, 8} + OtherData;
+    const std::string head{'\x57', 0x00, 0x50, 8};
+    const std::string plain = head + OtherData;
+    // The block's data hold the read's own echo at their start (channel 5), inside, at their end.
+    const std::string echoAtStart = head + Channel5.substr(0, 8);
+    const std::string echoInside = head + std::string("\x46\x00\x50\x08\x46\x00\x50\x58", 8);
+    const std::string echoAtEnd = head + std::string("\x46\x00\x50\x58\x46\x00\x50\x08", 8);
+    const std::string copy = head + std::string(8, '\x33');
+    // A copy whose own data hold the echo.
+    const std::string copyWithEcho = head + std::string("\x33\x00\x50\x08\x33\x33\x33\x33", 8);
+    // When the line can have carried a whole reply back.
+    const Int64 whole = 12 * 1146;
+    // The reply at the line's pace, and what comes at once with its last byte, in one piece.
+    const auto atOnceBehind = [](const std::string& reply, const std::string& behind) {
+        std::vector<TPiece> pieces = Paced(reply.substr(0, 11));
+        pieces.push_back({12 * 1146, reply.substr(11) + behind});
+        return pieces;
+    };
+    const auto withLater = [](std::vector<TPiece> pieces, const std::string& later) {
+        pieces.push_back({40000, later});
+        return pieces;
+    };
     const struct {
         const char* Name;
-        std::string Reply, After;
-        bool Another;
+        std::vector<TPiece> Pieces;
+        Integer Answer;
+        bool Disagree;
     } cases[] = {
-        {"channel 5 alone (a beginning inside it, cut short by its end)", channel5, "", false},
-        {"channel 5, a stray byte", channel5, "\xA5", true},
-        {"channel 5, 3 stray bytes (a whole reply from its fourth byte)", channel5, Noise.substr(0, 3), true},
-        {"noise", plain, Noise, false},
-        {"the same reply again", plain, plain, false},
-        {"a reply of other data", plain, channel5, true},
-        {"a reply's beginning alone", plain, plain.substr(0, 4), true},
-        {"less than a beginning", plain, plain.substr(0, 3), false},
+        {"a reply at the line's pace", Paced(plain), 0, false},
+        {"a reply in one piece once the line can have carried it", {{whole, plain}}, 0, false},
+        {"a reply in one piece before the line can have carried it", {{whole / 2, plain}}, -1, false},
+        {"noise bunched ahead of the reply in its piece", {{whole, Noise.substr(0, 5) + plain}}, 5, false},
+        {"a copy of the beginning bunched ahead of the reply in its piece", {{whole, head + plain}}, 4, false},
+        {"noise after the reply", withLater(Paced(plain), Noise), 0, false},
+        {"the same reply again at once (a radio answering twice)", atOnceBehind(plain, plain), 0, false},
+        {"less than a beginning after the reply", withLater(Paced(plain), head.substr(0, 3)), 0, false},
+        {"a beginning after the reply, cut short", withLater(Paced(plain), head), 0, true},
+        {"a reply of other data later", withLater(Paced(plain), copy), 0, true},
+        {"a copy at once behind the reply", atOnceBehind(plain, copy), 0, true},
+        {"two identical copies at once behind the reply", atOnceBehind(plain, copy + copy), 0, true},
+        {"a copy holding the echo at once behind the reply", atOnceBehind(plain, copyWithEcho), 0, true},
+        {"a reply and a copy in one piece once the line can have carried one", {{whole, plain + copy}}, 12, true},
+        {"the echo at the data's start, alone", Paced(echoAtStart), 0, false},
+        {"the echo inside the data, alone", Paced(echoInside), 0, false},
+        {"the echo at the data's end, alone", Paced(echoAtEnd), 0, false},
+        {"the echo at the data's start, a stray byte later", withLater(Paced(echoAtStart), "\xA5"), 0, true},
+        {"the echo at the data's start, a copy at once behind", atOnceBehind(echoAtStart, copy), 0, true},
+        {"the echo inside the data, a copy at once behind", atOnceBehind(echoInside, copy), 0, true},
+        {"the echo at the data's end, a copy at once behind", atOnceBehind(echoAtEnd, copy), 0, true},
+        {"the echo at the data's start, two copies at once behind", atOnceBehind(echoAtStart, copy + copy), 0, true},
+        {"the echo at the data's start, and a copy in one piece", {{whole, echoAtStart + copy}}, 12, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string bytes = c.Reply + c.After;
-        EXPECT_EQ(ReadsAnotherWay(echo, reinterpret_cast<const Byte*>(bytes.data()), 12, Integer(bytes.size())),
-                  c.Another);
+        const TReadings readings = WeighReadings(TReplyStart::ReadEcho, echo, 12, LogOf(c.Pieces));
+        EXPECT_EQ(readings.Answer, c.Answer);
+        EXPECT_EQ(readings.Disagree, c.Disagree);
     }
+}
+
+// Bytes past what the log holds are not known: no reading of them is settled.
+TEST(WeighReadings, BytesBeyondTheLogDisagree) {
+    const Byte echo[3] = {0x00, 0x50, 0x08};
+    const std::string plain = std::string{'\x57', 0x00, 0x50, 8} + OtherData;
+    std::vector<TPiece> pieces = Paced(plain);
+    pieces.push_back({40000, std::string(std::size_t(TLineLog::Capacity), '\xA5')});
+    const TReadings readings = WeighReadings(TReplyStart::ReadEcho, echo, 12, LogOf(pieces));
+    EXPECT_EQ(readings.Answer, 0);
+    EXPECT_TRUE(readings.Disagree);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,6 +364,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TReadingsCase::ReadAgainThenComError, true},
         TReadingsCase{"CopyAtOnceBehindTheReplyByteByByteOnce", false, 0x30, CopyAtOnceBehindTheReply(OtherData), true,
                       TReadingsCase::TheRadiosData, true},
+        TReadingsCase{"Channel5WithACopyAtOnceBehindItByteByByte", false, 0x50, CopyAtOnceBehindTheReply(OtherData),
+                      false, TReadingsCase::ReadAgainThenComError, true},
+        TReadingsCase{"Channel5WithACopyAtOnceBehindItByteByByteOnce", false, 0x50,
+                      CopyAtOnceBehindTheReply(OtherData), true, TReadingsCase::TheRadiosData, true},
+        TReadingsCase{"Channel5WithASecondReplyBunchedInOnePacket", false, 0x50, SecondReplyBunched(OtherData), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"Channel5WithTwoCopiesBunchedInOnePacket", false, 0x50, SecondReplyBunched(OtherData, 2), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"EchoAtTheDataEndWithASecondReplyBunchedInOnePacket", false, 0x60, SecondReplyBunched(OtherData),
+                      false, TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"EchoAtTheDataEndWithACopyAtOnceBehindItByteByByte", false, 0x60,
+                      CopyAtOnceBehindTheReply(OtherData), false, TReadingsCase::ReadAgainThenComError, true},
+        TReadingsCase{"TwoCopiesBunchedInOnePacket", false, 0x30, SecondReplyBunched(OtherData, 2), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"TwoCopiesAtOnceBehindTheReplyByteByByte", false, 0x30, CopyAtOnceBehindTheReply(OtherData, 2),
+                      false, TReadingsCase::ReadAgainThenComError, true},
         TReadingsCase{"StartBunchedAheadOfTheReplyInOnePacket", false, 0x30, StartBunchedAhead, false,
                       TReadingsCase::TheRadiosData, false, false},
         TReadingsCase{"SecondReplyBunchedInOnePacket", false, 0x30, SecondReplyBunched(OtherData), false,
@@ -300,12 +389,17 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingsCase{"ModelRecordAlone", true, 0x3D0, {}, false, TReadingsCase::AsksBeforeOverwriting},
         TReadingsCase{"ModelRecordWithTheDatasBunchedInOnePacket", true, 0x3D0, SecondReplyBunched(UhfRecord.substr(0, 8)),
                       false, TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"ModelRecordWithTwoCopiesOfTheDatasBunchedInOnePacket", true, 0x3D0,
+                      SecondReplyBunched(UhfRecord.substr(0, 8), 2), false, TReadingsCase::ReadAgainThenComError},
         TReadingsCase{"ModelRecordWithTheDatasAtOnceBehindItByteByByte", true, 0x3D0,
                       CopyAtOnceBehindTheReply(UhfRecord.substr(0, 8)), false, TReadingsCase::ReadAgainThenComError,
                       true},
         TReadingsCase{"ModelRecordWithTheDatasAtOnceBehindItByteByByteOnce", true, 0x3D0,
                       CopyAtOnceBehindTheReply(UhfRecord.substr(0, 8)), true, TReadingsCase::AsksBeforeOverwriting,
                       true},
+        TReadingsCase{"ModelRecordWithTwoCopiesOfTheDatasAtOnceBehindItByteByByte", true, 0x3D0,
+                      CopyAtOnceBehindTheReply(UhfRecord.substr(0, 8), 2), false,
+                      TReadingsCase::ReadAgainThenComError, true},
         TReadingsCase{"ModelRecordWithTheDatasInTheSamePiece", true, 0x3D0, SecondReply(UhfRecord.substr(0, 8), -1),
                       false, TReadingsCase::ReadAgainThenComError},
         TReadingsCase{"ModelRecordWithTheDatas2msLater", true, 0x3D0, SecondReply(UhfRecord.substr(0, 8), 2), false,
