@@ -37,10 +37,10 @@
 // quiet line, then with noise on the line just before each command (the radio's noise fault,
 // timed to land in the pause before the next command; three bytes, or a copy of the reply to
 // the block the next read asks for). "failed" counts the transfers that did not succeed although
-// every command reached the radio in time (the radio answers each at once), "radio_late" those
-// that did not succeed after a command reached the radio too late for its answer to come in time
+// the command they failed on reached the radio in time (the radio answers each at once),
+// "radio_late" those whose failing command reached the radio too late for its answer to come in time
 // (on a crowded machine the system hands a terminal's bytes over through a worker of its own,
-// which may run 100 ms late), "undelivered" the others whose last command never reached the
+// which may run 100 ms late), "undelivered" those whose failing command never reached the
 // radio (or, against the radio-sim program, was not taken as a command), "wrong" those that
 // succeeded with other data than the radio holds (a read, against a read on a quiet line) or
 // leave the radio with other data than was written (a write). With KOV_RADIO_SIM set,
@@ -292,27 +292,28 @@ public:
         return late;
     }
 
-    // How the commands the program wrote over [from, to] reached the radio's thread: the longest
-    // one that did took to its read (milliseconds), and whether the last was not read by `to`. On
-    // a busy machine the system hands a terminal's bytes over through a worker of its own that may
-    // run late, and a command that reaches the radio late is answered late, however promptly the
-    // radio answers; one that never reached it is not the radio's doing.
+    // How the last command the program wrote over [from, to] (the one a failed transfer failed
+    // on) reached the radio's thread: how long it took to its read (milliseconds), or that it was
+    // not read by `to`. On a busy machine the system hands a terminal's bytes over through a worker
+    // of its own that may run late, and a command that reaches the radio late is answered late,
+    // however promptly the radio answers; one that never reached it is not the radio's doing.
+    // Other commands of the transfer, slow or not, were answered.
     struct TDelivery {
-        double LongestMs = 0;
+        double LastMs = 0;
         bool LastUndelivered = false;
     };
     TDelivery Delivery(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
         if (FProgram > 0) return ProgramDelivery(from, to);
         std::lock_guard<std::mutex> lock(FTimesLock);
         TDelivery delivery;
-        for (const auto& write : FWrites) {
-            if (write < from || write > to) continue;
-            const auto read = std::lower_bound(FTaken.begin(), FTaken.end(), write);
-            if (read == FTaken.end() || *read >= to)
-                delivery.LastUndelivered = true;
-            else
-                delivery.LongestMs = std::max(delivery.LongestMs, Ms(*read - write));
-        }
+        const auto last = std::upper_bound(FWrites.begin(), FWrites.end(), to);
+        if (last == FWrites.begin() || *std::prev(last) < from) return delivery;
+        const auto write = *std::prev(last);
+        const auto read = std::lower_bound(FTaken.begin(), FTaken.end(), write);
+        if (read == FTaken.end() || *read >= to)
+            delivery.LastUndelivered = true;
+        else
+            delivery.LastMs = Ms(*read - write);
         return delivery;
     }
 
@@ -330,8 +331,7 @@ public:
             const auto read = command.At - std::chrono::microseconds(std::int64_t(command.Bytes * TRadioCore::PacedByteMs * 1000));
             if (read < from || read > to) continue;
             const auto write = std::upper_bound(FWrites.begin(), FWrites.end(), read);
-            if (write != FWrites.begin() && *std::prev(write) >= from)
-                delivery.LongestMs = std::max(delivery.LongestMs, Ms(read - *std::prev(write)));
+            if (write != FWrites.begin() && *std::prev(write) >= from) delivery.LastMs = Ms(read - *std::prev(write));
             logged = std::max(logged, command.At);
         }
         const auto last = std::upper_bound(FWrites.begin(), FWrites.end(), to);
@@ -640,19 +640,19 @@ void BM_PacketTransfers(benchmark::State& state, bool program) {
             // The radio-sim program misbehaves only as it was started: a quiet line.
             if (program && !phase.Read.empty()) continue;
             int failed = 0, wrong = 0, late = 0, undelivered = 0;
-            // Each transfer that did not succeed is told on the error output, with why; one in
-            // which a command reached the radio too late for its answer to come in time counts
+            // Each transfer that did not succeed is told on the error output, with why; one whose
+            // failing command reached the radio too late for its answer to come in time counts
             // apart, and so does one whose last command the radio never took.
             auto tell = [&](const std::string& failure, std::chrono::steady_clock::time_point from) {
                 const auto delivery = bench.Delivery(from, std::chrono::steady_clock::now());
-                const bool radioLate = delivery.LongestMs >= LateDeliveryMs;
-                ++(radioLate ? late : delivery.LastUndelivered ? undelivered : failed);
-                std::fprintf(stderr, "%s: %s; the longest a command took to reach the radio: %.1f ms%s\n",
-                             phase.Name, failure.c_str(), delivery.LongestMs,
-                             radioLate ? " (too late to be answered in time)"
-                             : delivery.LastUndelivered
-                                 ? "; the last command never reached it or was not taken"
-                                 : "");
+                const bool radioLate = !delivery.LastUndelivered && delivery.LastMs >= LateDeliveryMs;
+                ++(delivery.LastUndelivered ? undelivered : radioLate ? late : failed);
+                std::fprintf(stderr, "%s: %s; %s\n", phase.Name, failure.c_str(),
+                             delivery.LastUndelivered
+                                 ? "the command it failed on never reached the radio or was not taken"
+                                 : ("the command it failed on took " + std::to_string(delivery.LastMs) +
+                                    " ms to reach the radio" + (radioLate ? " (too late to be answered in time)" : ""))
+                                       .c_str());
             };
             for (int round = 0; round < rounds; ++round) {
                 faults(phase.Read);
