@@ -241,7 +241,8 @@ void TRadioConversation::ReplyComplete(Integer start) {
     Reply.ExpectedCount = 0;
     // The read's reply before this one is settled by every byte from its command up to this reply.
     if (FSettling) {
-        FReadLog.Append(FLog, start);
+        for (std::size_t i = 0; i < std::size_t(start); ++i)
+            FReadLog.Add(FLog.Bytes[i], FLog.At[i], FLog.Room[i]);
         FAmbiguous = WeighReadings(TReplyStart::ReadEcho, FReadEcho.data(), 12, FReadLog).Disagree;
     }
     FSettling = FReplyStart == TReplyStart::ReadEcho;

@@ -200,24 +200,13 @@ struct TLineLog {
     // More came than the log holds: what came is not all known.
     bool Overflowed = false;
 
-    void Clear() {
-        Count = 0;
-        Overflowed = false;
-    }
+    void Clear() { Count = 0; Overflowed = false; }
     void Add(Byte b, Int64 at, Integer room) {
-        if (Count >= Capacity) {
-            Overflowed = true;
-            return;
-        }
+        Overflowed = Overflowed || Count >= Capacity;
+        if (Overflowed) return;
         Bytes[std::size_t(Count)] = b;
         At[std::size_t(Count)] = at;
         Room[std::size_t(Count++)] = room;
-    }
-    // Appends the first `count` bytes of another log.
-    void Append(const TLineLog& other, Integer count) {
-        for (Integer i = 0; i < count; ++i)
-            Add(other.Bytes[std::size_t(i)], other.At[std::size_t(i)], other.Room[std::size_t(i)]);
-        Overflowed = Overflowed || other.Overflowed;
     }
 };
 
