@@ -28,6 +28,7 @@
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/SaveJournal.h"
+#include "platform/runtime/SaveNames.h"
 
 namespace savejournal {
 
@@ -88,13 +89,6 @@ bool Holds(int fd, const String& bytes) {
     return ReadAll(fd, held) && held == bytes;
 }
 
-bool NameLeadsTo(int folder, const String& name, int fd) {
-    struct stat at {
-    }, self{};
-    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 &&
-           at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0;
-}
-
 void WriteInPlace(const String& fileName, int folder, const String& baseName, int fd, const String& bytes,
                   Int64 deadline) {
     TState state;
@@ -108,7 +102,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
                             "cannot write it where it is and keep a journal of it.");
     if (!LockFile(fd, deadline)) RaiseBusy(fileName);
     // Still the file of that name once no other save can change that.
-    if (!NameLeadsTo(folder, baseName, fd)) RaiseMoved(fileName);
+    if (!savenames::LeadsTo(folder, baseName, fd)) RaiseMoved(fileName);
 
     TJournal journal(state, fileName, fd, key, deadline);
     // The old bytes and the new, synced with the folder before the file's first byte is written.
@@ -156,7 +150,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
     // otherwise sets it aside, never taking the file for what a killed save leaves.
     String written;
     const int unread = ReadAll(fd, written) ? 0 : errno;
-    if (!NameLeadsTo(folder, baseName, fd)) {
+    if (!savenames::LeadsTo(folder, baseName, fd)) {
         putBack("The file was replaced or moved while it was being saved");
         RaiseMoved(fileName);
     }
