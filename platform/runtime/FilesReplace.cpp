@@ -902,21 +902,23 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         if (removed != 0 && removed != EXDEV && removed != ENOENT) note.Keep();
         take();
     };
-    // A save whose names were exchanged and that is not done: the file goes back to its name where the
-    // two names still lead to the two files (and the new file goes), or where its name is free; else it
-    // stays where it is, which the message gives. The program keeps holding it.
+    // A save whose names were exchanged and that is not done: where the name no longer leads to the
+    // file, the names go back where the name leads to the new file, or the file goes back to its name
+    // where that is free; the new file goes where its name leads to it. The message says where the file
+    // is where that is not its name. The program keeps holding it.
     auto refuse = [&](const String& why) {
-        const String message = "Cannot create file \"" + fileName + "\". " + why;
+        if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd) &&
+            savenames::ExchangeBack(folder.Fd, temporary, fd, baseName) == EXDEV)
+            savenames::RenameOver(folder.Fd, temporary, target.Fd, baseName, -1);
+        const bool newAtName = savenames::LeadsTo(folder.Fd, baseName, fd);
+        drop();
+        String message = "Cannot create file \"" + fileName + "\". " + why;
         const String hidden = folder.Shown + temporary;
-        const int back = savenames::ExchangeBack(folder.Fd, temporary, fd, baseName);
-        if (back == 0) drop();
-        else sys::Close(fd);
-        if (back == 0 || (back == EXDEV && savenames::RenameOver(folder.Fd, temporary, target.Fd, baseName, -1) == 0))
-            throw EFCreateError(message);
-        if (savenames::LeadsTo(folder.Fd, temporary, target.Fd))
-            throw EFCreateError(message + " The file as it was is now \"" + hidden + "\".");
-        throw EFCreateError(message + " The file as it was is no longer at \"" + hidden +
-                            "\", where the save had put it, nor at its name.");
+        if (savenames::LeadsTo(folder.Fd, baseName, target.Fd)) throw EFCreateError(message);
+        message += savenames::LeadsTo(folder.Fd, temporary, target.Fd)
+                       ? " The file as it was is now \"" + hidden + "\""
+                       : " The file as it was is no longer at \"" + hidden + "\", where the save had put it, nor at its name";
+        throw EFCreateError(message + (newAtName ? ", and its name holds what was saved." : "."));
     };
     const String kMoved = "The file was replaced or moved while it was being saved.";
     if (replacing) {

@@ -14,7 +14,8 @@ namespace sys = filecalls;
 bool LeadsTo(int folder, const String& name, int fd) {
     struct stat at {
     }, self{};
-    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 &&
+    // The name last, so that nothing comes between the look at it and the call that changes it.
+    return sys::FStat(fd, &self) == 0 && sys::StatAt(folder, name.c_str(), &at) == 0 &&
            at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0;
 }
 
