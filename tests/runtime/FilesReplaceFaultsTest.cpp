@@ -3614,9 +3614,9 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         const std::string kept = KeptAs(run.Error);
         const std::string where = kept.empty() ? path : kept;
         struct stat now {};
-        ASSERT_EQ(lstat(where.c_str(), &now), 0) << run.Error;
-        EXPECT_EQ(now.st_ino, saved.st_ino) << "the owner's file is not where the save says: " << run.Error;
-        EXPECT_EQ(ReadFileBytes(where), kOld);
+        const bool there = lstat(where.c_str(), &now) == 0;
+        EXPECT_TRUE(there && now.st_ino == saved.st_ino) << "the owner's file is not where the save says: " << run.Error;
+        if (there) EXPECT_EQ(ReadFileBytes(where), kOld);
         // His file, wherever he left it.
         bool his = !c.Plants;
         for (const std::string& name : DirectoryEntries(dir.Path()))
