@@ -723,13 +723,18 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     struct stat info {};
     if (sys::FStat(fd, &info) != 0) return errno;
     const std::uint64_t size = std::uint64_t(info.st_size);
-    if (size < kLeastHeaderSize + sizeof kComplete) return 0;
+    // Too short to hold even a header: never completed.
+    if (size < kLeastHeaderSize + sizeof kComplete) {
+        record.Damaged = record.Unread = true;
+        return 0;
+    }
     String header(kLeastHeaderSize, '\0'), mark(sizeof kComplete, '\0');
     if (const int error = ReadJournalAt(fd, header, 0)) return error;
     if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
     record.NotHeld = std::memcmp(mark.data(), kNotHeld, sizeof kNotHeld) == 0;
     record.Complete = record.NotHeld || std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
-    if (!record.Complete) return 0;
+    // A mark it does not know (torn, or one a later version writes) is read on as any other: what the
+    // journal holds, not its mark, decides whether it may go (Settle).
     const TLayout* layout = std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const TLayout& each) {
         return std::memcmp(header.data(), each.Mark, sizeof kComplete) == 0;
     });
@@ -1139,9 +1144,24 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     };
     if (const int error = LoadJournal(journal, file, key, record)) return unread(error);
-    // Never completed, and its writer gone: the file was not touched.
+    // Without a mark it knows, it goes only where its body is not whole (its save never got to the file,
+    // which is written only once the body and then the mark are synced), or where the file holds its old
+    // or its new bytes, read back; anything else is set aside with its old and new bytes as data files,
+    // never removed on its mark alone.
     if (!record.Complete) {
-        sys::UnlinkAt(state.Fd, name.c_str());
+        const int body = record.Damaged ? 0 : ReadBody(journal, record);
+        if (body != 0) return unread(body);
+        String bytes;
+        if (record.Another) {
+            settled.Left = true;
+            return settled;
+        }
+        if (!record.Damaged && (!locked || !ReadAll(file, bytes) || (bytes != record.Old && bytes != record.New))) {
+            if (locked) settled.Aside = SetAside(state, name, record);
+            settled.Left = !locked;
+            return settled;
+        }
+        if (locked || record.Damaged) sys::UnlinkAt(state.Fd, name.c_str());
         return settled;
     }
     if (record.Damaged) {
@@ -1475,12 +1495,35 @@ int TJournal::Write(const String& path, const String& within, const String& old,
     if (!WriteAt(FFd.Fd, body.data(), body.size(), 0) || sys::Sync(FFd.Fd) != 0 ||
         !WriteAt(FFd.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(FFd.Fd) != 0)
         return errno;
-    FMarkAt = off_t(body.size());
+    FBody = body;
     return FState.Sync();
 }
 
 void TJournal::MarkNotHeld() {
-    if (WriteAt(FFd.Fd, kNotHeld, sizeof kNotHeld, FMarkAt)) sys::Sync(FFd.Fd);
+    // A new journal, whole with the new mark and synced, renamed over the old one (the state folder is
+    // the user's alone): a crash leaves the one or the other, never a mark torn across two sectors. Where
+    // it cannot be made, the journal stays as it is.
+    const String marking = "marking-" + FName;
+    TFd made(sys::OpenAt(FState.Fd, marking.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0600));
+    if (made.Fd < 0) return;
+    if (sys::Lock(made.Fd) != 0 || !WriteAt(made.Fd, FBody.data(), FBody.size(), 0) ||
+        !WriteAt(made.Fd, kNotHeld, sizeof kNotHeld, off_t(FBody.size())) || sys::Sync(made.Fd) != 0 ||
+        sys::RenameAt(FState.Fd, marking.c_str(), FName.c_str()) != 0) {
+        sys::UnlinkAt(FState.Fd, marking.c_str());
+        return;
+    }
+    FState.Sync();
+    FFd.Reset(made.Fd);
+    made.Fd = -1;
+}
+
+String TJournal::KeepOld(const String& old) const {
+    // Named so that no open takes it for a journal.
+    const String name = "old-" + FName + ".dat";
+    sys::UnlinkAt(FState.Fd, name.c_str());
+    if (!WriteStateFile(FState, name, old)) return String();
+    FState.Sync();
+    return FState.Path + name;
 }
 
 void TJournal::Drop() { sys::UnlinkAt(FState.Fd, FName.c_str()); }

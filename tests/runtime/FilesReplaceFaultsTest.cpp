@@ -146,11 +146,12 @@ const TWay kWays[] = {{"Replaced", TWayKind::Replaced},
                       {"InPlaceTwoNames", TWayKind::TwoNames},
                       {"InPlaceTwoNamesJournalNameTaken", TWayKind::TwoNames, true}};
 
-// The journals in the user's state folder (every file there but the notes of new files).
+// The journals in the user's state folder (every file there but the notes of new files, and the old
+// contents a message named as data files of their own, which are the user's to keep).
 std::vector<std::string> StateJournals() {
     std::vector<std::string> journals;
     for (const std::string& name : DirectoryEntries(savejournal::StateFolder()))
-        if (name.rfind("new-", 0) != 0) journals.push_back(name);
+        if (name.rfind("new-", 0) != 0 && name.rfind("old-", 0) != 0) journals.push_back(name);
     return journals;
 }
 
@@ -4898,16 +4899,21 @@ TEST(WriteFileSafelyFaults, AFileWrittenInPlaceThatReadsBackOtherBytesKeepsItsJo
             run = Save(path, kNew);
         }
         ASSERT_FALSE(run.Saved);
+        // The journal, and the old bytes as a data file the user can open, which the message names.
         const std::vector<std::string> journals = folder.Journals();
         ASSERT_EQ(journals.size(), 1u) << run.Error;
         const String journal = savejournal::StateFolder() + journals[0];
+        const String data = savejournal::StateFolder() + "old-" + journals[0] + ".dat";
         EXPECT_EQ(run.Error,
                   "Cannot create file \"" + path + "\". " +
                       (c.Unread ? cannotRead
                                 : String("It does not hold what was written to it: the file system gave "
                                          "back other bytes")) +
-                      ". Its contents before the save are kept in \"" + journal + "\".");
+                      ". Its contents before the save are kept in \"" + journal + "\"; they are also in \"" + data +
+                      "\", a data file that opens as the file did.");
         EXPECT_NE(ReadFileBytes(journal).find(kOld), std::string::npos) << "the journal lost the old bytes";
+        EXPECT_EQ(ReadFileBytes(data), kOld);
+        unlink(data.c_str());
         EXPECT_EQ(ReadFileBytes(path), kNew) << "the save wrote the file again";
 
         WriteFileBytes(path, c.Then);
