@@ -4847,6 +4847,58 @@ TEST(WriteFileSafelyFaults, ANewFileIsReadBackAsTheNextOpenReadsItBeforeItTakesT
         }
 }
 
+// A journal's mark torn by a crash as it was changed (half of one mark, half of the other, as a write
+// across two sectors leaves it), or one that this build does not know: the next open drops the journal
+// only where the file holds the bytes before or after its save; otherwise the journal, the only copy of
+// the old bytes, is set aside with them beside it as a data file, never removed.
+TEST(WriteFileSafelyFaults, AJournalWithAMarkItDoesNotKnowGoesOnlyWhereTheFileHoldsWhatItRecords) {
+    struct Case {
+        const char* Name;
+        String Then; // what the file holds at the next open
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"the file holds the bytes written", kNew, false},
+        {"the file holds the old bytes", kOld, false},
+        {"the file was written since", "written since", true},
+    };
+    for (const char* mark : {"NOTHLETE", "COMPHELD", "LATERVER"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mark) + ", " + c.Name);
+            TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+            folder.Reset();
+            const std::string path = folder.Path();
+            {
+                ScopedFaults faults;
+                filefaults::ReadBack(filefaults::TReadBack::Zeros);
+                ASSERT_FALSE(Save(path, kNew).Saved);
+            }
+            const std::vector<std::string> journals = folder.Journals();
+            ASSERT_EQ(journals.size(), 1u);
+            const std::string journal = savejournal::StateFolder() + journals[0];
+            // The data file the message named is the user's, who may have thrown it away.
+            unlink((savejournal::StateFolder() + "old-" + journals[0] + ".dat").c_str());
+            std::string bytes = ReadFileBytes(journal);
+            bytes.replace(bytes.size() - 8, 8, mark);
+            WriteFileBytes(journal, bytes);
+            WriteFileBytes(path, c.Then);
+            OpenedWithoutRefusal(path);
+            EXPECT_EQ(ReadFileBytes(path), c.Then) << "the open wrote the file";
+            const std::vector<std::string> left = folder.Journals();
+            if (!c.Kept) {
+                EXPECT_EQ(left, std::vector<std::string>());
+                continue;
+            }
+            const std::string before = journal + ".set-aside-1.before.dat";
+            EXPECT_EQ(left, (std::vector<std::string>{journals[0] + ".set-aside-1", journals[0] + ".set-aside-1.after.dat",
+                                                      journals[0] + ".set-aside-1.before.dat"}));
+            EXPECT_EQ(ReadFileBytes(before), kOld) << "the only copy of the old bytes is gone";
+            for (const std::string& name : left)
+                unlink((savejournal::StateFolder() + name).c_str());
+        }
+    }
+}
+
 // A file written in place (one of two names) that reads back other bytes than were written, or cannot be
 // read back, after its sync: the save guesses no cause and drops nothing; its journal, the only copy of
 // the file's bytes before the save, stays and is named. The next open or save settles it by what the file
