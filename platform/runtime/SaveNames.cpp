@@ -11,16 +11,24 @@ namespace savenames {
 
 namespace sys = filecalls;
 
-bool LeadsTo(int folder, const String& name, int fd) {
+namespace {
+
+// 0 where `name` leads to the file open as `fd`, EXDEV where it leads elsewhere, ENOENT where nothing
+// is there, or the errno of a look that failed.
+int Look(int folder, const String& name, int fd) {
     struct stat at {
     }, self{};
-    // The name last, so that nothing comes between the look at it and the call that changes it.
-    return sys::FStat(fd, &self) == 0 && sys::StatAt(folder, name.c_str(), &at) == 0 &&
-           at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0;
+    if (sys::FStat(fd, &self) != 0) return errno;
+    if (sys::StatAt(folder, name.c_str(), &at) != 0) return errno;
+    return at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0 ? 0 : EXDEV;
 }
 
+} // namespace
+
+bool LeadsTo(int folder, const String& name, int fd) { return Look(folder, name, fd) == 0; }
+
 int Remove(int folder, const String& name, int fd) {
-    if (!LeadsTo(folder, name, fd)) return EXDEV;
+    if (const int look = Look(folder, name, fd)) return look;
     return sys::UnlinkAt(folder, name.c_str()) == 0 ? 0 : errno;
 }
 

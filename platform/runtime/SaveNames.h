@@ -16,8 +16,8 @@ namespace savenames {
 // inode, and that file not removed).
 bool LeadsTo(int folder, const String& name, int fd);
 
-// Removes `name`, where it leads to the file open as `fd`: 0, EXDEV where it does not (nothing is
-// removed), or the errno of the failure.
+// Removes `name`, where it leads to the file open as `fd`: 0, EXDEV where it leads elsewhere and ENOENT
+// where nothing is there (nothing is removed), or the errno of the failure (of the look too).
 int Remove(int folder, const String& name, int fd);
 
 // Renames `from`, where it leads to the file open as `fd`, over `to`, where that leads to the file open
