@@ -68,8 +68,10 @@
 // now, and neither of them; "KOVSAVE3", with a header of 80 bytes, its checksum where the
 // generation is now, and no generation or handle either). The first checksum tells a damaged path,
 // identity, mount or handle without the rest being read. The mark is written after everything else is
-// synced, and the journal and its folder are synced before the file's first byte is written: a
-// journal without it was never needed. The journal is dropped once the file is synced and reads
+// synced, and the journal and its folder are synced before the file's first byte is written. A mark is
+// changed only by a new journal, written whole with it and synced, renamed over the old one (MarkNotHeld).
+// A journal without a mark it knows (torn, or a later version's) is dropped only where its body is not
+// whole (its save never reached the file) or the file holds its old or new bytes; else it is set aside. The journal is dropped once the file is synced and reads
 // back as written (else it stays, marked so, for the next open or save to settle). Its header
 // and mark are read first, and the rest only where the lengths add up to its size (otherwise it is
 // damaged and set aside unread) and the header names the file (a journal of another file, however
