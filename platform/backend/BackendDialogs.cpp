@@ -159,8 +159,11 @@ public:
                            : request.MultiSelect ? QFileDialog::ExistingFiles
                            : request.FileMustExist ? QFileDialog::ExistingFile
                                                    : QFileDialog::AnyFile);
-        // The class library asks before a file is replaced, once the dialog has answered.
+        // The class library asks before a file is replaced, once the dialog has answered. The dialog
+        // is the program's own under every desktop theme: one the theme supplies would keep none of
+        // what is set here.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         // Both buttons answer to Alt and a letter, as the buttons of the program's own dialogs
         // do. Their texts are Qt's, of the user's language. Qt's Save and Open have a letter,
         // which it gives anew when it changes the text (to Open for a folder's name); Cancel, the
@@ -203,6 +206,7 @@ public:
         initial.setStrikeOut(font.Style.Contains(fsStrikeOut));
         TPlatformTranslation translation;
         QFontDialog dialog(initial);
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
         if (RunDialog(dialog) != QDialog::Accepted) return false;
         QFont chosen = dialog.selectedFont();
         font.Name = S(chosen.family());
@@ -220,6 +224,7 @@ public:
             QColorDialog::setCustomColor(int(i), QtColor(customColors[i]));
         TPlatformTranslation translation;
         QColorDialog dialog(QtColor(color));
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
         if (RunDialog(dialog) != QDialog::Accepted) return false;
         color = OurColor(dialog.selectedColor());
         customColors.clear();

@@ -34,6 +34,7 @@
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/SaveJournal.h"
+#include "platform/runtime/SaveNames.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/SysInfo.h"
 
@@ -725,49 +726,16 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
 
 namespace {
 
-// Puts the new file `temporary` at the name, which was free when it was followed, only while it still
-// is: 0, EEXIST where a file was put there meanwhile (nothing is changed then), or the errno of the
-// failure. A file system that cannot rename so (network ones) has the name looked at just before.
-int PutAtFreeName(const TFolder& folder, const String& temporary) {
-    if (sys::RenameAt(folder.Fd, temporary.c_str(), folder.BaseName.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    struct stat there {};
-    if (sys::StatAt(folder.Fd, folder.BaseName.c_str(), &there) == 0) return EEXIST;
-    if (errno != ENOENT) return errno;
-    return sys::RenameAt(folder.Fd, temporary.c_str(), folder.BaseName.c_str()) == 0 ? 0 : errno;
-}
-
-// Puts the new file `temporary`, open as `made`, at the name in place of the file open as `opened`: 0,
-// EXDEV where another file stood at either name by then (put there after the look before, or under the
-// new file's name in its place; the two go back, the new file under its own name again, and nothing is
-// changed), ESTALE where they could not go back or the new file is not back under its own name (what
-// is there must not be removed then), or the errno of the failure. The two names are exchanged in one
-// step and both are looked at: only the opened file is let go (its old name removed), and only where the
-// new file took its name. A file system that cannot exchange names renames over the name, looked at
-// just before.
-int ReplaceOpened(const TFolder& folder, const String& temporary, int made, int opened,
-                  savejournal::TNewFileNote& note) {
-    const char* name = folder.BaseName.c_str();
-    if (sys::RenameAt(folder.Fd, temporary.c_str(), name, RENAME_EXCHANGE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-        return sys::RenameAt(folder.Fd, temporary.c_str(), name) == 0 ? 0 : errno;
-    }
-    // Another file only where the look tells so: one that fails tells nothing, and the exchange
-    // stands as the rename it replaces would.
-    auto another = [&](const char* at, int fd) {
-        struct stat there {}, self{};
-        return sys::StatAt(folder.Fd, at, &there) == 0 && sys::FStat(fd, &self) == 0 &&
-               (there.st_dev != self.st_dev || there.st_ino != self.st_ino);
-    };
-    if (another(temporary.c_str(), opened) || another(name, made)) {
-        const bool back = sys::RenameAt(folder.Fd, temporary.c_str(), name, RENAME_EXCHANGE) == 0;
-        return back && savejournal::NameLeadsTo(folder.Fd, temporary, made) ? EXDEV : ESTALE;
-    }
-    // The opened file, now at the new file's name: removed as the rename would have replaced it.
-    // A removal that fails leaves it under that name, and its note, for the next save to remove;
-    // the save is done all the same.
-    if (sys::UnlinkAt(folder.Fd, temporary.c_str()) != 0 && errno != ENOENT) note.Keep();
-    return 0;
+// Puts the new file `temporary`, open as `made`, at the name in place of the file open as `opened`, each
+// name looked at just before (SaveNames.h): the two names are exchanged (`exchanged`), so that the file
+// stays, under the new file's name, until the save is done; a file system that cannot exchange names
+// has the new file renamed over it. The answers of savenames::Exchange: EXDEV where a name led elsewhere
+// (nothing is changed), ESTALE where, exchanged, they lead elsewhere after.
+int ReplaceOpened(const TFolder& folder, const String& temporary, int made, int opened, bool& exchanged) {
+    const int error = savenames::Exchange(folder.Fd, temporary, made, folder.BaseName, opened);
+    exchanged = error == 0 || error == ESTALE;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+    return savenames::RenameOver(folder.Fd, temporary, made, folder.BaseName, opened);
 }
 
 // What one try of a save came to.
@@ -859,8 +827,11 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     const int fd = CreateBeside(folder, "." + baseName + ".saving-", mode, note, temporary, made);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
 
+    // The new file goes where its name still leads to it; where another file is there, nothing is
+    // removed, and the note no longer names the file it was to replace.
     auto drop = [&] {
-        if (sys::UnlinkAt(folder.Fd, temporary.c_str()) != 0 && errno != ENOENT) note.Keep();
+        const int removed = savenames::Remove(folder.Fd, temporary, fd);
+        if (removed != 0 && removed != EXDEV && removed != ENOENT) note.Keep(false);
         sys::Close(fd);
     };
     auto fail = [&](int error) {
@@ -918,28 +889,55 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         RaiseCannotCreate(fileName, back);
     }
     int renamed = 0;
+    bool exchanged = false;
+    // The program holds the file the save made once the file that was opened has left the name for good.
+    auto take = [&] {
+        if (file != nullptr) file->Take(savejournal::IdentityOf(fd), hold ? HoldMade(folder, fd) : -1);
+    };
+    // The file that was opened, under the new file's name since the exchange, goes once the save is
+    // done, as the rename would have replaced it. A removal that fails leaves it there, and its note, for
+    // the next save to remove.
+    auto letGo = [&] {
+        const int removed = savenames::Remove(folder.Fd, temporary, target.Fd);
+        if (removed != 0 && removed != EXDEV && removed != ENOENT) note.Keep();
+        take();
+    };
+    // A save whose names were exchanged and that is not done: where the name no longer leads to the
+    // file, the names go back where the name leads to the new file, or the file goes back to its name
+    // where that is free; the new file goes where its name leads to it. The message says where the file
+    // is where that is not its name. The program keeps holding it.
+    auto refuse = [&](const String& why) {
+        if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd) &&
+            savenames::ExchangeBack(folder.Fd, temporary, fd, baseName) == EXDEV)
+            savenames::RenameOver(folder.Fd, temporary, target.Fd, baseName, -1);
+        const bool newAtName = savenames::LeadsTo(folder.Fd, baseName, fd);
+        drop();
+        String message = "Cannot create file \"" + fileName + "\". " + why;
+        const String hidden = folder.Shown + temporary;
+        if (savenames::LeadsTo(folder.Fd, baseName, target.Fd)) throw EFCreateError(message);
+        message += savenames::LeadsTo(folder.Fd, temporary, target.Fd)
+                       ? " The file as it was is now \"" + hidden + "\""
+                       : " The file as it was is no longer at \"" + hidden + "\", where the save had put it, nor at its name";
+        throw EFCreateError(message + (newAtName ? ", and its name holds what was saved." : "."));
+    };
+    const String kMoved = "The file was replaced or moved while it was being saved.";
     if (replacing) {
         // An in-place save of the old file under way (another user's) is waited for, so that it can
         // see that the file was replaced; a rename mixes no bytes, so it goes ahead all the same.
         savejournal::LockFile(target.Fd, deadline);
         // The file put at the name since is not replaced: it is not the file this save is of.
-        if (!savejournal::NameLeadsTo(folder.Fd, baseName, target.Fd)) moved();
+        if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd)) moved();
         note.Replacing(old);
-        renamed = ReplaceOpened(folder, temporary, fd, target.Fd, note);
+        renamed = ReplaceOpened(folder, temporary, fd, target.Fd, exchanged);
         if (renamed == EXDEV) moved();
-        if (renamed == ESTALE) {
-            // Another file is under the new file's name (the file exchanged back and forth): it
-            // stays there, the opened file too.
-            note.Keep(false);
-            sys::Close(fd);
-            savejournal::RaiseMoved(fileName);
-        }
+        if (renamed == ESTALE) refuse(kMoved);
     } else {
-        renamed = PutAtFreeName(folder, temporary);
+        renamed = savenames::RenameOver(folder.Fd, temporary, fd, baseName, -1);
         if (renamed == EEXIST) {
             drop();
             return TTry::NameTaken;
         }
+        if (renamed == EXDEV) moved();
     }
     if (renamed != 0) {
         // Another user's file put at the name meanwhile, in a folder where the user may not
@@ -954,18 +952,29 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         }
         fail(renamed);
     }
-    if (file != nullptr) file->Take(savejournal::IdentityOf(fd), hold ? HoldMade(folder, fd) : -1);
+    if (!exchanged) take();
     // The rename lasts once the folder is synced. Until then a crash may bring the old file
     // back, so the save is not done: the file holds the new bytes, but the data are not saved.
     const int synced = SyncDirectory(folder, fd);
     if (synced != 0) {
+        if (exchanged) letGo();
         sys::Close(fd);
         RaiseCannotCreate(fileName, synced);
     }
     // Done only where the file at the name holds the bytes whole (another program may have written
     // it since they were read back) and, looked at last, the name still leads to it.
     const int back = ReadBack(folder, baseName, fd, bytes);
-    const bool gone = back == EXDEV || !savejournal::NameLeadsTo(folder.Fd, baseName, fd);
+    const bool gone = back == EXDEV || !savenames::LeadsTo(folder.Fd, baseName, fd);
+    if (exchanged && gone) refuse(kMoved);
+    if (exchanged && back == EILSEQ) {
+        // Another program's bytes in the new file at the name: the file as it was stays, and is named.
+        sys::Close(fd);
+        throw EFCreateError("Cannot create file \"" + fileName +
+                            "\". It was written by another program while it was being saved. The file as it "
+                            "was is now \"" + folder.Shown + temporary + "\".");
+    }
+    if (exchanged && back != 0) refuse(SystemReason(back));
+    if (exchanged) letGo();
     // The bytes were synced: a close can lose none of them any more.
     sys::Close(fd);
     if (gone) savejournal::RaiseMoved(fileName);

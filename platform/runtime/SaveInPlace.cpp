@@ -28,6 +28,7 @@
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/SaveJournal.h"
+#include "platform/runtime/SaveNames.h"
 
 namespace savejournal {
 
@@ -88,12 +89,15 @@ bool Holds(int fd, const String& bytes) {
     return ReadAll(fd, held) && held == bytes;
 }
 
-bool NameLeadsTo(int folder, const String& name, int fd) {
-    struct stat at {
-    }, self{};
-    return sys::StatAt(folder, name.c_str(), &at) == 0 && sys::FStat(fd, &self) == 0 &&
-           at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0;
+namespace {
+
+// The end of a message that names a journal: where the old bytes are as a data file the user can open.
+String AsData(const TJournal& journal, const String& old) {
+    const String data = journal.KeepOld(old);
+    return data.empty() ? String(".") : "; they are also in \"" + data + "\", a data file that opens as the file did.";
 }
+
+} // namespace
 
 void WriteInPlace(const String& fileName, int folder, const String& baseName, int fd, const String& bytes,
                   Int64 deadline) {
@@ -108,7 +112,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
                             "cannot write it where it is and keep a journal of it.");
     if (!LockFile(fd, deadline)) RaiseBusy(fileName);
     // Still the file of that name once no other save can change that.
-    if (!NameLeadsTo(folder, baseName, fd)) RaiseMoved(fileName);
+    if (!savenames::LeadsTo(folder, baseName, fd)) RaiseMoved(fileName);
 
     TJournal journal(state, fileName, fd, key, deadline);
     // The old bytes and the new, synced with the folder before the file's first byte is written.
@@ -138,11 +142,12 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
         error = errno;
     // A save not reported done leaves the file as it was: the old bytes go back, or stay in the
     // journal for the next open.
+    // The journal goes only once the file reads back as the old bytes.
     const auto putBack = [&](const String& why) {
         if (!(WriteAt(fd, oldBytes.data(), oldBytes.size(), 0) &&
-              sys::Truncate(fd, off_t(oldBytes.size())) == 0 && sys::Sync(fd) == 0))
+              sys::Truncate(fd, off_t(oldBytes.size())) == 0 && sys::Sync(fd) == 0 && Holds(fd, oldBytes)))
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + why + ". Its old contents are kept in \"" +
-                                journal.Path() + "\" and are put back when it is next opened.");
+                                journal.Path() + "\" and are put back when it is next opened" + AsData(journal, oldBytes));
         journal.Drop();
     };
     if (error != 0) {
@@ -156,7 +161,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
     // otherwise sets it aside, never taking the file for what a killed save leaves.
     String written;
     const int unread = ReadAll(fd, written) ? 0 : errno;
-    if (!NameLeadsTo(folder, baseName, fd)) {
+    if (!savenames::LeadsTo(folder, baseName, fd)) {
         putBack("The file was replaced or moved while it was being saved");
         RaiseMoved(fileName);
     }
@@ -166,7 +171,8 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
                             (unread != 0 ? "It cannot be read back: " + SystemReason(unread)
                                          : String("It does not hold what was written to it: the file system "
                                                   "gave back other bytes")) +
-                            ". Its contents before the save are kept in \"" + journal.Path() + "\".");
+                            ". Its contents before the save are kept in \"" + journal.Path() + "\"" +
+                            AsData(journal, oldBytes));
     }
     // The file is synced: a journal that stays is one of a save that finished, which the next
     // open or save drops.

@@ -119,6 +119,9 @@ public:
     // Marks it as the journal of a save whose file, written whole, read back otherwise (where the
     // mark cannot be written, it stays as it is).
     void MarkNotHeld();
+    // Writes the file's old bytes `old` beside it as a data file of their own, which opens as the file
+    // did: its path, or "" where it could not be written.
+    String KeepOld(const String& old) const;
     // Drops the journal: the file no longer needs it.
     void Drop();
     // Where it is.
@@ -129,7 +132,7 @@ private:
     const TKey& FKey;
     TFd FFd;
     String FName;
-    off_t FMarkAt = 0;
+    String FBody; // all but its mark
 };
 
 } // namespace savejournal

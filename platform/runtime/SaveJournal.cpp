@@ -68,8 +68,10 @@
 // now, and neither of them; "KOVSAVE3", with a header of 80 bytes, its checksum where the
 // generation is now, and no generation or handle either). The first checksum tells a damaged path,
 // identity, mount or handle without the rest being read. The mark is written after everything else is
-// synced, and the journal and its folder are synced before the file's first byte is written: a
-// journal without it was never needed. The journal is dropped once the file is synced and reads
+// synced, and the journal and its folder are synced before the file's first byte is written. A mark is
+// changed only by a new journal, written whole with it and synced, renamed over the old one (MarkNotHeld).
+// A journal without a mark it knows (torn, or a later version's) is dropped only where its body is not
+// whole (its save never reached the file) or the file holds its old or new bytes; else it is set aside. The journal is dropped once the file is synced and reads
 // back as written (else it stays, marked so, for the next open or save to settle). Its header
 // and mark are read first, and the rest only where the lengths add up to its size (otherwise it is
 // damaged and set aside unread) and the header names the file (a journal of another file, however
@@ -723,13 +725,18 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     struct stat info {};
     if (sys::FStat(fd, &info) != 0) return errno;
     const std::uint64_t size = std::uint64_t(info.st_size);
-    if (size < kLeastHeaderSize + sizeof kComplete) return 0;
+    // Too short to hold even a header: never completed.
+    if (size < kLeastHeaderSize + sizeof kComplete) {
+        record.Damaged = record.Unread = true;
+        return 0;
+    }
     String header(kLeastHeaderSize, '\0'), mark(sizeof kComplete, '\0');
     if (const int error = ReadJournalAt(fd, header, 0)) return error;
     if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
     record.NotHeld = std::memcmp(mark.data(), kNotHeld, sizeof kNotHeld) == 0;
     record.Complete = record.NotHeld || std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
-    if (!record.Complete) return 0;
+    // A mark it does not know (torn, or one a later version writes) is read on as any other: what the
+    // journal holds, not its mark, decides whether it may go (Settle).
     const TLayout* layout = std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const TLayout& each) {
         return std::memcmp(header.data(), each.Mark, sizeof kComplete) == 0;
     });
@@ -1139,9 +1146,24 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     };
     if (const int error = LoadJournal(journal, file, key, record)) return unread(error);
-    // Never completed, and its writer gone: the file was not touched.
+    // Without a mark it knows, it goes only where its body is not whole (its save never got to the file,
+    // which is written only once the body and then the mark are synced), or where the file holds its old
+    // or its new bytes, read back; anything else is set aside with its old and new bytes as data files,
+    // never removed on its mark alone.
     if (!record.Complete) {
-        sys::UnlinkAt(state.Fd, name.c_str());
+        const int body = record.Damaged ? 0 : ReadBody(journal, record);
+        if (body != 0) return unread(body);
+        String bytes;
+        if (record.Another) {
+            settled.Left = true;
+            return settled;
+        }
+        if (!record.Damaged && (!locked || !ReadAll(file, bytes) || (bytes != record.Old && bytes != record.New))) {
+            if (locked) settled.Aside = SetAside(state, name, record);
+            settled.Left = !locked;
+            return settled;
+        }
+        if (locked || record.Damaged) sys::UnlinkAt(state.Fd, name.c_str());
         return settled;
     }
     if (record.Damaged) {
@@ -1475,12 +1497,35 @@ int TJournal::Write(const String& path, const String& within, const String& old,
     if (!WriteAt(FFd.Fd, body.data(), body.size(), 0) || sys::Sync(FFd.Fd) != 0 ||
         !WriteAt(FFd.Fd, kComplete, sizeof kComplete, off_t(body.size())) || sys::Sync(FFd.Fd) != 0)
         return errno;
-    FMarkAt = off_t(body.size());
+    FBody = body;
     return FState.Sync();
 }
 
 void TJournal::MarkNotHeld() {
-    if (WriteAt(FFd.Fd, kNotHeld, sizeof kNotHeld, FMarkAt)) sys::Sync(FFd.Fd);
+    // A new journal, whole with the new mark and synced, renamed over the old one (the state folder is
+    // the user's alone): a crash leaves the one or the other, never a mark torn across two sectors. Where
+    // it cannot be made, the journal stays as it is.
+    const String marking = "marking-" + FName;
+    TFd made(sys::OpenAt(FState.Fd, marking.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0600));
+    if (made.Fd < 0) return;
+    if (sys::Lock(made.Fd) != 0 || !WriteAt(made.Fd, FBody.data(), FBody.size(), 0) ||
+        !WriteAt(made.Fd, kNotHeld, sizeof kNotHeld, off_t(FBody.size())) || sys::Sync(made.Fd) != 0 ||
+        sys::RenameAt(FState.Fd, marking.c_str(), FName.c_str()) != 0) {
+        sys::UnlinkAt(FState.Fd, marking.c_str());
+        return;
+    }
+    FState.Sync();
+    FFd.Reset(made.Fd);
+    made.Fd = -1;
+}
+
+String TJournal::KeepOld(const String& old) const {
+    // Named so that no open takes it for a journal.
+    const String name = "old-" + FName + ".dat";
+    sys::UnlinkAt(FState.Fd, name.c_str());
+    if (!WriteStateFile(FState, name, old)) return String();
+    FState.Sync();
+    return FState.Path + name;
 }
 
 void TJournal::Drop() { sys::UnlinkAt(FState.Fd, FName.c_str()); }

@@ -35,10 +35,6 @@ Int64 LockDeadline();
 // skipped, and where neither can, nothing is waited for. Held until the descriptor is closed.
 bool LockFile(int fd, Int64 deadline);
 
-// Whether `name` in the folder open as `folder` still leads to the file open as `fd` (the same
-// device and inode, and that file not removed).
-bool NameLeadsTo(int folder, const String& name, int fd);
-
 // Raises EFCreateError "Cannot create file "<fileName>". The file was replaced or moved while it
 // was being saved."
 [[noreturn]] void RaiseMoved(const String& fileName);

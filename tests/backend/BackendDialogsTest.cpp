@@ -198,6 +198,8 @@ TEST_F(BackendDialogsTest, FileDialogButtonsAnswerToAltAndTheirLetter) {
         auto drive = [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
+            // The program's own dialog, whatever the desktop theme would supply.
+            EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
             auto* box = dialog->findChild<QDialogButtonBox*>();
             ASSERT_NE(box, nullptr);
             acceptButton = box->button(c.Save ? QDialogButtonBox::Save : QDialogButtonBox::Open);

@@ -85,6 +85,15 @@ String KeptJournal(const String& error) {
     return end == String::npos ? String() : error.substr(from, end - from);
 }
 
+// Where a refused save says it left the file as it was ("The file as it was is now "<path>"."), or "".
+std::string KeptAs(const String& error) {
+    const String mark = "The file as it was is now \"";
+    const std::size_t start = error.find(mark);
+    if (start == String::npos) return std::string();
+    const std::size_t from = start + mark.size();
+    return error.substr(from, error.find('"', from) - from);
+}
+
 struct TIds {
     uid_t Owner;
     gid_t Group;
@@ -137,11 +146,12 @@ const TWay kWays[] = {{"Replaced", TWayKind::Replaced},
                       {"InPlaceTwoNames", TWayKind::TwoNames},
                       {"InPlaceTwoNamesJournalNameTaken", TWayKind::TwoNames, true}};
 
-// The journals in the user's state folder (every file there but the notes of new files).
+// The journals in the user's state folder (every file there but the notes of new files, and the old
+// contents a message named as data files of their own, which are the user's to keep).
 std::vector<std::string> StateJournals() {
     std::vector<std::string> journals;
     for (const std::string& name : DirectoryEntries(savejournal::StateFolder()))
-        if (name.rfind("new-", 0) != 0) journals.push_back(name);
+        if (name.rfind("new-", 0) != 0 && name.rfind("old-", 0) != 0) journals.push_back(name);
     return journals;
 }
 
@@ -3343,8 +3353,16 @@ TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoF
             run = Save(path, kNew);
         }
         EXPECT_FALSE(run.Saved);
-        EXPECT_EQ(run.Error,
-                  "Cannot create file \"" + path + "\". The file was replaced or moved while it was being saved.");
+        EXPECT_EQ(run.Error.rfind(
+                      "Cannot create file \"" + path + "\". The file was replaced or moved while it was being saved.", 0),
+                  0u)
+            << run.Error;
+        // The file that was saved is at its name, or where the message says: his file took the name
+        // only where the message says so.
+        struct stat where {};
+        const std::string kept = KeptAs(run.Error);
+        ASSERT_EQ(lstat((kept.empty() ? path : kept).c_str(), &where), 0) << run.Error;
+        EXPECT_EQ(where.st_ino, saved.st_ino) << run.Error;
         // What the folder holds, by inode number and bytes.
         auto held = [&] {
             std::map<ino_t, std::string> files;
@@ -3362,9 +3380,6 @@ TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoF
         ASSERT_TRUE(Save(dir.File("other.dat"), kNew).Saved);
         files = held();
         EXPECT_EQ(files[saved.st_ino], kOld) << "the next save removed the file that was saved";
-        if (!backAndForth) {
-            EXPECT_EQ(ReadFileBytes(path), kOld) << "his file took the name";
-        }
     }
 }
 
@@ -3462,8 +3477,158 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
                       String::npos)
                 << run.Error;
             EXPECT_EQ(StateJournals(), std::vector<std::string>());
+            // The owner's file stays under the new file's name where the save left it there, and says so.
             std::vector<std::string> names = folder.Names();
+            if (const std::string kept = KeptAs(run.Error); !kept.empty()) {
+                EXPECT_EQ(ReadFileBytes(kept), kOld);
+                names.push_back(kept.substr(kept.rfind('/') + 1));
+                std::sort(names.begin(), names.end());
+            }
             EXPECT_EQ(DirectoryEntries(folder.Dir().Path()), names);
+        }
+    }
+}
+
+// A colleague who may rename in the folder moves the save's new file away from its name, or puts a
+// file of his under it, or exchanges names, at the moments a save can be held up: while it waits for the
+// savers' exclusion, as a file system that cannot exchange names refuses to, at the read-back of the new
+// file, and right after the new file took the file's name. Whatever he does, the save is refused, removes
+// neither his file nor the owner's, leaves the owner's file at its name or where its message says, and
+// the program goes on holding the file it held, which a later Save writes.
+TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFile) {
+    const TempDir dir;
+    const std::string path = dir.File("radio.dat"), theirs = dir.File("theirs.dat");
+    const std::string hiddenMark = ".radio.dat.saving-";
+    auto hidden = [&] {
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            if (name.rfind(hiddenMark, 0) == 0) return dir.File(name);
+        return std::string();
+    };
+    auto isHidden = [&](const TFileCallRecord& c) { return c.Name.rfind(hiddenMark, 0) == 0; };
+    // What the colleague does.
+    auto plant = [&] {
+        const std::string at = hidden();
+        ASSERT_FALSE(at.empty());
+        ASSERT_EQ(rename(at.c_str(), dir.File("moved.dat").c_str()), 0);
+        WriteFileBytes(theirs, "his own");
+        ASSERT_EQ(rename(theirs.c_str(), at.c_str()), 0);
+    };
+    auto moveAway = [&] { ASSERT_EQ(rename(path.c_str(), dir.File("moved.dat").c_str()), 0); };
+    auto exchange = [&] {
+        ASSERT_EQ(renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, hidden().c_str(), RENAME_EXCHANGE), 0);
+    };
+    using TCalls = std::vector<TFileCallRecord>;
+    // Where in a save's calls (counted from 1) he acts; 0: at the exchange, which the file system refuses.
+    auto exchangeAt = [&](const TCalls& calls) {
+        return CallAfter(calls, [&](const TFileCallRecord& c) { return c.Call == TFileCall::Rename && isHidden(c); }) - 1;
+    };
+    auto whileWaiting = [&](const TCalls& calls) {
+        int at = 0;
+        for (int i = 1; i < exchangeAt(calls); ++i)
+            if (calls[std::size_t(i) - 1].Call == TFileCall::Lock) at = i;
+        return at;
+    };
+    auto atTheReadBack = [&](const TCalls& calls) {
+        int opens = 0;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].Call == TFileCall::Open && isHidden(calls[i]) && ++opens == 2) return int(i) + 1;
+        return -1;
+    };
+    auto afterTheExchange = [&](const TCalls& calls) { return exchangeAt(calls) + 1; };
+    auto atTheRefusedExchange = [](const TCalls&) { return 0; };
+    struct Case {
+        const char* Name;
+        bool Exchanges; // whether the file system exchanges names
+        std::function<int(const TCalls&)> At;
+        std::function<void()> Does;
+        bool Plants = false; // he puts a file of his own in the folder
+    };
+    const Case cases[] = {
+        {"no exchange: while the save waits, his file under the new file's name", false, whileWaiting, plant, true},
+        {"no exchange: as the exchange is refused, his file under the new file's name", false, atTheRefusedExchange,
+         plant, true},
+        {"no exchange: at the read-back, his file under the new file's name", false, atTheReadBack, plant, true},
+        {"at the read-back, his file under the new file's name", true, atTheReadBack, plant, true},
+        {"the exchange done, the new file moved away from the name", true, afterTheExchange, moveAway},
+        {"the exchange done, the names exchanged again", true, afterTheExchange, exchange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            unlink(dir.File(name).c_str());
+        WriteFileBytes(path, kOld);
+        MadeStateFolder();
+        // The file as the program opened it, and the calls of a save of it.
+        int fired = 0;
+        // A save through the seam, `arm` giving the fault whose hits are counted (-1 for none).
+        auto save = [&](TOpenedFile& opened, const std::function<int(ScopedFaults&)>& arm) {
+            ScopedFaults faults;
+            const int fault = arm(faults);
+            TSaveRun run{true, String()};
+            try {
+                WriteFileSafely(path, kNew, opened, TNameRule::Data);
+            } catch (const EFCreateError& e) {
+                run = TSaveRun{false, e.Message};
+            }
+            fired = fault < 0 ? 0 : filefaults::Fired(fault);
+            return run;
+        };
+        // The exchange, the save's first rename of its new file, fails as where names cannot be exchanged.
+        auto noExchange = [&](ScopedFaults& faults, const std::function<void()>& before) {
+            return c.Exchanges ? -1 : faults.Arm({TFileCall::Rename, 1, EINVAL, false, false, false, before, false, ""});
+        };
+        TCalls calls;
+        // The calls of a save that nobody disturbs.
+        {
+            TOpenedFile opened = RecoverInterruptedSave(path, 1 << 20).File;
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 100000000, EIO});
+            noExchange(faults, nullptr);
+            try {
+                WriteFileSafely(path, kNew, opened, TNameRule::Data);
+            } catch (const EFCreateError& e) {
+                FAIL() << e.Message;
+            }
+            calls = filefaults::Records();
+        }
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            unlink(dir.File(name).c_str());
+        WriteFileBytes(path, kOld);
+        struct stat saved {};
+        ASSERT_EQ(stat(path.c_str(), &saved), 0);
+        const int at = c.At(calls);
+        ASSERT_GE(at, 0);
+        TOpenedFile opened = RecoverInterruptedSave(path, 1 << 20).File;
+        const TSaveRun run = save(opened, [&](ScopedFaults& faults) {
+            const int colleague = at > 0 ? faults.Arm({TFileCall::Any, at, 0, false, false, false, c.Does}) : -1;
+            const int refused = noExchange(faults, at == 0 ? c.Does : nullptr);
+            return at > 0 ? colleague : refused;
+        });
+        EXPECT_EQ(fired, 1) << "the colleague did not get to act";
+        EXPECT_FALSE(run.Saved);
+        EXPECT_EQ(run.Error.rfind("Cannot create file \"" + path +
+                                      "\". The file was replaced or moved while it was being saved.",
+                                  0),
+                  0u)
+            << run.Error;
+        // The owner's file, at its name or where the message says, as it was.
+        const std::string kept = KeptAs(run.Error);
+        const std::string where = kept.empty() ? path : kept;
+        struct stat now {};
+        const bool there = lstat(where.c_str(), &now) == 0;
+        EXPECT_TRUE(there && now.st_ino == saved.st_ino) << "the owner's file is not where the save says: " << run.Error;
+        if (there) EXPECT_EQ(ReadFileBytes(where), kOld);
+        // His file, wherever he left it.
+        bool his = !c.Plants;
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            his = his || ReadFileBytes(dir.File(name)) == "his own";
+        EXPECT_TRUE(his) << "the save removed his file";
+        // The program holds the file it held, and its next Save, where the file is at its name, writes it.
+        EXPECT_EQ(opened.Identity.Inode, saved.st_ino) << "the program holds another file than it opened";
+        if (kept.empty()) {
+            const TSaveRun again = save(opened, [&](ScopedFaults& faults) { return noExchange(faults, nullptr); });
+            EXPECT_TRUE(again.Saved) << again.Error;
+            EXPECT_EQ(ReadFileBytes(path), kNew);
         }
     }
 }
@@ -4682,6 +4847,58 @@ TEST(WriteFileSafelyFaults, ANewFileIsReadBackAsTheNextOpenReadsItBeforeItTakesT
         }
 }
 
+// A journal's mark torn by a crash as it was changed (half of one mark, half of the other, as a write
+// across two sectors leaves it), or one that this build does not know: the next open drops the journal
+// only where the file holds the bytes before or after its save; otherwise the journal, the only copy of
+// the old bytes, is set aside with them beside it as a data file, never removed.
+TEST(WriteFileSafelyFaults, AJournalWithAMarkItDoesNotKnowGoesOnlyWhereTheFileHoldsWhatItRecords) {
+    struct Case {
+        const char* Name;
+        String Then; // what the file holds at the next open
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"the file holds the bytes written", kNew, false},
+        {"the file holds the old bytes", kOld, false},
+        {"the file was written since", "written since", true},
+    };
+    for (const char* mark : {"NOTHLETE", "COMPHELD", "LATERVER"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mark) + ", " + c.Name);
+            TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+            folder.Reset();
+            const std::string path = folder.Path();
+            {
+                ScopedFaults faults;
+                filefaults::ReadBack(filefaults::TReadBack::Zeros);
+                ASSERT_FALSE(Save(path, kNew).Saved);
+            }
+            const std::vector<std::string> journals = folder.Journals();
+            ASSERT_EQ(journals.size(), 1u);
+            const std::string journal = savejournal::StateFolder() + journals[0];
+            // The data file the message named is the user's, who may have thrown it away.
+            unlink((savejournal::StateFolder() + "old-" + journals[0] + ".dat").c_str());
+            std::string bytes = ReadFileBytes(journal);
+            bytes.replace(bytes.size() - 8, 8, mark);
+            WriteFileBytes(journal, bytes);
+            WriteFileBytes(path, c.Then);
+            OpenedWithoutRefusal(path);
+            EXPECT_EQ(ReadFileBytes(path), c.Then) << "the open wrote the file";
+            const std::vector<std::string> left = folder.Journals();
+            if (!c.Kept) {
+                EXPECT_EQ(left, std::vector<std::string>());
+                continue;
+            }
+            const std::string before = journal + ".set-aside-1.before.dat";
+            EXPECT_EQ(left, (std::vector<std::string>{journals[0] + ".set-aside-1", journals[0] + ".set-aside-1.after.dat",
+                                                      journals[0] + ".set-aside-1.before.dat"}));
+            EXPECT_EQ(ReadFileBytes(before), kOld) << "the only copy of the old bytes is gone";
+            for (const std::string& name : left)
+                unlink((savejournal::StateFolder() + name).c_str());
+        }
+    }
+}
+
 // A file written in place (one of two names) that reads back other bytes than were written, or cannot be
 // read back, after its sync: the save guesses no cause and drops nothing; its journal, the only copy of
 // the file's bytes before the save, stays and is named. The next open or save settles it by what the file
@@ -4734,16 +4951,21 @@ TEST(WriteFileSafelyFaults, AFileWrittenInPlaceThatReadsBackOtherBytesKeepsItsJo
             run = Save(path, kNew);
         }
         ASSERT_FALSE(run.Saved);
+        // The journal, and the old bytes as a data file the user can open, which the message names.
         const std::vector<std::string> journals = folder.Journals();
         ASSERT_EQ(journals.size(), 1u) << run.Error;
         const String journal = savejournal::StateFolder() + journals[0];
+        const String data = savejournal::StateFolder() + "old-" + journals[0] + ".dat";
         EXPECT_EQ(run.Error,
                   "Cannot create file \"" + path + "\". " +
                       (c.Unread ? cannotRead
                                 : String("It does not hold what was written to it: the file system gave "
                                          "back other bytes")) +
-                      ". Its contents before the save are kept in \"" + journal + "\".");
+                      ". Its contents before the save are kept in \"" + journal + "\"; they are also in \"" + data +
+                      "\", a data file that opens as the file did.");
         EXPECT_NE(ReadFileBytes(journal).find(kOld), std::string::npos) << "the journal lost the old bytes";
+        EXPECT_EQ(ReadFileBytes(data), kOld);
+        unlink(data.c_str());
         EXPECT_EQ(ReadFileBytes(path), kNew) << "the save wrote the file again";
 
         WriteFileBytes(path, c.Then);
