@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "platform/runtime/FileFaults.h"
+#include "platform/runtime/SaveNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -273,11 +274,12 @@ public:
 private:
     // Removes the name where it still leads to the file that was made (`ours`).
     void Remove(const struct stat& ours) {
-        const QByteArray path = QFile::encodeName(FPath);
-        struct stat now {};
-        if (filecalls::LStat(path.constData(), &now) == 0 && now.st_dev == ours.st_dev &&
-            now.st_ino == ours.st_ino)
-            filecalls::UnlinkAt(AT_FDCWD, path.constData());
+        const QFileInfo info(FPath);
+        const int folder = filecalls::Open(QFile::encodeName(info.absolutePath()).constData(),
+                                           O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) return;
+        savenames::Remove(folder, QFile::encodeName(info.fileName()).toStdString(), ours);
+        filecalls::Close(folder);
     }
     int SyncFolder() {
         const QByteArray folder = QFile::encodeName(QFileInfo(FPath).absolutePath());

@@ -13,23 +13,31 @@ namespace sys = filecalls;
 
 namespace {
 
-// 0 where `name` leads to the file open as `fd`, EXDEV where it leads elsewhere, ENOENT where nothing
-// is there, or the errno of a look that failed.
-int Look(int folder, const String& name, int fd) {
-    struct stat at {
-    }, self{};
-    if (sys::FStat(fd, &self) != 0) return errno;
+// 0 where `name` leads to the file `self` (its fstat), EXDEV where it leads elsewhere, ENOENT where
+// nothing is there, or the errno of a look that failed.
+int Look(int folder, const String& name, const struct stat& self) {
+    struct stat at {};
     if (sys::StatAt(folder, name.c_str(), &at) != 0) return errno;
     return at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0 ? 0 : EXDEV;
+}
+
+int Look(int folder, const String& name, int fd) {
+    struct stat self {};
+    return sys::FStat(fd, &self) != 0 ? errno : Look(folder, name, self);
 }
 
 } // namespace
 
 bool LeadsTo(int folder, const String& name, int fd) { return Look(folder, name, fd) == 0; }
 
-int Remove(int folder, const String& name, int fd) {
-    if (const int look = Look(folder, name, fd)) return look;
+int Remove(int folder, const String& name, const struct stat& ours) {
+    if (const int look = Look(folder, name, ours)) return look;
     return sys::UnlinkAt(folder, name.c_str()) == 0 ? 0 : errno;
+}
+
+int Remove(int folder, const String& name, int fd) {
+    struct stat ours {};
+    return sys::FStat(fd, &ours) != 0 ? errno : Remove(folder, name, ours);
 }
 
 int RenameOver(int folder, const String& from, int fd, const String& to, int over) {

@@ -8,6 +8,8 @@
 // in that instant, which no check made from user space can rule out.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "platform/runtime/RtlTypes.h"
 
 namespace savenames {
@@ -19,6 +21,8 @@ bool LeadsTo(int folder, const String& name, int fd);
 // Removes `name`, where it leads to the file open as `fd`: 0, EXDEV where it leads elsewhere and ENOENT
 // where nothing is there (nothing is removed), or the errno of the failure (of the look too).
 int Remove(int folder, const String& name, int fd);
+// The same for the file `ours` (the fstat of a descriptor closed since).
+int Remove(int folder, const String& name, const struct stat& ours);
 
 // Renames `from`, where it leads to the file open as `fd`, over `to`, where that leads to the file open
 // as `over` (-1: where it is free, never over anything): 0, EXDEV where either leads elsewhere

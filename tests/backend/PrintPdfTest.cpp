@@ -474,6 +474,23 @@ TEST_F(PrintPdfTest, DocumentsWithoutAFileGoHomeAndAbortedOnesLeaveNothing) {
     EXPECT_TRUE(prompts.Errors().empty());
 }
 
+// A document at home that is aborted takes its file away only where the name still leads to it:
+// a file another put at that name meanwhile stays.
+TEST_F(PrintPdfTest, AnAbortedDocumentAtHomeRemovesNoFilePutAtItsName) {
+    testsupport::ScopedEnv home("HOME", FDir.Path().c_str());
+    HDC dc = CreateDCA(nullptr, BackendPdfPrinterName, nullptr, nullptr);
+    DOCINFOA doc;
+    doc.lpszDocName = "Radio";
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_TRUE(std::filesystem::exists(FDir.File("Radio.pdf")));
+    testsupport::WriteFileBytes(FDir.File("his.pdf"), "his own");
+    ASSERT_EQ(std::rename(FDir.File("his.pdf").c_str(), FDir.File("Radio.pdf").c_str()), 0);
+    EXPECT_EQ(AbortDoc(dc), 1);
+    DeleteDC(dc);
+    EXPECT_EQ(testsupport::ReadFileBytes(FDir.File("Radio.pdf")), "his own");
+}
+
 // Without an output file a document takes a name of its own at home, "Radio.pdf", else
 // "Radio (2).pdf", "(3)", ...: a file there is never replaced, and the user is told where the
 // document went, in the language of the user's locale. A file the caller named is replaced
