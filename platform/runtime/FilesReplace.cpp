@@ -957,7 +957,8 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     // back, so the save is not done: the file holds the new bytes, but the data are not saved.
     const int synced = SyncDirectory(folder, fd);
     if (synced != 0) {
-        if (exchanged) letGo();
+        // Not done: the file as it was goes back to its name, the new file goes.
+        if (exchanged) refuse(SystemReason(synced));
         sys::Close(fd);
         RaiseCannotCreate(fileName, synced);
     }

@@ -669,8 +669,9 @@ TEST(WriteFileSafelyFaults, TheStepThatMakesASaveLastDecidesWhetherItIsDone) {
         if (!c.Saved) {
             EXPECT_NE(run.Error.find(c.Reason), String::npos) << run.Error;
         }
-        // The new bytes are in the file in every case: only whether they last is in question.
-        EXPECT_EQ(folder.Bytes(), kNew);
+        // A save not done leaves the file as it was where the two names were exchanged (the new file
+        // is not let go); written in place, the new bytes are in the file.
+        EXPECT_EQ(folder.Bytes(), c.Saved ? kNew : kOld);
         EXPECT_EQ(folder.Journals().size(), c.JournalLeft ? 1u : 0u);
         // A journal left after a done save is no longer needed: the next open keeps the new bytes.
         if (c.Saved) {
@@ -3617,7 +3618,9 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         struct stat now {};
         const bool there = lstat(where.c_str(), &now) == 0;
         EXPECT_TRUE(there && now.st_ino == saved.st_ino) << "the owner's file is not where the save says: " << run.Error;
-        if (there) EXPECT_EQ(ReadFileBytes(where), kOld);
+        if (there) {
+            EXPECT_EQ(ReadFileBytes(where), kOld);
+        }
         // His file, wherever he left it.
         bool his = !c.Plants;
         for (const std::string& name : DirectoryEntries(dir.Path()))
@@ -5071,6 +5074,40 @@ TEST(WriteFileSafelyOnFat, SavesGoAsUsual) {
     if (text[0] == 'X') GTEST_SKIP() << text.substr(1);
     ASSERT_NE(text[0], 'F') << text.substr(1);
     EXPECT_EQ(text, "Sopened\nsaved\nsaved\nsaved\nsaved\nbytes kept\ncopy.dat\nradio.dat\nunmounted");
+}
+
+// A save in place whose write fails puts the old bytes back, and drops its journal only once the
+// file reads back as them. Where the file system gives back other bytes, the journal stays, the
+// message names it and the old bytes as a data file, and the next open, the file holding the old
+// bytes, lets the journal go.
+TEST(WriteFileSafelyFaults, APutBackThatReadsBackOtherBytesKeepsItsJournal) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    const std::string path = folder.Path();
+    folder.Reset();
+    TSaveRun run;
+    {
+        ScopedFaults faults;
+        // The journal's body and mark are the first writes; the file's, the third, finds no room.
+        faults.Arm({TFileCall::Allocate, 1, EOPNOTSUPP, true});
+        faults.Arm({TFileCall::Write, 3, ENOSPC});
+        filefaults::ReadBack(filefaults::TReadBack::Zeros);
+        run = Save(path, kNew);
+    }
+    ASSERT_FALSE(run.Saved);
+    const std::vector<std::string> journals = folder.Journals();
+    ASSERT_EQ(journals.size(), 1u) << "the journal went, the put-back not read back: " << run.Error;
+    const String journal = savejournal::StateFolder() + journals[0];
+    const String data = savejournal::StateFolder() + "old-" + journals[0] + ".dat";
+    EXPECT_EQ(run.Error, "Cannot create file \"" + path + "\". " + String(strerror(ENOSPC)) +
+                             ". Its old contents are kept in \"" + journal +
+                             "\" and are put back when it is next opened; they are also in \"" + data +
+                             "\", a data file that opens as the file did.");
+    EXPECT_EQ(ReadFileBytes(data), kOld);
+    unlink(data.c_str());
+    RecoverInterruptedSave(path);
+    EXPECT_EQ(folder.Bytes(), kOld);
+    EXPECT_TRUE(folder.Journals().empty());
+    folder.ExpectTheNextSaveCleans();
 }
 
 } // namespace
