@@ -1154,16 +1154,13 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         const int body = record.Damaged ? 0 : ReadBody(journal, record);
         if (body != 0) return unread(body);
         String bytes;
-        if (record.Another) {
-            settled.Left = true;
+        if (record.Another || (!record.Damaged && (!locked || !ReadAll(file, bytes) ||
+                                                   (bytes != record.Old && bytes != record.New)))) {
+            settled.Left = record.Another || !locked;
+            if (!settled.Left) settled.Aside = SetAside(state, name, record);
             return settled;
         }
-        if (!record.Damaged && (!locked || !ReadAll(file, bytes) || (bytes != record.Old && bytes != record.New))) {
-            if (locked) settled.Aside = SetAside(state, name, record);
-            settled.Left = !locked;
-            return settled;
-        }
-        if (locked || record.Damaged) sys::UnlinkAt(state.Fd, name.c_str());
+        sys::UnlinkAt(state.Fd, name.c_str());
         return settled;
     }
     if (record.Damaged) {
