@@ -726,18 +726,6 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
 
 namespace {
 
-// Puts the new file `temporary`, open as `made`, at the name in place of the file open as `opened`, each
-// name looked at just before (SaveNames.h): the two names are exchanged (`exchanged`), so that the file
-// stays, under the new file's name, until the save is done; a file system that cannot exchange names
-// has the new file renamed over it. The answers of savenames::Exchange: EXDEV where a name led elsewhere
-// (nothing is changed), ESTALE where, exchanged, they lead elsewhere after.
-int ReplaceOpened(const TFolder& folder, const String& temporary, int made, int opened, bool& exchanged) {
-    const int error = savenames::Exchange(folder.Fd, temporary, made, folder.BaseName, opened);
-    exchanged = error == 0 || error == ESTALE;
-    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
-    return savenames::RenameOver(folder.Fd, temporary, made, folder.BaseName, opened);
-}
-
 // What one try of a save came to.
 enum class TTry {
     Done,
@@ -928,7 +916,12 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         // The file put at the name since is not replaced: it is not the file this save is of.
         if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd)) moved();
         note.Replacing(old);
-        renamed = ReplaceOpened(folder, temporary, fd, target.Fd, exchanged);
+        // The two names are exchanged, so that the file stays, under the new file's name, until the
+        // save is done; a file system that cannot exchange names has the new file renamed over it.
+        renamed = savenames::Exchange(folder.Fd, temporary, fd, baseName, target.Fd);
+        exchanged = renamed == 0 || renamed == ESTALE;
+        if (renamed == EINVAL || renamed == ENOSYS || renamed == ENOTSUP)
+            renamed = savenames::RenameOver(folder.Fd, temporary, fd, baseName, target.Fd);
         if (renamed == EXDEV) moved();
         if (renamed == ESTALE) refuse(kMoved);
     } else {
