@@ -915,7 +915,7 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         savejournal::LockFile(target.Fd, deadline);
         // The file put at the name since is not replaced: it is not the file this save is of.
         if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd)) moved();
-        note.Replacing(old);
+        note.Replacing(savejournal::IdentityOf(target.Fd));
         // The two names are exchanged, so that the file stays, under the new file's name, until the
         // save is done; a file system that cannot exchange names has the new file renamed over it.
         renamed = savenames::Exchange(folder.Fd, temporary, fd, baseName, target.Fd);

@@ -102,8 +102,9 @@ public:
     void Made(const struct stat& made);
     // The new file is to take the place of the file `old`, whose names are exchanged with it: a
     // save killed after that leaves the old file under the new file's name, and the next save
-    // removes it there as the rename would have (synced before the exchange).
-    void Replacing(const struct stat& old);
+    // removes it there as the rename would have, where it is still that file (synced before the
+    // exchange).
+    void Replacing(const TFileIdentity& old);
     // The new file could not be removed: the note stays, for the next save. Where the file it was to
     // replace did not leave the name for good (`replaced` false: a save refused), the note no longer
     // names that file, which may be left under the new file's name.

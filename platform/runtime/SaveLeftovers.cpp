@@ -17,6 +17,7 @@
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/SaveJournal.h"
+#include "platform/runtime/SaveNames.h"
 #include "platform/runtime/Strings.h"
 
 namespace savejournal {
@@ -85,6 +86,17 @@ int MakeLockedNote(const TState& state, String& name) {
 
 } // namespace
 
+namespace {
+
+// How a note names the file a save replaces: its inode number, and its birth time where the file
+// system keeps one.
+String ReplacedText(const TFileIdentity& file) {
+    return IntToStr(Int64(file.Inode)) +
+           (file.Born ? " " + IntToStr(Int64(file.BornSeconds)) + "." + IntToStr(Int64(file.BornNanoseconds)) : String());
+}
+
+} // namespace
+
 TNewFileNote::TNewFileNote(int folder) {
     TState state;
     if (!state.Open(true)) return;
@@ -120,9 +132,9 @@ void TNewFileNote::Made(const struct stat& made) {
     WriteAt(FNote, FMade.data(), FMade.size(), off_t(FText.size()));
 }
 
-void TNewFileNote::Replacing(const struct stat& old) {
+void TNewFileNote::Replacing(const TFileIdentity& old) {
     if (FNote < 0 || FMade.empty()) return;
-    const String inode = IntToStr(Int64(old.st_ino)) + "\n";
+    const String inode = ReplacedText(old) + "\n";
     if (WriteAt(FNote, inode.data(), inode.size(), off_t(FText.size() + FMade.size()))) sys::Sync(FNote);
 }
 
@@ -166,7 +178,10 @@ void RemoveKilledNewFiles() {
         // without the new file's is of a save killed about when it made the file: the file goes
         // where it has a name such a save makes (64 random bits, which nobody foresees) and is
         // the user's. The replaced file, left under the new file's name by a save killed after
-        // the exchange, goes as the rename would have removed it, whoever's it is.
+        // the exchange, goes as the rename would have removed it, where it is still that file: its
+        // inode number and birth time, or, where the file system keeps no birth time, its number
+        // and the user as its owner (another user may have removed it and made a file of his own
+        // that took its number).
         std::vector<String> lines;
         for (std::size_t at = 0, end; (end = text.find('\n', at)) != String::npos; at = end + 1)
             lines.push_back(text.substr(at, end - at));
@@ -175,17 +190,18 @@ void RemoveKilledNewFiles() {
             std::swap(lines[1], lines[2]);
             const std::size_t space = lines[0].find(' ');
             TFd folder(sys::Open(lines[2].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            TFd left(folder.Fd < 0 ? -1 : sys::OpenAt(folder.Fd, lines[1].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             struct stat dir {
             }, made{};
-            if (space != String::npos && folder.Fd >= 0 && sys::FStat(folder.Fd, &dir) == 0 &&
+            const TFileIdentity identity = left.Fd < 0 ? TFileIdentity() : IdentityOf(left.Fd);
+            if (space != String::npos && left.Fd >= 0 && sys::FStat(folder.Fd, &dir) == 0 &&
                 IntToStr(Int64(dir.st_dev)) == lines[0].substr(0, space) &&
-                IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) &&
-                sys::StatAt(folder.Fd, lines[1].c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
-                made.st_nlink == 1 &&
+                IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) && sys::FStat(left.Fd, &made) == 0 &&
+                S_ISREG(made.st_mode) && made.st_nlink == 1 &&
                 ((made.st_uid == geteuid() &&
                   (lines.size() >= 4 ? lines[3] == IntToStr(Int64(made.st_ino)) : IsNewFileName(lines[1]))) ||
-                 (lines.size() >= 5 && lines[4] == IntToStr(Int64(made.st_ino)))))
-                sys::UnlinkAt(folder.Fd, lines[1].c_str());
+                 (lines.size() >= 5 && lines[4] == ReplacedText(identity) && (identity.Born || made.st_uid == geteuid()))))
+                savenames::Remove(folder.Fd, lines[1], left.Fd);
         }
         sys::UnlinkAt(state.Fd, name.c_str());
     }

@@ -2534,6 +2534,72 @@ TEST(WriteFileSafelyJournal, ASaveRemovesTheNewFileAKilledSaveLeft) {
     EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>());
 }
 
+// The file a save killed after the exchange left under its new file's name goes at the next save
+// only where it is still that file. Another user who removed it and made a file of his own there
+// that took its inode number keeps his file: told by its birth time, or, where the file system keeps
+// none, by its owner. Without him, the next save removes the file, as the rename would have.
+TEST(WriteFileSafelyJournal, AKilledSavesLeftFileGoesOnlyWhereItIsStillTheFileItReplaced) {
+    const struct {
+        const char* Name;
+        filefaults::TFileTold Births;
+        bool Planted;
+    } cases[] = {
+        {"left as it was", filefaults::TFileTold::AsItIs, false},
+        {"his file under its number, birth times kept", filefaults::TFileTold::AsItIs, true},
+        {"his file under its number, no birth times", filefaults::TFileTold::Nothing, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Births == filefaults::TFileTold::Nothing && geteuid() != 0) {
+            std::printf("skipped \"%s\": another owner needs the superuser\n", c.Name);
+            continue;
+        }
+        TSaveFolder folder(kWays[int(TWayKind::Replaced)]);
+        folder.Reset();
+        std::vector<TFileCall> calls;
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 100000000, EIO});
+            ASSERT_TRUE(Save(folder.Path(), kNew).Saved);
+            calls = filefaults::Calls();
+        }
+        folder.Reset();
+        // Killed at the folder's sync after the exchange: the file as it was is under the new file's name.
+        const int exchange = LastCall(calls, TFileCall::Rename);
+        const int syncs = int(std::count(calls.begin(), calls.begin() + exchange, TFileCall::Sync));
+        KillSave(folder.Path(), kNew, TFileCall::Sync, syncs + 1, 0,
+                 [&] { filefaults::TellBirthTimes(c.Births); });
+        std::string hidden;
+        for (const std::string& name : DirectoryEntries(folder.Dir().Path()))
+            if (name.rfind(".radio.dat.saving-", 0) == 0) hidden = folder.Dir().File(name);
+        ASSERT_FALSE(hidden.empty());
+        ASSERT_EQ(ReadFileBytes(hidden), kOld);
+        TSaveRun run;
+        {
+            ScopedFaults faults;
+            filefaults::TellBirthTimes(c.Births);
+            if (c.Planted) {
+                // He keeps the number taken (the file at another name) and shows his own under it.
+                const std::string kept = folder.Dir().File("kept");
+                ASSERT_EQ(rename(hidden.c_str(), kept.c_str()), 0);
+                WriteFileBytes(hidden, "his own");
+                if (c.Births == filefaults::TFileTold::Nothing) {
+                    ASSERT_EQ(chown(hidden.c_str(), 65534, 65534), 0);
+                }
+                ASSERT_TRUE(filefaults::GiveNumberAgain(kept, hidden));
+            }
+            run = Save(folder.Path(), kNew);
+        }
+        EXPECT_TRUE(run.Saved) << run.Error;
+        EXPECT_EQ(folder.Bytes(), kNew);
+        if (c.Planted) {
+            EXPECT_EQ(ReadFileBytes(hidden), "his own") << "the next save removed his file";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(hidden)) << "the file the killed save replaced stayed";
+        }
+    }
+}
+
 // The attributes a replaced file keeps are read from the file looked at, through a descriptor
 // opened without following a link: a link swapped in for it meanwhile lends none of its target's.
 TEST(WriteFileSafelyJournal, AttributesAreReadFromTheFileNotThroughALinkSwappedIn) {
