@@ -891,12 +891,13 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         take();
     };
     // A save whose names were exchanged and that is not done: where the name no longer leads to the
-    // file, the names go back where the name leads to the new file, or the file goes back to its name
-    // where that is free; the new file goes where its name leads to it. The message says where the file
+    // file, the names go back where the name leads to the new file and the new file's name to the file
+    // (never putting at the name what another put under the new file's name), or the file goes back to
+    // its name where that is free; the new file goes where its name leads to it. The message says where the file
     // is where that is not its name. The program keeps holding it.
     auto refuse = [&](const String& why) {
         if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd) &&
-            savenames::ExchangeBack(folder.Fd, temporary, fd, baseName) == EXDEV)
+            savenames::ExchangeBack(folder.Fd, temporary, fd, baseName, target.Fd) == EXDEV)
             savenames::RenameOver(folder.Fd, temporary, target.Fd, baseName, -1);
         const bool newAtName = savenames::LeadsTo(folder.Fd, baseName, fd);
         drop();

@@ -61,8 +61,8 @@ int Exchange(int folder, const String& ours, int made, const String& name, int o
     return LeadsTo(folder, name, made) && LeadsTo(folder, ours, opened) ? 0 : ESTALE;
 }
 
-int ExchangeBack(int folder, const String& ours, int made, const String& name) {
-    if (!LeadsTo(folder, name, made)) return EXDEV;
+int ExchangeBack(int folder, const String& ours, int made, const String& name, int opened) {
+    if (!LeadsTo(folder, name, made) || !LeadsTo(folder, ours, opened)) return EXDEV;
     if (sys::RenameAt(folder, ours.c_str(), name.c_str(), RENAME_EXCHANGE) != 0) return errno;
     return LeadsTo(folder, ours, made) ? 0 : ESTALE;
 }

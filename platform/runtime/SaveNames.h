@@ -36,10 +36,10 @@ int RenameOver(int folder, const String& from, int fd, const String& to, int ove
 // where the file system cannot exchange names: nothing is changed).
 int Exchange(int folder, const String& ours, int made, const String& name, int opened);
 
-// Undoes Exchange where `name` leads to the new file, open as `made`, whatever `ours` leads to then
-// (the file, or what another put there in its place, which goes back to the name): 0 where, looked at
-// after, `ours` leads to the new file; EXDEV where `name` led elsewhere before (nothing is changed);
-// ESTALE where `ours` leads elsewhere after; or the errno of the failure.
-int ExchangeBack(int folder, const String& ours, int made, const String& name);
+// Undoes Exchange where `name` leads to the new file, open as `made`, and `ours` to the file, open as
+// `opened` (never where another put a file of his under the new file's name: it would take the name): 0
+// where, looked at after, `ours` leads to the new file; EXDEV where either led elsewhere before
+// (nothing is changed); ESTALE where `ours` leads elsewhere after; or the errno of the failure.
+int ExchangeBack(int folder, const String& ours, int made, const String& name, int opened);
 
 } // namespace savenames

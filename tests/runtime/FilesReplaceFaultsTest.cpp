@@ -3424,12 +3424,18 @@ TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoF
                       "Cannot create file \"" + path + "\". The file was replaced or moved while it was being saved.", 0),
                   0u)
             << run.Error;
-        // The file that was saved is at its name, or where the message says: his file took the name
-        // only where the message says so.
-        struct stat where {};
+        // The file that was saved is at its name, or where the message says, unless the message says
+        // that it is at neither (his exchange took it away before the save's, in the instant between
+        // the save's look and its exchange): the names then do not go back, which would put at the name
+        // what stands under the new file's, and the name holds what was saved.
         const std::string kept = KeptAs(run.Error);
-        ASSERT_EQ(lstat((kept.empty() ? path : kept).c_str(), &where), 0) << run.Error;
-        EXPECT_EQ(where.st_ino, saved.st_ino) << run.Error;
+        if (run.Error.find("is no longer at") == String::npos) {
+            struct stat where {};
+            ASSERT_EQ(lstat((kept.empty() ? path : kept).c_str(), &where), 0) << run.Error;
+            EXPECT_EQ(where.st_ino, saved.st_ino) << run.Error;
+        } else {
+            EXPECT_EQ(ReadFileBytes(path), kNew) << run.Error;
+        }
         // What the folder holds, by inode number and bytes.
         auto held = [&] {
             std::map<ino_t, std::string> files;
@@ -3538,7 +3544,19 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
             EXPECT_EQ(ReadFileBytes("/proc/self/fd/" + std::to_string(owners)), kOld)
                 << "the save not reported done wrote the owner's file";
             close(owners);
-            EXPECT_EQ(ReadFileBytes(folder.Path()), theirs);
+            // His file, at the name, or under the new file's name where the save's exchange took it from
+            // the name in the instant between its look and the exchange: the names do not go back then
+            // (what stands under the new file's name is never put at the name), and the name holds what
+            // was saved, as the message says.
+            const bool atTheName = ReadFileBytes(folder.Path()) == theirs;
+            if (!atTheName) {
+                EXPECT_NE(run.Error.find("its name holds what was saved"), String::npos) << run.Error;
+                EXPECT_EQ(ReadFileBytes(folder.Path()), kNew);
+            }
+            std::vector<std::string> his;
+            for (const std::string& name : DirectoryEntries(folder.Dir().Path()))
+                if (ReadFileBytes(folder.Dir().File(name)) == theirs) his.push_back(name);
+            EXPECT_EQ(his.size(), 1u) << "his file is gone or was written";
             EXPECT_FALSE(run.Saved);
             EXPECT_NE(run.Error.find("The file was replaced or moved while it was being saved."),
                       String::npos)
@@ -3546,6 +3564,10 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
             EXPECT_EQ(StateJournals(), std::vector<std::string>());
             // The owner's file stays under the new file's name where the save left it there, and says so.
             std::vector<std::string> names = folder.Names();
+            if (!atTheName && !his.empty()) {
+                names.push_back(his[0]);
+                std::sort(names.begin(), names.end());
+            }
             if (const std::string kept = KeptAs(run.Error); !kept.empty()) {
                 EXPECT_EQ(ReadFileBytes(kept), kOld);
                 names.push_back(kept.substr(kept.rfind('/') + 1));
@@ -3581,6 +3603,11 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         ASSERT_EQ(rename(theirs.c_str(), at.c_str()), 0);
     };
     auto moveAway = [&] { ASSERT_EQ(rename(path.c_str(), dir.File("moved.dat").c_str()), 0); };
+    // His file renamed over the file as it was, under the new file's name: that file is gone by his hand.
+    auto plantOver = [&] {
+        WriteFileBytes(theirs, "his own");
+        ASSERT_EQ(rename(theirs.c_str(), hidden().c_str()), 0);
+    };
     auto exchange = [&] {
         ASSERT_EQ(renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, hidden().c_str(), RENAME_EXCHANGE), 0);
     };
@@ -3608,7 +3635,8 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         bool Exchanges; // whether the file system exchanges names
         std::function<int(const TCalls&)> At;
         std::function<void()> Does;
-        bool Plants = false; // he puts a file of his own in the folder
+        bool Plants = false;   // he puts a file of his own in the folder
+        bool Destroys = false; // his rename removes the file as it was
     };
     const Case cases[] = {
         {"no exchange: while the save waits, his file under the new file's name", false, whileWaiting, plant, true},
@@ -3618,6 +3646,7 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         {"at the read-back, his file under the new file's name", true, atTheReadBack, plant, true},
         {"the exchange done, the new file moved away from the name", true, afterTheExchange, moveAway},
         {"the exchange done, the names exchanged again", true, afterTheExchange, exchange},
+        {"the exchange done, his file renamed over the file as it was", true, afterTheExchange, plantOver, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -3678,6 +3707,17 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
                                   0),
                   0u)
             << run.Error;
+        // His file, wherever he left it.
+        bool his = !c.Plants;
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            his = his || ReadFileBytes(dir.File(name)) == "his own";
+        EXPECT_TRUE(his) << "the save removed his file";
+        if (c.Destroys) {
+            // The names do not go back, which would put his file at the name: what was saved stays there.
+            EXPECT_EQ(ReadFileBytes(path), kNew) << run.Error;
+            EXPECT_NE(run.Error.find("its name holds what was saved"), String::npos) << run.Error;
+            continue;
+        }
         // The owner's file, at its name or where the message says, as it was.
         const std::string kept = KeptAs(run.Error);
         const std::string where = kept.empty() ? path : kept;
@@ -3687,11 +3727,6 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         if (there) {
             EXPECT_EQ(ReadFileBytes(where), kOld);
         }
-        // His file, wherever he left it.
-        bool his = !c.Plants;
-        for (const std::string& name : DirectoryEntries(dir.Path()))
-            his = his || ReadFileBytes(dir.File(name)) == "his own";
-        EXPECT_TRUE(his) << "the save removed his file";
         // The program holds the file it held, and its next Save, where the file is at its name, writes it.
         EXPECT_EQ(opened.Identity.Inode, saved.st_ino) << "the program holds another file than it opened";
         if (kept.empty()) {
