@@ -29,6 +29,7 @@
 #include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/SaveJournal.h"
 #include "platform/runtime/SaveNames.h"
+#include "platform/runtime/Strings.h"
 
 namespace savejournal {
 
@@ -84,9 +85,15 @@ void RaiseWrittenMeanwhile(const String& fileName) {
                         "\". It was written by another program while it was being saved.");
 }
 
-bool Holds(int fd, const String& bytes) {
+int PutBack(int fd, const String& old) {
+    if (!(WriteAt(fd, old.data(), old.size(), 0) && sys::Truncate(fd, off_t(old.size())) == 0 && sys::Sync(fd) == 0))
+        return errno;
+    // Read as the next open reads it: a file system may give the descriptor that wrote a file other bytes
+    // than it keeps (one in user space: zeros). One the user may not read is read through `fd`.
+    TFd again(sys::Open(("/proc/self/fd/" + IntToStr(fd)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     String held;
-    return ReadAll(fd, held) && held == bytes;
+    if (!ReadAll(again.Fd >= 0 ? again.Fd : fd, held)) return errno;
+    return held == old ? 0 : EILSEQ;
 }
 
 namespace {
@@ -142,10 +149,8 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
         error = errno;
     // A save not reported done leaves the file as it was: the old bytes go back, or stay in the
     // journal for the next open.
-    // The journal goes only once the file reads back as the old bytes.
     const auto putBack = [&](const String& why) {
-        if (!(WriteAt(fd, oldBytes.data(), oldBytes.size(), 0) &&
-              sys::Truncate(fd, off_t(oldBytes.size())) == 0 && sys::Sync(fd) == 0 && Holds(fd, oldBytes)))
+        if (PutBack(fd, oldBytes) != 0)
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + why + ". Its old contents are kept in \"" +
                                 journal.Path() + "\" and are put back when it is next opened" + AsData(journal, oldBytes));
         journal.Drop();
