@@ -29,7 +29,6 @@
 #include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/SaveJournal.h"
 #include "platform/runtime/SaveNames.h"
-#include "platform/runtime/Strings.h"
 
 namespace savejournal {
 
@@ -83,17 +82,6 @@ void RaiseMoved(const String& fileName) {
 void RaiseWrittenMeanwhile(const String& fileName) {
     throw EFCreateError("Cannot create file \"" + fileName +
                         "\". It was written by another program while it was being saved.");
-}
-
-int PutBack(int fd, const String& old) {
-    if (!(WriteAt(fd, old.data(), old.size(), 0) && sys::Truncate(fd, off_t(old.size())) == 0 && sys::Sync(fd) == 0))
-        return errno;
-    // Read as the next open reads it: a file system may give the descriptor that wrote a file other bytes
-    // than it keeps (one in user space: zeros). One the user may not read is read through `fd`.
-    TFd again(sys::Open(("/proc/self/fd/" + IntToStr(fd)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    String held;
-    if (!ReadAll(again.Fd >= 0 ? again.Fd : fd, held)) return errno;
-    return held == old ? 0 : EILSEQ;
 }
 
 namespace {

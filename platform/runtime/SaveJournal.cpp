@@ -99,8 +99,9 @@
 //
 // What the next open or save of the file does with a journal whose writer is gone. One that does not
 // begin with a header mark this build reads (damaged, or a later version's), or whose checksum fails, is
-// set aside unread, whatever the file holds; one of a layout it reads that is shorter than that layout's
-// lengths tell (its save never reached the file) goes unread. Otherwise, by what the file holds: the new
+// set aside unread, whatever the file holds; one of a layout it reads that lacks its end mark and is
+// shorter than that layout's lengths tell (its save never reached the file) goes unread, and any other
+// that does not fit them is set aside unread. Otherwise, by what the file holds: the new
 // bytes (the save finished) or the old bytes (it never began): the journal goes. A length between the
 // old and new lengths with every 512-byte block holding, at its place, the old bytes (zeros beyond the
 // old length) or the new bytes, which is all that a kill, a power loss or a killed put-back leaves: the
@@ -111,9 +112,10 @@
 // is and says why; the journal stays for a later open. Anything else was written since (another program,
 // another user, a later save), as is a file whose journal's end mark is torn (its save never reached
 // it): nothing is written, and the journal is set aside under a name of its own, where nothing reads it
-// again, with the file's bytes before and after its save beside it, and named in a message. Those, and
-// a refused save's copy of the old bytes, are written whole and synced under "copying-<journal>", then
-// renamed to the first free name, never over another (RenameToFree); nothing here removes one.
+// again, with the file's bytes before and after its save beside it, and named in a message. Those, a
+// refused save's copy of the old bytes, and a journal with a new mark are written whole and synced under
+// "writing-<journal>" before they take their names; a copy the first free one, never over another
+// (RenameToFree), and nothing here removes one.
 #include "platform/runtime/SaveJournal.h"
 
 #include <fcntl.h>
@@ -166,6 +168,19 @@ bool ReadAll(int fd, String& bytes) {
         if (n == 0) return true;
         bytes.append(buffer, std::size_t(n));
     }
+}
+
+int PutBack(int fd, const String& old) {
+    if (!(WriteAt(fd, old.data(), old.size(), 0) && sys::Truncate(fd, off_t(old.size())) == 0 &&
+          sys::Sync(fd) == 0))
+        return errno;
+    // Read as the next open reads it: a file system may give the descriptor that wrote a file other bytes
+    // than it keeps (one in user space: zeros). One the user may not read is read through `fd`.
+    TFd again(
+        sys::Open(("/proc/self/fd/" + IntToStr(fd)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    String held;
+    if (!ReadAll(again.Fd >= 0 ? again.Fd : fd, held)) return errno;
+    return held == old ? 0 : EILSEQ;
 }
 
 namespace {
@@ -714,10 +729,11 @@ int WhereRecorded(const TRecord& record, const TKey& key, int file) {
 
 // Reads the journal open as `fd`, for the file of `key` open as `file`: its header and its last bytes
 // first, then nothing more where its first bytes are no header mark this build reads, or its lengths do
-// not add up to its size (NotWhole where they tell more, else Damaged), or its header names another inode
-// number (Another); then its paths and its file system's identity, and nothing more where it was recorded
-// for a file that is not this one (Another): of this number on another disk, or on another device that
-// cannot be told to be the file's and of lengths that the file's is not between, or of another handle.
+// not add up to its size (NotWhole where they tell more and it has no end mark, else Damaged), or its
+// header names another inode number (Another); then its paths and its file system's identity, and nothing
+// more where it was recorded for a file that is not this one (Another): of this number on another disk,
+// or on another device that cannot be told to be the file's and of lengths that the file's is not
+// between, or of another handle.
 // Its old and new bytes are not read here: the file is compared with them a piece at a time, as far as
 // it is long (Fits), and they are read, their checksum checked first, only where they go back or the
 // journal goes or is set aside with them (ReadBody). A journal of another file, however long, is thus
@@ -729,25 +745,23 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     struct stat info {};
     if (sys::FStat(fd, &info) != 0) return errno;
     const std::uint64_t size = std::uint64_t(info.st_size);
-    String header(std::size_t(std::min<std::uint64_t>(size, kLeastHeaderSize)), '\0');
+    String header(std::size_t(std::min<std::uint64_t>(size, kLeastHeaderSize)), '\0'),
+        mark(std::size_t(std::min<std::uint64_t>(size, sizeof kComplete)), '\0');
     if (const int error = ReadJournalAt(fd, header, 0)) return error;
+    if (const int error = ReadJournalAt(fd, mark, size - mark.size())) return error;
     // Its layout, by the mark its header begins with; one made and killed before that was written whole
     // (empty, or a part of the mark) is of this build's.
     const TLayout* layout = std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const TLayout& each) {
         return std::memcmp(header.data(), each.Mark, std::min(header.size(), sizeof kComplete)) == 0;
     });
-    if (layout == std::end(kLayouts)) {
-        record.Damaged = true;
+    record.NotHeld = mark == String(kNotHeld, sizeof kNotHeld);
+    record.Unmarked = !record.NotHeld && mark != String(kComplete, sizeof kComplete);
+    // Its end mark is written once all before it is synced: one without it that is shorter than its
+    // layout's lengths tell was never written whole. Any other that does not fit them is damaged.
+    if (layout == std::end(kLayouts) || size < layout->HeaderSize + sizeof kComplete) {
+        (layout != std::end(kLayouts) && record.Unmarked ? record.NotWhole : record.Damaged) = true;
         return 0;
     }
-    if (size < layout->HeaderSize + sizeof kComplete) {
-        record.NotWhole = true;
-        return 0;
-    }
-    String mark(sizeof kComplete, '\0');
-    if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
-    record.NotHeld = std::memcmp(mark.data(), kNotHeld, sizeof kNotHeld) == 0;
-    record.Unmarked = !record.NotHeld && std::memcmp(mark.data(), kComplete, sizeof kComplete) != 0;
     const int version = layout->Version;
     const bool earlier = version == 3;
     const std::size_t headerSize = layout->HeaderSize, sumAt = layout->SumAt;
@@ -767,9 +781,9 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     std::uint64_t told = headerSize;
     for (const std::uint64_t each : {path, fileSystem, within, mount, handle, old, bytes})
         told = std::min(told + std::min(each, end + 1), end + 1);
-    if (told != end || path > kMostPath || fileSystem > kMostPath || within > kMostPath || mount > kMostPath ||
-        handle > kMostHandle) {
-        (told > end ? record.NotWhole : record.Damaged) = true;
+    if (told != end || path > kMostPath || fileSystem > kMostPath || within > kMostPath ||
+        mount > kMostPath || handle > kMostHandle) {
+        (told > end && record.Unmarked ? record.NotWhole : record.Damaged) = true;
         return 0;
     }
     record.Key.Device = GetNumber(header, kDeviceAt);
@@ -897,7 +911,8 @@ int Fits(int fd, const TRecord& record, const String& bytes, TFits& fits) {
     const std::uint64_t size = bytes.size(), old = record.OldSize, made = record.NewSize;
     fits.Old = !record.NotHeld && size == old;
     fits.New = size == made;
-    fits.Torn = !record.NotHeld && !record.Unmarked && size >= std::min(old, made) && size <= std::max(old, made);
+    fits.Torn =
+        !record.NotHeld && !record.Unmarked && size >= std::min(old, made) && size <= std::max(old, made);
     constexpr std::uint64_t kPiece = 128 * kBlock;
     String oldPiece, newPiece;
     for (std::uint64_t at = 0; at < size && (fits.Old || fits.New || fits.Torn); at += kPiece) {
@@ -989,7 +1004,6 @@ namespace {
 // What settling a journal came to.
 struct TSettled {
     bool Restored = false;                  // the old bytes went back
-    bool Left = false;                      // another file's journal: it stays where it is
     TJournalAside Aside;                    // where a journal that no longer fits the file went
     TPutBackLeft Torn = TPutBackLeft::None; // the old bytes were due to go back and did not
     String Kept;                            // then: the journal that keeps them
@@ -1007,10 +1021,10 @@ String RenameToFree(const TState& state, const String& from, const std::function
         int error = sys::RenameAt(state.Fd, from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
         struct stat taken {};
         if (error == EINVAL)
-            error = sys::StatAt(state.Fd, to.c_str(), &taken) == 0 ? EEXIST
-                    : errno != ENOENT                              ? errno
+            error = sys::StatAt(state.Fd, to.c_str(), &taken) == 0           ? EEXIST
+                    : errno != ENOENT                                        ? errno
                     : sys::RenameAt(state.Fd, from.c_str(), to.c_str()) == 0 ? 0
-                                                                              : errno;
+                                                                             : errno;
         if (error == 0) {
             state.Sync();
             return to;
@@ -1021,19 +1035,17 @@ String RenameToFree(const TState& state, const String& from, const std::function
 }
 
 // Writes `bytes`, a file's contents that the journal `journal` (whose lock is held) records, as a data
-// file of the state folder: whole and synced under "copying-<journal>" (written over where a kill left
-// it), then renamed to the first of `stem` + ".dat", `stem` + ".2.dat", ... that is free. Its path, or ""
-// where it could not be written.
+// file of the state folder: whole and synced as "writing-<journal>" (over what a kill left there), then
+// renamed to the first of `stem` + ".dat", `stem` + ".2.dat", ... that is free. Its path, or "".
 String WriteCopy(const TState& state, const String& journal, const String& bytes, const String& stem) {
-    const String copying = "copying-" + journal;
-    TFd fd(sys::OpenAt(state.Fd, copying.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0600));
-    const String name = fd.Fd >= 0 && WriteAt(fd.Fd, bytes.data(), bytes.size(), 0) && sys::Sync(fd.Fd) == 0
-                            ? RenameToFree(state, copying,
-                                           [&](unsigned n) {
-                                               return stem + (n == 1 ? String() : "." + IntToStr(Int64(n))) + ".dat";
-                                           })
-                            : String();
-    if (name.empty()) sys::UnlinkAt(state.Fd, copying.c_str());
+    const String writing = "writing-" + journal;
+    TFd fd(sys::OpenAt(state.Fd, writing.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0600));
+    String name;
+    if (fd.Fd >= 0 && WriteAt(fd.Fd, bytes.data(), bytes.size(), 0) && sys::Sync(fd.Fd) == 0)
+        name = RenameToFree(state, writing, [&](unsigned n) {
+            return stem + (n == 1 ? String() : "." + IntToStr(Int64(n))) + ".dat";
+        });
+    if (name.empty()) sys::UnlinkAt(state.Fd, writing.c_str());
     return name.empty() ? String() : state.Path + name;
 }
 
@@ -1111,7 +1123,8 @@ TJournalAside SetAside(const TState& state, const String& name, const TRecord& r
     aside.Damaged = record.Damaged;
     aside.Gone = record.Gone;
     aside.NotHeld = record.NotHeld;
-    const String to = RenameToFree(state, name, [&](unsigned n) { return name + ".set-aside-" + IntToStr(Int64(n)); });
+    const String to =
+        RenameToFree(state, name, [&](unsigned n) { return name + ".set-aside-" + IntToStr(Int64(n)); });
     aside.Journal = state.Path + (to.empty() ? name : to);
     if (!to.empty() && !record.Damaged) {
         aside.Before = WriteCopy(state, name, record.Old, to + ".before");
@@ -1170,16 +1183,11 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         settled.Aside = SetAside(state, name, record);
         return settled;
     }
-    if (record.Another) {
-        settled.Left = true;
-        return settled;
-    }
+    // Another file's journal stays where it is.
+    if (record.Another) return settled;
     // A journal of a file that is gone is set aside by an open, which names it, once; a save passes
     // it over, and the next open of the file sets it aside.
-    if (record.Gone) {
-        settled.Left = saving;
-        return saving ? settled : setAside();
-    }
+    if (record.Gone) return saving ? settled : setAside();
     String bytes;
     TFits fits;
     if (!ReadAll(file, bytes)) {
@@ -1194,8 +1202,8 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     const bool killed = TornBy(name, file, fits);
     // Kept after going back into a copy, and this one changed at that very time as far as its file
     // system's times tell: nothing goes back, and an open says that it cannot tell.
-    if (kept.Kept && !own && !killed && !whole && !record.Unmatched && fits.Torn && ChangedSince(file, kept) == 0) {
-        settled.Left = true;
+    if (kept.Kept && !own && !killed && !whole && !record.Unmatched && fits.Torn &&
+        ChangedSince(file, kept) == 0) {
         if (saving) return settled;
         settled.Torn = TPutBackLeft::CannotTell;
         settled.Kept = state.Path + name;
@@ -1208,8 +1216,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     // file at the path it recorded fits it as well (a disk and its copy, both mounted), the save writes
     // this one and leaves the journal where it is, for that file.
     if (killed && !whole && record.Unsure) {
-        settled.Left = saving && record.AlsoFits;
-        if (settled.Left) return settled;
+        if (saving && record.AlsoFits) return settled;
         settled.Torn = TPutBackLeft::CannotTell;
         settled.Kept = state.Path + name;
         settled.Why = record.Why;
@@ -1217,10 +1224,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     }
     // Of another device, and not told to be the file's: the file is not as its save would leave it,
     // and the journal stays for its own file.
-    if (record.Unmatched) {
-        settled.Left = true;
-        return settled;
-    }
+    if (record.Unmatched) return settled;
     if (!locked) {
         if (killed && !whole) {
             settled.Torn = TPutBackLeft::Held;
@@ -1232,10 +1236,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     // was written since, may be a copy of the disk (one made before the save, or since): the disk the
     // save tore may still come back. The journal stays, kept or not, until the file is seen on its
     // own mount; nothing of it past what told so is read.
-    if (!own && (whole || !killed)) {
-        settled.Left = true;
-        return settled;
-    }
+    if (!own && (whole || !killed)) return settled;
     if (whole) {
         if (readBody()) sys::UnlinkAt(state.Fd, name.c_str());
         return settled;
@@ -1249,7 +1250,8 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     }
     if (const int error = PutBack(file, record.Old)) {
         settled.Torn = TPutBackLeft::Failed;
-        settled.Why = error == EILSEQ ? String("the file, read back, does not hold them") : SystemReason(error);
+        settled.Why =
+            error == EILSEQ ? String("the file, read back, does not hold them") : SystemReason(error);
         return settled;
     }
     settled.Restored = true;
@@ -1369,7 +1371,8 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
         // A save of the user's still at work on it holds it. One that cannot be written (a state folder
         // on a file system mounted read-only after an error) is judged as it is.
         TFd journal(OpenJournal(state, name, false, false));
-        if (const int error = journal.Fd < 0 ? errno : 0; error == EROFS || error == EACCES || error == EPERM) {
+        if (const int error = journal.Fd < 0 ? errno : 0;
+            error == EROFS || error == EACCES || error == EPERM) {
             judge(name, TPutBackLeft::Failed,
                   "its journal \"" + state.Path + name + "\" cannot be written: " + SystemReason(error));
             continue;
@@ -1497,13 +1500,13 @@ void TJournal::MarkNotHeld() {
     // A new journal, whole with the new mark and synced, renamed over the old one (the state folder is
     // the user's alone): a crash leaves the one or the other, never a mark torn across two sectors. Where
     // it cannot be made, the journal stays as it is.
-    const String marking = "marking-" + FName;
-    TFd made(sys::OpenAt(FState.Fd, marking.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0600));
+    const String writing = "writing-" + FName;
+    TFd made(sys::OpenAt(FState.Fd, writing.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0600));
     if (made.Fd < 0) return;
     if (sys::Lock(made.Fd) != 0 || !WriteAt(made.Fd, FBody.data(), FBody.size(), 0) ||
         !WriteAt(made.Fd, kNotHeld, sizeof kNotHeld, off_t(FBody.size())) || sys::Sync(made.Fd) != 0 ||
-        sys::RenameAt(FState.Fd, marking.c_str(), FName.c_str()) != 0) {
-        sys::UnlinkAt(FState.Fd, marking.c_str());
+        sys::RenameAt(FState.Fd, writing.c_str(), FName.c_str()) != 0) {
+        sys::UnlinkAt(FState.Fd, writing.c_str());
         return;
     }
     FState.Sync();

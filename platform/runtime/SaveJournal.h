@@ -48,10 +48,8 @@ bool LockFile(int fd, Int64 deadline);
 // file." for a journal a save set aside (the last part where those files were written).
 [[noreturn]] void RaiseSetAside(const String& fileName, const TJournalAside& aside);
 
-// Puts a journal's old bytes `old` back into the file open for reading and writing as `fd`, every byte
-// and the file cut to their length, synced, and reads it back through a descriptor of its own: 0 where
-// it holds them whole, EILSEQ where it holds other bytes, else the errno of the failure. The one way
-// old bytes go back: only 0 lets their journal go.
+// Puts a journal's old bytes back into the file open as `fd`, synced, and reads it back through a
+// descriptor of its own: 0 where it holds them whole (only then may the journal go), else EILSEQ or errno.
 int PutBack(int fd, const String& old);
 
 // Whether the file system of the file open as `fd` keeps a file's inode number across mounts, by which

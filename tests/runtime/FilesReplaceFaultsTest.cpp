@@ -3289,9 +3289,9 @@ TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothin
 }
 
 // A journal is read from its header and its end first, and whole only where the lengths in its
-// header add up to its size: a large sparse one with lengths that tell less, whether or not it ends as
-// a journal does, is set aside as damaged without being read, with no contents beside it; one whose
-// lengths tell more than it holds was never written whole, and goes.
+// header add up to its size: a large sparse one that ends as a journal does, or whose lengths tell less,
+// is set aside as damaged without being read, with no contents beside it; one without the end mark
+// whose lengths tell more than it holds was never written whole, and goes.
 TEST(WriteFileSafelyJournal, AJournalIsReadWholeOnlyWhereItsLengthsAddUp) {
     constexpr off_t kSize = off_t(64) << 20;
     const struct {
@@ -3299,11 +3299,12 @@ TEST(WriteFileSafelyJournal, AJournalIsReadWholeOnlyWhereItsLengthsAddUp) {
         bool Complete;
         std::uint64_t Lengths; // of its path, old bytes and new bytes
     } cases[] = {{"complete, lengths short of its size", true, 10},
+                 {"complete, lengths past its size", true, std::uint64_t(kSize)},
                  {"no end mark, lengths short of its size", false, 10},
                  {"no end mark, lengths past its size", false, std::uint64_t(kSize)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const bool damaged = c.Lengths == 10;
+        const bool damaged = c.Complete || c.Lengths == 10;
         TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
         folder.Reset();
         const std::string state = MadeStateFolder();
@@ -5258,17 +5259,20 @@ TEST(WriteFileSafelyFaults, AJournalOfALayoutItDoesNotKnowIsSetAsideWholeWhateve
                 const String aside = journal + ".set-aside-1";
                 if (bySave) {
                     const TSaveRun run = Save(path, kOld);
-                    EXPECT_EQ(run.Error, "Cannot create file \"" + path +
-                                             "\". A save that did not finish left a journal that no longer fits "
-                                             "the file: it is damaged. Nothing was written; its journal was set "
-                                             "aside as \"" + aside + "\", and a save now writes the file.");
+                    EXPECT_EQ(run.Error,
+                              "Cannot create file \"" + path +
+                                  "\". A save that did not finish left a journal that no longer fits "
+                                  "the file: it is damaged. Nothing was written; its journal was set "
+                                  "aside as \"" +
+                                  aside + "\", and a save now writes the file.");
                 } else {
                     const TSaveRecovery opened = OpenedWithoutRefusal(path);
                     EXPECT_FALSE(opened.Restored);
                     EXPECT_EQ(opened.Torn, TPutBackLeft::None);
                     EXPECT_EQ(opened.LeftAlone, aside);
                     EXPECT_TRUE(opened.Aside.Damaged);
-                    EXPECT_EQ(opened.Aside.Before + opened.Aside.After, String()) << "its contents were believed";
+                    EXPECT_EQ(opened.Aside.Before + opened.Aside.After, String())
+                        << "its contents were believed";
                 }
                 EXPECT_EQ(ReadFileBytes(path), then) << "the file was written";
                 EXPECT_EQ(folder.Journals(), std::vector<std::string>{journals[0] + ".set-aside-1"});
@@ -5393,7 +5397,8 @@ TEST(WriteFileSafelyFaults, AKillWhileTheOldContentsAreCopiedLeavesNoCopyThatIsN
         OpenedWithoutRefusal(path);
         if (kill == 0) left = DirectoryEntries(savejournal::StateFolder());
     }
-    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), left) << "what a kill leaves grows with each kill";
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), left)
+        << "what a kill leaves grows with each kill";
     TSaveRun run;
     {
         ScopedFaults faults;
@@ -5402,7 +5407,8 @@ TEST(WriteFileSafelyFaults, AKillWhileTheOldContentsAreCopiedLeavesNoCopyThatIsN
     }
     EXPECT_EQ(ReadFileBytes(OldContentsIn(run.Error)), kNew) << run.Error;
     OpenedWithoutRefusal(path);
-    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>{ExtractFileName(OldContentsIn(run.Error))});
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()),
+              std::vector<std::string>{ExtractFileName(OldContentsIn(run.Error))});
 }
 
 } // namespace
