@@ -640,8 +640,8 @@ String JournalBody(const TKey& key, const String& path, const String& within, co
 struct TRecord {
     bool Unmarked = false; // its end mark is none this build writes (torn): its bytes never go back
     bool NotHeld = false;  // its save's file read back otherwise (kNotHeld)
-    bool NotWhole = false; // shorter than the lengths of its layout tell: its save never reached the file
-    bool Damaged = false;  // of no layout this build reads, or its checksum fails: nothing of it is believed
+    bool NotWhole = false; // unmarked, shorter than its layout's lengths: its save never reached the file
+    bool Damaged = false;  // of no layout read here, or not as its lengths or checksum tell: not believed
     bool Another = false;  // of another file, by its header: nothing more of it was read
     // Of a file that is gone: the file it was written for had the file's inode number on the file's
     // mount, and another birth time or generation.
