@@ -5231,8 +5231,8 @@ std::string OldContentsIn(const String& error) {
 
 // A journal of a layout this build does not know (a later version's header, whatever its end mark) is
 // set aside whole, unread, and named, by the next open and by the next save, whatever the file holds;
-// never dropped. Made as the world makes it: a killed save's journal, its header's mark and its end
-// mark rewritten to a later version's.
+// never dropped; the save after that writes the file. Made as the world makes it: a killed save's
+// journal, its header's mark and its end mark rewritten to a later version's.
 TEST(WriteFileSafelyFaults, AJournalOfALayoutItDoesNotKnowIsSetAsideWholeWhateverTheFileHolds) {
     const String old(1500, 'o');
     for (const char* end : {"FUTURE!!", "COMPLETE"})
@@ -5275,10 +5275,11 @@ TEST(WriteFileSafelyFaults, AJournalOfALayoutItDoesNotKnowIsSetAsideWholeWhateve
                         << "its contents were believed";
                 }
                 EXPECT_EQ(ReadFileBytes(path), then) << "the file was written";
-                EXPECT_EQ(folder.Journals(), std::vector<std::string>{journals[0] + ".set-aside-1"});
-                if (access(aside.c_str(), F_OK) == 0) {
-                    EXPECT_EQ(ReadFileBytes(aside), later) << "the journal was not set aside whole";
-                }
+                ASSERT_EQ(folder.Journals(), std::vector<std::string>{journals[0] + ".set-aside-1"});
+                EXPECT_EQ(ReadFileBytes(aside), later) << "the journal was not set aside whole";
+                // And the save after that writes the file.
+                EXPECT_TRUE(Save(path, kOld).Saved);
+                EXPECT_EQ(folder.Bytes(), kOld);
             }
 }
 
