@@ -84,11 +84,6 @@ void RaiseWrittenMeanwhile(const String& fileName) {
                         "\". It was written by another program while it was being saved.");
 }
 
-bool Holds(int fd, const String& bytes) {
-    String held;
-    return ReadAll(fd, held) && held == bytes;
-}
-
 namespace {
 
 // The end of a message that names a journal: where the old bytes are as a data file the user can open.
@@ -142,10 +137,8 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
         error = errno;
     // A save not reported done leaves the file as it was: the old bytes go back, or stay in the
     // journal for the next open.
-    // The journal goes only once the file reads back as the old bytes.
     const auto putBack = [&](const String& why) {
-        if (!(WriteAt(fd, oldBytes.data(), oldBytes.size(), 0) &&
-              sys::Truncate(fd, off_t(oldBytes.size())) == 0 && sys::Sync(fd) == 0 && Holds(fd, oldBytes)))
+        if (PutBack(fd, oldBytes) != 0)
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + why + ". Its old contents are kept in \"" +
                                 journal.Path() + "\" and are put back when it is next opened" + AsData(journal, oldBytes));
         journal.Drop();

@@ -68,18 +68,16 @@
 // now, and neither of them; "KOVSAVE3", with a header of 80 bytes, its checksum where the
 // generation is now, and no generation or handle either). The first checksum tells a damaged path,
 // identity, mount or handle without the rest being read. The mark is written after everything else is
-// synced, and the journal and its folder are synced before the file's first byte is written. A mark is
-// changed only by a new journal, written whole with it and synced, renamed over the old one (MarkNotHeld).
-// A journal without a mark it knows (torn, or a later version's) is dropped only where its body is not
-// whole (its save never reached the file) or the file holds its old or new bytes; else it is set aside. The journal is dropped once the file is synced and reads
-// back as written (else it stays, marked so, for the next open or save to settle). Its header
-// and mark are read first, and the rest only where the lengths add up to its size (otherwise it is
-// damaged and set aside unread) and the header names the file (a journal of another file, however
-// long, is never read past its header, paths, identity and handle; one recorded under another device
-// number that cannot be told to be the file's is taken only where the file's length lies between the
-// lengths it recorded). Of its old and new bytes only as much is read as the file is long, to tell
-// whether the file holds them or what a kill leaves, until a block tells that it does not; they are
-// read whole, and checked, only where they go back, or the journal goes or is set aside with them:
+// synced, and the journal and its folder are synced before the file's first byte is written; it is
+// changed only by a new journal, written whole with it and synced, renamed over the old one
+// (MarkNotHeld). The journal is dropped once the file is synced and reads back as written (else it
+// stays, marked so, for the next open or save to settle). Its header and mark are read first, and the
+// rest only where the lengths add up to its size and the header names the file (a journal of another
+// file, however long, is never read past its header, paths, identity and handle; one recorded under
+// another device number that cannot be told to be the file's is taken only where the file's length lies
+// between the lengths it recorded). Of its old and new bytes only as much is read as the file is long,
+// to tell whether the file holds them or what a kill leaves, until a block tells that it does not; they
+// are read whole, and checked, only where they go back, or the journal goes or is set aside with them:
 // a journal left as it is on another mount (after a restart, every one) costs an open no more.
 //
 // Nothing tells a disk mounted again from a byte-for-byte copy of it (a cloned disk, a snapshot), not
@@ -99,18 +97,25 @@
 // save, or goes back there; one written since there is set aside, and named (by a save too, which
 // then writes nothing).
 //
-// What the next open or save of the file does with a journal whose writer is gone, by what the
-// file holds: the new bytes (the save finished) or the old bytes (it never began): the journal
-// goes. A length between the old and new lengths with every 512-byte block holding, at its place,
-// the old bytes (zeros beyond the old length) or the new bytes, which is all that a kill, a power
-// loss or a killed put-back leaves: the old bytes go back, then the journal. Where they cannot go
-// back now (the user may not write the file, another program holds it, the state folder is no
-// longer the user's alone, a write fails), the open goes on with the file as it is and says why;
-// the journal stays for a later open. Anything else was written since (another program, another
-// user, a later save): nothing is written, and the journal is set aside under a name of its own,
-// where nothing reads it again, with the file's bytes before and after its save written beside it
-// as data files of their own, and named in a message, as is a complete journal whose checksum
-// fails.
+// What the next open or save of the file does with a journal whose writer is gone. One that does not
+// begin with a header mark this build reads (damaged, or a later version's), or whose checksum fails, is
+// set aside unread, whatever the file holds; one of a layout it reads that lacks its end mark and is
+// shorter than that layout's lengths tell (its save never reached the file) goes unread, and any other
+// that does not fit them is set aside unread. Otherwise, by what the file holds: the new
+// bytes (the save finished) or the old bytes (it never began): the journal goes. A length between the
+// old and new lengths with every 512-byte block holding, at its place, the old bytes (zeros beyond the
+// old length) or the new bytes, which is all that a kill, a power loss or a killed put-back leaves: the
+// old bytes go back (PutBack, the one way they go back, in a refused save too, which reads the file back
+// through a descriptor of its own), then, where the file holds them, the journal goes. Where they cannot
+// go back now (the user may not write the file, another program holds it, the state folder is no longer
+// the user's alone, a write fails, the file reads back otherwise), the open goes on with the file as it
+// is and says why; the journal stays for a later open. Anything else was written since (another program,
+// another user, a later save), as is a file whose journal's end mark is torn (its save never reached
+// it): nothing is written, and the journal is set aside under a name of its own, where nothing reads it
+// again, with the file's bytes before and after its save beside it, and named in a message. Those, a
+// refused save's copy of the old bytes, and a journal with a new mark are written whole and synced under
+// "writing-<journal>" before they take their names; a copy the first free one, never over another
+// (RenameToFree), and nothing here removes one.
 #include "platform/runtime/SaveJournal.h"
 
 #include <fcntl.h>
@@ -125,6 +130,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -162,6 +168,19 @@ bool ReadAll(int fd, String& bytes) {
         if (n == 0) return true;
         bytes.append(buffer, std::size_t(n));
     }
+}
+
+int PutBack(int fd, const String& old) {
+    if (!(WriteAt(fd, old.data(), old.size(), 0) && sys::Truncate(fd, off_t(old.size())) == 0 &&
+          sys::Sync(fd) == 0))
+        return errno;
+    // Read as the next open reads it: a file system may give the descriptor that wrote a file other bytes
+    // than it keeps (one in user space: zeros). One the user may not read is read through `fd`.
+    TFd again(
+        sys::Open(("/proc/self/fd/" + IntToStr(fd)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    String held;
+    if (!ReadAll(again.Fd >= 0 ? again.Fd : fd, held)) return errno;
+    return held == old ? 0 : EILSEQ;
 }
 
 namespace {
@@ -619,11 +638,11 @@ String JournalBody(const TKey& key, const String& path, const String& within, co
 }
 
 struct TRecord {
-    bool Complete = false;
-    bool NotHeld = false; // its save's file read back otherwise (kNotHeld)
-    bool Damaged = false;
-    bool Unread = false;  // damaged so that its contents were not read
-    bool Another = false; // of another file, by its header: nothing more of it was read
+    bool Unmarked = false; // its end mark is none this build writes (torn): its bytes never go back
+    bool NotHeld = false;  // its save's file read back otherwise (kNotHeld)
+    bool NotWhole = false; // unmarked, shorter than its layout's lengths: its save never reached the file
+    bool Damaged = false;  // of no layout read here, or not as its lengths or checksum tell: not believed
+    bool Another = false;  // of another file, by its header: nothing more of it was read
     // Of a file that is gone: the file it was written for had the file's inode number on the file's
     // mount, and another birth time or generation.
     bool Gone = false;
@@ -709,11 +728,12 @@ int WhereRecorded(const TRecord& record, const TKey& key, int file) {
 }
 
 // Reads the journal open as `fd`, for the file of `key` open as `file`: its header and its last bytes
-// first, then nothing more where it was never completed (no completion mark), where the lengths in its
-// header do not add up to its size (damaged), or where its header names another inode number
-// (Another); then its paths and its file system's identity, and nothing more where it was recorded for
-// a file that is not this one (Another): of this number on another disk, or on another device that
-// cannot be told to be the file's and of lengths that the file's is not between, or of another handle.
+// first, then nothing more where its first bytes are no header mark this build reads, or its lengths do
+// not add up to its size (NotWhole where they tell more and it has no end mark, else Damaged), or its
+// header names another inode number (Another); then its paths and its file system's identity, and nothing
+// more where it was recorded for a file that is not this one (Another): of this number on another disk,
+// or on another device that cannot be told to be the file's and of lengths that the file's is not
+// between, or of another handle.
 // Its old and new bytes are not read here: the file is compared with them a piece at a time, as far as
 // it is long (Fits), and they are read, their checksum checked first, only where they go back or the
 // journal goes or is set aside with them (ReadBody). A journal of another file, however long, is thus
@@ -725,23 +745,21 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     struct stat info {};
     if (sys::FStat(fd, &info) != 0) return errno;
     const std::uint64_t size = std::uint64_t(info.st_size);
-    // Too short to hold even a header: never completed.
-    if (size < kLeastHeaderSize + sizeof kComplete) {
-        record.Damaged = record.Unread = true;
-        return 0;
-    }
-    String header(kLeastHeaderSize, '\0'), mark(sizeof kComplete, '\0');
+    String header(std::size_t(std::min<std::uint64_t>(size, kLeastHeaderSize)), '\0'),
+        mark(std::size_t(std::min<std::uint64_t>(size, sizeof kComplete)), '\0');
     if (const int error = ReadJournalAt(fd, header, 0)) return error;
-    if (const int error = ReadJournalAt(fd, mark, size - sizeof kComplete)) return error;
-    record.NotHeld = std::memcmp(mark.data(), kNotHeld, sizeof kNotHeld) == 0;
-    record.Complete = record.NotHeld || std::memcmp(mark.data(), kComplete, sizeof kComplete) == 0;
-    // A mark it does not know (torn, or one a later version writes) is read on as any other: what the
-    // journal holds, not its mark, decides whether it may go (Settle).
+    if (const int error = ReadJournalAt(fd, mark, size - mark.size())) return error;
+    // Its layout, by the mark its header begins with; one made and killed before that was written whole
+    // (empty, or a part of the mark) is of this build's.
     const TLayout* layout = std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const TLayout& each) {
-        return std::memcmp(header.data(), each.Mark, sizeof kComplete) == 0;
+        return std::memcmp(header.data(), each.Mark, std::min(header.size(), sizeof kComplete)) == 0;
     });
+    record.NotHeld = mark == String(kNotHeld, sizeof kNotHeld);
+    record.Unmarked = !record.NotHeld && mark != String(kComplete, sizeof kComplete);
+    // Its end mark is written once all before it is synced: one without it that is shorter than its
+    // layout's lengths tell was never written whole. Any other that does not fit them is damaged.
     if (layout == std::end(kLayouts) || size < layout->HeaderSize + sizeof kComplete) {
-        record.Damaged = record.Unread = true;
+        (layout != std::end(kLayouts) && record.Unmarked ? record.NotWhole : record.Damaged) = true;
         return 0;
     }
     const int version = layout->Version;
@@ -759,10 +777,13 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
                         fileSystem = version >= 5 ? GetNumber(header, kFileSystemLengthAt) : 0,
                         within = version >= 5 ? GetNumber(header, kWithinLengthAt) : 0,
                         mount = version >= 6 ? GetNumber(header, kMountLengthAt) : 0;
-    if (path > kMostPath || fileSystem > kMostPath || within > kMostPath || mount > kMostPath ||
-        handle > kMostHandle || old > end || bytes > end ||
-        headerSize + path + fileSystem + within + mount + handle + old + bytes != end) {
-        record.Damaged = record.Unread = true;
+    // What the lengths add up to, no more than one past its end (so that it does not overflow).
+    std::uint64_t told = headerSize;
+    for (const std::uint64_t each : {path, fileSystem, within, mount, handle, old, bytes})
+        told = std::min(told + std::min(each, end + 1), end + 1);
+    if (told != end || path > kMostPath || fileSystem > kMostPath || within > kMostPath ||
+        mount > kMostPath || handle > kMostHandle) {
+        (told > end && record.Unmarked ? record.NotWhole : record.Damaged) = true;
         return 0;
     }
     record.Key.Device = GetNumber(header, kDeviceAt);
@@ -787,7 +808,7 @@ int LoadJournal(int fd, int file, const TKey& key, TRecord& record) {
     if (namesSumAt != 0 &&
         GetNumber(header, namesSumAt) !=
             Checksum(Checksum(kChecksumStart, header.data(), namesSumAt), names.data(), names.size())) {
-        record.Damaged = record.Unread = true;
+        record.Damaged = true;
         return 0;
     }
     record.Key.Handle.Bytes = names.substr(std::size_t(path + fileSystem + within + mount));
@@ -863,7 +884,7 @@ int ReadBody(int fd, TRecord& record) {
         at += piece.size();
     }
     if (sum != record.SumTold) {
-        record.Damaged = record.Unread = true;
+        record.Damaged = true;
         return 0;
     }
     record.Old.assign(std::size_t(record.OldSize), '\0');
@@ -877,7 +898,8 @@ int ReadBody(int fd, TRecord& record) {
 // ones, and every 512-byte block, at its place, the old bytes or the new bytes. Beyond the old length
 // the old bytes are zeros (room reserved for the new ones) or the new bytes a killed put-back did not
 // cut off; beyond the new length the new bytes are what was there before them. The file of a journal
-// whose save read back otherwise fits only its new bytes: nothing else it holds is what that save left.
+// whose save read back otherwise fits only its new bytes: nothing else it holds is what that save left;
+// that of a journal whose end mark is torn, whose save never reached the file, is never torn by it.
 struct TFits {
     bool Old = false, New = false, Torn = false;
 };
@@ -889,7 +911,8 @@ int Fits(int fd, const TRecord& record, const String& bytes, TFits& fits) {
     const std::uint64_t size = bytes.size(), old = record.OldSize, made = record.NewSize;
     fits.Old = !record.NotHeld && size == old;
     fits.New = size == made;
-    fits.Torn = !record.NotHeld && size >= std::min(old, made) && size <= std::max(old, made);
+    fits.Torn =
+        !record.NotHeld && !record.Unmarked && size >= std::min(old, made) && size <= std::max(old, made);
     constexpr std::uint64_t kPiece = 128 * kBlock;
     String oldPiece, newPiece;
     for (std::uint64_t at = 0; at < size && (fits.Old || fits.New || fits.Torn); at += kPiece) {
@@ -981,7 +1004,6 @@ namespace {
 // What settling a journal came to.
 struct TSettled {
     bool Restored = false;                  // the old bytes went back
-    bool Left = false;                      // another file's journal: it stays where it is
     TJournalAside Aside;                    // where a journal that no longer fits the file went
     TPutBackLeft Torn = TPutBackLeft::None; // the old bytes were due to go back and did not
     String Kept;                            // then: the journal that keeps them
@@ -989,13 +1011,42 @@ struct TSettled {
     String Problem;                         // why the journal or the file could not be read
 };
 
-// Writes `bytes` to the new file `name` of the state folder, synced: false where it could not be
-// (it is then removed).
-bool WriteStateFile(const TState& state, const String& name, const String& bytes) {
-    TFd fd(sys::OpenAt(state.Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
-    if (fd.Fd >= 0 && WriteAt(fd.Fd, bytes.data(), bytes.size(), 0) && sys::Sync(fd.Fd) == 0) return true;
-    if (fd.Fd >= 0) sys::UnlinkAt(state.Fd, name.c_str());
-    return false;
+// Renames `from` in the state folder to the first of the names `nameOf(1)`, `nameOf(2)`, ... ("" ends
+// them) that is free, never over anything there: by RENAME_NOREPLACE, or, where the file system cannot
+// (EINVAL), where the name is free when looked at (the folder is the user's alone, and only the holder of
+// a journal's lock makes names of it). Synced; the name it took, or "".
+String RenameToFree(const TState& state, const String& from, const std::function<String(unsigned)>& nameOf) {
+    for (unsigned n = 1; n < 1000 && !nameOf(n).empty(); ++n) {
+        const String to = nameOf(n);
+        int error = sys::RenameAt(state.Fd, from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+        struct stat taken {};
+        if (error == EINVAL)
+            error = sys::StatAt(state.Fd, to.c_str(), &taken) == 0           ? EEXIST
+                    : errno != ENOENT                                        ? errno
+                    : sys::RenameAt(state.Fd, from.c_str(), to.c_str()) == 0 ? 0
+                                                                             : errno;
+        if (error == 0) {
+            state.Sync();
+            return to;
+        }
+        if (error != EEXIST) break;
+    }
+    return String();
+}
+
+// Writes `bytes`, a file's contents that the journal `journal` (whose lock is held) records, as a data
+// file of the state folder: whole and synced as "writing-<journal>" (over what a kill left there), then
+// renamed to the first of `stem` + ".dat", `stem` + ".2.dat", ... that is free. Its path, or "".
+String WriteCopy(const TState& state, const String& journal, const String& bytes, const String& stem) {
+    const String writing = "writing-" + journal;
+    TFd fd(sys::OpenAt(state.Fd, writing.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0600));
+    String name;
+    if (fd.Fd >= 0 && WriteAt(fd.Fd, bytes.data(), bytes.size(), 0) && sys::Sync(fd.Fd) == 0)
+        name = RenameToFree(state, writing, [&](unsigned n) {
+            return stem + (n == 1 ? String() : "." + IntToStr(Int64(n))) + ".dat";
+        });
+    if (name.empty()) sys::UnlinkAt(state.Fd, writing.c_str());
+    return name.empty() ? String() : state.Path + name;
 }
 
 // A journal kept after its old bytes went back into a copy of its file on another mount than its save
@@ -1061,46 +1112,23 @@ bool KeepAfterPutBack(const TState& state, const String& name, int file) {
     char mark[48];
     std::snprintf(mark, sizeof mark, "%s%lld.%09u", kKept, static_cast<long long>(now.st_ctim.tv_sec),
                   unsigned(now.st_ctim.tv_nsec));
-    const String to = name + mark;
-    if (sys::RenameAt(state.Fd, name.c_str(), to.c_str(), RENAME_NOREPLACE) != 0) {
-        struct stat taken {};
-        if (errno != EINVAL || sys::StatAt(state.Fd, to.c_str(), &taken) == 0 || errno != ENOENT ||
-            sys::RenameAt(state.Fd, name.c_str(), to.c_str()) != 0)
-            return false;
-    }
-    state.Sync();
-    return true;
+    return !RenameToFree(state, name, [&](unsigned n) { return n == 1 ? name + mark : String(); }).empty();
 }
 
 // Sets the journal aside under a name of its own in the state folder, where nothing reads it
-// again, and writes what it holds of the file before and after its save (where it could be read)
-// beside it as data files of their own.
+// again, and writes what it holds of the file before and after its save (where it was read and
+// believed) beside it as data files of their own.
 TJournalAside SetAside(const TState& state, const String& name, const TRecord& record) {
     TJournalAside aside;
     aside.Damaged = record.Damaged;
     aside.Gone = record.Gone;
     aside.NotHeld = record.NotHeld;
-    aside.Journal = state.Path + name;
-    for (int n = 1; n < 1000; ++n) {
-        const String to = name + ".set-aside-" + IntToStr(n);
-        const String before = to + ".before.dat", after = to + ".after.dat";
-        bool taken = false;
-        for (const String& each : {to, before, after}) {
-            struct stat info {};
-            if (sys::StatAt(state.Fd, each.c_str(), &info) == 0)
-                taken = true;
-            else if (errno != ENOENT)
-                return aside;
-        }
-        if (taken) continue;
-        if (sys::RenameAt(state.Fd, name.c_str(), to.c_str()) != 0) return aside;
-        aside.Journal = state.Path + to;
-        if (!record.Unread) {
-            if (WriteStateFile(state, before, record.Old)) aside.Before = state.Path + before;
-            if (WriteStateFile(state, after, record.New)) aside.After = state.Path + after;
-        }
-        state.Sync();
-        return aside;
+    const String to =
+        RenameToFree(state, name, [&](unsigned n) { return name + ".set-aside-" + IntToStr(Int64(n)); });
+    aside.Journal = state.Path + (to.empty() ? name : to);
+    if (!to.empty() && !record.Damaged) {
+        aside.Before = WriteCopy(state, name, record.Old, to + ".before");
+        aside.After = WriteCopy(state, name, record.New, to + ".after");
     }
     return aside;
 }
@@ -1146,20 +1174,8 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         return settled;
     };
     if (const int error = LoadJournal(journal, file, key, record)) return unread(error);
-    // Without a mark it knows, it goes only where its body is not whole (its save never got to the file,
-    // which is written only once the body and then the mark are synced), or where the file holds its old
-    // or its new bytes, read back; anything else is set aside with its old and new bytes as data files,
-    // never removed on its mark alone.
-    if (!record.Complete) {
-        const int body = record.Damaged ? 0 : ReadBody(journal, record);
-        if (body != 0) return unread(body);
-        String bytes;
-        if (record.Another || (!record.Damaged && (!locked || !ReadAll(file, bytes) ||
-                                                   (bytes != record.Old && bytes != record.New)))) {
-            settled.Left = record.Another || !locked;
-            if (!settled.Left) settled.Aside = SetAside(state, name, record);
-            return settled;
-        }
+    // Its save never reached the file, which is written only once the journal is whole and synced.
+    if (record.NotWhole) {
         sys::UnlinkAt(state.Fd, name.c_str());
         return settled;
     }
@@ -1167,16 +1183,11 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         settled.Aside = SetAside(state, name, record);
         return settled;
     }
-    if (record.Another) {
-        settled.Left = true;
-        return settled;
-    }
+    // Another file's journal stays where it is.
+    if (record.Another) return settled;
     // A journal of a file that is gone is set aside by an open, which names it, once; a save passes
     // it over, and the next open of the file sets it aside.
-    if (record.Gone) {
-        settled.Left = saving;
-        return saving ? settled : setAside();
-    }
+    if (record.Gone) return saving ? settled : setAside();
     String bytes;
     TFits fits;
     if (!ReadAll(file, bytes)) {
@@ -1191,8 +1202,8 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     const bool killed = TornBy(name, file, fits);
     // Kept after going back into a copy, and this one changed at that very time as far as its file
     // system's times tell: nothing goes back, and an open says that it cannot tell.
-    if (kept.Kept && !own && !killed && !whole && !record.Unmatched && fits.Torn && ChangedSince(file, kept) == 0) {
-        settled.Left = true;
+    if (kept.Kept && !own && !killed && !whole && !record.Unmatched && fits.Torn &&
+        ChangedSince(file, kept) == 0) {
         if (saving) return settled;
         settled.Torn = TPutBackLeft::CannotTell;
         settled.Kept = state.Path + name;
@@ -1205,8 +1216,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     // file at the path it recorded fits it as well (a disk and its copy, both mounted), the save writes
     // this one and leaves the journal where it is, for that file.
     if (killed && !whole && record.Unsure) {
-        settled.Left = saving && record.AlsoFits;
-        if (settled.Left) return settled;
+        if (saving && record.AlsoFits) return settled;
         settled.Torn = TPutBackLeft::CannotTell;
         settled.Kept = state.Path + name;
         settled.Why = record.Why;
@@ -1214,10 +1224,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     }
     // Of another device, and not told to be the file's: the file is not as its save would leave it,
     // and the journal stays for its own file.
-    if (record.Unmatched) {
-        settled.Left = true;
-        return settled;
-    }
+    if (record.Unmatched) return settled;
     if (!locked) {
         if (killed && !whole) {
             settled.Torn = TPutBackLeft::Held;
@@ -1229,10 +1236,7 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
     // was written since, may be a copy of the disk (one made before the save, or since): the disk the
     // save tore may still come back. The journal stays, kept or not, until the file is seen on its
     // own mount; nothing of it past what told so is read.
-    if (!own && (whole || !killed)) {
-        settled.Left = true;
-        return settled;
-    }
+    if (!own && (whole || !killed)) return settled;
     if (whole) {
         if (readBody()) sys::UnlinkAt(state.Fd, name.c_str());
         return settled;
@@ -1244,10 +1248,10 @@ TSettled Settle(const TState& state, const String& name, int journal, int file, 
         settled.Torn = TPutBackLeft::NotWritable;
         return settled;
     }
-    if (!(WriteAt(file, record.Old.data(), record.Old.size(), 0) &&
-          sys::Truncate(file, off_t(record.Old.size())) == 0 && sys::Sync(file) == 0)) {
+    if (const int error = PutBack(file, record.Old)) {
         settled.Torn = TPutBackLeft::Failed;
-        settled.Why = SystemReason(errno);
+        settled.Why =
+            error == EILSEQ ? String("the file, read back, does not hold them") : SystemReason(error);
         return settled;
     }
     settled.Restored = true;
@@ -1265,7 +1269,7 @@ bool PutBackDue(const TState& state, const String& name, int file, const TKey& k
     String bytes;
     TFits fits;
     return journal.Fd >= 0 && sys::FStat(journal.Fd, &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == geteuid() && LoadJournal(journal.Fd, file, key, record) == 0 && record.Complete &&
+           info.st_uid == geteuid() && LoadJournal(journal.Fd, file, key, record) == 0 && !record.NotWhole &&
            !record.Damaged && !record.Another && !record.Gone && ReadAll(file, bytes) &&
            Fits(journal.Fd, record, bytes, fits) == 0 && !fits.Old && !fits.New && TornBy(name, file, fits);
 }
@@ -1336,23 +1340,24 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
         result.Kept = state.Path + name;
         result.Why = why;
     };
+    // A journal that may not be believed or written is only judged: nothing is put back, but a torn
+    // file is told, for `why`.
+    auto judge = [&](const String& name, TPutBackLeft left, const String& why) {
+        TRecord record;
+        if (!PutBackDue(state, name, fd, key, record)) return;
+        torn(record.Unsure ? TPutBackLeft::CannotTell : left, name, record.Unsure ? record.Why : why);
+        if (!usable && result.Torn == state.Left) result.StateMode = state.Mode;
+    };
     int locked = -1;
     for (const String& name : looked ? JournalNamesOf(state, key) : std::vector<String>()) {
         if (JournalEntry(state, name) <= 0) continue;
-        TRecord record;
+        // Others may have put anything in a folder that is not the user's alone: nothing in it is
+        // written or believed, but a journal of a save of the user's that left the file torn is reported.
         if (!usable) {
-            // Others may have put anything there: nothing in it is written or believed, but a
-            // journal of a save of the user's that left the file torn is reported.
-            if (PutBackDue(state, name, fd, key, record)) {
-                if (record.Unsure)
-                    torn(TPutBackLeft::CannotTell, name, record.Why);
-                else if (state.Left == TPutBackLeft::Failed)
-                    torn(state.Left, name,
-                         "your state folder \"" + state.Path + "\" cannot be looked at: " + state.Why);
-                else
-                    torn(state.Left, name, state.Path);
-                if (result.Torn == state.Left) result.StateMode = state.Mode;
-            }
+            judge(name, state.Left,
+                  state.Left == TPutBackLeft::Failed
+                      ? "your state folder \"" + state.Path + "\" cannot be looked at: " + state.Why
+                      : state.Path);
             continue;
         }
         // The file's lock before the journal's, as a save takes them. Another's save holding it,
@@ -1363,20 +1368,13 @@ TSaveRecovery Recover(const String& fileName, int fd, bool writable, Int64 deadl
             result.Held = true;
             result.HeldJournal = state.Path + name;
         }
-        // A save of the user's still at work on it holds it.
+        // A save of the user's still at work on it holds it. One that cannot be written (a state folder
+        // on a file system mounted read-only after an error) is judged as it is.
         TFd journal(OpenJournal(state, name, false, false));
-        if (journal.Fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
-            // A journal that cannot be written (a state folder on a file system mounted read-only
-            // after an error) is judged as it is: nothing is put back, but a torn file is told.
-            const int error = errno;
-            if (PutBackDue(state, name, fd, key, record)) {
-                if (record.Unsure)
-                    torn(TPutBackLeft::CannotTell, name, record.Why);
-                else
-                    torn(TPutBackLeft::Failed, name,
-                         "its journal \"" + state.Path + name +
-                             "\" cannot be written: " + SystemReason(error));
-            }
+        if (const int error = journal.Fd < 0 ? errno : 0;
+            error == EROFS || error == EACCES || error == EPERM) {
+            judge(name, TPutBackLeft::Failed,
+                  "its journal \"" + state.Path + name + "\" cannot be written: " + SystemReason(error));
             continue;
         }
         if (journal.Fd < 0) continue;
@@ -1502,13 +1500,13 @@ void TJournal::MarkNotHeld() {
     // A new journal, whole with the new mark and synced, renamed over the old one (the state folder is
     // the user's alone): a crash leaves the one or the other, never a mark torn across two sectors. Where
     // it cannot be made, the journal stays as it is.
-    const String marking = "marking-" + FName;
-    TFd made(sys::OpenAt(FState.Fd, marking.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0600));
+    const String writing = "writing-" + FName;
+    TFd made(sys::OpenAt(FState.Fd, writing.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0600));
     if (made.Fd < 0) return;
     if (sys::Lock(made.Fd) != 0 || !WriteAt(made.Fd, FBody.data(), FBody.size(), 0) ||
         !WriteAt(made.Fd, kNotHeld, sizeof kNotHeld, off_t(FBody.size())) || sys::Sync(made.Fd) != 0 ||
-        sys::RenameAt(FState.Fd, marking.c_str(), FName.c_str()) != 0) {
-        sys::UnlinkAt(FState.Fd, marking.c_str());
+        sys::RenameAt(FState.Fd, writing.c_str(), FName.c_str()) != 0) {
+        sys::UnlinkAt(FState.Fd, writing.c_str());
         return;
     }
     FState.Sync();
@@ -1517,12 +1515,8 @@ void TJournal::MarkNotHeld() {
 }
 
 String TJournal::KeepOld(const String& old) const {
-    // Named so that no open takes it for a journal.
-    const String name = "old-" + FName + ".dat";
-    sys::UnlinkAt(FState.Fd, name.c_str());
-    if (!WriteStateFile(FState, name, old)) return String();
-    FState.Sync();
-    return FState.Path + name;
+    // Named so that no open takes it for a journal, and never after an earlier copy.
+    return WriteCopy(FState, FName, old, "old-" + FName);
 }
 
 void TJournal::Drop() { sys::UnlinkAt(FState.Fd, FName.c_str()); }

@@ -48,8 +48,9 @@ bool LockFile(int fd, Int64 deadline);
 // file." for a journal a save set aside (the last part where those files were written).
 [[noreturn]] void RaiseSetAside(const String& fileName, const TJournalAside& aside);
 
-// Whether the file open as `fd` holds `bytes`, whole and nothing more.
-bool Holds(int fd, const String& bytes);
+// Puts a journal's old bytes back into the file open as `fd`, synced, and reads it back through a
+// descriptor of its own: 0 where it holds them whole (only then may the journal go), else EILSEQ or errno.
+int PutBack(int fd, const String& old);
 
 // Whether the file system of the file open as `fd` keeps a file's inode number across mounts, by which
 // the journal of a save written in place finds its file again (true where that cannot be told). FAT and

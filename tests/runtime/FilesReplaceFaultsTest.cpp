@@ -3289,21 +3289,30 @@ TEST(WriteFileSafelyJournal, WhatTakesAJournalsNameInTheStateFolderRefusesNothin
 }
 
 // A journal is read from its header and its end first, and whole only where the lengths in its
-// header add up to its size: a large sparse one that ends as a journal does, with lengths that do
-// not, is set aside as damaged without being read, with no contents beside it; one without the end
-// mark was never completed and goes.
+// header add up to its size: a large sparse one that ends as a journal does, or whose lengths tell less,
+// is set aside as damaged without being read, with no contents beside it; one without the end mark
+// whose lengths tell more than it holds was never written whole, and goes.
 TEST(WriteFileSafelyJournal, AJournalIsReadWholeOnlyWhereItsLengthsAddUp) {
     constexpr off_t kSize = off_t(64) << 20;
-    for (const bool complete : {true, false}) {
-        SCOPED_TRACE(complete ? "complete" : "never completed");
+    const struct {
+        const char* Name;
+        bool Complete;
+        std::uint64_t Lengths; // of its path, old bytes and new bytes
+    } cases[] = {{"complete, lengths short of its size", true, 10},
+                 {"complete, lengths past its size", true, std::uint64_t(kSize)},
+                 {"no end mark, lengths short of its size", false, 10},
+                 {"no end mark, lengths past its size", false, std::uint64_t(kSize)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool damaged = c.Complete || c.Lengths == 10;
         TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
         folder.Reset();
         const std::string state = MadeStateFolder();
         const std::string journal = state + JournalNamesOf(folder.Path())[0];
         std::string header = "KOVSAVE3";
         while (header.size() < 80)
-            Put64(header, 10);
-        const ino_t planted = PlantJournal(journal, header, kSize, complete);
+            Put64(header, c.Lengths);
+        const ino_t planted = PlantJournal(journal, header, kSize, c.Complete);
         TJournalReads reads;
         const TSaveRecovery recovery = OpenCountingReads(folder.Path(), planted, reads);
         EXPECT_LE(reads.Count, 2u) << "the journal was read whole";
@@ -3311,7 +3320,7 @@ TEST(WriteFileSafelyJournal, AJournalIsReadWholeOnlyWhereItsLengthsAddUp) {
         EXPECT_LT(reads.MostHeld, std::size_t(8) << 20) << "the journal was held";
         EXPECT_FALSE(recovery.Restored);
         EXPECT_EQ(folder.Bytes(), kOld);
-        if (complete) {
+        if (damaged) {
             EXPECT_EQ(recovery.LeftAlone, journal + ".set-aside-1");
             EXPECT_EQ(recovery.Reason, "it is damaged");
             EXPECT_TRUE(recovery.Aside.Damaged);
@@ -5209,6 +5218,198 @@ TEST(WriteFileSafelyFaults, APutBackThatReadsBackOtherBytesKeepsItsJournal) {
     EXPECT_EQ(folder.Bytes(), kOld);
     EXPECT_TRUE(folder.Journals().empty());
     folder.ExpectTheNextSaveCleans();
+}
+
+// The data file that a refused save's message names as holding the file's old contents, or "".
+std::string OldContentsIn(const String& error) {
+    const String mark = "they are also in \"";
+    const std::size_t start = error.find(mark);
+    if (start == String::npos) return std::string();
+    const std::size_t from = start + mark.size();
+    return error.substr(from, error.find('"', from) - from);
+}
+
+// A journal of a layout this build does not know (a later version's header, whatever its end mark) is
+// set aside whole, unread, and named, by the next open and by the next save, whatever the file holds;
+// never dropped; the save after that writes the file. Made as the world makes it: a killed save's
+// journal, its header's mark and its end mark rewritten to a later version's.
+TEST(WriteFileSafelyFaults, AJournalOfALayoutItDoesNotKnowIsSetAsideWholeWhateverTheFileHolds) {
+    const String old(1500, 'o');
+    for (const char* end : {"FUTURE!!", "COMPLETE"})
+        for (const bool bySave : {false, true})
+            for (const String* held : {static_cast<const String*>(nullptr), &old, &kNew}) {
+                SCOPED_TRACE(std::string(end) + (bySave ? ", the next save, " : ", the next open, ") +
+                             (held == nullptr ? "the file as the killed save left it"
+                              : held == &old  ? "the old bytes"
+                                              : "the new bytes"));
+                std::filesystem::remove_all(savejournal::StateFolder());
+                TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+                folder.Reset(old);
+                const std::string path = folder.Path();
+                KillSave(path, kNew, TFileCall::Truncate);
+                const std::vector<std::string> journals = folder.Journals();
+                ASSERT_EQ(journals.size(), 1u);
+                const std::string journal = savejournal::StateFolder() + journals[0];
+                std::string later = ReadFileBytes(journal);
+                later.replace(0, 8, "KOVSAVE7");
+                later.replace(later.size() - 8, 8, end);
+                WriteFileBytes(journal, later);
+                if (held != nullptr) WriteFileBytes(path, *held);
+                const String then = ReadFileBytes(path);
+                const String aside = journal + ".set-aside-1";
+                if (bySave) {
+                    const TSaveRun run = Save(path, kOld);
+                    EXPECT_EQ(run.Error,
+                              "Cannot create file \"" + path +
+                                  "\". A save that did not finish left a journal that no longer fits "
+                                  "the file: it is damaged. Nothing was written; its journal was set "
+                                  "aside as \"" +
+                                  aside + "\", and a save now writes the file.");
+                } else {
+                    const TSaveRecovery opened = OpenedWithoutRefusal(path);
+                    EXPECT_FALSE(opened.Restored);
+                    EXPECT_EQ(opened.Torn, TPutBackLeft::None);
+                    EXPECT_EQ(opened.LeftAlone, aside);
+                    EXPECT_TRUE(opened.Aside.Damaged);
+                    EXPECT_EQ(opened.Aside.Before + opened.Aside.After, String())
+                        << "its contents were believed";
+                }
+                EXPECT_EQ(ReadFileBytes(path), then) << "the file was written";
+                ASSERT_EQ(folder.Journals(), std::vector<std::string>{journals[0] + ".set-aside-1"});
+                EXPECT_EQ(ReadFileBytes(aside), later) << "the journal was not set aside whole";
+                // And the save after that writes the file.
+                EXPECT_TRUE(Save(path, kOld).Saved);
+                EXPECT_EQ(folder.Bytes(), kOld);
+            }
+}
+
+// Every put-back of a journal's old bytes reads the file back through a descriptor of its own, and lets
+// the journal go only where the file holds them. At the open after a killed save, on a disk that gives
+// back other bytes (zeros): the open says that they could not be put back, and the journal stays; once
+// the disk reads right, the next open finds the old bytes and lets it go. Where only the descriptor that
+// wrote reads zeros (a file system in user space), the put-back holds: at that open, and in a save in
+// place refused for a full disk.
+TEST(WriteFileSafelyFaults, EveryPutBackReadsTheFileBackBeforeItsJournalGoes) {
+    const String old(1500, 'o');
+    for (const auto back : {filefaults::TReadBack::Zeros, filefaults::TReadBack::ZerosToTheWriter}) {
+        const bool held = back == filefaults::TReadBack::ZerosToTheWriter;
+        SCOPED_TRACE(held ? "zeros to the writer" : "zeros however read");
+        std::filesystem::remove_all(savejournal::StateFolder());
+        TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+        folder.Reset(old);
+        const std::string path = folder.Path();
+        KillSave(path, kNew, TFileCall::Truncate);
+        ASSERT_NE(ReadFileBytes(path), old);
+        const std::vector<std::string> journals = folder.Journals();
+        ASSERT_EQ(journals.size(), 1u);
+        TSaveRecovery opened;
+        {
+            ScopedFaults faults;
+            filefaults::ReadBack(back);
+            opened = OpenedWithoutRefusal(path);
+        }
+        EXPECT_EQ(opened.Restored, held);
+        EXPECT_EQ(opened.Torn, held ? TPutBackLeft::None : TPutBackLeft::Failed);
+        EXPECT_EQ(opened.Why, held ? String() : String("the file, read back, does not hold them"));
+        EXPECT_EQ(opened.Kept, held ? String() : savejournal::StateFolder() + journals[0]);
+        EXPECT_EQ(folder.Journals(), held ? std::vector<std::string>() : journals)
+            << "the journal went, the put-back not read back";
+        const TSaveRecovery next = OpenedWithoutRefusal(path);
+        EXPECT_EQ(next.Torn, TPutBackLeft::None);
+        EXPECT_EQ(folder.Bytes(), old);
+        EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+    }
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    TSaveRun run;
+    {
+        ScopedFaults faults;
+        // The journal's body and mark are the first writes; the file's, the third, finds no room.
+        faults.Arm({TFileCall::Allocate, 1, EOPNOTSUPP, true});
+        faults.Arm({TFileCall::Write, 3, ENOSPC});
+        filefaults::ReadBack(filefaults::TReadBack::ZerosToTheWriter);
+        run = Save(folder.Path(), kNew);
+    }
+    EXPECT_EQ(run.Error, "Cannot create file \"" + folder.Path() + "\". " + String(strerror(ENOSPC)));
+    EXPECT_EQ(folder.Bytes(), kOld);
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>());
+}
+
+// Each save in place that is refused keeps the file's contents before it as a data file of its own,
+// under a name no earlier one has: two refused saves of one file (its journal named the same both times)
+// leave two, each with the bytes the file held before its save, and neither removed.
+TEST(WriteFileSafelyFaults, EveryRefusedSaveInPlaceKeepsItsOwnCopyOfTheOldContents) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    const std::string path = folder.Path();
+    const String third(700, '3');
+    std::vector<std::string> copies;
+    for (const String& bytes : {kNew, third}) {
+        TSaveRun run;
+        {
+            ScopedFaults faults;
+            filefaults::ReadBack(filefaults::TReadBack::Zeros);
+            run = Save(path, bytes);
+        }
+        ASSERT_FALSE(run.Saved);
+        copies.push_back(OldContentsIn(run.Error));
+        ASSERT_NE(copies.back(), std::string()) << run.Error;
+        // The file holds what was written: the next open lets the journal go.
+        OpenedWithoutRefusal(path);
+        EXPECT_EQ(folder.Journals(), std::vector<std::string>());
+    }
+    EXPECT_NE(copies[0], copies[1]);
+    EXPECT_EQ(ReadFileBytes(copies[0]), kOld);
+    EXPECT_EQ(ReadFileBytes(copies[1]), kNew);
+}
+
+// A save in place killed while it writes the copy of the file's old contents that its refusal names
+// leaves no file under a copy's name ("old-..."), whole or not, however often it is killed; what it leaves
+// stays one file, which the next copy's writing takes, and the journal keeps the old bytes meanwhile.
+TEST(WriteFileSafelyFaults, AKillWhileTheOldContentsAreCopiedLeavesNoCopyThatIsNotWhole) {
+    TSaveFolder folder(kWays[int(TWayKind::TwoNames)]);
+    folder.Reset();
+    const std::string path = folder.Path();
+    // The last write of a save refused for the bytes it read back is that of the copy.
+    int writes = 0;
+    {
+        ScopedFaults faults;
+        faults.Arm({TFileCall::Any, 1, 0, true});
+        filefaults::ReadBack(filefaults::TReadBack::Zeros);
+        ASSERT_FALSE(Save(path, kNew).Saved);
+        const std::vector<TFileCall> calls = filefaults::Calls();
+        writes = int(std::count(calls.begin(), calls.end(), TFileCall::Write));
+    }
+    std::filesystem::remove_all(savejournal::StateFolder());
+    std::vector<std::string> left;
+    for (int kill = 0; kill < 2; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill + 1));
+        folder.Reset();
+        EXPECT_EQ(KillSaveInChild(path, kNew, {TFileCall::Write, writes, 0, false, false, true},
+                                  [] { filefaults::ReadBack(filefaults::TReadBack::Zeros); }),
+                  "S");
+        std::string journal;
+        for (const std::string& name : DirectoryEntries(savejournal::StateFolder())) {
+            EXPECT_NE(name.rfind("old-", 0), 0u) << name << " stands for a copy that was never written whole";
+            if (name.rfind("journal-", 0) == 0) journal = savejournal::StateFolder() + name;
+        }
+        ASSERT_NE(journal, std::string());
+        EXPECT_NE(ReadFileBytes(journal).find(kOld), std::string::npos) << "the journal lost the old bytes";
+        OpenedWithoutRefusal(path);
+        if (kill == 0) left = DirectoryEntries(savejournal::StateFolder());
+    }
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), left)
+        << "what a kill leaves grows with each kill";
+    TSaveRun run;
+    {
+        ScopedFaults faults;
+        filefaults::ReadBack(filefaults::TReadBack::Zeros);
+        run = Save(path, kNew);
+    }
+    EXPECT_EQ(ReadFileBytes(OldContentsIn(run.Error)), kNew) << run.Error;
+    OpenedWithoutRefusal(path);
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()),
+              std::vector<std::string>{ExtractFileName(OldContentsIn(run.Error))});
 }
 
 } // namespace
