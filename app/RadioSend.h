@@ -257,7 +257,8 @@ inline TReadings WeighReadings(TReplyStart start, const Byte* echo, Integer leng
             readings.Answer = latest = s;
         } else {
             const Byte* bytes = log.Bytes.data();
-            readings.Disagree = s < latest + length || !std::equal(bytes + s, bytes + end, bytes + readings.Answer);
+            readings.Disagree =
+                s < latest + length || !std::equal(bytes + s, bytes + end, bytes + readings.Answer);
             latest = s;
         }
     }

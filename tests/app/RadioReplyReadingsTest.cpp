@@ -93,7 +93,8 @@ std::vector<TRadioChunk> StartBunchedAhead(const std::string& reply) {
 // reply alone: faster than the line (an adapter, or a simulator, that replays its buffer).
 TStrike BunchedBehind(std::size_t count) {
     return [count](const std::string& reply) {
-        return std::vector<TRadioChunk>{{-double(count) * TRadioCore::PacedByteMs, reply + std::string(count, '\xA5')}};
+        return std::vector<TRadioChunk>{
+            {-double(count) * TRadioCore::PacedByteMs, reply + std::string(count, '\xA5')}};
     };
 }
 
@@ -101,7 +102,8 @@ TStrike BunchedBehind(std::size_t count) {
 // (a clock that did not move between them); see StillClock.
 TStrike SecondReplyAtTheSameMoment(std::string other) {
     return [other](const std::string& reply) {
-        return std::vector<TRadioChunk>{{0.0, reply}, {-12 * TRadioCore::PacedByteMs, reply.substr(0, 4) + other}};
+        return std::vector<TRadioChunk>{{0.0, reply},
+                                        {-12 * TRadioCore::PacedByteMs, reply.substr(0, 4) + other}};
     };
 }
 
@@ -370,8 +372,8 @@ TEST(WeighReadings, EveryReadingOfTheBytesIsWeighedAgainstTheReplyTaken) {
     for (const std::string& reply : {echoAtStart, echoInside, echoAtEnd})
         for (const std::size_t behind : {3, 4, 8}) {
             SCOPED_TRACE(radiotest::Hex(reply) + " with " + std::to_string(behind) + " bytes bunched behind");
-            const TReadings readings =
-                WeighReadings(TReplyStart::ReadEcho, echo, 12, LogOf({{whole, reply + std::string(behind, '\xA5')}}));
+            const TReadings readings = WeighReadings(TReplyStart::ReadEcho, echo, 12,
+                                                     LogOf({{whole, reply + std::string(behind, '\xA5')}}));
             EXPECT_EQ(readings.Answer, 0);
             EXPECT_TRUE(readings.Disagree);
         }
