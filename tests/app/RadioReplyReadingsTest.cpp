@@ -1,6 +1,6 @@
 // A read reply whose bytes, with what came after them until the acknowledgement's answer, can be
 // read as two different replies: the block's data hold the block's own echo and stray bytes come
-// in the pause after it, or a second whole reply with the echo and other data comes (a second
+// in the pause after it or bunched behind it faster than the line, or a second whole reply with the echo and other data comes (a second
 // sender, a radio answering twice), together with the reply or later. Neither reading is the
 // answer: the block is read again once, then the attempt ends with the communication error, the
 // program's data as they were and nothing written. Against the simulated radio, the struck reply
@@ -206,6 +206,8 @@ protected:
         };
         Line.Start(port);
         if (!GetParam().StillClock) return;
+        // Held at the struck reply until the line has sent what comes behind it and the port has it:
+        // nothing moves the clock meanwhile.
         const std::string echo{char(address >> 8), char(address & 0xFF), 8};
         RadioWorkerStepHook = [this, &awaited, echo](TRadioWorkerStep step) {
             if (step != TRadioWorkerStep::Replied || awaited.RxBuffer[0] == 0x06 ||
