@@ -198,20 +198,20 @@ void TRadioConversation::TakeReply(Word msg, Word data) {
     // it is woken once the lock is let go.
     TDeferredWakes wakes;
     std::lock_guard<std::mutex> guard(FReplyLock);
+    // A full log is weighed no more: what comes after it is not known.
+    if (TakeIn(*port, data) && FAwaitingReply && !FLog.Overflowed) Weigh();
+}
+
+bool TRadioConversation::TakeIn(TQelBaseDispatcher& port, Integer most) {
     // Only bytes really read count. What comes while nothing is awaited is logged too: it settles
     // the reply before it (a read's, an identification's).
-    Int64 lastAt = -1;
-    for (Word i = 0; i < data; ++i) {
-        if (!port->InputWaiting()) break;
-        const Int64 at = port->InputArrival(1);
-        BYTE b = 0;
-        if (port->TakeInputByte(b) < 0) break;
-        FLog.Add(b, at, FAwaitingReply ? AnswerRoom(*port, at) : 0);
-        lastAt = at;
+    Integer taken = 0;
+    for (BYTE b = 0; taken < most && port.InputWaiting(); ++taken) {
+        const Int64 at = port.InputArrival(1);
+        if (port.TakeInputByte(b) < 0) break;
+        FLog.Add(b, at, AnswerRoom(port, at));
     }
-    // Bytes that came together (one piece from the device: an adapter's packet) are judged
-    // together: their count may show that the earliest of them came before the answer could.
-    if (FAwaitingReply && lastAt >= 0 && port->InputArrival(1) != lastAt) Weigh();
+    return taken > 0;
 }
 
 void TRadioConversation::Weigh() {
@@ -239,10 +239,11 @@ void TRadioConversation::ReplyComplete(Integer start) {
     std::copy(FLog.Bytes.begin() + start, FLog.Bytes.begin() + start + FReplyLength, Reply.RxBuffer.begin());
     FAnswerStart = start;
     Reply.ExpectedCount = 0;
-    // The read's reply before this one is settled by every byte from its command up to this reply.
+    // The read's reply before this one is settled by every byte from its command up to this reply:
+    // these came after the read's reply, in time for it whatever they are.
     if (FSettling) {
         for (std::size_t i = 0; i < std::size_t(start); ++i)
-            FReadLog.Add(FLog.Bytes[i], FLog.At[i], FLog.Room[i]);
+            FReadLog.Add(FLog.Bytes[i], FLog.At[i], TLineLog::Capacity);
         FAmbiguous = WeighReadings(TReplyStart::ReadEcho, FReadEcho.data(), 12, FReadLog).Disagree;
     }
     FSettling = FReplyStart == TReplyStart::ReadEcho;
@@ -267,31 +268,21 @@ TRadioConversation::TSecondIdentification TRadioConversation::SecondIdentificati
     TQelBaseDispatcher* port = myPort->GetDispatcher();
     std::lock_guard<std::mutex> guard(FReplyLock);
     if (!FAfterIdentification) return TSecondIdentification::None;
-    // Another identification among the bytes held with it (a whole one its piece passed over).
+    // The bytes held with it and since, then those the port holds that the receive handler has not
+    // got to (what the device has is taken in first): another identification among them that
+    // holds other data disagrees.
+    if (port) {
+        port->TakeInEarliestArrival(1);
+        TakeIn(*port, TLineLog::Capacity);
+    }
     if (WeighReadings(TReplyStart::Identification, nullptr, FReplyLength, FLog).Disagree) {
-        FAfterIdentification = false;
-        return TSecondIdentification::Whole;
-    }
-    // The bytes the receive handler kept, then those the port holds that it has not got to (what
-    // the device has is taken in first).
-    if (port) port->TakeInEarliestArrival(1);
-    std::array<Byte, 32> bytes{};
-    const Integer behind = FAnswerStart + FReplyLength;
-    Integer count = std::min<Integer>(FLog.Count - behind, Integer(bytes.size()));
-    std::copy(FLog.Bytes.begin() + behind, FLog.Bytes.begin() + behind + count, bytes.begin());
-    for (Integer n = 1; port && count < Integer(bytes.size()); ++n) {
-        const Integer b = port->PeekInput(n);
-        if (b < 0) break;
-        bytes[std::size_t(count++)] = Byte(b);
-    }
-    if (FindReplyStart(TReplyStart::Identification, nullptr, bytes.data(), count) >= 0) {
         FAfterIdentification = false;
         return TSecondIdentification::Whole;
     }
     // Any byte may be an identification's first (the radio's own), and an adapter hands the rest
     // of one over with a later packet. A beginning that is still not whole when the radio's time
     // for an answer is up is none: a radio sends its identification in one piece.
-    if (count > 0 && !lastLook) return TSecondIdentification::Begun;
+    if (FLog.Count > FAnswerStart + FReplyLength && !lastLook) return TSecondIdentification::Begun;
     FAfterIdentification = false;
     return TSecondIdentification::None;
 }
@@ -300,10 +291,10 @@ bool TRadioConversation::TakeHeld() {
     std::lock_guard<std::mutex> guard(FReplyLock);
     // The handshake has no answer but its 0x06.
     if (!FAwaitingReply || FReplyBegun || FReplyStart == TReplyStart::Handshake) return false;
-    // The first bytes that came in time, whatever they begin with.
-    const Integer start = WeighReadings(TReplyStart::AnyByte, nullptr, FReplyLength, FLog).Answer;
-    if (start < 0) return false;
-    ReplyComplete(start);
+    // The bytes that came in time, whatever they begin with, where they read one way.
+    const TReadings held = WeighReadings(TReplyStart::AnyByte, nullptr, FReplyLength, FLog);
+    if (held.Answer < 0 || held.Disagree) return false;
+    ReplyComplete(held.Answer);
     return true;
 }
 

@@ -76,13 +76,13 @@ public:
     // otherwise.
     //
     // Every byte taken in goes to the log of the command it came after, with its stamp and what the
-    // line can have carried back by then (AnswerRoom); once a piece from the device is held to its
-    // end, the log is weighed (WeighReadings), and the first reading that came in time is the reply.
-    // A read's reply is settled once the acknowledgement after it is answered, by the same rule over
+    // line can have carried back by then (AnswerRoom); while a reply is awaited the log is weighed
+    // (WeighReadings) after each notice, and the first reading that came in time is the reply. A
+    // read's reply is settled once the acknowledgement after it is answered, by the same rule over
     // every byte from the read's command on. The answer to a write is the first byte that came in
-    // time. Bytes in which no beginning was found are the reply once its time is up, and judged as
-    // such (a wrong echo or acknowledgement, an unknown model); the handshake has no answer without
-    // its 0x06.
+    // time. Bytes in which no beginning was found are the reply once its time is up, where they
+    // read one way, and judged as such (a wrong echo or acknowledgement, an unknown model); the
+    // handshake has no answer without its 0x06.
     void TakeReply(Word msg, Word data);
 
     // The worker's wait for an answer in progress, for tests that play the time a silent radio
@@ -172,19 +172,21 @@ private:
     // the line can have carried since the radio could have had the command; 0 for a byte that
     // came before an answer could (under the reply lock).
     Integer AnswerRoom(TQelBaseDispatcher& port, Int64 at) const;
-    // In TakeReply, once a piece is held to its end: the log weighed, the reply taken when it is
-    // there (under the reply lock).
+    // Takes up to `most` bytes the port holds into the log; false when there were none (under the
+    // reply lock).
+    bool TakeIn(TQelBaseDispatcher& port, Integer most);
+    // In TakeReply: the log weighed, the reply taken when it is there (under the reply lock).
     void Weigh();
     // From the worker, once a reply came: whether the bytes from the read's command before it up to
     // this reply read as another reply too (WeighReadings; false when there was none to settle).
     bool TakeAmbiguous();
     // From the worker, when the reply's time ran out with no beginning found: the bytes held are
-    // the reply. True when that completes it.
+    // the reply where they read one way (WeighReadings). True when that completes it.
     bool TakeHeld();
-    // From the worker, before the command that follows an identification: whether another
-    // identification (of a model the program knows) came after it, among the bytes the receive
-    // handler kept since and those the port holds (Whole); whether bytes came after it that may
-    // still become one (Begun; on the last look that is None).
+    // From the worker, before the command that follows an identification: whether the bytes held
+    // with it and since, those the port holds taken in, read as another identification too
+    // (WeighReadings: Whole); whether bytes came after it that may still become one (Begun; on the
+    // last look that is None).
     enum class TSecondIdentification { None, Begun, Whole };
     TSecondIdentification SecondIdentification(bool lastLook);
     // The reply that begins at `start` in the log is complete (under the reply lock).

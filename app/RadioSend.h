@@ -160,37 +160,27 @@ inline Int64 AnswerCarriedMicros(Integer bytes) {
 // timer later: 16 ms, the usual setting of the cables radios are programmed with.
 constexpr Int64 AdapterPacketMicros = 16000;
 
-// Where the reply of the kind `start` begins among `count` bytes: the first offset whose bytes
-// show its beginning, each offset looked at in turn; -1 while none does (more bytes may show it).
-// `echo` is a read command's address and length (3 bytes; ReadEcho only).
-inline Integer FindReplyStart(TReplyStart start, const Byte* echo, const Byte* bytes, Integer count) {
-    constexpr Byte Ack = 0x06;
-    for (Integer i = 0; i < count; ++i) {
-        const Integer left = count - i;
-        switch (start) {
-        case TReplyStart::Handshake:
-        case TReplyStart::Ack:
-            if (bytes[i] == Ack) return i;
-            break;
-        case TReplyStart::AnyByte:
-            return i;
-        case TReplyStart::Identification:
-            if (left >= 5 && ModelList &&
-                ModelList->FindModelByCode(String(reinterpret_cast<const char*>(bytes) + i + 1, 4)))
-                return i;
-            break;
-        case TReplyStart::ReadEcho:
-            if (left >= 4 && std::equal(echo, echo + 3, bytes + i + 1)) return i;
-            break;
-        }
+// Whether the reply of the kind `start` begins at the first of `left` bytes (at least one): its
+// beginning shows there. `echo` is a read command's address and length (3 bytes; ReadEcho only).
+inline bool ReplyBeginsAt(TReplyStart start, const Byte* echo, const Byte* bytes, Integer left) {
+    switch (start) {
+    case TReplyStart::Handshake:
+    case TReplyStart::Ack:
+        return bytes[0] == 0x06;
+    case TReplyStart::AnyByte:
+        return true;
+    case TReplyStart::Identification:
+        return left >= 5 && ModelList &&
+               ModelList->FindModelByCode(String(reinterpret_cast<const char*>(bytes) + 1, 4));
+    case TReplyStart::ReadEcho:
+        return left >= 4 && std::equal(echo, echo + 3, bytes + 1);
     }
-    return -1;
+    return false;
 }
 
 // What came from the device after a command, in the order it came: each byte, when the port had it
-// in hand (the bytes of one piece from the device share their stamp), and how many bytes of the
-// answer the line can have carried back by then (AnswerBytesPossible; 0 for a byte that came before
-// an answer could, or while nothing was awaited).
+// in hand, and how many bytes of the answer the line can have carried back by then
+// (AnswerBytesPossible; 0 for a byte that came before an answer could).
 struct TLineLog {
     static constexpr Integer Capacity = 256;
     std::array<Byte, Capacity> Bytes{};
@@ -214,12 +204,13 @@ struct TLineLog {
 struct TReadings {
     // Where the reply taken begins: the first reading that came in time (-1: none yet).
     Integer Answer = -1;
-    // Where a reading that came in time so far begins that is not whole yet (-1: none).
+    // Where a reading that came in time so far begins that is not whole yet, while none is whole
+    // (-1: none).
     Integer Begun = -1;
     // The earliest byte from which every byte held came in time: what can be the answer at all.
     Integer Held = 0;
-    // Another reading of the bytes holds other data than the one taken, or the bytes are not all
-    // known: nothing tells which reading is the radio's.
+    // The readings that came in time do not all agree, or the bytes are not all known: nothing
+    // tells which reading is the radio's.
     bool Disagree = false;
 };
 
@@ -227,56 +218,51 @@ struct TReadings {
 // bytes, of the kind `start` (`echo`: a read's address and length). Every byte held counts, from
 // the command on, whenever it came and however it came together.
 //
-// A reading is a place where the reply's beginning stands (FindReplyStart) with the reply's length
-// of bytes from there. The line carries the answer one byte after the other, so a reading came in
-// time where each of its bytes, and each byte of the piece its beginning came in, was in hand no
-// earlier than the line can have carried it back counted from the reading's beginning. The reply
-// taken is the first reading that came in time: what came before it is passed over (noise on the
-// line; an adapter hands over what it held from before the command with the answer's first bytes).
-// A reply is taken once the piece its beginning came in is held to its end (the caller weighs
-// whole pieces).
+// A reading is a place where the reply's beginning stands with the reply's length of bytes from
+// there. The line carries the answer one byte after the other, so a reading came in time where each
+// of its own bytes was in hand no earlier than the line can have carried it back, counted from the
+// reading's beginning; one whose bytes came too early is noise. What came with it does not count
+// for or against it: an adapter hands over what it held from before the command with the answer's
+// first bytes, and one that replays its buffer hands bytes over behind the answer faster than the
+// line can carry them. The reply taken is the first reading that came in time.
 //
-// A read's reply is settled by every reading of the bytes up to the answer to the command after
-// it, weighed against the reply taken. A reading after the reply's beginning counts whatever its
-// timing: it came after the reply began, so a whole reply right behind it, in its own piece or
-// later, faster than the line can carry, leaves the line's timing telling nothing of which is the
-// radio's. A reading before the reply taken counts where its own bytes came in time and it ends
-// before the reply begins (a reply held whole that more bytes of its piece passed over); one that
-// runs into the reply, or whose bytes came too early, was noise. A reading of other data, or a
-// beginning after the reply taken cut short by the end of the bytes where more bytes than the reply
-// came, disagrees; readings of the same data agree (a radio answering twice). With nothing after
-// the reply, a beginning inside it cut short by its end is its data.
+// Every other reading that came in time is weighed against it, wherever it stands. The readings
+// agree where they hold the same data and none runs into another (a radio answering twice); one
+// that holds other data, or runs into another, disagrees. So does a beginning cut short by the end
+// of the bytes where more bytes than the reply came after the first reading; with nothing after
+// it, a beginning inside the reply cut short by its end is its data. Each beginning is looked at
+// once. A log that overflowed disagrees: its bytes are not all known.
 inline TReadings WeighReadings(TReplyStart start, const Byte* echo, Integer length, const TLineLog& log) {
     const Integer count = log.Count;
-    const Byte* bytes = log.Bytes.data();
-    const auto begins = [&](Integer s) { return FindReplyStart(start, echo, bytes + s, count - s) == 0; };
-    const auto pieceEnd = [&](Integer s) {
-        Integer end = s;
-        while (end + 1 < count && log.At[std::size_t(end + 1)] == log.At[std::size_t(s)])
-            ++end;
-        return end;
-    };
-    const auto inTime = [&](Integer s, Integer last) {
-        for (Integer j = s; j <= last; ++j)
-            if (j - s + 1 > log.Room[std::size_t(j)]) return false;
-        return true;
-    };
     TReadings readings;
     readings.Held = count;
-    while (readings.Held > 0 && inTime(readings.Held - 1, count - 1))
-        --readings.Held;
-    for (Integer s = 0; s < count && readings.Answer < 0 && readings.Begun < 0; ++s) {
-        if (!begins(s) || !inTime(s, std::min(count - 1, std::max(s + length - 1, pieceEnd(s))))) continue;
-        (s + length <= count ? readings.Answer : readings.Begun) = s;
+    // A byte `j` came in time for a reading begun at `s` where s >= j + 1 - Room[j].
+    const auto from = [&](Integer j) { return j + 1 - log.Room[std::size_t(j)]; };
+    for (Integer earliest = 0; readings.Held > 0; --readings.Held) {
+        earliest = std::max(earliest, from(readings.Held - 1));
+        if (earliest > readings.Held - 1) break;
     }
-    const Integer taken = readings.Answer;
-    if (taken < 0) return readings;
-    readings.Disagree = log.Overflowed;
+    Integer latest = -1;
     for (Integer s = 0; s < count && !readings.Disagree; ++s) {
-        if (s == taken || !begins(s) || (s < taken && (s + length > taken || !inTime(s, s + length - 1)))) continue;
-        readings.Disagree = s + length > count ? count > taken + length
-                                               : !std::equal(bytes + s, bytes + s + length, bytes + taken);
+        if (!ReplyBeginsAt(start, echo, log.Bytes.data() + s, count - s)) continue;
+        const Integer end = std::min(count, s + length);
+        Integer j = s;
+        while (j < end && from(j) <= s)
+            ++j;
+        if (j < end) continue;
+        if (end < s + length) {
+            if (readings.Answer < 0 && readings.Begun < 0) readings.Begun = s;
+            readings.Disagree = readings.Answer >= 0 && count > readings.Answer + length;
+        } else if (readings.Answer < 0) {
+            readings.Answer = latest = s;
+        } else {
+            const Byte* bytes = log.Bytes.data();
+            readings.Disagree =
+                s < latest + length || !std::equal(bytes + s, bytes + end, bytes + readings.Answer);
+            latest = s;
+        }
     }
+    readings.Disagree = readings.Disagree || log.Overflowed;
     return readings;
 }
 

@@ -1,6 +1,6 @@
 // A read reply whose bytes, with what came after them until the acknowledgement's answer, can be
 // read as two different replies: the block's data hold the block's own echo and stray bytes come
-// in the pause after it, or a second whole reply with the echo and other data comes (a second
+// in the pause after it or bunched behind it faster than the line, or a second whole reply with the echo and other data comes (a second
 // sender, a radio answering twice), together with the reply or later. Neither reading is the
 // answer: the block is read again once, then the attempt ends with the communication error, the
 // program's data as they were and nothing written. Against the simulated radio, the struck reply
@@ -36,6 +36,8 @@ using radiotest::TGridCells;
 const std::string Channel5("\x00\x50\x08\x46\x00\x50\x58\x46\x70\x06\x23\x80\x0B\xFF\xFF\xFF", 16);
 // The first half of channel 6, whose data end with the read's own echo (00 60 08).
 const std::string Channel6EchoAtEnd("\x50\x12\x30\x45\x46\x00\x60\x08\x70\x06\x23\x80\x0B\xFF\xFF\xFF", 16);
+// The first half of channel 8, whose data hold the read's own echo (00 70 08) inside.
+const std::string Channel8EchoInside("\x46\x00\x70\x08\x46\x00\x50\x58\x70\x06\x23\x80\x0B\xFF\xFF\xFF", 16);
 // Channel 3 at 453.0125 MHz, sending on 463.000 MHz: no echo in its data.
 const std::string Channel3("\x50\x12\x30\x45\x00\x00\x30\x46\x70\x06\x23\x80\x0B\xFF\xFF\xFF", 16);
 // The model record naming the VHF model, and the UHF one (the data's).
@@ -80,9 +82,29 @@ TStrike CopyAtOnceBehindTheReply(std::string other, int copies = 1) {
 }
 
 // A copy of the reply's beginning bunched ahead of the reply in one packet, which comes once the line
-// can have carried the reply alone: the copy came before the radio could have answered.
+// can have carried the reply alone: the bytes read as the reply, and as a reply made of the copy and
+// the reply's first 8 bytes, whose data hold the echo; by the line's timing they are that reply
+// with 4 bytes bunched behind it as well (BunchedBehind).
 std::vector<TRadioChunk> StartBunchedAhead(const std::string& reply) {
     return {{-4 * TRadioCore::PacedByteMs, reply.substr(0, 4) + reply}};
+}
+
+// `count` bytes bunched behind the reply in one packet that comes once the line can have carried the
+// reply alone: faster than the line (an adapter, or a simulator, that replays its buffer).
+TStrike BunchedBehind(std::size_t count) {
+    return [count](const std::string& reply) {
+        return std::vector<TRadioChunk>{
+            {-double(count) * TRadioCore::PacedByteMs, reply + std::string(count, '\xA5')}};
+    };
+}
+
+// A second whole reply of other data in a piece of its own behind the reply, at the same moment
+// (a clock that did not move between them); see StillClock.
+TStrike SecondReplyAtTheSameMoment(std::string other) {
+    return [other](const std::string& reply) {
+        return std::vector<TRadioChunk>{{0.0, reply},
+                                        {-12 * TRadioCore::PacedByteMs, reply.substr(0, 4) + other}};
+    };
 }
 
 // `copies` whole replies of other data right behind the reply, all in one packet that comes once
@@ -114,16 +136,49 @@ struct TReadingsCase {
     bool ByteByByte = false;
     // The struck half-block is read again (its bytes read two ways).
     bool ReadAgain = true;
+    // With ByteByByte: once the reply came, the worker waits until the pieces behind it are in the
+    // port, so that the program's clock stands still from the reply to them.
+    bool StillClock = false;
 };
 void PrintTo(const TReadingsCase& c, std::ostream* out) { *out << c.Name; }
 
-class RadioReplyReadings : public radiotest::TRadioLinkTest, public ::testing::WithParamInterface<TReadingsCase> {
+// Runs a dialog: OK, then on to the end of the transfer or the first prompt that is not the read's
+// success. A read that succeeded closes itself; otherwise the dialog is cancelled.
+class TDialogRunTest : public radiotest::TRadioLinkTest {
+protected:
+    template <class TDialog> void Run(TDialog& dialog, radiotest::TAnsweringPrompts& prompts) {
+        FPort = dialog.myPort;
+        testsupport::TScopedModalScript modal;
+        modal.Add<TDialog>(
+            dialog.GetName(),
+            [&](TDialog& shown) {
+                shown.btnOk->Click();
+                auto succeeded = [&] {
+                    const auto shownPrompts = prompts.Prompts();
+                    return shownPrompts.size() == 1 && shownPrompts[0].Text == PromptTexts->ReadOk;
+                };
+                EXPECT_TRUE(DriveUntil(shown, [&] { return succeeded() ? Ended() : !prompts.Prompts().empty(); }));
+                if (succeeded())
+                    ClockAdvanceMs(shown.CloseTime->GetInterval());
+                else
+                    shown.btnCancel->Click();
+            },
+            testsupport::TScopedModalScript::MayStayOpen);
+        dialog.ShowModal();
+        EXPECT_EQ(dialog.GetWorker(), nullptr);
+    }
+
+    std::atomic<TQelComPort*> FPort{nullptr};
+};
+
+class RadioReplyReadings : public TDialogRunTest, public ::testing::WithParamInterface<TReadingsCase> {
 protected:
     RadioReplyReadings() {
         Line.WithCore([](TRadioCore& core) { core.SetModelCode("2475"); });
         SetImage(0x30, Channel3);
         SetImage(0x50, Channel5);
         if (GetParam().Address == 0x60) SetImage(0x60, Channel6EchoAtEnd);
+        if (GetParam().Address == 0x70) SetImage(0x70, Channel8EchoInside);
         SetImage(0x3D0, GetParam().Write ? VhfRecord : UhfRecord);
         const int address = GetParam().Address;
         Line.WithCore([this, address](TRadioCore& core) {
@@ -150,6 +205,19 @@ protected:
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
         };
         Line.Start(port);
+        if (!GetParam().StillClock) return;
+        // Held at the struck reply until the line has sent what comes behind it and the port has it:
+        // nothing moves the clock meanwhile.
+        const std::string echo{char(address >> 8), char(address & 0xFF), 8};
+        RadioWorkerStepHook = [this, &awaited, echo](TRadioWorkerStep step) {
+            if (step != TRadioWorkerStep::Replied || awaited.RxBuffer[0] == 0x06 ||
+                !std::equal(echo.begin(), echo.end(), awaited.RxBuffer.begin() + 1))
+                return;
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Line.Answering() && std::chrono::steady_clock::now() < guard)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (TQelComPort* port = FPort) port->GetDispatcher()->TakeInEarliestArrival(1);
+        };
     }
 
     // The reads of the struck half-block the radio saw.
@@ -158,29 +226,6 @@ protected:
         std::snprintf(block, sizeof block, "R %04X", GetParam().Address);
         const std::vector<std::string> blocks = Blocks();
         return int(std::count(blocks.begin(), blocks.end(), block));
-    }
-
-    // Runs the dialog: OK, then on to the end of the transfer or the first prompt that is not the
-    // read's success. A read that succeeded closes itself; otherwise the dialog is cancelled.
-    template <class TDialog> void Run(TDialog& dialog, radiotest::TAnsweringPrompts& prompts) {
-        testsupport::TScopedModalScript modal;
-        modal.Add<TDialog>(
-            dialog.GetName(),
-            [&](TDialog& shown) {
-                shown.btnOk->Click();
-                auto succeeded = [&] {
-                    const auto shownPrompts = prompts.Prompts();
-                    return shownPrompts.size() == 1 && shownPrompts[0].Text == PromptTexts->ReadOk;
-                };
-                EXPECT_TRUE(DriveUntil(shown, [&] { return succeeded() ? Ended() : !prompts.Prompts().empty(); }));
-                if (succeeded())
-                    ClockAdvanceMs(shown.CloseTime->GetInterval());
-                else
-                    shown.btnCancel->Click();
-            },
-            testsupport::TScopedModalScript::MayStayOpen);
-        dialog.ShowModal();
-        EXPECT_EQ(dialog.GetWorker(), nullptr);
     }
 
     TTambor* Grid = MakeGrid();
@@ -297,7 +342,7 @@ TEST(WeighReadings, EveryReadingOfTheBytesIsWeighedAgainstTheReplyTaken) {
         {"a reply in one piece once the line can have carried it", {{whole, plain}}, 0, false},
         {"a reply in one piece before the line can have carried it", {{whole / 2, plain}}, -1, false},
         {"noise bunched ahead of the reply in its piece", {{whole, Noise.substr(0, 5) + plain}}, 5, false},
-        {"a copy of the beginning bunched ahead of the reply in its piece", {{whole, head + plain}}, 4, false},
+        {"a copy of the beginning bunched ahead of the reply in its piece", {{whole, head + plain}}, 0, true},
         {"noise after the reply", withLater(Paced(plain), Noise), 0, false},
         {"the same reply again at once (a radio answering twice)", atOnceBehind(plain, plain), 0, false},
         {"less than a beginning after the reply", withLater(Paced(plain), head.substr(0, 3)), 0, false},
@@ -306,7 +351,7 @@ TEST(WeighReadings, EveryReadingOfTheBytesIsWeighedAgainstTheReplyTaken) {
         {"a copy at once behind the reply", atOnceBehind(plain, copy), 0, true},
         {"two identical copies at once behind the reply", atOnceBehind(plain, copy + copy), 0, true},
         {"a copy holding the echo at once behind the reply", atOnceBehind(plain, copyWithEcho), 0, true},
-        {"a reply and a copy in one piece once the line can have carried one", {{whole, plain + copy}}, 12, true},
+        {"a reply and a copy in one piece once the line can have carried one", {{whole, plain + copy}}, 0, true},
         {"the echo at the data's start, alone", Paced(echoAtStart), 0, false},
         {"the echo inside the data, alone", Paced(echoInside), 0, false},
         {"the echo at the data's end, alone", Paced(echoAtEnd), 0, false},
@@ -315,7 +360,7 @@ TEST(WeighReadings, EveryReadingOfTheBytesIsWeighedAgainstTheReplyTaken) {
         {"the echo inside the data, a copy at once behind", atOnceBehind(echoInside, copy), 0, true},
         {"the echo at the data's end, a copy at once behind", atOnceBehind(echoAtEnd, copy), 0, true},
         {"the echo at the data's start, two copies at once behind", atOnceBehind(echoAtStart, copy + copy), 0, true},
-        {"the echo at the data's start, and a copy in one piece", {{whole, echoAtStart + copy}}, 12, true},
+        {"the echo at the data's start, and a copy in one piece", {{whole, echoAtStart + copy}}, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -323,6 +368,17 @@ TEST(WeighReadings, EveryReadingOfTheBytesIsWeighedAgainstTheReplyTaken) {
         EXPECT_EQ(readings.Answer, c.Answer);
         EXPECT_EQ(readings.Disagree, c.Disagree);
     }
+    // A reply whose data hold its echo, in one piece with bytes bunched behind it faster than the line
+    // can carry them: its own bytes came in time, and so did the reading that begins at the echo
+    // inside it (whole, or cut short with more bytes than the reply): they disagree.
+    for (const std::string& reply : {echoAtStart, echoInside, echoAtEnd})
+        for (const std::size_t behind : {3, 4, 8}) {
+            SCOPED_TRACE(radiotest::Hex(reply) + " with " + std::to_string(behind) + " bytes bunched behind");
+            const TReadings readings = WeighReadings(TReplyStart::ReadEcho, echo, 12,
+                                                     LogOf({{whole, reply + std::string(behind, '\xA5')}}));
+            EXPECT_EQ(readings.Answer, 0);
+            EXPECT_TRUE(readings.Disagree);
+        }
 }
 
 // Bytes past what the log holds are not known: no reading of them is settled.
@@ -381,7 +437,30 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingsCase{"TwoCopiesAtOnceBehindTheReplyByteByByte", false, 0x30, CopyAtOnceBehindTheReply(OtherData, 2),
                       false, TReadingsCase::ReadAgainThenComError, true},
         TReadingsCase{"StartBunchedAheadOfTheReplyInOnePacket", false, 0x30, StartBunchedAhead, false,
-                      TReadingsCase::TheRadiosData, false, false},
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"Channel5With3BytesBunchedBehind", false, 0x50, BunchedBehind(3), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"Channel5With4BytesBunchedBehind", false, 0x50, BunchedBehind(4), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"Channel5With8BytesBunchedBehind", false, 0x50, BunchedBehind(8), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"Channel5With4BytesBunchedBehindOnce", false, 0x50, BunchedBehind(4), true,
+                      TReadingsCase::TheRadiosData},
+        TReadingsCase{"EchoInsideTheDataWith3BytesBunchedBehind", false, 0x70, BunchedBehind(3), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"EchoInsideTheDataWith4BytesBunchedBehind", false, 0x70, BunchedBehind(4), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"EchoInsideTheDataWith8BytesBunchedBehind", false, 0x70, BunchedBehind(8), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"EchoAtTheDataEndWith3BytesBunchedBehind", false, 0x60, BunchedBehind(3), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"EchoAtTheDataEndWith4BytesBunchedBehind", false, 0x60, BunchedBehind(4), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"EchoAtTheDataEndWith8BytesBunchedBehind", false, 0x60, BunchedBehind(8), false,
+                      TReadingsCase::ReadAgainThenComError},
+        TReadingsCase{"SecondReplyAtTheSameMomentAfterTheReplyWasTaken", false, 0x30,
+                      SecondReplyAtTheSameMoment(OtherData), false, TReadingsCase::ReadAgainThenComError, true, true,
+                      true},
         TReadingsCase{"SecondReplyBunchedInOnePacket", false, 0x30, SecondReplyBunched(OtherData), false,
                       TReadingsCase::ReadAgainThenComError},
         TReadingsCase{"SecondReplyBunchedInOnePacketOnce", false, 0x30, SecondReplyBunched(OtherData), true,
@@ -409,5 +488,31 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingsCase{"ModelRecordWithTheDatas12msLater", true, 0x3D0, SecondReply(UhfRecord.substr(0, 8), 12), false,
                       TReadingsCase::ReadAgainThenComError}),
     [](const ::testing::TestParamInfo<TReadingsCase>& info) { return std::string(info.param.Name); });
+
+// Once the answer's time is up, the bytes held are the answer only where they read one way. An
+// identification naming no model the program knows, with two bytes behind it in its piece, reads
+// as three answers: the communication error, not a verdict on the radio's model from one of them.
+class RadioAnswerTimeOut : public TDialogRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RadioAnswerTimeOut, BytesThatReadSeveralWaysAreNoAnswer) {
+    AddFault("unknown-model");
+    AddFault("extra-bytes");
+    radiotest::TAnsweringPrompts prompts(GiveUp);
+    if (GetParam()) {
+        auto dialog = std::make_unique<TfWriteRadio>(nullptr);
+        dialog->ChannelGrid = MakeGrid();
+        dialog->NoneText = "None";
+        Run(*dialog, prompts);
+    } else {
+        auto dialog = std::make_unique<TfReadRadio>(nullptr);
+        dialog->StagingGrid = MakeGrid();
+        Run(*dialog, prompts);
+    }
+    ASSERT_EQ(prompts.Prompts().size(), 1u);
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
+    EXPECT_EQ(Commands(), "HI");
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadAndWrite, RadioAnswerTimeOut, ::testing::Bool());
 
 } // namespace

@@ -168,11 +168,12 @@ TYPED_TEST(TransferPortTest, HandlerCountsOnlyTheBytesItRead) {
     EXPECT_EQ(std::string(Unit::RxBuffer().begin(), Unit::RxBuffer().begin() + 8), "P9999S01");
 }
 
-// More than 49 bytes in one reply: the bytes past index 48 are read and dropped, not counted.
+// More than 49 bytes in one reply, none of them an identification the program knows: each is
+// counted, and once the answer's time is up they read as many answers, so none is taken.
 TYPED_TEST(TransferPortTest, HandlerDropsBytesPastTheBuffer) {
     using Unit = typename TestFixture::Unit;
     auto dialog = this->OpenOnTerminal();
-    TScopedPromptScript prompts({Unit::UnknownModelReply});
+    TScopedPromptScript prompts({IDCANCEL});
     this->AskForTheIdentification(*dialog);
     std::string reply = "P9999S01";
     for (int i = 8; i < 60; ++i)
@@ -182,9 +183,8 @@ TYPED_TEST(TransferPortTest, HandlerDropsBytesPastTheBuffer) {
     // after they were written.
     ASSERT_TRUE(PumpUntil([&] { return Unit::ExpectedCount() <= 0; }));
     ASSERT_TRUE(this->PlayWaitsUntil(*dialog, [&] { return !prompts.Prompts().empty(); }));
-    EXPECT_GE(Unit::ExpectedCount(), 8 - 49);
-    EXPECT_LE(Unit::ExpectedCount(), 0);
-    EXPECT_EQ(prompts.Prompts()[0].Text, Unit::UnknownModelPrompt());
+    EXPECT_EQ(Unit::ExpectedCount(), 8 - 60);
+    EXPECT_EQ(prompts.Prompts()[0].Text, PromptTexts->ComError);
     ASSERT_TRUE(PumpUntil([&] { return dialog->myPort->GetDispatcher()->InputCount() == 0; }));
 }
 

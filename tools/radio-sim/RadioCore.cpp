@@ -173,6 +173,8 @@ TRadioFault ParseRadioFault(const std::string& text) {
             fault.Noise = ParseHex(value);
         } else if (option == "copy" && fault.Kind == rfNoiseBeforeCommand) {
             fault.CopyNext = true;
+        } else if (option == "noise" && fault.Kind == rfCopyAtOnce) {
+            fault.NoiseOnly = true;
         } else if (key == "code" && value.size() == 4 && fault.Kind == rfIdentNoise) {
             fault.IdentCode = value;
         } else if (option == "alone" && fault.Kind == rfIdentNoise) {
@@ -513,13 +515,18 @@ void TRadioCore::Reply(std::string bytes, double timeMs, TRadioOutput& out) {
     }
     const TRadioFault* copy = bytes.size() == 12 ? Strikes(rfCopyAtOnce) : nullptr;
     if (copy && !out.Chunks.empty()) {
-        std::string data = copy->Noise.size() == 8 ? copy->Noise : bytes.substr(4);
-        if (copy->Noise.size() != 8)
-            for (char& b : data)
-                b = char(~b);
-        out.Chunks.back().Bytes += bytes.substr(0, 4) + data;
-        bytes += bytes.substr(0, 4) + data;
-        Note(rlFault, timeMs, "a second reply at once behind the reply");
+        std::string behind = copy->Noise;
+        if (!copy->NoiseOnly) {
+            std::string data = copy->Noise.size() == 8 ? copy->Noise : bytes.substr(4);
+            if (copy->Noise.size() != 8)
+                for (char& b : data)
+                    b = char(~b);
+            behind = bytes.substr(0, 4) + data;
+        }
+        out.Chunks.back().Bytes += behind;
+        bytes += behind;
+        Note(rlFault, timeMs,
+             copy->NoiseOnly ? "noise at once behind the reply" : "a second reply at once behind the reply");
     }
     TRadioLogEntry entry;
     entry.TimeMs = timeMs;

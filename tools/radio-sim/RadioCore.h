@@ -70,11 +70,13 @@ struct TRadioFault {
     double DelayMs = 10;
     double JitterMs = 0;
     // rfCopyAtOnce: the copy's data where Noise holds 8 bytes (bytes=HEX), else the reply's own
-    // inverted. rfNoiseBeforeCommand: the noise; or, with CopyNext, a copy of the reply to a read of the
+    // inverted; with NoiseOnly (noise), the Noise bytes alone in place of a copy.
+    // rfNoiseBeforeCommand: the noise; or, with CopyNext, a copy of the reply to a read of the
     // half-block after the one read last, with its data bytes inverted (a reply to the next read
     // command, but for its time, after an acknowledgement's answer).
     std::string Noise{'\xA5', '\x5A', '\x00'};
     bool CopyNext = false;
+    bool NoiseOnly = false;
     // rfIdentNoise: the model code the noise identifies (empty: the other model of the two, 1475
     // and 2475), and whether the radio's own identification is lost.
     std::string IdentCode;

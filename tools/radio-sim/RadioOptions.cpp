@@ -132,7 +132,8 @@ std::string RadioSimUsage() {
            "                  the radio's own): code=XXXX (default the other of 1475 and 2475),\n"
            "                  alone (the radio's own lost); copy-at-once (a second read reply\n"
            "                  right behind a read's reply, in one piece with its last byte):\n"
-           "                  bytes=HEX (its 8 data bytes; default the reply's own inverted)\n"
+           "                  bytes=HEX (its 8 data bytes; default the reply's own inverted);\n"
+           "                  noise (the bytes alone in place of a copy; default A55A00)\n"
            "                  names: " +
            RadioFaultNames() +
            "\n"

@@ -472,6 +472,10 @@ TEST(RadioCoreTest, FaultsChangeWhatTheRadioAnswers) {
                                             ReadReply(0x3D0, std::string(8, '\xFF')) +
                                                 ReadReply(0x3D0, std::string("\x00\x00\xF4" "5742P", 8))}},
          false},
+        {"copy-at-once,noise,bytes=A5A5A5A5",
+         Enter() +
+             std::vector<TTimedStep>{{30, Block('R', 0x100), ReadReply(0x100, Half) + "\xA5\xA5\xA5\xA5"}},
+         false},
         {"extra-bytes,once", {{0, Handshake(), "\x06\x55\xAA"}, {10, "\x02", Ident}}, false},
         {"extra-bytes,from=1",
          Enter() + std::vector<TTimedStep>{{30, Block('W', 0x10, Half), WriteAnswer() + "\x55\xAA"}}, false},
