@@ -1,7 +1,7 @@
 // A whole read from and a whole write to the simulated radio, paced like the real 9600-baud
 // line both ways: what the user waits for between pressing OK and the end (the read dialog
 // closed, the write's success message). The dialogs run as the program runs them, on the real
-// clock, with their prompts answered by a script.
+// clock, every prompt answered at once with the button that gives up.
 //
 // Each is compared with its floor: the time the line and the protocol's own pauses take, counted
 // from the protocol (16 channels), not from a run. The counter "ratio" is the time over the
@@ -31,29 +31,13 @@
 // bit on the wire as the write is given), summed over a transfer ("radio_late_ms"), and the
 // ratio with that time left out ("ratio_less_radio").
 //
-// BM_PacketTransfers counts what matters more than time on an adapter's packets
-// (KOV_RADIO_BENCH_PACKETS, else 16 ms, the usual latency of a USB serial cable): against the
-// radio in the process, KOV_RADIO_BENCH_ROUNDS reads and as many writes (50 each), first on a
-// quiet line, then with noise on the line just before each command (the radio's noise fault,
-// timed to land in the pause before the next command; three bytes, or a copy of the reply to
-// the block the next read asks for). "failed" counts the transfers that did not succeed although
-// the command they failed on reached the radio in time (the radio answers each at once),
-// "radio_late" those whose failing command reached the radio too late for its answer to come in time
-// (on a crowded machine the system hands a terminal's bytes over through a worker of its own,
-// which may run 100 ms late), "undelivered" those whose failing command never reached the
-// radio (or, against the radio-sim program, was not taken as a command), "wrong" those that
-// succeeded with other data than the radio holds (a read, against a read on a quiet line) or
-// leave the radio with other data than was written (a write). With KOV_RADIO_SIM set,
-// BM_PacketTransfers/program takes the transfers on a quiet line against the radio-sim program,
-// started with its adapter's packets: when each command reached the radio is told by its log (a
-// command is logged as it had come down the line, its line's thread read it that line time
-// before; one not logged never reached it or was not understood), and a write's data by the
-// reads after it.
+// BM_PacketTransfers counts the transfers that failed or took wrong data through an adapter's
+// packets (KOV_RADIO_BENCH_PACKETS, else 16 ms): KOV_RADIO_BENCH_ROUNDS reads and as many writes on
+// a quiet line, with noise before each command, and with a copy of the next read's reply.
 //
-// With KOV_RADIO_BENCH_LOG set to a file name, the simulated radio's log (every command and
-// reply with its time on the line) is written there at the end, to see where time goes; a run
-// that fails names the prompts the program showed and, against the radio in the process, the
-// last command the radio took and when its answer was on the line.
+// A transfer that failed is told on the error output with why and the radio's log of it, and
+// counted; docs/BENCHMARKS.md says what each counter counts. With KOV_RADIO_BENCH_LOG set to a
+// file name, the radio's whole log is written there at the end.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -69,8 +53,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +108,28 @@ constexpr double WriteFloorMs = 450 + 50 + HandshakeMs + 28 + HalfBlocks * 28 +
 
 extern "C" char** environ;
 
+// A command that took this long to reach the radio left its answer no time to come back within the
+// program's 100 ms (the radio answers on its adapter's next packet, 16 ms at most, and the answer
+// takes the same way back).
+constexpr double LateDeliveryMs = 80;
+
+// Milliseconds on the steady clock since `from`.
+double MsSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+// One decimal.
+std::string Fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// A transfer that failed, on the error output, with where it failed.
+void Tell(const std::string& where, const std::string& failure) {
+    std::fprintf(stderr, "failed: %s: %s\n", where.c_str(), failure.c_str());
+}
+
 // The faults of KOV_RADIO_BENCH_FAULTS, each as radio-sim's --fault takes it.
 std::vector<std::string> BenchFaults() {
     std::vector<std::string> faults;
@@ -171,7 +179,14 @@ public:
             for (Integer col = 6; col <= 10; ++col)
                 Grid->CellAt(col, row).BackText = "1";
         }
-        const char* log = std::getenv("KOV_RADIO_BENCH_LOG");
+        // Every prompt is kept, and answered at once with the button that gives up.
+        FPresenter = SetPromptPresenter([this](const String& text, const String& caption, UINT flags) {
+            const std::vector<int> buttons = PromptButtons(flags);
+            const auto giveUp = std::find_if(buttons.begin(), buttons.end(),
+                                             [](int button) { return button == IDCANCEL || button == IDNO; });
+            Prompts.push_back({text, caption, flags, giveUp != buttons.end() ? *giveUp : buttons.front()});
+            return Prompts.back().Result;
+        });
         TCommDeviceCalls calls;
         calls.Write = [this](int fd, const void* buffer, std::size_t size) {
             // Stamped as the write begins: the line's thread may wake for the bytes, and take
@@ -180,6 +195,11 @@ public:
             const long written = long(write(fd, buffer, size));
             if (written > 0) Note(FWrites, at);
             return written;
+        };
+        calls.Read = [this](int fd, void* buffer, std::size_t size) {
+            const long got = long(::read(fd, buffer, size));
+            if (got > 0) Note(FGot, std::chrono::steady_clock::now());
+            return got;
         };
         SetCommDeviceCalls(calls);
         if (program) {
@@ -193,10 +213,14 @@ public:
             for (const std::string& fault : BenchFaults())
                 core.AddFault(ParseRadioFault(fault));
         });
-        if (log) FLogFile = std::fopen(log, "w");
         Line.OnRead = [this](std::chrono::steady_clock::time_point at, bool answered) {
             if (answered) Note(FReads, at);
             Note(FTaken, at);
+        };
+        Line.OnSentLate = [this](double sentMs, double lateMs) {
+            Line.WithCore([&](TRadioCore& core) {
+                core.NoteFault(sentMs, "sent late: " + Fixed(lateMs) + " ms after its time");
+            });
         };
         Line.SetPacketMs(packetMs);
         Line.Start();
@@ -207,58 +231,31 @@ public:
             kill(FProgram, SIGTERM);
             waitpid(FProgram, nullptr, 0);
         }
-        if (FLogFile) {
-            Line.WithCore([this](TRadioCore& core) {
-                for (const TRadioLogEntry& entry : core.Log())
-                    std::fprintf(FLogFile, "%s\n", FormatRadioLogEntry(entry).c_str());
-            });
-            std::fclose(FLogFile);
-        }
+        if (const char* log = std::getenv("KOV_RADIO_BENCH_LOG")) std::ofstream(log) << LogSince(0);
+        SetPromptPresenter(FPresenter);
         delete Host;
         App.reset();
         Line.Stop();
         SetCommDeviceCalls({});
-        if (const char* log = std::getenv("KOV_RADIO_BENCH_LOG"); log && !FProgramLog.empty())
-            std::filesystem::copy_file(FProgramLog, log, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove_all(FDir);
     }
 
-    // Why a transfer failed, as the in-process radio saw it: the last command it took, when, and
-    // whether and when its answer was on the line; empty for the radio-sim program.
-    std::string Cause() {
-        if (FProgram > 0) {
-            const std::vector<TLogged> commands = ProgramCommands();
-            if (commands.empty()) return "; the radio took no command";
-            return "; the radio's last command: " + commands.back().Kind +
-                   (commands.back().Answered ? ", answered" : ", not answered");
-        }
-        return Line.WithCore([](TRadioCore& core) {
-            const std::vector<TRadioLogEntry>& log = core.Log();
-            std::size_t last = log.size();
-            for (std::size_t i = log.size(); i-- > 0;)
-                if (log[i].Kind <= rlEnd) {
-                    last = i;
-                    break;
-                }
-            if (last == log.size()) return std::string("; the radio took no command");
-            std::string cause = "; the radio's last command: " + FormatRadioLogEntry(log[last]);
-            bool answered = false;
-            for (std::size_t i = last + 1; i < log.size(); ++i) {
-                if (log[i].Kind != rlReply && log[i].Kind != rlFault) continue;
-                if (log[i].Kind == rlFault) {
-                    cause += "; " + log[i].Note;
-                    continue;
-                }
-                // A paced reply is on the line one byte time per byte after the command.
-                char text[96];
-                std::snprintf(text, sizeof text, "; answered with %zu bytes, on the line by %.1f ms",
-                              log[i].Data.size(),
-                              log[i].TimeMs + double(log[i].Data.size()) * TRadioCore::PacedByteMs);
-                cause += text;
-                answered = true;
-            }
-            if (!answered) cause += "; not answered";
-            return cause;
+    // Where the radio's log ends now (the radio-sim program's: the size of its file), and the log
+    // from such a mark on, an entry a line.
+    std::size_t LogMark() {
+        if (FProgram > 0)
+            return std::filesystem::exists(FProgramLog) ? std::filesystem::file_size(FProgramLog) : 0;
+        return Line.WithCore([](TRadioCore& core) { return core.Log().size(); });
+    }
+    std::string LogSince(std::size_t mark) {
+        std::ifstream in(FProgramLog);
+        std::string text;
+        if (FProgram > 0 && in.seekg(std::streamoff(mark)))
+            return text.assign(std::istreambuf_iterator<char>(in), {});
+        return Line.WithCore([&](TRadioCore& core) {
+            for (std::size_t i = mark; i < core.Log().size(); ++i)
+                text += FormatRadioLogEntry(core.Log()[i]) + "\n";
+            return text;
         });
     }
 
@@ -317,6 +314,18 @@ public:
         return delivery;
     }
 
+    // How long after the program's last write over [from, to] the last bytes it took from the device
+    // by `to` came (milliseconds; -1 when none came after it).
+    double BackMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        std::lock_guard<std::mutex> lock(FTimesLock);
+        const auto write = std::upper_bound(FWrites.begin(), FWrites.end(), to);
+        const auto got = std::upper_bound(FGot.begin(), FGot.end(), to);
+        if (write == FWrites.begin() || *std::prev(write) < from || got == FGot.begin() ||
+            *std::prev(got) < *std::prev(write))
+            return -1;
+        return Ms(*std::prev(got) - *std::prev(write));
+    }
+
     // The same against the radio-sim program, by its log: each command came down the line its
     // bytes' time after the line's thread read it, which the command took that long to reach
     // after the program's last write before. A write after the radio's last logged command was
@@ -339,12 +348,72 @@ public:
         return delivery;
     }
 
+    // What a transfer came to: what the program showed instead of success and why (empty when it
+    // succeeded), its time from pressing OK, and how its last command reached the radio.
+    struct TOutcome {
+        std::string Failure;
+        double Ms = 0;
+        TDelivery Delivery;
+    };
+    // One transfer as the user makes it: the dialog shown, OK pressed, until the read dialog has
+    // closed itself or another prompt than the read's success came (the write's success, or a
+    // failure: with Retry and Cancel a reply the program judged missing, with OK alone a reply it
+    // refused or a port error); then the dialog closes. A read goes into `staging`.
+    TOutcome Transfer(bool read, TTambor* staging) {
+        Prompts.clear();
+        const std::size_t mark = LogMark();
+        TOutcome outcome;
+        bool succeeded = false;
+        std::chrono::steady_clock::time_point start;
+        auto run = [&](TForm& dialog, TqzButton& ok, const String& success) {
+            dialog.Show();
+            start = std::chrono::steady_clock::now();
+            ok.Click();
+            auto ended = [&] {
+                return !dialog.GetVisible() ||
+                       std::any_of(Prompts.begin(), Prompts.end(),
+                                   [](const TPromptRecord& p) { return p.Text != PromptTexts->ReadOk; });
+            };
+            succeeded = Pump(ended) && Prompts.size() == 1 && Prompts[0].Text == success;
+            outcome.Ms = MsSince(start);
+            dialog.Close();
+        };
+        if (read) {
+            TfReadRadio dialog(nullptr);
+            dialog.StagingGrid = staging;
+            run(dialog, *dialog.btnOk, PromptTexts->ReadOk);
+        } else {
+            TfWriteRadio dialog(nullptr);
+            dialog.ChannelGrid = Grid;
+            dialog.NoneText = "None";
+            run(dialog, *dialog.btnOk, PromptTexts->WriteOk);
+        }
+        if (succeeded) return outcome;
+        const auto end = std::chrono::steady_clock::now();
+        const TDelivery delivery = outcome.Delivery = Delivery(start, end);
+        const double back = BackMs(start, end);
+        outcome.Failure = std::string("the ") + (read ? "read" : "write") + " did not succeed; prompts:";
+        for (const TPromptRecord& prompt : Prompts)
+            outcome.Failure += " \"" + prompt.Text + "\"/" + std::to_string(prompt.Flags);
+        outcome.Failure +=
+            "; the command it failed on " +
+            (delivery.LastUndelivered ? "never reached the radio or was not taken"
+                                      : "took " + Fixed(delivery.LastMs) + " ms to reach the radio" +
+                                            (delivery.LastMs >= LateDeliveryMs ? " (too late)" : "")) +
+            (back < 0 ? "; nothing came back after it"
+                      : "; the last bytes back came " + Fixed(back) + " ms after it") +
+            "; the radio's log of the transfer:\n" + LogSince(mark);
+        return outcome;
+    }
+
     std::unique_ptr<TApplication> App;
     TForm* Host = nullptr;
     TTambor* Grid = nullptr;
     TRadioLine Line;
     // Empty when the radio is ready.
     std::string StartFailure;
+    // The prompts of the transfer under way.
+    std::vector<TPromptRecord> Prompts;
 
 private:
     // Starts the radio-sim program on the bench's port directory and waits until its port is
@@ -404,12 +473,10 @@ private:
     }
 
     // The radio-sim program's log: each command (its kind, as many bytes as it has) with the
-    // moment it had come down the line, on the bench's clock; whether a reply followed it.
+    // moment it had come down the line, on the bench's clock.
     struct TLogged {
         std::chrono::steady_clock::time_point At;
-        std::string Kind;
         int Bytes;
-        bool Answered;
     };
     std::vector<TLogged> ProgramCommands() {
         std::vector<TLogged> commands;
@@ -420,14 +487,12 @@ private:
             char kind[32] = {};
             if (std::sscanf(line.c_str(), "%lf ms %31s", &ms, kind) != 2) continue;
             const std::string k = kind;
-            if (k == "reply" && !commands.empty()) commands.back().Answered = true;
-            static const std::pair<const char*, int> sizes[] = {{"handshake", 1}, {"identify", 1}, {"ack", 1},
-                                                                {"R", 4},         {"W", 12},       {"Y", 12},
-                                                                {"E", 1}};
+            static const std::pair<const char*, int> sizes[] = {
+                {"handshake", 1}, {"identify", 1}, {"ack", 1}, {"R", 4}, {"W", 12}, {"Y", 12}, {"E", 1}};
             for (const auto& [name, bytes] : sizes)
                 if (k == name)
-                    commands.push_back({FProgramStart + std::chrono::microseconds(std::int64_t(ms * 1000)), k,
-                                        bytes, false});
+                    commands.push_back(
+                        {FProgramStart + std::chrono::microseconds(std::int64_t(ms * 1000)), bytes});
         }
         return commands;
     }
@@ -436,102 +501,53 @@ private:
     std::string FProgramLog;
     std::chrono::steady_clock::time_point FProgramStart;
     std::mutex FTimesLock;
-    // The program's writes, the reads the radio answered, and every read of the radio's thread.
-    std::vector<std::chrono::steady_clock::time_point> FWrites, FReads, FTaken;
+    // The program's writes, the reads the radio answered, every read of the radio's thread, and the
+    // program's reads that took bytes.
+    std::vector<std::chrono::steady_clock::time_point> FWrites, FReads, FTaken, FGot;
     std::string FDir;
-    FILE* FLogFile = nullptr;
+    TPromptPresenter FPresenter;
 };
 
-// "... did not succeed; prompts: "text"/flags ...": what the program showed instead of success
-// (Retry and Cancel: a reply the program judged missing; OK alone: a reply it refused or a port
-// error), and what the radio last took and answered.
-std::string Failure(const char* what, const TScopedPromptScript& prompts, TBench& bench) {
-    std::string text = std::string("the ") + what + " did not succeed; prompts:";
-    for (const TPromptRecord& prompt : prompts.Prompts())
-        text += " \"" + prompt.Text + "\"/" + std::to_string(prompt.Flags);
-    return text + bench.Cause();
-}
-
-// Milliseconds on the steady clock since `from`.
-double MsSince(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
-}
-
-// The floor, and the mean time of an iteration over it, also with the simulated line's own
-// lateness left out (against the radio in the process).
-void Report(benchmark::State& state, double floorMs, double totalMs, double radioLateMs, bool program) {
+// A whole write or read (`name`), timed from pressing OK: making the dialog and opening the port
+// come before. A transfer that failed is told and counted, and the next one taken; three in a row
+// end the row. The floor, and the mean time of an iteration over it, also with the simulated
+// line's own lateness left out (against the radio in the process).
+void BM_WholeRadio(benchmark::State& state, bool read, bool program, const std::string& name) {
+    TBench bench(program);
+    if (!bench.StartFailure.empty()) {
+        state.SkipWithError(bench.StartFailure.c_str());
+        return;
+    }
+    double totalMs = 0, radioLateMs = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        TBench::TOutcome outcome;
+        for (int inARow = 0; inARow < 3; ++inARow) {
+            const auto start = std::chrono::steady_clock::now();
+            outcome = bench.Transfer(read, bench.Grid);
+            if (outcome.Failure.empty()) {
+                radioLateMs += bench.RadioLateMs(start, std::chrono::steady_clock::now());
+                break;
+            }
+            ++failed;
+            Tell(name, outcome.Failure);
+        }
+        if (!outcome.Failure.empty()) {
+            state.SkipWithError("three transfers in a row failed (told on the error output)");
+            break;
+        }
+        state.SetIterationTime(outcome.Ms / 1000.0);
+        totalMs += outcome.Ms;
+    }
+    const double floorMs = read ? ReadFloorMs : WriteFloorMs;
     state.counters["floor_ms"] = floorMs;
+    state.counters["failed"] = failed;
     if (state.iterations() == 0) return;
     const double iterations = double(state.iterations());
     state.counters["ratio"] = totalMs / iterations / floorMs;
     if (program) return;
     state.counters["radio_late_ms"] = radioLateMs / iterations;
     state.counters["ratio_less_radio"] = (totalMs - radioLateMs) / iterations / floorMs;
-}
-
-void BM_WriteWholeRadio(benchmark::State& state, bool program) {
-    TBench bench(program);
-    if (!bench.StartFailure.empty()) {
-        state.SkipWithError(bench.StartFailure.c_str());
-        return;
-    }
-    double totalMs = 0;
-    double radioLateMs = 0;
-    for (auto _ : state) {
-        TScopedPromptScript prompts({IDOK});
-        TfWriteRadio dialog(nullptr);
-        dialog.ChannelGrid = bench.Grid;
-        dialog.NoneText = "None";
-        dialog.Show();
-        const auto start = std::chrono::steady_clock::now();
-        dialog.btnOk->Click();
-        if (!TBench::Pump([&] { return !prompts.Prompts().empty(); }) ||
-            prompts.Prompts()[0].Text != PromptTexts->WriteOk) {
-            state.SkipWithError(Failure("write", prompts, bench).c_str());
-            break;
-        }
-        const double ms = MsSince(start);
-        state.SetIterationTime(ms / 1000.0);
-        totalMs += ms;
-        radioLateMs += bench.RadioLateMs(start, std::chrono::steady_clock::now());
-        dialog.Close();
-    }
-    Report(state, WriteFloorMs, totalMs, radioLateMs, program);
-}
-
-void BM_ReadWholeRadio(benchmark::State& state, bool program) {
-    TBench bench(program);
-    if (!bench.StartFailure.empty()) {
-        state.SkipWithError(bench.StartFailure.c_str());
-        return;
-    }
-    double totalMs = 0;
-    double radioLateMs = 0;
-    for (auto _ : state) {
-        TScopedPromptScript prompts({IDOK});
-        TfReadRadio dialog(nullptr);
-        dialog.StagingGrid = bench.Grid;
-        dialog.Show();
-        const auto start = std::chrono::steady_clock::now();
-        dialog.btnOk->Click();
-        // The dialog closes itself after a read that succeeded; any other prompt than the
-        // success message (a communication error) ends the run.
-        auto failed = [&] {
-            for (const TPromptRecord& prompt : prompts.Prompts())
-                if (prompt.Text != PromptTexts->ReadOk) return true;
-            return false;
-        };
-        if (!TBench::Pump([&] { return !dialog.GetVisible() || failed(); }) || failed() ||
-            !dialog.ReadSucceeded) {
-            state.SkipWithError(Failure("read", prompts, bench).c_str());
-            break;
-        }
-        const double ms = MsSince(start);
-        state.SetIterationTime(ms / 1000.0);
-        totalMs += ms;
-        radioLateMs += bench.RadioLateMs(start, std::chrono::steady_clock::now());
-    }
-    Report(state, ReadFloorMs, totalMs, radioLateMs, program);
 }
 
 // What a read took from the radio, as the program holds it after the read: the staging grid's
@@ -555,43 +571,6 @@ std::string RadioMemory(TRadioLine& line) {
     return line.WithCore(
         [](TRadioCore& core) { return std::string(core.Image().Bytes.begin(), core.Image().Bytes.end()); });
 }
-
-// One read into `staging`; empty when it succeeded, else what the program showed and what the
-// radio last took.
-std::string PacketRead(TTambor& staging, TBench& bench) {
-    TScopedPromptScript prompts({IDOK});
-    TfReadRadio dialog(nullptr);
-    dialog.StagingGrid = &staging;
-    dialog.Show();
-    dialog.btnOk->Click();
-    auto failed = [&] {
-        for (const TPromptRecord& prompt : prompts.Prompts())
-            if (prompt.Text != PromptTexts->ReadOk) return true;
-        return false;
-    };
-    if (TBench::Pump([&] { return !dialog.GetVisible() || failed(); }) && !failed() && dialog.ReadSucceeded)
-        return std::string();
-    return Failure("read", prompts, bench);
-}
-
-// One write of the bench's grid; as PacketRead.
-std::string PacketWrite(TBench& bench) {
-    TScopedPromptScript prompts({IDOK});
-    TfWriteRadio dialog(nullptr);
-    dialog.ChannelGrid = bench.Grid;
-    dialog.NoneText = "None";
-    dialog.Show();
-    dialog.btnOk->Click();
-    const bool done = TBench::Pump([&] { return !prompts.Prompts().empty(); }) &&
-                      prompts.Prompts()[0].Text == PromptTexts->WriteOk;
-    dialog.Close();
-    return done ? std::string() : Failure("write", prompts, bench);
-}
-
-// A command that took this long to reach the radio left its answer no time to come back within the
-// program's 100 ms (the radio answers on its adapter's next packet, 16 ms at most, and the answer
-// takes the same way back).
-constexpr double LateDeliveryMs = 80;
 
 void BM_PacketTransfers(benchmark::State& state, bool program) {
     const int packetMs = BenchPacketMs() > 0 ? BenchPacketMs() : 16;
@@ -617,10 +596,12 @@ void BM_PacketTransfers(benchmark::State& state, bool program) {
     for (auto _ : state) {
         // What the radio holds, written and read back on a quiet line.
         faults({});
-        if (!PacketWrite(bench).empty() || !PacketRead(*staging, bench).empty()) {
-            state.SkipWithError("a transfer on a quiet line failed");
-            return;
-        }
+        for (const bool read : {false, true})
+            if (const TBench::TOutcome outcome = bench.Transfer(read, staging); !outcome.Failure.empty()) {
+                Tell("quiet", outcome.Failure);
+                state.SkipWithError("a transfer on a quiet line failed (told on the error output)");
+                return;
+            }
         // The radio-sim program's memory is its own: a write's data are checked by the reads.
         const std::string image = program ? std::string() : RadioMemory(bench.Line);
         const std::string data = ReadData(*staging);
@@ -640,31 +621,25 @@ void BM_PacketTransfers(benchmark::State& state, bool program) {
             // The radio-sim program misbehaves only as it was started: a quiet line.
             if (program && !phase.Read.empty()) continue;
             int failed = 0, wrong = 0, late = 0, undelivered = 0;
-            // Each transfer that did not succeed is told on the error output, with why; one whose
-            // failing command reached the radio too late for its answer to come in time counts
-            // apart, and so does one whose last command the radio never took.
-            auto tell = [&](const std::string& failure, std::chrono::steady_clock::time_point from) {
-                const auto delivery = bench.Delivery(from, std::chrono::steady_clock::now());
-                const bool radioLate = !delivery.LastUndelivered && delivery.LastMs >= LateDeliveryMs;
-                ++(delivery.LastUndelivered ? undelivered : radioLate ? late : failed);
-                std::fprintf(stderr, "%s: %s; %s\n", phase.Name, failure.c_str(),
-                             delivery.LastUndelivered
-                                 ? "the command it failed on never reached the radio or was not taken"
-                                 : ("the command it failed on took " + std::to_string(delivery.LastMs) +
-                                    " ms to reach the radio" + (radioLate ? " (too late to be answered in time)" : ""))
-                                       .c_str());
+            // Each transfer that did not succeed is told; one whose failing command reached the
+            // radio too late for its answer to come in time counts apart, and so does one whose
+            // last command the radio never took.
+            auto tell = [&](const TBench::TOutcome& outcome) {
+                const TBench::TDelivery& delivery = outcome.Delivery;
+                ++(delivery.LastUndelivered            ? undelivered
+                   : delivery.LastMs >= LateDeliveryMs ? late
+                                                       : failed);
+                Tell(phase.Name, outcome.Failure);
             };
             for (int round = 0; round < rounds; ++round) {
                 faults(phase.Read);
-                auto from = std::chrono::steady_clock::now();
-                if (const std::string failure = PacketRead(*staging, bench); !failure.empty())
-                    tell(failure, from);
+                if (const TBench::TOutcome read = bench.Transfer(true, staging); !read.Failure.empty())
+                    tell(read);
                 else if (ReadData(*staging) != data)
                     ++wrong;
                 faults(phase.Write);
-                from = std::chrono::steady_clock::now();
-                if (const std::string failure = PacketWrite(bench); !failure.empty())
-                    tell(failure, from);
+                if (const TBench::TOutcome write = bench.Transfer(false, staging); !write.Failure.empty())
+                    tell(write);
                 else if (!program && RadioMemory(bench.Line) != image)
                     ++wrong;
             }
@@ -737,28 +712,39 @@ void BM_ThreadWakeUp(benchmark::State& state) {
     }
 }
 
+// The rows that failed. A row that failed fails in its later repetitions too: the benchmark library
+// aggregates repetitions by the statistics of the first, which a failed one does not have (one
+// that failed first beside two that succeeded crashed it).
+std::set<std::string> FailedRows;
+
+template <class... TParams, class... TArgs>
+benchmark::internal::Benchmark* Row(const std::string& name, void (*body)(benchmark::State&, TParams...),
+                                    TArgs... args) {
+    return benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        if (FailedRows.count(name))
+            state.SkipWithError("failed in an earlier repetition");
+        else
+            body(state, args...);
+        if (state.error_occurred()) FailedRows.insert(name);
+    });
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("BM_ThreadWakeUp", BM_ThreadWakeUp)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PacketTransfers", BM_PacketTransfers, false)
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond);
+    Row("BM_ThreadWakeUp", BM_ThreadWakeUp)->Iterations(1)->Unit(benchmark::kMillisecond);
+    Row("BM_PacketTransfers", BM_PacketTransfers, false)->Iterations(1)->Unit(benchmark::kSecond);
     if (std::getenv("KOV_RADIO_SIM"))
-        benchmark::RegisterBenchmark("BM_PacketTransfers/program", BM_PacketTransfers, true)
-            ->Iterations(1)
-            ->Unit(benchmark::kSecond);
-    // Timed from pressing OK: making the dialog and opening the port come before.
+        Row("BM_PacketTransfers/program", BM_PacketTransfers, true)->Iterations(1)->Unit(benchmark::kSecond);
     for (const bool program : {false, true}) {
         if (program && !std::getenv("KOV_RADIO_SIM")) continue;
-        const std::string where = program ? "/program" : "";
-        benchmark::RegisterBenchmark(("BM_WriteWholeRadio" + where).c_str(), BM_WriteWholeRadio, program)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-        benchmark::RegisterBenchmark(("BM_ReadWholeRadio" + where).c_str(), BM_ReadWholeRadio, program)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+        for (const bool read : {false, true}) {
+            const std::string name =
+                std::string(read ? "BM_ReadWholeRadio" : "BM_WriteWholeRadio") + (program ? "/program" : "");
+            Row(name, BM_WholeRadio, read, program, name)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -43,6 +43,7 @@ run() {
         tail -20 "$out/$name.log" >&2
         failed=1
     fi
+    grep '^failed: ' "$out/$name.log" >&2 || true # the radio's transfers that failed, with their prompts
 }
 
 # Start-up also on a real X server: the benchmark runs the program with QT_QPA_PLATFORM=xcb under
@@ -197,6 +198,8 @@ for load, loadText in (("", ""), ("loaded:", ", busy processor")):
             less = counter(name, "ratio_less_radio")
             if less is not None:
                 compared += f", {fmt(less, 3)} less the simulated line's own lateness"
+            if counter(name, "failed"):
+                compared += f"; transfers that failed and were taken again: {fmt(counter(name, 'failed'), 0)}"
             if name in failures:
                 compared = f"FAILED: {failures[name]}"
             row(what + radioText + loadText + ")", took, "ms", compared)
