@@ -203,7 +203,6 @@ private:
     TForm* FForm = nullptr;
     const bool FClearBuffersOnOpen;
     const TOkAgain FOkAgain;
-    std::unique_ptr<TRadioWorker> FWorker;
     // A worker is being stopped (user-interface thread): what it queued has nothing more to say.
     bool FStopping = false;
     // The worker, the handler on the dispatch thread and the dialog share the reply state under
@@ -252,6 +251,8 @@ private:
     // intervals of the two timers of the form).
     DWORD FReplyLimitMs = 100;
     DWORD FHeadLimitMs = 500;
+    // Last: destroyed first, so a worker its owner did not stop is waited for while what it uses lives.
+    std::unique_ptr<TRadioWorker> FWorker;
 };
 
 // An attempt's worker: the handshake and the identification, then the block commands, each
