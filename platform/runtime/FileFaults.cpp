@@ -414,6 +414,11 @@ int RenameAt(int folder, const char* from, const char* to, unsigned flags) {
     return flags == 0 ? renameat(folder, from, folder, to) : renameat2(folder, from, folder, to, flags);
 }
 
+int RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    if (const int error = Hit(TFileCall::Rename, {-1, from})) return Fail<int>(error);
+    return renameat2(fromFolder, from, toFolder, to, flags);
+}
+
 int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     if (const int error = Hit(TFileCall::Link, {-1, to})) return Fail<int>(error);
     return linkat(fromFolder, from, toFolder, to, flags);
@@ -422,6 +427,11 @@ int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int f
 int UnlinkAt(int folder, const char* name) {
     if (const int error = Hit(TFileCall::Unlink, {-1, name})) return Fail<int>(error);
     return unlinkat(folder, name, 0);
+}
+
+int RemoveDirAt(int folder, const char* name) {
+    if (const int error = Hit(TFileCall::Unlink, {-1, name})) return Fail<int>(error);
+    return unlinkat(folder, name, AT_REMOVEDIR);
 }
 
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size) {
@@ -456,6 +466,11 @@ int LockRange(int fd, short type) {
 int MakeDir(const char* path, mode_t mode) {
     if (const int error = Hit(TFileCall::MakeDir, {-1, path})) return Fail<int>(error);
     return mkdir(path, mode);
+}
+
+int MakeDirAt(int folder, const char* name, mode_t mode) {
+    if (const int error = Hit(TFileCall::MakeDir, {-1, name})) return Fail<int>(error);
+    return mkdirat(folder, name, mode);
 }
 
 int Generation(int fd, std::uint32_t* generation) {

@@ -1,11 +1,20 @@
 #include "platform/runtime/SaveNames.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <vector>
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/FileFaults.h"
+#include "platform/runtime/Strings.h"
+#include "platform/runtime/SaveJournal.h"
 
 namespace savenames {
 
@@ -13,58 +22,172 @@ namespace sys = filecalls;
 
 namespace {
 
-// 0 where `name` leads to the file `self` (its fstat), EXDEV where it leads elsewhere, ENOENT where
-// nothing is there, or the errno of a look that failed.
-int Look(int folder, const String& name, const struct stat& self) {
-    struct stat at {};
-    if (sys::StatAt(folder, name.c_str(), &at) != 0) return errno;
-    return at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0 ? 0 : EXDEV;
+// 64 random bits in hexadecimal, which nobody can foresee.
+String RandomName() {
+    std::uint64_t bits = 0;
+    std::size_t got = 0;
+    while (got < sizeof bits) {
+        const ssize_t n = getrandom(reinterpret_cast<char*>(&bits) + got, sizeof bits - got, 0);
+        if (n > 0)
+            got += std::size_t(n);
+        else if (errno != EINTR)
+            break;
+    }
+    if (got < sizeof bits) {
+        // No random bytes to be had (a kernel without them): names that at least differ from
+        // one try and one save to the next, rather than one name every time.
+        static std::atomic<std::uint64_t> tries{0};
+        bits ^= (std::uint64_t(getpid()) << 40) ^ (tries++ << 24) ^ std::uint64_t(ClockMonotonicMicros());
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return String(text);
 }
 
-int Look(int folder, const String& name, int fd) {
-    struct stat self {};
-    return sys::FStat(fd, &self) != 0 ? errno : Look(folder, name, self);
-}
+// How many names are tried: a taken one is someone's, not chance.
+constexpr int kNameAttempts = 4;
+
+String Prefix(const String& name) { return "." + name + ".saving-"; }
 
 } // namespace
 
-bool LeadsTo(int folder, const String& name, int fd) { return Look(folder, name, fd) == 0; }
-
-int Remove(int folder, const String& name, const struct stat& ours) {
-    if (const int look = Look(folder, name, ours)) return look;
-    return sys::UnlinkAt(folder, name.c_str()) == 0 ? 0 : errno;
+int Look(int folder, const String& name, int fd) {
+    struct stat at {};
+    struct stat self {};
+    if (sys::FStat(fd, &self) != 0) return -1;
+    if (sys::StatAt(folder, name.c_str(), &at) != 0) return errno == ENOENT ? 0 : -1;
+    return at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0 ? 1 : 0;
 }
 
-int Remove(int folder, const String& name, int fd) {
-    struct stat ours {};
-    return sys::FStat(fd, &ours) != 0 ? errno : Remove(folder, name, ours);
+bool LeadsTo(int folder, const String& name, int fd) { return Look(folder, name, fd) == 1; }
+
+String IdentityText(int folder, const String& name) {
+    struct statx info {};
+    if (sys::StatX(folder, name.c_str(), STATX_INO | STATX_BTIME, &info) != 0) return String();
+    return IntToStr(Int64(info.stx_ino)) + ((info.stx_mask & STATX_BTIME) == 0
+                                                ? String()
+                                                : " " + IntToStr(Int64(info.stx_btime.tv_sec)) + "." +
+                                                      IntToStr(Int64(info.stx_btime.tv_nsec)));
 }
 
-int RenameOver(int folder, const String& from, int fd, const String& to, int over) {
-    if (!LeadsTo(folder, from, fd)) return EXDEV;
+TOwnFolder::TOwnFolder(int folder, const String& name, savejournal::TNewFileNote* note)
+    : Folder(folder), Name(name), FNote(note) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        Own = Prefix(name) + RandomName();
+        if (note != nullptr) note->Note(Own);
+        if (sys::MakeDirAt(folder, Own.c_str(), 0700) != 0) {
+            Error = errno;
+            if (Error == EEXIST) continue;
+            return;
+        }
+        // Another may rename a folder of his to the name at once: the folder opened is the user's, and
+        // held from here on.
+        Fd = sys::OpenAt(folder, Own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        Error = Fd < 0 ? errno : sys::FStat(Fd, &info) != 0 ? errno : 0;
+        if (Error == 0 && info.st_uid != geteuid()) Error = EEXIST;
+        if (Error == 0) {
+            if (note != nullptr) note->Made(info);
+            return;
+        }
+        // Left for the next save, which removes it where it is the user's and empty.
+        if (Fd >= 0) sys::Close(Fd);
+        Fd = -1;
+        if (note != nullptr) note->Keep(false);
+        return;
+    }
+}
+
+TOwnFolder::~TOwnFolder() {
+    if (Fd < 0) return;
+    const bool emptied = Empty([&](const String& entry) {
+        const int ours = Ours < 0 ? 0 : Look(Fd, entry, Ours);
+        const int replaced = Replaced < 0 ? 0 : Look(Fd, entry, Replaced);
+        return ours == 1 || replaced == 1 ? 1 : std::min(ours, replaced);
+    });
+    if (!emptied && FNote != nullptr) FNote->Keep(Replaced >= 0);
+    sys::Close(Fd);
+}
+
+int TOwnFolder::Create(mode_t mode, struct stat& made) {
+    const int fd = sys::OpenAt(Fd, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) return -1;
+    Ours = fd;
+    if (sys::FStat(fd, &made) != 0) return -1;
+    if (FNote != nullptr) FNote->Made(made);
+    return fd;
+}
+
+int TOwnFolder::Exchange(int opened) {
+    if (!LeadsTo(Folder, Name, opened)) return EXDEV;
+    if (sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), RENAME_EXCHANGE) != 0) return errno;
+    return Holds(opened) ? 0 : ESTALE;
+}
+
+int TOwnFolder::ExchangeBack() {
+    if (!LeadsTo(Folder, Name, Ours)) return EXDEV;
+    return sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+int TOwnFolder::RenameOver(int over) {
     if (over < 0) {
-        if (sys::RenameAt(folder, from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
         // A file system that cannot rename so (network ones): the name looked at just before.
         struct stat there {};
-        if (sys::StatAt(folder, to.c_str(), &there) == 0) return EEXIST;
+        if (sys::StatAt(Folder, Name.c_str(), &there) == 0) return EEXIST;
         if (errno != ENOENT) return errno;
-    } else if (!LeadsTo(folder, to, over)) {
+    } else if (!LeadsTo(Folder, Name, over)) {
         return EXDEV;
     }
-    return sys::RenameAt(folder, from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    return sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-int Exchange(int folder, const String& ours, int made, const String& name, int opened) {
-    if (!LeadsTo(folder, ours, made) || !LeadsTo(folder, name, opened)) return EXDEV;
-    if (sys::RenameAt(folder, ours.c_str(), name.c_str(), RENAME_EXCHANGE) != 0) return errno;
-    return LeadsTo(folder, name, made) && LeadsTo(folder, ours, opened) ? 0 : ESTALE;
+String TOwnFolder::MoveOut(const String& entry) {
+    const String name = entry.empty() ? Name : entry;
+    struct stat there {};
+    if (sys::StatAt(Fd, name.c_str(), &there) != 0) return String();
+    for (int attempt = 0; attempt <= kNameAttempts; ++attempt) {
+        const String to = attempt == 0 ? name : Prefix(name) + RandomName();
+        if (sys::RenameAt(Fd, name.c_str(), Folder, to.c_str(), RENAME_NOREPLACE) == 0) return to;
+        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+            // A file system that cannot rename so: the name looked at just before.
+            if (sys::StatAt(Folder, to.c_str(), &there) == 0 || errno != ENOENT) continue;
+            if (sys::RenameAt(Fd, name.c_str(), Folder, to.c_str(), 0) == 0) return to;
+        }
+        if (errno != EEXIST) break;
+    }
+    return String();
 }
 
-int ExchangeBack(int folder, const String& ours, int made, const String& name, int opened) {
-    if (!LeadsTo(folder, name, made) || !LeadsTo(folder, ours, opened)) return EXDEV;
-    if (sys::RenameAt(folder, ours.c_str(), name.c_str(), RENAME_EXCHANGE) != 0) return errno;
-    return LeadsTo(folder, ours, made) ? 0 : ESTALE;
+bool TOwnFolder::Empty(const std::function<int(const String& entry)>& ours) {
+    std::vector<std::string> entries;
+    bool emptied = sys::ListDirectory(Fd, entries) == 0;
+    for (const String& entry : entries) {
+        const int mine = ours(entry);
+        if (mine < 0 || (mine > 0 ? sys::UnlinkAt(Fd, entry.c_str()) != 0 : MoveOut(entry).empty())) emptied = false;
+    }
+    struct stat at {}, self{};
+    if (!emptied || sys::FStat(Fd, &self) != 0) return false;
+    if (sys::StatAt(Folder, Own.c_str(), &at) != 0) return errno == ENOENT;
+    // The only removal by a name another may change: the folder, empty, where its name was just seen to
+    // lead to it (another's empty folder put there in the instant between goes instead).
+    return at.st_dev != self.st_dev || at.st_ino != self.st_ino || sys::RemoveDirAt(Folder, Own.c_str()) == 0;
+}
+
+int Remove(int folder, const String& name, int fd) {
+    savejournal::TNewFileNote note(folder);
+    TOwnFolder own(folder, name, &note);
+    struct stat ours {};
+    if (own.Fd < 0) return own.Error;
+    if (sys::FStat(fd, &ours) != 0) return errno;
+    // Noted before it is moved, as the folder then holds nothing else.
+    note.Made(ours);
+    // Into the folder, where nothing else can be: nothing is replaced.
+    if (sys::RenameAt(folder, name.c_str(), own.Fd, name.c_str(), 0) != 0) return errno;
+    if (!own.Holds(fd)) return EXDEV;
+    own.Ours = fd;
+    return sys::UnlinkAt(own.Fd, name.c_str()) == 0 ? 0 : errno;
 }
 
 } // namespace savenames
