@@ -31,6 +31,7 @@ std::vector<TArmed> armed;
 std::vector<TFileCallRecord> calls;
 bool recording = false; // only while a fault is armed, so the program keeps no list
 unsigned deviceShift = 0;
+bool otherMounts = false; // every mount shown as another, devices as they are
 filefaults::TFileTold birthTimes = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold generations = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold handles = filefaults::TFileTold::AsItIs;
@@ -139,6 +140,7 @@ void Clear() {
     calls.clear();
     recording = false;
     deviceShift = 0;
+    otherMounts = false;
     birthTimes = TFileTold::AsItIs;
     generations = TFileTold::AsItIs;
     handles = TFileTold::AsItIs;
@@ -219,6 +221,11 @@ bool GiveNumberAgainElsewhere(const std::string& freed, const std::string& made)
 void ShiftDevices(unsigned minors) {
     std::lock_guard<std::mutex> guard(faultLock);
     deviceShift = minors;
+}
+
+void ShowMountsAsOthers() {
+    std::lock_guard<std::mutex> guard(faultLock);
+    otherMounts = true;
 }
 
 int Fired(int fault) {
@@ -596,7 +603,7 @@ int Mount(int fd, std::string* mount) {
     std::memcpy(&id, info + kMountIdAt, sizeof id);
     {
         std::lock_guard<std::mutex> guard(faultLock);
-        id += std::uint64_t(deviceShift) << 40;
+        id += std::uint64_t(deviceShift + (otherMounts ? 1 : 0)) << 40;
     }
     *mount = boot + "/" + std::to_string(id);
     return 0;

@@ -89,6 +89,10 @@ const char* Name(TFileCall call);
 // as another (filecalls::Mount), until Clear: the file system as it looks once its disk is mounted again
 // under another number.
 void ShiftDevices(unsigned minors);
+// Shows every mount as another (filecalls::Mount) while devices keep their numbers, until Clear: a disk
+// mounted again under the device number it had (the system gives a file system in user space the number
+// of one unmounted).
+void ShowMountsAsOthers();
 
 // What the stat calls tell of when a file was made, the generation call of its inode's generation, and
 // the handle call of its handle.

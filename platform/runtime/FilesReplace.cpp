@@ -817,6 +817,12 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     }
     int renamed = 0;
     bool exchanged = false;
+    // Whether the new file at the name holds the bytes whole: 0, EXDEV where the name leads elsewhere,
+    // EILSEQ where it holds other bytes, or the errno.
+    auto check = [&] {
+        const int back = ReadBack(folder.Fd, baseName, fd, bytes);
+        return back == 0 && !savenames::LeadsTo(folder.Fd, baseName, fd) ? EXDEV : back;
+    };
     // The program holds the file the save made once the file that was opened has left the name for good.
     auto take = [&] {
         if (file != nullptr) file->Take(savejournal::IdentityOf(fd), hold ? HoldMade(folder, fd) : -1);
@@ -841,8 +847,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     auto refuse = [&](const String& why) {
         own.ExchangeBack();
         const String where = moveOut();
-        const bool newAtName =
-            savenames::LeadsTo(folder.Fd, baseName, fd) && ReadBack(folder.Fd, baseName, fd, bytes) == 0;
+        const bool newAtName = check() == 0;
         if (newAtName) take();
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + why + where +
                             (where.empty() ? String()
@@ -889,11 +894,9 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         fail(synced);
     }
     // Done only where the file at the name holds the bytes whole (another program may have written
-    // it since they were read back) and, looked at last, the name still leads to it. What the save does
-    // after (the file replaced removed in the save's folder) changes no name of the file's folder.
-    const int back = ReadBack(folder.Fd, baseName, fd, bytes);
-    const bool gone = back == EXDEV || !savenames::LeadsTo(folder.Fd, baseName, fd);
-    if (exchanged && gone) refuse(kMoved);
+    // it since they were read back) and, looked at last, the name still leads to it.
+    const int back = check();
+    if (exchanged && back == EXDEV) refuse(kMoved);
     if (exchanged && back == EILSEQ) {
         // Another program's bytes in the new file at the name: the file as it was stays, and is named.
         const String where = moveOut();
@@ -902,15 +905,16 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
                             (where.empty() ? "" : "."));
     }
     if (exchanged && back != 0) refuse(SystemReason(back));
-    if (gone) moved();
-    if (back == EILSEQ) savejournal::RaiseWrittenMeanwhile(fileName);
-    if (back != 0) fail(back);
     // The file that was opened, in the save's folder since the exchange, goes with it, as the rename would
-    // have replaced it. A removal that fails leaves it there, and its note, for the next save to remove.
-    if (exchanged) {
-        own.Replaced = target.Fd;
-        take();
-    }
+    // have replaced it (a removal that fails leaves it there, and its note, for the next save). Done where,
+    // after that, the name still leads to the new file with its bytes.
+    own.Replaced = exchanged ? target.Fd : -1;
+    if (exchanged) take();
+    own.Clean();
+    const int last = exchanged ? check() : back;
+    if (last == EXDEV) moved();
+    if (last == EILSEQ) savejournal::RaiseWrittenMeanwhile(fileName);
+    if (last != 0) fail(last);
 }
 
 } // namespace

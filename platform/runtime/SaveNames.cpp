@@ -100,13 +100,17 @@ TOwnFolder::TOwnFolder(int folder, const String& name, savejournal::TNewFileNote
 
 TOwnFolder::~TOwnFolder() {
     if (Fd < 0) return;
+    Clean();
+    sys::Close(Fd);
+}
+
+void TOwnFolder::Clean() {
     const bool emptied = Empty([&](const String& entry) {
         const int ours = Ours < 0 ? 0 : Look(Fd, entry, Ours);
         const int replaced = Replaced < 0 ? 0 : Look(Fd, entry, Replaced);
         return ours == 1 || replaced == 1 ? 1 : std::min(ours, replaced);
     });
     if (!emptied && FNote != nullptr) FNote->Keep(Replaced >= 0);
-    sys::Close(Fd);
 }
 
 int TOwnFolder::Create(mode_t mode, struct stat& made) {

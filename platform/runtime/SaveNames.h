@@ -41,8 +41,7 @@ public:
     TOwnFolder(int folder, const String& name, savejournal::TNewFileNote* note);
     // The folder `own` that a killed save left, open as `fd` (which it takes over).
     TOwnFolder(int folder, const String& own, int fd) : Folder(folder), Fd(fd), Own(own) {}
-    // Removes what it holds where that is Ours or Replaced, moves the rest out (MoveOut), and removes
-    // the folder; where something stays in it, the note is kept.
+    // Clean, where it was made.
     ~TOwnFolder();
     TOwnFolder(const TOwnFolder&) = delete;
     TOwnFolder& operator=(const TOwnFolder&) = delete;
@@ -66,6 +65,9 @@ public:
     // Moves its `entry` (Name by default) back into the folder: to that name where it is free, else to
     // a free name beside it, ".<name>.saving-" and 64 random bits. That name, or "" where it could not.
     String MoveOut(const String& entry = String());
+    // Removes what it holds where that is Ours or Replaced, moves the rest out (MoveOut), and then the
+    // folder (Empty); where something stays in it, the note is kept.
+    void Clean();
     // Removes each entry `ours` says may go (1), moves out every other (0) but those it cannot tell (-1),
     // and then the folder, empty, by its name where that still leads to it: whether it is gone.
     bool Empty(const std::function<int(const String& entry)>& ours);

@@ -3742,6 +3742,219 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
     }
 }
 
+// A colleague who may rename in the folder acts in the instant just before a call of the save that
+// removes or exchanges: the removal that ends a done save, with the file's name exchanged with the
+// save's hidden name beside it or with a file of his; the removal of the new file of a save refused
+// before its exchange (the new file could not be read back), the name exchanged with the hidden name;
+// and the exchange itself, with a file of his put under the hidden name. His file is never removed, nor
+// the new one of a save that got to its exchange; the user's file only by a save that had replaced it;
+// his file never takes the user's name by the save's hand; and a save said to be done leaves the new
+// bytes at the name, looked at after its last step.
+TEST(WriteFileSafelyJournal, AColleagueJustBeforeARemovalOrTheExchangeCostsNobodyAFile) {
+    const TempDir dir;
+    const std::string path = dir.File("radio.dat"), theirs = dir.File("theirs.dat");
+    using TCalls = std::vector<TFileCallRecord>;
+    auto hidden = [&] {
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            if (name.rfind(".radio.dat.saving-", 0) == 0) return dir.File(name);
+        return std::string();
+    };
+    auto exchangeWith = [&](const std::function<std::string()>& other) {
+        return [&, other] {
+            ASSERT_EQ(renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other().c_str(), RENAME_EXCHANGE), 0);
+        };
+    };
+    auto plant = [&] {
+        const std::string at = hidden();
+        ASSERT_EQ(rename(at.c_str(), dir.File("moved").c_str()), 0);
+        ASSERT_EQ(rename(theirs.c_str(), at.c_str()), 0);
+    };
+    auto isExchange = [](const TFileCallRecord& c) { return c.Call == TFileCall::Rename; };
+    // The first removal in the save's folder after the call `after` (its notes in the state folder aside).
+    auto removalAfter = [](const std::function<bool(const TFileCallRecord&)>& after) {
+        return [after](const TCalls& calls) {
+            const int from = CallAfter(calls, after);
+            for (std::size_t i = std::size_t(std::max(from, 1)) - 1; from > 0 && i < calls.size(); ++i)
+                if (calls[i].Call == TFileCall::Unlink && calls[i].Name.rfind("new-", 0) != 0) return int(i) + 1;
+            return 0;
+        };
+    };
+    // The read-back of the new file, which fails where the save is to be refused before its exchange.
+    auto isReadBack = [](const TFileCallRecord& c) { return c.Call == TFileCall::Read && c.Size == kNew.size() + 1; };
+    struct Case {
+        const char* Name;
+        std::function<int(const TCalls&)> At;
+        std::function<void()> Does;
+        bool Refused = false;   // the save is refused before its exchange (its new file cannot be read back)
+        bool HisAtName = false; // he puts his file at the user's name himself
+        bool Replaced = false;  // he acts once the save has replaced the user's file
+    };
+    const Case cases[] = {
+        {"the removal ending a done save, the name exchanged with the hidden name", removalAfter(isExchange),
+         exchangeWith(hidden), false, false, true},
+        {"the removal ending a done save, the name exchanged with a file of his", removalAfter(isExchange),
+         exchangeWith([&] { return theirs; }), false, true, true},
+        {"the removal of a refused save's new file, the name exchanged with the hidden name",
+         removalAfter(isReadBack), exchangeWith(hidden), true},
+        {"the exchange, a file of his under the hidden name",
+         [&](const TCalls& calls) { return CallAfter(calls, isExchange) - 1; }, plant},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            std::filesystem::remove_all(dir.File(name));
+        WriteFileBytes(path, kOld);
+        MadeStateFolder();
+        // The calls of the save, undisturbed, and where a refused one fails.
+        TCalls calls;
+        int readBack = 0;
+        for (const bool failing : {false, true}) {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 100000000, EIO});
+            if (failing) faults.Arm({TFileCall::Any, readBack, EIO});
+            Save(path, kNew);
+            calls = filefaults::Records();
+            readBack = CallAfter(calls, isReadBack) - 1;
+            if (!c.Refused) break;
+            WriteFileBytes(path, kOld);
+        }
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            std::filesystem::remove_all(dir.File(name));
+        WriteFileBytes(path, kOld);
+        WriteFileBytes(theirs, "his own");
+        const int at = c.At(calls);
+        ASSERT_GT(at, 0);
+        // The user's file and his, held, to tell whether either lost its last name.
+        const int owners = open(path.c_str(), O_RDONLY | O_CLOEXEC), his = open(theirs.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(owners, 0);
+        ASSERT_GE(his, 0);
+        TSaveRun run;
+        int fired = 0;
+        {
+            ScopedFaults faults;
+            const int colleague = faults.Arm({TFileCall::Any, at, 0, false, false, false, c.Does});
+            if (c.Refused) faults.Arm({TFileCall::Any, readBack, EIO});
+            run = Save(path, kNew);
+            fired = filefaults::Fired(colleague);
+        }
+        EXPECT_EQ(fired, 1) << "the colleague did not get to act";
+        struct stat info {};
+        ASSERT_EQ(fstat(his, &info), 0);
+        EXPECT_GT(info.st_nlink, 0u) << "his file was removed: " << run.Error;
+        ASSERT_EQ(fstat(owners, &info), 0);
+        if (!run.Saved && !c.Replaced) {
+            EXPECT_GT(info.st_nlink, 0u) << "a save not done removed the user's file: " << run.Error;
+        }
+        if (run.Saved) {
+            EXPECT_EQ(ReadFileBytes(path), kNew) << "said to be done without the new bytes at the name";
+        }
+        if (c.Refused) {
+            EXPECT_FALSE(run.Saved);
+        }
+        if (c.Replaced) {
+            bool kept = false;
+            for (const std::string& name : DirectoryEntries(dir.Path()))
+                kept = kept || (std::filesystem::is_regular_file(dir.File(name)) && ReadFileBytes(dir.File(name)) == kNew);
+            EXPECT_TRUE(kept) << "the new file was removed: " << run.Error;
+        }
+        // His file is at the user's name only where he put it there himself.
+        if (std::filesystem::is_regular_file(path) && ReadFileBytes(path) == "his own") {
+            EXPECT_FALSE(run.Saved);
+            EXPECT_TRUE(c.HisAtName) << "the save put his file at the user's name: " << run.Error;
+        }
+        close(owners);
+        close(his);
+    }
+}
+
+// Save As, or a document, to a name that is free when the save starts: a file put there before the new
+// file could take the name (another user's, where the test may make one) is neither replaced nor removed.
+// The save is refused and says whose file is at the name.
+TEST(WriteFileSafelyJournal, AFilePutAtAFreeNameDuringASaveIsNeverReplaced) {
+    constexpr uid_t kColleague = 4646;
+    const uid_t colleague = geteuid() == 0 ? kColleague : geteuid();
+    for (const TNameRule rule : {TNameRule::SaveAs, TNameRule::Document}) {
+        SCOPED_TRACE(rule == TNameRule::SaveAs ? "Save As" : "a document");
+        const TempDir dir;
+        const std::string path = dir.File("radio.dat");
+        auto save = [&] {
+            try {
+                WriteFileSafely(path, kNew, nullptr, rule);
+                return TSaveRun{true, String()};
+            } catch (const EFCreateError& e) {
+                return TSaveRun{false, e.Message};
+            }
+        };
+        // The save's rename of its new file to the name, the first.
+        int rename = 0;
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 100000000, EIO});
+            ASSERT_TRUE(save().Saved);
+            const std::vector<TFileCall> calls = filefaults::Calls();
+            rename = int(std::find(calls.begin(), calls.end(), TFileCall::Rename) - calls.begin()) + 1;
+        }
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        TSaveRun run;
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, rename, 0, false, false, false, [&] {
+                            WriteFileBytes(path, "his own");
+                            ASSERT_EQ(chown(path.c_str(), colleague, colleague), 0);
+                        }});
+            run = save();
+        }
+        EXPECT_FALSE(run.Saved);
+        EXPECT_EQ(run.Error, "Cannot create file \"" + path +
+                                 "\". A file was put at the name while it was being saved. The name now holds a file of " +
+                                 UserName(colleague) + "'s.");
+        EXPECT_EQ(ReadFileBytes(path), "his own");
+        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
+    }
+}
+
+// A killed save's note on a disk that makes its inode numbers up as it is mounted (a file system in user
+// space, which keeps no birth time either), after the disk was mounted again under the same device
+// number: a colleague's file, made under the numbers the note records and put under the hidden name the
+// killed save left, is never removed by the user's next save.
+TEST(WriteFileSafelyJournal, AKilledSavesNoteRemovesNothingOnAnotherMountOfADiskThatMakesItsNumbersUp) {
+    const TempDir dir;
+    const std::string path = dir.File("radio.dat");
+    WriteFileBytes(path, kOld);
+    MadeStateFolder();
+    auto disk = [] {
+        filefaults::ShowFileSystemsAs(0x65735546);
+        filefaults::TellBirthTimes(filefaults::TFileTold::Nothing);
+    };
+    // Killed at its exchange (or rename), its new file noted.
+    KillSave(path, kNew, TFileCall::Rename, 1, 0, disk);
+    std::string hidden;
+    for (const std::string& name : DirectoryEntries(dir.Path()))
+        if (name.rfind(".radio.dat.saving-", 0) == 0) hidden = dir.File(name);
+    ASSERT_FALSE(hidden.empty());
+    ScopedFaults faults;
+    disk();
+    filefaults::ShowMountsAsOthers();
+    // The colleague's look-alike of what the killed save left, under its numbers.
+    const std::string kept = dir.File("kept");
+    ASSERT_EQ(rename(hidden.c_str(), kept.c_str()), 0);
+    std::string his = hidden;
+    if (std::filesystem::is_directory(kept)) {
+        ASSERT_EQ(mkdir(hidden.c_str(), 0700), 0);
+        his = hidden + "/radio.dat";
+        WriteFileBytes(his, "his own");
+        ASSERT_TRUE(filefaults::GiveNumberAgain(kept, hidden));
+        ASSERT_TRUE(filefaults::GiveNumberAgain(kept + "/radio.dat", his));
+    } else {
+        WriteFileBytes(his, "his own");
+        ASSERT_TRUE(filefaults::GiveNumberAgain(kept, his));
+    }
+    const TSaveRun run = Save(path, kNew);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    ASSERT_TRUE(std::filesystem::exists(his)) << "the next save removed his file";
+    EXPECT_EQ(ReadFileBytes(his), "his own");
+}
+
 // An inode number is given again as soon as it is free: a file made under the number of the file
 // that was opened, after that one went, is not it, and a Save of the data does not write it.
 TEST(WriteFileSafelyJournal, AFileMadeUnderTheInodeNumberOfTheOpenedOneIsAnotherFile) {
