@@ -199,6 +199,12 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
 void WriteFileSafely(const String& fileName, const String& bytes, TOpenedFile& file,
                      TNameRule rule = TNameRule::Data);
 
+// Notes that the user chose, in a file dialog, to save under `fileName` what is there now: a free name, or
+// the file that the question "... already exists" then names (held open until that save). The next Save As
+// or document saved under that name replaces no other file: one put at the name since refuses it, and the
+// message says whose it is. Whether a file is there.
+bool ChooseToSave(const String& fileName);
+
 // Raises the EFCreateError that WriteFileSafely(fileName, ..., nullptr, rule) raises for the name
 // itself (another user's link on its way, a link that leads to no file for a document, a folder or
 // anything else that is not a file, a file or folder that may not be written, another user's file

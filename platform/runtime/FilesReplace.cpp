@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/runtime/Exceptions.h"
@@ -638,6 +640,24 @@ int OpenToJudge(const TFolder& folder, bool& writable) {
 
 } // namespace
 
+namespace {
+// What the user chose in a file dialog to save under each name (ChooseToSave): a file held, or none for a
+// free name.
+std::mutex choicesLock;
+std::map<String, TOpenedFile> choices;
+} // namespace
+
+bool ChooseToSave(const String& fileName) {
+    TFolder folder;
+    const bool there = folder.Follow(fileName) == 0 && folder.File >= 0;
+    TOpenedFile chosen;
+    if (there) chosen.Take(savejournal::IdentityOf(folder.File), folder.File);
+    if (there) folder.File = -1;
+    const std::lock_guard<std::mutex> lock(choicesLock);
+    choices[fileName] = std::move(chosen);
+    return there && !S_ISDIR(folder.FileInfo.st_mode);
+}
+
 void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
@@ -703,6 +723,20 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     JudgeOthersFile(folder, fileName, ownOnly);
     const bool replacing = folder.File >= 0;
     const bool others = IsOthersFile(folder, ownOnly);
+    // Save As and a document replace only the file the user chose, where the user chose one in a dialog.
+    if (ownOnly) {
+        TOpenedFile chosen;
+        std::unique_lock<std::mutex> lock(choicesLock);
+        const auto choice = choices.find(fileName);
+        const bool chose = choice != choices.end();
+        if (chose) chosen = std::move(choice->second);
+        if (chose) choices.erase(choice);
+        lock.unlock();
+        const TFileIdentity found = replacing ? savejournal::IdentityOf(folder.File) : TFileIdentity{};
+        if (chose && replacing && (found.Device != chosen.Identity.Device || found.Inode != chosen.Identity.Inode))
+            RaiseChanged(folder, fileName, chosen.Held() ? "The file was replaced or moved while it was being saved."
+                                                         : "A file was put at the name while it was being saved.");
+    }
     // The file at the name, opened once; from here on the name is used only for the rename that
     // replaces it and for the checks that it still leads to what the save wrote. Another user's file
     // that is replaced is never written, so it need not be writable: it is opened as far as the user

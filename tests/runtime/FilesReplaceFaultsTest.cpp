@@ -3867,50 +3867,78 @@ TEST(WriteFileSafelyJournal, AColleagueJustBeforeARemovalOrTheExchangeCostsNobod
     }
 }
 
-// Save As, or a document, to a name that is free when the save starts: a file put there before the new
-// file could take the name (another user's, where the test may make one) is neither replaced nor removed.
-// The save is refused and says whose file is at the name.
-TEST(WriteFileSafelyJournal, AFilePutAtAFreeNameDuringASaveIsNeverReplaced) {
+// Save As, or a document, under a name the user chose in a dialog: a free name, or the user's own file the
+// question named. A file put at the name after that (another user's, where the test may make one), before
+// the save starts or as its new file takes the name, is neither replaced nor removed: the save is refused
+// and says whose file is at the name. (Without a dialog, a name free when the save starts is taken as
+// chosen free.)
+TEST(WriteFileSafelyJournal, AFilePutAtTheNameTheUserChoseIsNeverReplaced) {
     constexpr uid_t kColleague = 4646;
     const uid_t colleague = geteuid() == 0 ? kColleague : geteuid();
-    for (const TNameRule rule : {TNameRule::SaveAs, TNameRule::Document}) {
-        SCOPED_TRACE(rule == TNameRule::SaveAs ? "Save As" : "a document");
-        const TempDir dir;
-        const std::string path = dir.File("radio.dat");
-        auto save = [&] {
-            try {
-                WriteFileSafely(path, kNew, nullptr, rule);
-                return TSaveRun{true, String()};
-            } catch (const EFCreateError& e) {
-                return TSaveRun{false, e.Message};
+    const String kPut = "A file was put at the name while it was being saved.";
+    const String kMoved = "The file was replaced or moved while it was being saved.";
+    struct Case {
+        const char* Name;
+        bool Mine;      // the user's own file is at the name when the dialog asks
+        bool Chosen;    // the dialog's choice is noted
+        bool AtRename;  // he puts his file there as the new file takes the name, else before the save
+        const String& Says;
+    };
+    const Case cases[] = {
+        {"a free name, his file put there before the save", false, true, false, kPut},
+        {"a free name, his file put there as the new file takes it", false, false, true, kPut},
+        {"the user's file the question named, his put in its place before the save", true, true, false, kMoved},
+    };
+    for (const TNameRule rule : {TNameRule::SaveAs, TNameRule::Document})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(rule == TNameRule::SaveAs ? "Save As, " : "a document, ") + c.Name);
+            const TempDir dir;
+            const std::string path = dir.File("radio.dat");
+            auto save = [&] {
+                try {
+                    WriteFileSafely(path, kNew, nullptr, rule);
+                    return TSaveRun{true, String()};
+                } catch (const EFCreateError& e) {
+                    return TSaveRun{false, e.Message};
+                }
+            };
+            auto put = [&] {
+                if (c.Mine) {
+                    ASSERT_EQ(rename(path.c_str(), dir.File("mine.dat").c_str()), 0);
+                }
+                WriteFileBytes(path, "his own");
+                ASSERT_EQ(chown(path.c_str(), colleague, colleague), 0);
+            };
+            // The save's rename of its new file to the name, the first.
+            int rename = 0;
+            {
+                ScopedFaults faults;
+                faults.Arm({TFileCall::Any, 100000000, EIO});
+                ASSERT_TRUE(save().Saved);
+                const std::vector<TFileCall> calls = filefaults::Calls();
+                rename = int(std::find(calls.begin(), calls.end(), TFileCall::Rename) - calls.begin()) + 1;
             }
-        };
-        // The save's rename of its new file to the name, the first.
-        int rename = 0;
-        {
-            ScopedFaults faults;
-            faults.Arm({TFileCall::Any, 100000000, EIO});
-            ASSERT_TRUE(save().Saved);
-            const std::vector<TFileCall> calls = filefaults::Calls();
-            rename = int(std::find(calls.begin(), calls.end(), TFileCall::Rename) - calls.begin()) + 1;
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            if (c.Mine) WriteFileBytes(path, kOld);
+            if (c.Chosen) {
+                EXPECT_EQ(ChooseToSave(path), c.Mine);
+            }
+            if (!c.AtRename) put();
+            TSaveRun run;
+            {
+                ScopedFaults faults;
+                if (c.AtRename) faults.Arm({TFileCall::Any, rename, 0, false, false, false, put});
+                run = save();
+            }
+            EXPECT_FALSE(run.Saved);
+            EXPECT_EQ(run.Error, "Cannot create file \"" + path + "\". " + c.Says + " The name now holds a file of " +
+                                     UserName(colleague) + "'s.");
+            EXPECT_EQ(ReadFileBytes(path), "his own");
+            if (c.Mine) {
+                EXPECT_EQ(ReadFileBytes(dir.File("mine.dat")), kOld);
+            }
+            EXPECT_EQ(DirectoryEntries(dir.Path()).size(), c.Mine ? 2u : 1u);
         }
-        ASSERT_EQ(unlink(path.c_str()), 0);
-        TSaveRun run;
-        {
-            ScopedFaults faults;
-            faults.Arm({TFileCall::Any, rename, 0, false, false, false, [&] {
-                            WriteFileBytes(path, "his own");
-                            ASSERT_EQ(chown(path.c_str(), colleague, colleague), 0);
-                        }});
-            run = save();
-        }
-        EXPECT_FALSE(run.Saved);
-        EXPECT_EQ(run.Error, "Cannot create file \"" + path +
-                                 "\". A file was put at the name while it was being saved. The name now holds a file of " +
-                                 UserName(colleague) + "'s.");
-        EXPECT_EQ(ReadFileBytes(path), "his own");
-        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
-    }
 }
 
 // A killed save's note on a disk that makes its inode numbers up as it is mounted (a file system in user
