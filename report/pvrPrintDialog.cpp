@@ -211,8 +211,7 @@ String TpvrPrintDialog::ChooseFile(const String& extension) {
     if (extension == ".pdf") FileDlg->SetFilter("PDF files (*.pdf)|*.pdf");
     // The file dialog's overwrite prompt asks about the file printed into, which has the
     // printer's extension whatever the name chosen has: the dialog itself is kept from asking
-    // about the name as chosen. The print goes only into the file it asked about, or a name that was free
-    // (ChooseToSave).
+    // about the name as chosen (and the print goes only there: ChooseToSave).
     const TOpenOptions options = FileDlg->GetOptions();
     FileDlg->SetOptions(options - TOpenOptions{ofOverwritePrompt});
     String file;

@@ -358,8 +358,7 @@ bool TOpenDialog::Execute() {
             if (!request.DefaultExt.empty() && !HasExtension(file)) file += "." + request.DefaultExt;
             files.push_back(file);
         }
-        // A file that would be replaced is asked about, and a save then replaces only that file, or goes only
-        // to a name that was free (ChooseToSave); No goes back to the dialog.
+        // A file that would be replaced is asked about (and only it replaced: ChooseToSave); No goes back.
         if (!request.Save || !request.OverwritePrompt || !ChooseToSave(files[0]) || ConfirmReplace(files[0])) break;
         request.FileName = files[0];
         request.FilterIndex = answer.FilterIndex;

@@ -417,8 +417,7 @@ int Close(int fd) {
 }
 
 int RenameAt(int folder, const char* from, const char* to, unsigned flags) {
-    if (const int error = Hit(TFileCall::Rename, {-1, from})) return Fail<int>(error);
-    return flags == 0 ? renameat(folder, from, folder, to) : renameat2(folder, from, folder, to, flags);
+    return RenameAt(folder, from, folder, to, flags);
 }
 
 int RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
@@ -431,14 +430,9 @@ int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int f
     return linkat(fromFolder, from, toFolder, to, flags);
 }
 
-int UnlinkAt(int folder, const char* name) {
+int UnlinkAt(int folder, const char* name, int flags) {
     if (const int error = Hit(TFileCall::Unlink, {-1, name})) return Fail<int>(error);
-    return unlinkat(folder, name, 0);
-}
-
-int RemoveDirAt(int folder, const char* name) {
-    if (const int error = Hit(TFileCall::Unlink, {-1, name})) return Fail<int>(error);
-    return unlinkat(folder, name, AT_REMOVEDIR);
+    return unlinkat(folder, name, flags);
 }
 
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size) {

@@ -165,9 +165,8 @@ int RenameAt(int fromFolder, const char* from, int toFolder, const char* to, uns
 // linkat: a new name `to` in the folder open as `toFolder` for the file `from` in `fromFolder`
 // (flags as there: AT_SYMLINK_FOLLOW).
 int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);
-int UnlinkAt(int folder, const char* name);
-// unlinkat with AT_REMOVEDIR: the empty folder `name` (an Unlink call).
-int RemoveDirAt(int folder, const char* name);
+// unlinkat; flags as there (AT_REMOVEDIR: the empty folder `name`).
+int UnlinkAt(int folder, const char* name, int flags = 0);
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size);
 // readlinkat: the link `name` in the folder open as `folder`, or, for the name "", the link open
 // as `folder` (O_PATH | O_NOFOLLOW).

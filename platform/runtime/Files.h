@@ -199,10 +199,9 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
 void WriteFileSafely(const String& fileName, const String& bytes, TOpenedFile& file,
                      TNameRule rule = TNameRule::Data);
 
-// Notes that the user chose, in a file dialog, to save under `fileName` what is there now: a free name, or
-// the file that the question "... already exists" then names (held open until that save). The next Save As
-// or document saved under that name replaces no other file: one put at the name since refuses it, and the
-// message says whose it is. Whether a file is there.
+// Notes that the user chose in a file dialog to save under `fileName` what is there now, a free name or the
+// file the question "... already exists" then names (held open): the next Save As or document saved under
+// that name replaces no other file (a file put there since refuses it). Whether a file is there.
 bool ChooseToSave(const String& fileName);
 
 // Raises the EFCreateError that WriteFileSafely(fileName, ..., nullptr, rule) raises for the name

@@ -33,6 +33,7 @@
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/SaveJournal.h"
 #include "platform/runtime/SaveNames.h"
 #include "platform/runtime/Strings.h"
@@ -41,16 +42,10 @@
 namespace {
 
 namespace sys = filecalls;
-
-String SystemReason(int error) {
-    char buffer[256];
-    // The GNU strerror_r returns the text, which may or may not be in buffer.
-    return String(strerror_r(error, buffer, sizeof buffer));
-}
-
-[[noreturn]] void RaiseCannotCreate(const String& fileName, int error) {
-    throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error));
-}
+using savejournal::kOpenFlags;
+using savejournal::RaiseCannotCreate;
+using savejournal::SystemReason;
+using savejournal::TFd;
 
 // A symbolic link met on the way to a file: its path as it was reached, its owner and what it
 // holds.
@@ -60,9 +55,6 @@ struct TLink {
     String Target;
     String Text() const { return "a link of " + UserNameOf(Owner) + "'s to \"" + Target + "\""; }
 };
-
-// The flags with which a file of the folder is opened: never through a link, never waiting.
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Where a name leads: the folder that holds its file, held open (without being read) so that
 // every name is looked up in the same folder whatever becomes of its path meanwhile, and the
@@ -205,17 +197,6 @@ int OpenFollowed(const TFolder& folder, int flags) {
     errno = error;
     return -1;
 }
-
-// A descriptor closed at the end of its scope.
-struct TFdCloser {
-    int Fd = -1;
-    TFdCloser() = default;
-    TFdCloser(const TFdCloser&) = delete;
-    TFdCloser& operator=(const TFdCloser&) = delete;
-    ~TFdCloser() {
-        if (Fd >= 0) sys::Close(Fd);
-    }
-};
 
 // Makes the names in a folder last; 0 or the errno of the failure. A folder the user may not open
 // (it need not be readable to be written) is made to last with the whole file system, through
@@ -433,7 +414,7 @@ int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, in
 // user's) is read through `fd`. 0 where it holds `bytes` whole, EXDEV where the name no longer leads to
 // it, EILSEQ where it holds other bytes, else the errno of the failure.
 int ReadBack(int folder, const String& name, int fd, const String& bytes) {
-    TFdCloser again;
+    TFd again;
     again.Fd = sys::OpenAt(folder, name.c_str(), O_RDONLY | kOpenFlags);
     if (again.Fd < 0 && (errno == ENOENT || errno == ELOOP)) return EXDEV;
     if (again.Fd < 0 && errno != EACCES && errno != EPERM) return errno;
@@ -544,21 +525,6 @@ void JudgeGeneration(const TFolder& folder, const String& fileName, const TFileI
         RaiseNotTheOpenedFile(folder, fileName);
 }
 
-// An O_PATH descriptor of the file the save made, open as `made`, now at the name: the name looked up
-// again and kept only where it leads to that file, which `made` keeps meanwhile, so that no other file
-// can have its number; -1 where it does not.
-int HoldMade(const TFolder& folder, int made) {
-    const int fd = sys::OpenAt(folder.Fd, folder.BaseName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat at {
-    }, self{};
-    if (sys::FStat(fd, &at) == 0 && sys::FStat(made, &self) == 0 && at.st_dev == self.st_dev &&
-        at.st_ino == self.st_ino)
-        return fd;
-    sys::Close(fd);
-    return -1;
-}
-
 // Whether the folder `info` lets the user rename a new file over one of `owner`'s: a folder with the
 // sticky bit lets only the file's owner, the folder's and the superuser replace (or remove) it.
 bool MayReplaceIn(const struct stat& info, uid_t owner) {
@@ -666,7 +632,7 @@ void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
     JudgeOthersFile(folder, fileName, ownOnly);
     // Another user's file that is replaced is not written.
     if (folder.File >= 0 && !IsOthersFile(folder, ownOnly)) {
-        TFdCloser file;
+        TFd file;
         file.Fd = OpenForSave(folder, fileName);
     }
     // A new file, or the one that replaces the file, is made in the folder.
@@ -688,7 +654,7 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
     if (S_ISDIR(mode)) return refuse(SystemReason(EISDIR));
     if (!S_ISREG(mode)) return refuse("It is " + KindOf(mode) + ", not a file.");
     bool writable = true;
-    TFdCloser file;
+    TFd file;
     file.Fd = OpenToJudge(folder, writable);
     if (file.Fd < 0 && errno == EXDEV)
         return refuse("The file was replaced or moved while it was being opened.");
@@ -741,7 +707,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     // replaces it and for the checks that it still leads to what the save wrote. Another user's file
     // that is replaced is never written, so it need not be writable: it is opened as far as the user
     // may, only to be judged and waited for.
-    TFdCloser target;
+    TFd target;
     bool writable = true;
     if (others) {
         target.Fd = OpenToJudge(folder, writable);
@@ -798,7 +764,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     // that the user may not write (or read) would refuse every later save of it.
     struct stat made {};
     savejournal::TNewFileNote note(folder.Fd);
-    TFdCloser closer; // after the save's folder is gone, which looks at the new file through it
+    TFd closer; // after the save's folder is gone, which looks at the new file through it
     savenames::TOwnFolder own(folder.Fd, baseName, &note);
     if (own.Fd < 0) RaiseCannotCreate(fileName, own.Error);
     const int fd = closer.Fd = own.Create(replacing ? 0600 : 0666, made);
@@ -859,7 +825,9 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     };
     // The program holds the file the save made once the file that was opened has left the name for good.
     auto take = [&] {
-        if (file != nullptr) file->Take(savejournal::IdentityOf(fd), hold ? HoldMade(folder, fd) : -1);
+        if (file != nullptr)
+            file->Take(savejournal::IdentityOf(fd),
+                       hold ? sys::Open(("/proc/self/fd/" + IntToStr(fd)).c_str(), O_PATH | O_CLOEXEC) : -1);
     };
     // Where the save's folder no longer holds the new file, what it holds (what the save's exchange took
     // from the name) goes back into the folder: to the name where that is free, else beside it, and the
@@ -879,7 +847,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     // leads to the new file; otherwise what the exchange took from the name goes as moveOut says. Where
     // the name then holds the new file with what was saved, the program holds that file.
     auto refuse = [&](const String& why) {
-        own.ExchangeBack();
+        own.Exchange(own.Ours);
         const String where = moveOut();
         const bool newAtName = check() == 0;
         if (newAtName) take();
@@ -908,17 +876,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
             RaiseChanged(folder, fileName, "A file was put at the name while it was being saved.");
     }
     if (renamed == EXDEV) moved();
-    if (renamed != 0) {
-        // Another user's file put at the name meanwhile, in a folder where the user may not
-        // replace it.
-        struct stat there {};
-        struct stat info {};
-        if (ownOnly && (renamed == EPERM || renamed == EACCES) &&
-            sys::StatAt(folder.Fd, baseName.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
-            sys::FStat(folder.Fd, &info) == 0 && !MayReplaceIn(info, there.st_uid))
-            RaiseOthersFile(folder, fileName, there.st_uid, kOnlyItsOwner);
-        fail(renamed);
-    }
+    if (renamed != 0) fail(renamed);
     if (!exchanged) take();
     // The rename lasts once the folder is synced. Until then a crash may bring the old file
     // back, so the save is not done: the file holds the new bytes, but the data are not saved.
@@ -927,28 +885,28 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         if (exchanged) refuse(SystemReason(synced));
         fail(synced);
     }
-    // Done only where the file at the name holds the bytes whole (another program may have written
-    // it since they were read back) and, looked at last, the name still leads to it.
-    const int back = check();
-    if (exchanged && back == EXDEV) refuse(kMoved);
-    if (exchanged && back == EILSEQ) {
-        // Another program's bytes in the new file at the name: the file as it was stays, and is named.
-        const String where = moveOut();
-        throw EFCreateError("Cannot create file \"" + fileName +
-                            "\". It was written by another program while it was being saved." + where +
-                            (where.empty() ? "" : "."));
+    // Done only where the file at the name holds the bytes whole (another program may have written it
+    // since they were read back) and, looked at last, the name still leads to it. The file that was
+    // opened, in the save's folder since the exchange, then goes, as the rename would have replaced it (a
+    // removal that fails leaves it there, and its note, for the next save), and the name is looked at again.
+    if (exchanged) {
+        const int back = check();
+        if (back == EILSEQ) {
+            // Another program's bytes in the new file at the name: the file as it was stays, and is named.
+            const String where = moveOut();
+            throw EFCreateError("Cannot create file \"" + fileName +
+                                "\". It was written by another program while it was being saved." + where +
+                                (where.empty() ? "" : "."));
+        }
+        if (back != 0) refuse(back == EXDEV ? kMoved : SystemReason(back));
+        own.Replaced = target.Fd;
+        take();
     }
-    if (exchanged && back != 0) refuse(SystemReason(back));
-    // The file that was opened, in the save's folder since the exchange, goes with it, as the rename would
-    // have replaced it (a removal that fails leaves it there, and its note, for the next save). Done where,
-    // after that, the name still leads to the new file with its bytes.
-    own.Replaced = exchanged ? target.Fd : -1;
-    if (exchanged) take();
     own.Clean();
-    const int last = exchanged ? check() : back;
-    if (last == EXDEV) moved();
-    if (last == EILSEQ) savejournal::RaiseWrittenMeanwhile(fileName);
-    if (last != 0) fail(last);
+    const int back = check();
+    if (back == EXDEV) moved();
+    if (back == EILSEQ) savejournal::RaiseWrittenMeanwhile(fileName);
+    if (back != 0) fail(back);
 }
 
 } // namespace

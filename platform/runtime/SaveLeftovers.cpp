@@ -83,6 +83,19 @@ int MakeLockedNote(const TState& state, String& name) {
     return -1;
 }
 
+// How a note tells the file `name` of the folder open as `folder` ("" for the folder itself): its inode
+// number, and its birth time where the file system keeps one; "" with errno set where it cannot be looked at.
+String IdentityText(std::uint64_t inode, bool born, std::int64_t seconds, std::uint32_t nanoseconds) {
+    return IntToStr(Int64(inode)) +
+           (born ? " " + IntToStr(Int64(seconds)) + "." + IntToStr(Int64(nanoseconds)) : String());
+}
+String IdentityText(int folder, const String& name) {
+    struct statx info {};
+    if (sys::StatX(folder, name.c_str(), STATX_INO | STATX_BTIME, &info) != 0) return String();
+    return IdentityText(info.stx_ino, (info.stx_mask & STATX_BTIME) != 0, info.stx_btime.tv_sec,
+                        info.stx_btime.tv_nsec);
+}
+
 // The lines of a note, each without its end.
 std::vector<String> Lines(const String& text) {
     std::vector<String> lines;
@@ -135,14 +148,11 @@ void TNewFileNote::Made(const struct stat& made) {
     // leads to what was made, with its birth time; else by its number alone.
     const std::vector<String> lines = Lines(FText);
     if (lines.size() < 3) return;
-    const String own = lines[2], name = own.substr(1, own.rfind(".saving-") - 1);
-    const String path = lines[1] + "/" + own + (S_ISDIR(made.st_mode) ? String() : "/" + name);
-    struct stat at {};
-    const String told =
-        sys::StatAt(AT_FDCWD, path.c_str(), &at) == 0 && at.st_dev == made.st_dev && at.st_ino == made.st_ino
-            ? savenames::IdentityText(AT_FDCWD, path)
-            : String();
-    const String line = (told.empty() ? IntToStr(Int64(made.st_ino)) : told) + "\n";
+    const String own = lines[2], number = IntToStr(Int64(made.st_ino));
+    const String told = IdentityText(
+        AT_FDCWD, lines[1] + "/" + own +
+                      (S_ISDIR(made.st_mode) ? String() : "/" + own.substr(1, own.rfind(".saving-") - 1)));
+    const String line = (told.rfind(number + " ", 0) == 0 ? told : number) + "\n";
     if (WriteAt(FNote, line.data(), line.size(), off_t(FText.size() + FMade.size())))
         FMade += line;
     else if (sys::Truncate(FNote, off_t(FText.size())) == 0)
@@ -151,11 +161,7 @@ void TNewFileNote::Made(const struct stat& made) {
 
 void TNewFileNote::Replacing(const TFileIdentity& old) {
     if (FNote < 0 || FMade.empty()) return;
-    const String line =
-        IntToStr(Int64(old.Inode)) +
-        (old.Born ? " " + IntToStr(Int64(old.BornSeconds)) + "." + IntToStr(Int64(old.BornNanoseconds))
-                  : String()) +
-        "\n";
+    const String line = IdentityText(old.Inode, old.Born, old.BornSeconds, old.BornNanoseconds) + "\n";
     if (!WriteAt(FNote, line.data(), line.size(), off_t(FText.size() + FMade.size())))
         sys::Truncate(FNote, off_t(FText.size()));
     sys::Sync(FNote);
@@ -181,13 +187,12 @@ void RemoveKilledNewFiles() {
         String text;
         if (!ReadAll(note.Fd, text)) continue;
         // The folder's device and inode number (and its mount, where its disk makes its numbers up), its
-        // path, the name of the save's own folder in it, that folder's number, the new file's, and the
-        // replaced file's once the two were to exchange names (SaveNames.h). Only the save's own folder
-        // is looked in, where it is the user's. A file there goes only where that folder is the one
-        // the save made and the file is told again, by its number and birth time, or, where the disk
-        // keeps no birth time, its number and the user as its owner: the new file, and the file replaced
-        // where its name leads to the new file, as the save would have removed it. Anything else there
-        // goes back to its name, or beside it where that is taken.
+        // path, the name of the save's own folder in it (SaveNames.h), that folder's identity, the new
+        // file's, and the replaced file's once the two were to exchange names. Only the save's own folder
+        // is looked in, where it is the user's. A file there goes only where that folder is the one made
+        // and the file is told again (by its number and birth time, or, where the disk keeps none, its
+        // number and the user as its owner): the new file, and the file replaced where its name leads to
+        // the new file, as the save would have removed it. Anything else goes back (MoveOut).
         const std::vector<String> lines = Lines(text);
         bool emptied = true;
         if (lines.size() >= 3 && !lines[1].empty() && lines[1][0] == '/' && !lines[2].empty() &&
@@ -206,10 +211,10 @@ void RemoveKilledNewFiles() {
                         ? -1
                         : sys::OpenAt(folder.Fd, lines[2].c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags));
             if (own.Fd >= 0 && sys::FStat(own.Fd, &info) == 0 && info.st_uid == geteuid()) {
-                const bool made = lines.size() >= 4 && savenames::IdentityText(own.Fd, "") == lines[3];
+                const bool made = lines.size() >= 4 && IdentityText(own.Fd, "") == lines[3];
                 // 1 where the file is the one the line tells, 0 where not, -1 where it cannot be looked at.
                 auto is = [&](int in, const String& entry, std::size_t line) {
-                    const String told = savenames::IdentityText(in, entry);
+                    const String told = IdentityText(in, entry);
                     if (told.empty()) return errno == ENOENT ? 0 : -1;
                     return int(made && lines.size() > line && told == lines[line] &&
                                (told.find(' ') != String::npos ||

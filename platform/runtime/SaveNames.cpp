@@ -13,8 +13,8 @@
 
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FileFaults.h"
-#include "platform/runtime/Strings.h"
 #include "platform/runtime/SaveJournal.h"
+#include "platform/runtime/Strings.h"
 
 namespace savenames {
 
@@ -22,23 +22,13 @@ namespace sys = filecalls;
 
 namespace {
 
-// 64 random bits in hexadecimal, which nobody can foresee.
+// 64 random bits in hexadecimal, which nobody can foresee; where the kernel gives no random bytes,
+// names that at least differ from one try and one save to the next.
 String RandomName() {
+    static std::atomic<std::uint64_t> tries{0};
     std::uint64_t bits = 0;
-    std::size_t got = 0;
-    while (got < sizeof bits) {
-        const ssize_t n = getrandom(reinterpret_cast<char*>(&bits) + got, sizeof bits - got, 0);
-        if (n > 0)
-            got += std::size_t(n);
-        else if (errno != EINTR)
-            break;
-    }
-    if (got < sizeof bits) {
-        // No random bytes to be had (a kernel without them): names that at least differ from
-        // one try and one save to the next, rather than one name every time.
-        static std::atomic<std::uint64_t> tries{0};
+    if (getrandom(&bits, sizeof bits, 0) != ssize_t(sizeof bits))
         bits ^= (std::uint64_t(getpid()) << 40) ^ (tries++ << 24) ^ std::uint64_t(ClockMonotonicMicros());
-    }
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
     return String(text);
@@ -49,8 +39,8 @@ constexpr int kNameAttempts = 4;
 
 String Prefix(const String& name) { return "." + name + ".saving-"; }
 
-} // namespace
-
+// 1 where `name` in the folder open as `folder` leads to the file open as `fd`, 0 where it leads
+// elsewhere or nowhere, -1 where that cannot be told.
 int Look(int folder, const String& name, int fd) {
     struct stat at {};
     struct stat self {};
@@ -59,16 +49,21 @@ int Look(int folder, const String& name, int fd) {
     return at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0 ? 1 : 0;
 }
 
-bool LeadsTo(int folder, const String& name, int fd) { return Look(folder, name, fd) == 1; }
-
-String IdentityText(int folder, const String& name) {
-    struct statx info {};
-    if (sys::StatX(folder, name.c_str(), STATX_INO | STATX_BTIME, &info) != 0) return String();
-    return IntToStr(Int64(info.stx_ino)) + ((info.stx_mask & STATX_BTIME) == 0
-                                                ? String()
-                                                : " " + IntToStr(Int64(info.stx_btime.tv_sec)) + "." +
-                                                      IntToStr(Int64(info.stx_btime.tv_nsec)));
+// Renames `entry` of the folder open as `from` to `name` of the one open as `to`, where that name is free:
+// 0, EEXIST where it is taken, or the errno. A file system that cannot rename so (network ones) has the
+// name looked at just before.
+int PutOut(int from, const String& entry, int to, const String& name) {
+    if (sys::RenameAt(from, entry.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    struct stat there {};
+    if (sys::StatAt(to, name.c_str(), &there) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return sys::RenameAt(from, entry.c_str(), to, name.c_str(), 0) == 0 ? 0 : errno;
 }
+
+} // namespace
+
+bool LeadsTo(int folder, const String& name, int fd) { return Look(folder, name, fd) == 1; }
 
 TOwnFolder::TOwnFolder(int folder, const String& name, savejournal::TNewFileNote* note)
     : Folder(folder), Name(name), FNote(note) {
@@ -128,38 +123,19 @@ int TOwnFolder::Exchange(int opened) {
     return Holds(opened) ? 0 : ESTALE;
 }
 
-int TOwnFolder::ExchangeBack() {
-    if (!LeadsTo(Folder, Name, Ours)) return EXDEV;
-    return sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
-}
-
 int TOwnFolder::RenameOver(int over) {
-    if (over < 0) {
-        if (sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-        // A file system that cannot rename so (network ones): the name looked at just before.
-        struct stat there {};
-        if (sys::StatAt(Folder, Name.c_str(), &there) == 0) return EEXIST;
-        if (errno != ENOENT) return errno;
-    } else if (!LeadsTo(Folder, Name, over)) {
-        return EXDEV;
-    }
+    if (over < 0) return PutOut(Fd, Name, Folder, Name);
+    if (!LeadsTo(Folder, Name, over)) return EXDEV;
     return sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), 0) == 0 ? 0 : errno;
 }
 
 String TOwnFolder::MoveOut(const String& entry) {
     const String name = entry.empty() ? Name : entry;
-    struct stat there {};
-    if (sys::StatAt(Fd, name.c_str(), &there) != 0) return String();
     for (int attempt = 0; attempt <= kNameAttempts; ++attempt) {
         const String to = attempt == 0 ? name : Prefix(name) + RandomName();
-        if (sys::RenameAt(Fd, name.c_str(), Folder, to.c_str(), RENAME_NOREPLACE) == 0) return to;
-        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-            // A file system that cannot rename so: the name looked at just before.
-            if (sys::StatAt(Folder, to.c_str(), &there) == 0 || errno != ENOENT) continue;
-            if (sys::RenameAt(Fd, name.c_str(), Folder, to.c_str(), 0) == 0) return to;
-        }
-        if (errno != EEXIST) break;
+        const int put = PutOut(Fd, name, Folder, to);
+        if (put == 0) return to;
+        if (put != EEXIST) break;
     }
     return String();
 }
@@ -169,14 +145,17 @@ bool TOwnFolder::Empty(const std::function<int(const String& entry)>& ours) {
     bool emptied = sys::ListDirectory(Fd, entries) == 0;
     for (const String& entry : entries) {
         const int mine = ours(entry);
-        if (mine < 0 || (mine > 0 ? sys::UnlinkAt(Fd, entry.c_str()) != 0 : MoveOut(entry).empty())) emptied = false;
+        if (mine < 0 || (mine > 0 ? sys::UnlinkAt(Fd, entry.c_str()) != 0 : MoveOut(entry).empty()))
+            emptied = false;
     }
-    struct stat at {}, self{};
+    struct stat at {
+    }, self{};
     if (!emptied || sys::FStat(Fd, &self) != 0) return false;
     if (sys::StatAt(Folder, Own.c_str(), &at) != 0) return errno == ENOENT;
     // The only removal by a name another may change: the folder, empty, where its name was just seen to
     // lead to it (another's empty folder put there in the instant between goes instead).
-    return at.st_dev != self.st_dev || at.st_ino != self.st_ino || sys::RemoveDirAt(Folder, Own.c_str()) == 0;
+    return at.st_dev != self.st_dev || at.st_ino != self.st_ino ||
+           sys::UnlinkAt(Folder, Own.c_str(), AT_REMOVEDIR) == 0;
 }
 
 int Remove(int folder, const String& name, int fd) {

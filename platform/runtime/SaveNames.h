@@ -1,14 +1,11 @@
 // Every name a save changes in the file's folder, and every removal a save makes, go through here.
-// A save makes its new file in a folder of its own (TOwnFolder): beside the file, on its file
-// system, the user's with the mode 0700, under a name of 64 random bits, and held open, so that
-// nobody else may put, rename or remove anything in it. The new file takes the file's name by an
-// exchange across the two folders, which puts what stood at the name into the save's folder. A file
-// is removed only there, looked at through the folder's descriptor, which nobody else can change
-// between the look and the removal; a name of another folder that is to go is moved into such a folder
-// first (Remove). A name of the file's folder is changed only where it was seen, just before, to lead
-// to the file the save expects there; in the instant between that look and the call another user who
-// may rename in the folder can still change it (no call changes a name only while it leads to a given
-// file), and what the save's exchange then takes from the name goes back.
+// A save makes its new file in a folder of its own (TOwnFolder): beside the file, on its file system,
+// the user's with the mode 0700, under a name of 64 random bits, and held open, so that nobody else may
+// put, rename or remove anything in it. The new file takes the file's name by an exchange across the two
+// folders, which puts what stood at the name into the save's folder. A file is removed only there, looked
+// at through the folder's descriptor, which nobody else can change between the look and the removal; a
+// name of another folder that is to go is moved into such a folder first (Remove). A name of the file's
+// folder is changed only where it was seen, just before, to lead to the file the save expects there.
 #pragma once
 
 #include <sys/stat.h>
@@ -23,14 +20,9 @@ class TNewFileNote;
 
 namespace savenames {
 
-// 1 where `name` in the folder open as `folder` leads to the file open as `fd` (the same device and
-// inode, and that file not removed), 0 where it leads elsewhere or nowhere, -1 where that cannot be told.
-int Look(int folder, const String& name, int fd);
+// Whether `name` in the folder open as `folder` leads to the file open as `fd` (the same device and
+// inode, and that file not removed).
 bool LeadsTo(int folder, const String& name, int fd);
-
-// How a note tells the file `name` of the folder open as `folder` ("" for the folder itself): its inode
-// number, and its birth time where the file system keeps one; "" where it cannot be looked at.
-String IdentityText(int folder, const String& name);
 
 // A folder of a save's own, for the file `Name` of the folder open as `Folder`: it holds at most what
 // the save put there, under that name.
@@ -41,8 +33,7 @@ public:
     TOwnFolder(int folder, const String& name, savejournal::TNewFileNote* note);
     // The folder `own` that a killed save left, open as `fd` (which it takes over).
     TOwnFolder(int folder, const String& own, int fd) : Folder(folder), Fd(fd), Own(own) {}
-    // Clean, where it was made.
-    ~TOwnFolder();
+    ~TOwnFolder(); // Clean
     TOwnFolder(const TOwnFolder&) = delete;
     TOwnFolder& operator=(const TOwnFolder&) = delete;
 
@@ -51,22 +42,18 @@ public:
     int Create(mode_t mode, struct stat& made);
     // Whether what it holds is the file open as `fd`.
     bool Holds(int fd) const { return LeadsTo(Fd, Name, fd); }
-    // Exchanges what it holds (the new file) with the name, where the name leads to the file open as
-    // `opened`: 0 where it then holds that file; EXDEV where the name led elsewhere (nothing changed);
-    // ESTALE where it took another file from the name; or the errno (EINVAL, ENOSYS or ENOTSUP where
-    // the file system cannot exchange names: nothing changed).
+    // Exchanges what it holds with the name, where the name leads to the file open as `opened`: 0 where
+    // it then holds that file; EXDEV where the name led elsewhere; ESTALE where it took another file from
+    // the name; or the errno (EINVAL, ENOSYS or ENOTSUP where the file system cannot exchange names).
     int Exchange(int opened);
-    // Exchanges them back, where the name leads to the new file: 0, EXDEV or the errno.
-    int ExchangeBack();
-    // Renames what it holds over the name, where that leads to the file open as `over` (-1: where it
-    // is free, never over anything): 0, EXDEV where it leads elsewhere, EEXIST where it was taken, or
-    // the errno.
+    // Renames what it holds over the name, where that leads to the file open as `over` (-1: where it is
+    // free, never over anything): 0, EXDEV where it leads elsewhere, EEXIST where it was taken, or the errno.
     int RenameOver(int over);
-    // Moves its `entry` (Name by default) back into the folder: to that name where it is free, else to
-    // a free name beside it, ".<name>.saving-" and 64 random bits. That name, or "" where it could not.
+    // Moves its `entry` (Name by default) back into the folder: to that name where it is free, else beside
+    // it, ".<name>.saving-" and 64 random bits. That name, or "" where it could not.
     String MoveOut(const String& entry = String());
-    // Removes what it holds where that is Ours or Replaced, moves the rest out (MoveOut), and then the
-    // folder (Empty); where something stays in it, the note is kept.
+    // Removes what it holds where that is Ours or Replaced, moves the rest out, and then the folder
+    // (Empty); where something stays in it, the note is kept.
     void Clean();
     // Removes each entry `ours` says may go (1), moves out every other (0) but those it cannot tell (-1),
     // and then the folder, empty, by its name where that still leads to it: whether it is gone.
@@ -84,10 +71,9 @@ private:
     savejournal::TNewFileNote* FNote = nullptr;
 };
 
-// Removes `name` of the folder open as `folder` where it leads to the file open as `fd`: the name is
-// moved into a folder of the removal's own, looked at there, and only that file removed; anything else
-// goes back to its name, or where that was taken meanwhile to a free name beside it. 0, EXDEV where
-// another file was at the name, ENOENT where nothing was, or the errno.
+// Removes `name` of the folder open as `folder` where it leads to the file open as `fd`: the name is moved
+// into a folder of the removal's own, looked at there, and only that file removed; anything else goes
+// back (MoveOut). 0, EXDEV where another file was at the name, ENOENT where none was, or the errno.
 int Remove(int folder, const String& name, int fd);
 
 } // namespace savenames
