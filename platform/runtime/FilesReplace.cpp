@@ -5,12 +5,8 @@
 // new file cannot be given those, or where the file has other names (hard links) that a new file would
 // leave behind, the file is written where it is, with a journal in the user's own state folder
 // (SaveJournal.h). Only a Save of the file that was opened writes another user's file: Save As and a
-// document go into no file but the user's own, and another user's file found at the name is replaced
-// by a new file of the user's, or, where the folder does not allow that, the save is refused. A save
-// replaces only the file it found at the name, or goes only to a name it found free: a file put at the
-// name since refuses it. Nothing in the file's folder is read, locked or believed but the file itself
-// and the save's own folder, which is noted in the state folder before it is made, so that the next
-// open or save empties it where the save was killed.
+// document replace another user's file the user chose with a new file of the user's, or, where the
+// folder does not allow that, are refused. A file put at the name since the choice refuses any save.
 // Every name is looked up in the folder held open, and nothing is opened that could lead elsewhere
 // (a symbolic link) or hold the program up (a pipe). A name is followed one part at a time, each
 // link judged on itself: a Save goes only to the file that was opened, and otherwise another
@@ -25,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -607,10 +602,11 @@ int OpenToJudge(const TFolder& folder, bool& writable) {
 } // namespace
 
 namespace {
-// What the user chose in a file dialog to save under each name (ChooseToSave): a file held, or none for a
+// What the user last chose in a file dialog (ChooseToSave): the name, and the file held, or none for a
 // free name.
-std::mutex choicesLock;
-std::map<String, TOpenedFile> choices;
+std::mutex choiceLock;
+String chosenName;
+TOpenedFile chosenFile;
 } // namespace
 
 bool ChooseToSave(const String& fileName) {
@@ -619,8 +615,9 @@ bool ChooseToSave(const String& fileName) {
     TOpenedFile chosen;
     if (there) chosen.Take(savejournal::IdentityOf(folder.File), folder.File);
     if (there) folder.File = -1;
-    const std::lock_guard<std::mutex> lock(choicesLock);
-    choices[fileName] = std::move(chosen);
+    const std::lock_guard<std::mutex> lock(choiceLock);
+    chosenName = fileName;
+    chosenFile = std::move(chosen);
     return there && !S_ISDIR(folder.FileInfo.st_mode);
 }
 
@@ -692,11 +689,10 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     // Save As and a document replace only the file the user chose, where the user chose one in a dialog.
     if (ownOnly) {
         TOpenedFile chosen;
-        std::unique_lock<std::mutex> lock(choicesLock);
-        const auto choice = choices.find(fileName);
-        const bool chose = choice != choices.end();
-        if (chose) chosen = std::move(choice->second);
-        if (chose) choices.erase(choice);
+        std::unique_lock<std::mutex> lock(choiceLock);
+        const bool chose = chosenName == fileName && !fileName.empty();
+        if (chose) chosen = std::move(chosenFile);
+        if (chose) chosenName.clear();
         lock.unlock();
         const TFileIdentity found = replacing ? savejournal::IdentityOf(folder.File) : TFileIdentity{};
         if (chose && replacing && (found.Device != chosen.Identity.Device || found.Inode != chosen.Identity.Inode))

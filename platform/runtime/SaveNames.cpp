@@ -111,8 +111,15 @@ void TOwnFolder::Clean() {
 int TOwnFolder::Create(mode_t mode, struct stat& made) {
     const int fd = sys::OpenAt(Fd, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return -1;
+    if (sys::FStat(fd, &made) != 0) {
+        // In the folder nobody else may change.
+        const int error = errno;
+        sys::UnlinkAt(Fd, Name.c_str());
+        sys::Close(fd);
+        errno = error;
+        return -1;
+    }
     Ours = fd;
-    if (sys::FStat(fd, &made) != 0) return -1;
     if (FNote != nullptr) FNote->Made(made);
     return fd;
 }
