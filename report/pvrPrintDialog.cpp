@@ -211,13 +211,13 @@ String TpvrPrintDialog::ChooseFile(const String& extension) {
     if (extension == ".pdf") FileDlg->SetFilter("PDF files (*.pdf)|*.pdf");
     // The file dialog's overwrite prompt asks about the file printed into, which has the
     // printer's extension whatever the name chosen has: the dialog itself is kept from asking
-    // about the name as chosen (and the print goes only there: ChooseToSave).
+    // about the name as chosen.
     const TOpenOptions options = FileDlg->GetOptions();
     FileDlg->SetOptions(options - TOpenOptions{ofOverwritePrompt});
     String file;
     while (FileDlg->Execute()) {
         file = ChangeFileExt(FileDlg->GetFileName(), extension);
-        if (!options.Contains(ofOverwritePrompt) || !ChooseToSave(file) || ConfirmReplace(file)) break;
+        if (!options.Contains(ofOverwritePrompt) || ConfirmReplace(file)) break;
         // No: the dialog again with that name, as the save dialogs do.
         FileDlg->SetFileName(file);
         file.clear();

@@ -609,9 +609,10 @@ String chosenName;
 TOpenedFile chosenFile;
 } // namespace
 
-bool ChooseToSave(const String& fileName) {
+bool ChooseToSave(const String& fileName, uid_t* owner) {
     TFolder folder;
     const bool there = folder.Follow(fileName) == 0 && folder.File >= 0;
+    if (owner != nullptr) *owner = folder.FileInfo.st_uid;
     TOpenedFile chosen;
     if (there) chosen.Take(savejournal::IdentityOf(folder.File), folder.File);
     if (there) folder.File = -1;
