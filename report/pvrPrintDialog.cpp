@@ -217,7 +217,7 @@ String TpvrPrintDialog::ChooseFile(const String& extension) {
     String file;
     while (FileDlg->Execute()) {
         file = ChangeFileExt(FileDlg->GetFileName(), extension);
-        if (!options.Contains(ofOverwritePrompt) || !FileExists(file) || ConfirmReplace(file)) break;
+        if (!options.Contains(ofOverwritePrompt) || ConfirmReplace(file)) break;
         // No: the dialog again with that name, as the save dialogs do.
         FileDlg->SetFileName(file);
         file.clear();

@@ -231,15 +231,14 @@ double Pixels(long long tenths, int dpi) { return std::llround(tenths * dpi / 25
 // A file the printer made for a document at home, of its own choice (CreateDocumentFile), open
 // for writing: the document goes into it once all of it is there, through the file calls, each
 // write checked, and synced. A file that could not be filled, or of a document that was dropped,
-// is removed again where its name still leads to it: it never held anything else.
+// is removed again, while it is still held open, where its name still leads to it (savenames::Remove):
+// it never held anything else.
 class HomeFile {
 public:
     ~HomeFile() { Drop(); }
 
     // Writes the bytes whole and makes them last; 0, or the errno (the file is then removed).
     int Fill(const String& bytes) {
-        struct stat ours {};
-        const bool known = filecalls::FStat(FFd, &ours) == 0;
         int error = 0;
         for (std::size_t done = 0; error == 0 && done < bytes.size();) {
             const ssize_t n = filecalls::Write(FFd, bytes.data() + done, bytes.size() - done, off_t(done));
@@ -251,36 +250,35 @@ public:
                 error = errno;
         }
         if (error == 0 && filecalls::Sync(FFd) != 0) error = errno;
-        if (filecalls::Close(FFd) != 0 && error == 0) error = errno;
-        FFd = -1;
         // The new name lasts once the folder is synced.
         if (error == 0) error = SyncFolder();
-        if (error != 0 && known) Remove(ours);
-        return error;
+        if (error != 0) {
+            Drop();
+            return error;
+        }
+        // Synced: a close can lose none of the bytes.
+        filecalls::Close(FFd);
+        FFd = -1;
+        return 0;
     }
     // Removes the file (a document that was dropped, or had no pages).
     void Drop() {
         if (FFd < 0) return;
-        struct stat ours {};
-        const bool known = filecalls::FStat(FFd, &ours) == 0;
+        const QFileInfo info(FPath);
+        const int folder = filecalls::Open(QFile::encodeName(info.absolutePath()).constData(),
+                                           O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            savenames::Remove(folder, QFile::encodeName(info.fileName()).toStdString(), FFd);
+            filecalls::Close(folder);
+        }
         filecalls::Close(FFd);
         FFd = -1;
-        if (known) Remove(ours);
     }
 
     int FFd = -1;
     QString FPath;
 
 private:
-    // Removes the name where it still leads to the file that was made (`ours`).
-    void Remove(const struct stat& ours) {
-        const QFileInfo info(FPath);
-        const int folder = filecalls::Open(QFile::encodeName(info.absolutePath()).constData(),
-                                           O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) return;
-        savenames::Remove(folder, QFile::encodeName(info.fileName()).toStdString(), ours);
-        filecalls::Close(folder);
-    }
     int SyncFolder() {
         const QByteArray folder = QFile::encodeName(QFileInfo(FPath).absolutePath());
         const int fd = filecalls::Open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

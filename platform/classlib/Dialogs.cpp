@@ -272,6 +272,9 @@ String ExtensionOf(const String& path) {
 } // namespace
 
 bool ConfirmReplace(const String& fileName) {
+    // The file the question names, held for the save, and whose it is; a free name is not asked about.
+    uid_t owner = 0;
+    if (!ChooseToSave(fileName, &owner)) return true;
     const String name = std::filesystem::path(fileName).filename().string();
     const bool chinese = PlatformTextsChinese();
     const String caption = chinese ? "确认另存为" : "Confirm Save As";
@@ -286,17 +289,13 @@ bool ConfirmReplace(const String& fileName) {
     // Whose is what stands at the name where it is not the user's own: a link's own owner, and whose
     // is the file it leads to, which Yes replaces, where that is another user's.
     struct stat info {};
-    struct stat file {};
     String whose;
     const uid_t user = geteuid();
     if (lstat(fileName.c_str(), &info) == 0) {
         const bool link = S_ISLNK(info.st_mode);
-        // What the name leads to: a link's file, where there is one.
-        const bool there = !link || stat(fileName.c_str(), &file) == 0;
-        if (!link) file = info;
         const bool othersLink = link && info.st_uid != user;
-        const bool othersFile = there && file.st_uid != user;
-        const String linkOwner = UserNameOf(info.st_uid), fileOwner = UserNameOf(file.st_uid);
+        const bool othersFile = owner != user;
+        const String linkOwner = UserNameOf(info.st_uid), fileOwner = UserNameOf(owner);
         if (othersLink && othersFile)
             whose = chinese ? "它是 " + linkOwner + " 的链接，指向 " + fileOwner + " 的文件。"
                             : " It is a link of " + linkOwner + "'s to a file of " + fileOwner + "'s.";
@@ -359,7 +358,7 @@ bool TOpenDialog::Execute() {
             files.push_back(file);
         }
         // A file that would be replaced is asked about; No goes back to the dialog.
-        if (!request.Save || !request.OverwritePrompt || !FileExists(files[0]) || ConfirmReplace(files[0])) break;
+        if (!request.Save || !request.OverwritePrompt || ConfirmReplace(files[0])) break;
         request.FileName = files[0];
         request.FilterIndex = answer.FilterIndex;
     }

@@ -223,7 +223,8 @@ private:
 // the user's language as the rest of the file dialogs, No the default; true for Yes. Where a save would
 // refuse the name (CheckFileCanBeWritten: another user's file in a folder where only its owner may
 // replace it, another user's link, a file that may not be written), that is said at once instead,
-// with false.
+// with false. The file asked about, or a free name (true without asking), is what the save may then
+// replace (ChooseToSave), and the question says whose is that very file.
 bool ConfirmReplace(const String& fileName);
 
 // With ofOverwritePrompt, a chosen file that exists already is asked about (ConfirmReplace); No

@@ -31,6 +31,7 @@ std::vector<TArmed> armed;
 std::vector<TFileCallRecord> calls;
 bool recording = false; // only while a fault is armed, so the program keeps no list
 unsigned deviceShift = 0;
+bool otherMounts = false; // every mount shown as another, devices as they are
 filefaults::TFileTold birthTimes = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold generations = filefaults::TFileTold::AsItIs;
 filefaults::TFileTold handles = filefaults::TFileTold::AsItIs;
@@ -139,6 +140,7 @@ void Clear() {
     calls.clear();
     recording = false;
     deviceShift = 0;
+    otherMounts = false;
     birthTimes = TFileTold::AsItIs;
     generations = TFileTold::AsItIs;
     handles = TFileTold::AsItIs;
@@ -219,6 +221,11 @@ bool GiveNumberAgainElsewhere(const std::string& freed, const std::string& made)
 void ShiftDevices(unsigned minors) {
     std::lock_guard<std::mutex> guard(faultLock);
     deviceShift = minors;
+}
+
+void ShowMountsAsOthers() {
+    std::lock_guard<std::mutex> guard(faultLock);
+    otherMounts = true;
 }
 
 int Fired(int fault) {
@@ -410,8 +417,12 @@ int Close(int fd) {
 }
 
 int RenameAt(int folder, const char* from, const char* to, unsigned flags) {
+    return RenameAt(folder, from, folder, to, flags);
+}
+
+int RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
     if (const int error = Hit(TFileCall::Rename, {-1, from})) return Fail<int>(error);
-    return flags == 0 ? renameat(folder, from, folder, to) : renameat2(folder, from, folder, to, flags);
+    return renameat2(fromFolder, from, toFolder, to, flags);
 }
 
 int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
@@ -419,9 +430,9 @@ int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int f
     return linkat(fromFolder, from, toFolder, to, flags);
 }
 
-int UnlinkAt(int folder, const char* name) {
+int UnlinkAt(int folder, const char* name, int flags) {
     if (const int error = Hit(TFileCall::Unlink, {-1, name})) return Fail<int>(error);
-    return unlinkat(folder, name, 0);
+    return unlinkat(folder, name, flags);
 }
 
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size) {
@@ -456,6 +467,11 @@ int LockRange(int fd, short type) {
 int MakeDir(const char* path, mode_t mode) {
     if (const int error = Hit(TFileCall::MakeDir, {-1, path})) return Fail<int>(error);
     return mkdir(path, mode);
+}
+
+int MakeDirAt(int folder, const char* name, mode_t mode) {
+    if (const int error = Hit(TFileCall::MakeDir, {-1, name})) return Fail<int>(error);
+    return mkdirat(folder, name, mode);
 }
 
 int Generation(int fd, std::uint32_t* generation) {
@@ -581,7 +597,7 @@ int Mount(int fd, std::string* mount) {
     std::memcpy(&id, info + kMountIdAt, sizeof id);
     {
         std::lock_guard<std::mutex> guard(faultLock);
-        id += std::uint64_t(deviceShift) << 40;
+        id += std::uint64_t(deviceShift + (otherMounts ? 1 : 0)) << 40;
     }
     *mount = boot + "/" + std::to_string(id);
     return 0;

@@ -89,6 +89,10 @@ const char* Name(TFileCall call);
 // as another (filecalls::Mount), until Clear: the file system as it looks once its disk is mounted again
 // under another number.
 void ShiftDevices(unsigned minors);
+// Shows every mount as another (filecalls::Mount) while devices keep their numbers, until Clear: a disk
+// mounted again under the device number it had (the system gives a file system in user space the number
+// of one unmounted).
+void ShowMountsAsOthers();
 
 // What the stat calls tell of when a file was made, the generation call of its inode's generation, and
 // the handle call of its handle.
@@ -156,10 +160,13 @@ int Close(int fd);
 // renameat2 within one folder; `flags` as there (RENAME_NOREPLACE: fails with EEXIST where `to` is
 // taken; a file system that cannot do it fails with EINVAL).
 int RenameAt(int folder, const char* from, const char* to, unsigned flags = 0);
+// The same from the folder open as `fromFolder` into the one open as `toFolder`, on one file system.
+int RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
 // linkat: a new name `to` in the folder open as `toFolder` for the file `from` in `fromFolder`
 // (flags as there: AT_SYMLINK_FOLLOW).
 int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);
-int UnlinkAt(int folder, const char* name);
+// unlinkat; flags as there (AT_REMOVEDIR: the empty folder `name`).
+int UnlinkAt(int folder, const char* name, int flags = 0);
 ssize_t ReadLink(const char* path, char* buffer, std::size_t size);
 // readlinkat: the link `name` in the folder open as `folder`, or, for the name "", the link open
 // as `folder` (O_PATH | O_NOFOLLOW).
@@ -173,6 +180,8 @@ int Lock(int fd);
 // Fails with EAGAIN while another open of the file holds a lock that conflicts with it.
 int LockRange(int fd, short type);
 int MakeDir(const char* path, mode_t mode);
+// mkdirat: the folder `name` in the folder open as `folder`.
+int MakeDirAt(int folder, const char* name, mode_t mode);
 // ioctl FS_IOC_GETVERSION: the generation of the file's inode, given anew each time its number is
 // (ext2, ext3, ext4, XFS); fails where the file system tells none (ENOTTY and the like), and on an
 // O_PATH descriptor (EBADF).

@@ -1,6 +1,8 @@
 // File names, files and directories, temporary files and the command line.
 #pragma once
 
+#include <sys/types.h>
+
 #include "platform/runtime/RtlTypes.h"
 #include "platform/runtime/WinTypes.h"
 
@@ -198,6 +200,11 @@ void WriteFileSafely(const String& fileName, const String& bytes, TFileIdentity*
                      TNameRule rule = TNameRule::Data);
 void WriteFileSafely(const String& fileName, const String& bytes, TOpenedFile& file,
                      TNameRule rule = TNameRule::Data);
+
+// Notes that the user chose in a file dialog to save under `fileName` what is there now, a free name or the
+// file the question "... already exists" then names (held open): the next Save As or document saved under
+// that name replaces no other file (a file put there since refuses it). Whether a file is there, and whose.
+bool ChooseToSave(const String& fileName, uid_t* owner = nullptr);
 
 // Raises the EFCreateError that WriteFileSafely(fileName, ..., nullptr, rule) raises for the name
 // itself (another user's link on its way, a link that leads to no file for a document, a folder or

@@ -1,38 +1,34 @@
-// Replacing a file whole: the new bytes go to a file beside it, which is synced and renamed over
-// it, so a failure at any point leaves the old file as it was. A file that may not be written is
-// refused, and a replaced file keeps its owner, group, mode and extended attributes (its access
-// list among them) and gets none it did not have. Where a new file cannot be given those, or where
-// the file has other names (hard links) that a new file would leave behind, the file is written
-// where it is, with a journal in the user's own state folder (SaveJournal.h). Only a Save of the
-// file that was opened writes another user's file: Save As and a document go into no file but the
-// user's own, and another user's (there before, or put at the name meanwhile) is replaced by a new
-// file of the user's, or, where the folder does not allow that, the save is refused. Nothing in the file's
-// folder is read, locked or believed but the file itself and the save's own new file, whose name
-// is noted in the state folder before it is made, so that the next save removes it where the save
-// was killed.
+// Replacing a file whole: the new bytes go to a new file in a folder of the save's own beside it
+// (SaveNames.h), which is synced and exchanged with it, so a failure at any point leaves the old file
+// as it was. A file that may not be written is refused, and a replaced file keeps its owner, group,
+// mode and extended attributes (its access list among them) and gets none it did not have. Where a
+// new file cannot be given those, or where the file has other names (hard links) that a new file would
+// leave behind, the file is written where it is, with a journal in the user's own state folder
+// (SaveJournal.h). Only a Save of the file that was opened writes another user's file: Save As and a
+// document replace another user's file the user chose with a new file of the user's, or, where the
+// folder does not allow that, are refused. A file put at the name since the choice refuses any save.
 // Every name is looked up in the folder held open, and nothing is opened that could lead elsewhere
 // (a symbolic link) or hold the program up (a pipe). A name is followed one part at a time, each
 // link judged on itself: a Save goes only to the file that was opened, and otherwise another
 // user's link is not followed. The replace path takes the savers' exclusion on the old file
-// before its rename (SaveJournal.h), so that an in-place save under way sees the file replaced.
+// before its exchange (SaveJournal.h), so that an in-place save under way sees the file replaced.
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <vector>
 
-#include "platform/runtime/Clock.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FileFaults.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/SaveInternals.h"
 #include "platform/runtime/SaveJournal.h"
 #include "platform/runtime/SaveNames.h"
 #include "platform/runtime/Strings.h"
@@ -41,16 +37,10 @@
 namespace {
 
 namespace sys = filecalls;
-
-String SystemReason(int error) {
-    char buffer[256];
-    // The GNU strerror_r returns the text, which may or may not be in buffer.
-    return String(strerror_r(error, buffer, sizeof buffer));
-}
-
-[[noreturn]] void RaiseCannotCreate(const String& fileName, int error) {
-    throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(error));
-}
+using savejournal::kOpenFlags;
+using savejournal::RaiseCannotCreate;
+using savejournal::SystemReason;
+using savejournal::TFd;
 
 // A symbolic link met on the way to a file: its path as it was reached, its owner and what it
 // holds.
@@ -60,9 +50,6 @@ struct TLink {
     String Target;
     String Text() const { return "a link of " + UserNameOf(Owner) + "'s to \"" + Target + "\""; }
 };
-
-// The flags with which a file of the folder is opened: never through a link, never waiting.
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Where a name leads: the folder that holds its file, held open (without being read) so that
 // every name is looked up in the same folder whatever becomes of its path meanwhile, and the
@@ -183,6 +170,7 @@ String KindOf(mode_t mode) {
     if (S_ISFIFO(mode)) return "a pipe";
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISLNK(mode)) return "a link";
     return "no file";
 }
 
@@ -205,17 +193,6 @@ int OpenFollowed(const TFolder& folder, int flags) {
     return -1;
 }
 
-// A descriptor closed at the end of its scope.
-struct TFdCloser {
-    int Fd = -1;
-    TFdCloser() = default;
-    TFdCloser(const TFdCloser&) = delete;
-    TFdCloser& operator=(const TFdCloser&) = delete;
-    ~TFdCloser() {
-        if (Fd >= 0) sys::Close(Fd);
-    }
-};
-
 // Makes the names in a folder last; 0 or the errno of the failure. A folder the user may not open
 // (it need not be readable to be written) is made to last with the whole file system, through
 // `onSameFileSystem`, a descriptor of a file in it.
@@ -229,57 +206,6 @@ int SyncDirectory(const TFolder& folder, int onSameFileSystem) {
     const int error = sys::Sync(fd) == 0 ? 0 : errno;
     sys::Close(fd);
     return error;
-}
-
-// 64 random bits in hexadecimal, which nobody can foresee.
-String RandomName() {
-    std::uint64_t bits = 0;
-    std::size_t got = 0;
-    while (got < sizeof bits) {
-        const ssize_t n = getrandom(reinterpret_cast<char*>(&bits) + got, sizeof bits - got, 0);
-        if (n > 0)
-            got += std::size_t(n);
-        else if (errno != EINTR)
-            break;
-    }
-    if (got < sizeof bits) {
-        // No random bytes to be had (a kernel without them): names that at least differ from
-        // one try and one save to the next, rather than one name every time.
-        static std::atomic<std::uint64_t> tries{0};
-        bits ^= (std::uint64_t(getpid()) << 40) ^ (tries++ << 24) ^ std::uint64_t(ClockMonotonicMicros());
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
-    return String(text);
-}
-
-// How many names a new file is tried under: a taken one is someone's, not chance.
-constexpr int kNameAttempts = 4;
-
-// A new file of our own in the folder, named from `prefix` and 64 random bits (its name goes to
-// `name`, what it is to `made`), each name noted before it is made; -1 with errno set on failure.
-int CreateBeside(const TFolder& folder, const String& prefix, mode_t mode, savejournal::TNewFileNote& note,
-                 String& name, struct stat& made) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        name = prefix + RandomName();
-        note.Note(name);
-        const int fd = sys::OpenAt(folder.Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return -1;
-        }
-        if (sys::FStat(fd, &made) != 0) {
-            const int error = errno;
-            sys::UnlinkAt(folder.Fd, name.c_str());
-            sys::Close(fd);
-            errno = error;
-            return -1;
-        }
-        note.Made(made);
-        return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 // Reads into `value` what the system gives only into room of a size asked for first (`call(nullptr, 0)`
@@ -477,14 +403,14 @@ int OpenAsTheOldFile(int fd, const struct stat& made, const struct stat& old, in
     return sys::SetAttribute(fd, kAccessList, list.data(), list.size()) == 0 || Refused(errno) ? 0 : errno;
 }
 
-// Reads the new file open as `fd`, at `name` in the folder, as the next open of it will: opened again by
-// that name, as a file system may give the descriptor that wrote a file other bytes than it keeps (one
-// in user space, fusefat: zeros). One the user may not read (a write-only file of the user's) is read
-// through `fd`. 0 where it holds `bytes` whole, EXDEV where the name no longer leads to it, EILSEQ where
-// it holds other bytes, else the errno of the failure.
-int ReadBack(const TFolder& folder, const String& name, int fd, const String& bytes) {
-    TFdCloser again;
-    again.Fd = sys::OpenAt(folder.Fd, name.c_str(), O_RDONLY | kOpenFlags);
+// Reads the new file open as `fd`, at `name` in the folder open as `folder`, as the next open of it will:
+// opened again by that name, as a file system may give the descriptor that wrote a file other bytes than
+// it keeps (one in user space, fusefat: zeros). One the user may not read (a write-only file of the
+// user's) is read through `fd`. 0 where it holds `bytes` whole, EXDEV where the name no longer leads to
+// it, EILSEQ where it holds other bytes, else the errno of the failure.
+int ReadBack(int folder, const String& name, int fd, const String& bytes) {
+    TFd again;
+    again.Fd = sys::OpenAt(folder, name.c_str(), O_RDONLY | kOpenFlags);
     if (again.Fd < 0 && (errno == ENOENT || errno == ELOOP)) return EXDEV;
     if (again.Fd < 0 && errno != EACCES && errno != EPERM) return errno;
     struct stat at {}, self{};
@@ -594,21 +520,6 @@ void JudgeGeneration(const TFolder& folder, const String& fileName, const TFileI
         RaiseNotTheOpenedFile(folder, fileName);
 }
 
-// An O_PATH descriptor of the file the save made, open as `made`, now at the name: the name looked up
-// again and kept only where it leads to that file, which `made` keeps meanwhile, so that no other file
-// can have its number; -1 where it does not.
-int HoldMade(const TFolder& folder, int made) {
-    const int fd = sys::OpenAt(folder.Fd, folder.BaseName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat at {
-    }, self{};
-    if (sys::FStat(fd, &at) == 0 && sys::FStat(made, &self) == 0 && at.st_dev == self.st_dev &&
-        at.st_ino == self.st_ino)
-        return fd;
-    sys::Close(fd);
-    return -1;
-}
-
 // Whether the folder `info` lets the user rename a new file over one of `owner`'s: a folder with the
 // sticky bit lets only the file's owner, the folder's and the superuser replace (or remove) it.
 bool MayReplaceIn(const struct stat& info, uid_t owner) {
@@ -629,6 +540,17 @@ bool MayReplaceIn(const struct stat& info, uid_t owner) {
                         UserNameOf(owner) + "'s in a folder where " + where);
 }
 const char* const kOnlyItsOwner = "only its owner may replace it.";
+
+// Refuses a save whose name was changed while it was being saved (`why`), saying whose is what the name
+// holds now.
+[[noreturn]] void RaiseChanged(const TFolder& folder, const String& fileName, const String& why) {
+    struct stat there {};
+    const bool held = sys::StatAt(folder.Fd, folder.BaseName.c_str(), &there) == 0;
+    const String what = S_ISREG(there.st_mode) ? String("a file") : KindOf(there.st_mode);
+    throw EFCreateError(
+        "Cannot create file \"" + fileName + "\". " + why +
+        (held ? " The name now holds " + what + " of " + UserNameOf(there.st_uid) + "'s." : String()));
+}
 
 // Whether the file at the name is another user's that the save replaces with a new file of the user's
 // own instead of writing it: Save As and a document (`ownOnly`) write no file but the user's own.
@@ -679,6 +601,27 @@ int OpenToJudge(const TFolder& folder, bool& writable) {
 
 } // namespace
 
+namespace {
+// What the user last chose in a file dialog (ChooseToSave): the name, and the file held, or none for a
+// free name.
+std::mutex choiceLock;
+String chosenName;
+TOpenedFile chosenFile;
+} // namespace
+
+bool ChooseToSave(const String& fileName, uid_t* owner) {
+    TFolder folder;
+    const bool there = folder.Follow(fileName) == 0 && folder.File >= 0;
+    if (owner != nullptr) *owner = folder.FileInfo.st_uid;
+    TOpenedFile chosen;
+    if (there) chosen.Take(savejournal::IdentityOf(folder.File), folder.File);
+    if (there) folder.File = -1;
+    const std::lock_guard<std::mutex> lock(choiceLock);
+    chosenName = fileName;
+    chosenFile = std::move(chosen);
+    return there && !S_ISDIR(folder.FileInfo.st_mode);
+}
+
 void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
     TFolder folder;
     if (const int error = folder.Follow(fileName)) RaiseCannotCreate(fileName, error);
@@ -687,7 +630,7 @@ void CheckFileCanBeWritten(const String& fileName, TNameRule rule) {
     JudgeOthersFile(folder, fileName, ownOnly);
     // Another user's file that is replaced is not written.
     if (folder.File >= 0 && !IsOthersFile(folder, ownOnly)) {
-        TFdCloser file;
+        TFd file;
         file.Fd = OpenForSave(folder, fileName);
     }
     // A new file, or the one that replaces the file, is made in the folder.
@@ -709,12 +652,13 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
     if (S_ISDIR(mode)) return refuse(SystemReason(EISDIR));
     if (!S_ISREG(mode)) return refuse("It is " + KindOf(mode) + ", not a file.");
     bool writable = true;
-    TFdCloser file;
+    TFd file;
     file.Fd = OpenToJudge(folder, writable);
     if (file.Fd < 0 && errno == EXDEV)
         return refuse("The file was replaced or moved while it was being opened.");
     if (file.Fd < 0) return refuse(SystemReason(errno));
     TSaveRecovery recovery = savejournal::Recover(fileName, file.Fd, writable, deadline, most);
+    savejournal::RemoveKilledNewFiles();
     // Held from here on through the descriptor the name was followed to, which the one read was
     // checked to stand for while both were open.
     if (recovery.File.Identity.Known()) {
@@ -726,16 +670,11 @@ TSaveRecovery RecoverInterruptedSave(const String& fileName, std::size_t most) {
 
 namespace {
 
-// What one try of a save came to.
-enum class TTry {
-    Done,
-    NameTaken, // a file was put at the name, free when it was followed, before the new file could
-               // go there: nothing was changed, and the save is tried again, judging that file
-};
-
-// One try of WriteFileSafely (see Write).
-TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, bool hold, TNameRule rule,
-               Int64 deadline) {
+// WriteFileSafely, of the file `file` (held open, or, without `hold`, an identity alone; none for
+// nullptr), which becomes the file the save wrote (held from then on where `hold`).
+void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool hold, TNameRule rule) {
+    // One wait in all for the savers' exclusion, whatever the save waits for.
+    const Int64 deadline = savejournal::LockDeadline();
     const TFileIdentity opened = file != nullptr ? file->Identity : TFileIdentity{};
     // A Save writes the file that was opened whoever's it is; Save As and a document write no file
     // but the user's own, and replace another user's with a new file of the user's.
@@ -748,11 +687,24 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     JudgeOthersFile(folder, fileName, ownOnly);
     const bool replacing = folder.File >= 0;
     const bool others = IsOthersFile(folder, ownOnly);
+    // Save As and a document replace only the file the user chose, where the user chose one in a dialog.
+    if (ownOnly) {
+        TOpenedFile chosen;
+        std::unique_lock<std::mutex> lock(choiceLock);
+        const bool chose = chosenName == fileName && !fileName.empty();
+        if (chose) chosen = std::move(chosenFile);
+        if (chose) chosenName.clear();
+        lock.unlock();
+        const TFileIdentity found = replacing ? savejournal::IdentityOf(folder.File) : TFileIdentity{};
+        if (chose && replacing && (found.Device != chosen.Identity.Device || found.Inode != chosen.Identity.Inode))
+            RaiseChanged(folder, fileName, chosen.Held() ? "The file was replaced or moved while it was being saved."
+                                                         : "A file was put at the name while it was being saved.");
+    }
     // The file at the name, opened once; from here on the name is used only for the rename that
     // replaces it and for the checks that it still leads to what the save wrote. Another user's file
     // that is replaced is never written, so it need not be writable: it is opened as far as the user
     // may, only to be judged and waited for.
-    TFdCloser target;
+    TFd target;
     bool writable = true;
     if (others) {
         target.Fd = OpenToJudge(folder, writable);
@@ -793,43 +745,32 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
             if (hold) folder.File = -1;
         }
         savejournal::WriteInPlace(fileName, folder.Fd, baseName, target.Fd, bytes, deadline);
-        return TTry::Done;
     };
     // A file of several names stays one file: a new one would take only this name.
     if (replacing && old.st_nlink > 1 && !others) return inPlace();
 
-    // A name of our own beside the target. A new file gets the usual permissions (the umask
-    // applies); a replacement is the user's alone until it has those of the file it replaces. One
-    // that replaces another user's file is made as a new file of the user's is (the umask, the
-    // folder's default access list), but at no moment gives anybody access the old file did not
-    // give: whoever opened it meanwhile would keep it. It is made with nothing for anyone but the
-    // user, and its group, the users and groups of that list and others get theirs once its group
-    // is final, in one change (OpenAsTheOldFile), before a byte is written. It takes none of the
-    // old file's other ids or attributes, and the user's own access is what a new file of the
-    // user's gets: the old owner's bits say what the other user allowed himself, and a file of the
-    // user's that the user may not write (or read) would refuse every later save of it.
-    String temporary;
+    // The new file, in a folder of the save's own beside the target (SaveNames.h). A new file gets the
+    // usual permissions (the umask applies); a replacement is the user's alone until it has those of
+    // the file it replaces. One that replaces another user's file is made as a new file of the user's
+    // is (the umask, the folder's default access list), but at no moment gives anybody access the old
+    // file did not give: whoever opened it meanwhile would keep it. It is made with nothing for anyone
+    // but the user, and its group, the users and groups of that list and others get theirs once its
+    // group is final, in one change (OpenAsTheOldFile), before a byte is written. It takes none of the
+    // old file's other ids or attributes, and the user's own access is what a new file of the user's
+    // gets: the old owner's bits say what the other user allowed himself, and a file of the user's
+    // that the user may not write (or read) would refuse every later save of it.
     struct stat made {};
     savejournal::TNewFileNote note(folder.Fd);
-    const mode_t mode = replacing ? 0600 : 0666;
-    const int fd = CreateBeside(folder, "." + baseName + ".saving-", mode, note, temporary, made);
+    TFd closer; // after the save's folder is gone, which looks at the new file through it
+    savenames::TOwnFolder own(folder.Fd, baseName, &note);
+    if (own.Fd < 0) RaiseCannotCreate(fileName, own.Error);
+    const int fd = closer.Fd = own.Create(replacing ? 0600 : 0666, made);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
 
-    // The new file goes where its name still leads to it; where another file is there, nothing is
-    // removed, and the note no longer names the file it was to replace.
-    auto drop = [&] {
-        const int removed = savenames::Remove(folder.Fd, temporary, fd);
-        if (removed != 0 && removed != EXDEV && removed != ENOENT) note.Keep(false);
-        sys::Close(fd);
-    };
-    auto fail = [&](int error) {
-        drop();
-        RaiseCannotCreate(fileName, error);
-    };
-    auto moved = [&] {
-        drop();
-        savejournal::RaiseMoved(fileName);
-    };
+    // Whatever ends the save, the save's folder removes the new file where it still holds it.
+    auto fail = [&](int error) { RaiseCannotCreate(fileName, error); };
+    const String kMoved = "The file was replaced or moved while it was being saved.";
+    auto moved = [&] { RaiseChanged(folder, fileName, kMoved); };
     if (replacing && !others) {
         // The new file is given only the ids it does not have already: often only the group,
         // which a member of it may give. Giving another owner (or a group the user is not in)
@@ -856,10 +797,7 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
             // same, that is enough; otherwise the old file is written where it is, which keeps it.
             (refused(sys::Chmod(fd, old.st_mode & 07777) != 0) &&
              (sys::FStat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777)));
-        if (inPlaceInstead) {
-            drop();
-            return inPlace();
-        }
+        if (inPlaceInstead) return inPlace();
     }
     if (others) {
         if (const int error = OpenAsTheOldFile(fd, made, old, target.Fd, folder.Fd)) fail(error);
@@ -868,48 +806,53 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
     if (sys::Sync(fd) != 0) fail(errno);
     // The bytes are read back as the next open will read them before the new file takes the name:
     // where they are not those written, the save is refused and the old file stays as it was.
-    if (const int back = ReadBack(folder, temporary, fd, bytes)) {
-        if (back == EXDEV) moved();
-        drop();
+    if (const int back = ReadBack(own.Fd, baseName, fd, bytes)) {
         if (back == EILSEQ)
             throw EFCreateError("Cannot create file \"" + fileName +
                                 "\". The file system gave back other bytes than were written to it.");
-        RaiseCannotCreate(fileName, back);
+        fail(back);
     }
     int renamed = 0;
     bool exchanged = false;
+    // Whether the new file at the name holds the bytes whole: 0, EXDEV where the name leads elsewhere,
+    // EILSEQ where it holds other bytes, or the errno.
+    auto check = [&] {
+        const int back = ReadBack(folder.Fd, baseName, fd, bytes);
+        return back == 0 && !savenames::LeadsTo(folder.Fd, baseName, fd) ? EXDEV : back;
+    };
     // The program holds the file the save made once the file that was opened has left the name for good.
     auto take = [&] {
-        if (file != nullptr) file->Take(savejournal::IdentityOf(fd), hold ? HoldMade(folder, fd) : -1);
+        if (file != nullptr)
+            file->Take(savejournal::IdentityOf(fd),
+                       hold ? sys::Open(("/proc/self/fd/" + IntToStr(fd)).c_str(), O_PATH | O_CLOEXEC) : -1);
     };
-    // The file that was opened, under the new file's name since the exchange, goes once the save is
-    // done, as the rename would have replaced it. A removal that fails leaves it there, and its note, for
-    // the next save to remove.
-    auto letGo = [&] {
-        const int removed = savenames::Remove(folder.Fd, temporary, target.Fd);
-        if (removed != 0 && removed != EXDEV && removed != ENOENT) note.Keep();
-        take();
+    // Where the save's folder no longer holds the new file, what it holds (what the save's exchange took
+    // from the name) goes back into the folder: to the name where that is free, else beside it, and the
+    // message says where: " The file as it was is now ..." ("" where it went back to its name).
+    auto moveOut = [&]() -> String {
+        struct stat taken {};
+        if (own.Holds(fd) || sys::StatAt(own.Fd, baseName.c_str(), &taken) != 0) return String();
+        const String what = own.Holds(target.Fd)
+                                ? String("The file as it was")
+                                : "A file of " + UserNameOf(taken.st_uid) + "'s that was put at the name";
+        const String where = own.MoveOut();
+        if (where == baseName) return String();
+        return " " + what + " is now \"" + folder.Shown + (where.empty() ? own.Own + "/" + baseName : where) +
+               "\"";
     };
-    // A save whose names were exchanged and that is not done: where the name no longer leads to the
-    // file, the names go back where the name leads to the new file and the new file's name to the file
-    // (never putting at the name what another put under the new file's name), or the file goes back to
-    // its name where that is free; the new file goes where its name leads to it. The message says where the file
-    // is where that is not its name. The program keeps holding it.
+    // A save whose names were exchanged and that is not done: the names go back where the name still
+    // leads to the new file; otherwise what the exchange took from the name goes as moveOut says. Where
+    // the name then holds the new file with what was saved, the program holds that file.
     auto refuse = [&](const String& why) {
-        if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd) &&
-            savenames::ExchangeBack(folder.Fd, temporary, fd, baseName, target.Fd) == EXDEV)
-            savenames::RenameOver(folder.Fd, temporary, target.Fd, baseName, -1);
-        const bool newAtName = savenames::LeadsTo(folder.Fd, baseName, fd);
-        drop();
-        String message = "Cannot create file \"" + fileName + "\". " + why;
-        const String hidden = folder.Shown + temporary;
-        if (savenames::LeadsTo(folder.Fd, baseName, target.Fd)) throw EFCreateError(message);
-        message += savenames::LeadsTo(folder.Fd, temporary, target.Fd)
-                       ? " The file as it was is now \"" + hidden + "\""
-                       : " The file as it was is no longer at \"" + hidden + "\", where the save had put it, nor at its name";
-        throw EFCreateError(message + (newAtName ? ", and its name holds what was saved." : "."));
+        own.Exchange(own.Ours);
+        const String where = moveOut();
+        const bool newAtName = check() == 0;
+        if (newAtName) take();
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + why + where +
+                            (where.empty() ? String()
+                             : newAtName   ? ", and its name holds what was saved."
+                                           : "."));
     };
-    const String kMoved = "The file was replaced or moved while it was being saved.";
     if (replacing) {
         // An in-place save of the old file under way (another user's) is waited for, so that it can
         // see that the file was replaced; a rename mixes no bytes, so it goes ahead all the same.
@@ -917,76 +860,50 @@ TTry WriteOnce(const String& fileName, const String& bytes, TOpenedFile* file, b
         // The file put at the name since is not replaced: it is not the file this save is of.
         if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd)) moved();
         note.Replacing(savejournal::IdentityOf(target.Fd));
-        // The two names are exchanged, so that the file stays, under the new file's name, until the
-        // save is done; a file system that cannot exchange names has the new file renamed over it.
-        renamed = savenames::Exchange(folder.Fd, temporary, fd, baseName, target.Fd);
+        // The two names are exchanged, so that the file stays, in the save's folder, until the save is
+        // done; a file system that cannot exchange names has the new file renamed over it.
+        renamed = own.Exchange(target.Fd);
         exchanged = renamed == 0 || renamed == ESTALE;
-        if (renamed == EINVAL || renamed == ENOSYS || renamed == ENOTSUP)
-            renamed = savenames::RenameOver(folder.Fd, temporary, fd, baseName, target.Fd);
-        if (renamed == EXDEV) moved();
+        if (renamed == EINVAL || renamed == ENOSYS || renamed == ENOTSUP) renamed = own.RenameOver(target.Fd);
         if (renamed == ESTALE) refuse(kMoved);
     } else {
-        renamed = savenames::RenameOver(folder.Fd, temporary, fd, baseName, -1);
-        if (renamed == EEXIST) {
-            drop();
-            return TTry::NameTaken;
-        }
-        if (renamed == EXDEV) moved();
+        // A free name: a file put there since is not replaced.
+        renamed = own.RenameOver(-1);
+        if (renamed == EEXIST)
+            RaiseChanged(folder, fileName, "A file was put at the name while it was being saved.");
     }
-    if (renamed != 0) {
-        // Another user's file put at the name meanwhile, in a folder where the user may not
-        // replace it.
-        struct stat there {};
-        struct stat info {};
-        if (ownOnly && (renamed == EPERM || renamed == EACCES) &&
-            sys::StatAt(folder.Fd, baseName.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
-            sys::FStat(folder.Fd, &info) == 0 && !MayReplaceIn(info, there.st_uid)) {
-            drop();
-            RaiseOthersFile(folder, fileName, there.st_uid, kOnlyItsOwner);
-        }
-        fail(renamed);
-    }
+    if (renamed == EXDEV) moved();
+    if (renamed != 0) fail(renamed);
     if (!exchanged) take();
     // The rename lasts once the folder is synced. Until then a crash may bring the old file
     // back, so the save is not done: the file holds the new bytes, but the data are not saved.
-    const int synced = SyncDirectory(folder, fd);
-    if (synced != 0) {
-        // Not done: the file as it was goes back to its name, the new file goes.
+    if (const int synced = SyncDirectory(folder, fd)) {
+        // Not done: the file as it was goes back to its name.
         if (exchanged) refuse(SystemReason(synced));
-        sys::Close(fd);
-        RaiseCannotCreate(fileName, synced);
+        fail(synced);
     }
-    // Done only where the file at the name holds the bytes whole (another program may have written
-    // it since they were read back) and, looked at last, the name still leads to it.
-    const int back = ReadBack(folder, baseName, fd, bytes);
-    const bool gone = back == EXDEV || !savenames::LeadsTo(folder.Fd, baseName, fd);
-    if (exchanged && gone) refuse(kMoved);
-    if (exchanged && back == EILSEQ) {
-        // Another program's bytes in the new file at the name: the file as it was stays, and is named.
-        sys::Close(fd);
-        throw EFCreateError("Cannot create file \"" + fileName +
-                            "\". It was written by another program while it was being saved. The file as it "
-                            "was is now \"" + folder.Shown + temporary + "\".");
+    // Done only where the file at the name holds the bytes whole (another program may have written it
+    // since they were read back) and, looked at last, the name still leads to it. The file that was
+    // opened, in the save's folder since the exchange, then goes, as the rename would have replaced it (a
+    // removal that fails leaves it there, and its note, for the next save), and the name is looked at again.
+    if (exchanged) {
+        const int back = check();
+        if (back == EILSEQ) {
+            // Another program's bytes in the new file at the name: the file as it was stays, and is named.
+            const String where = moveOut();
+            throw EFCreateError("Cannot create file \"" + fileName +
+                                "\". It was written by another program while it was being saved." + where +
+                                (where.empty() ? "" : "."));
+        }
+        if (back != 0) refuse(back == EXDEV ? kMoved : SystemReason(back));
+        own.Replaced = target.Fd;
+        take();
     }
-    if (exchanged && back != 0) refuse(SystemReason(back));
-    if (exchanged) letGo();
-    // The bytes were synced: a close can lose none of them any more.
-    sys::Close(fd);
-    if (gone) savejournal::RaiseMoved(fileName);
+    own.Clean();
+    const int back = check();
+    if (back == EXDEV) moved();
     if (back == EILSEQ) savejournal::RaiseWrittenMeanwhile(fileName);
-    if (back != 0) RaiseCannotCreate(fileName, back);
-    return TTry::Done;
-}
-
-// WriteFileSafely, of the file `file` (held open, or, without `hold`, an identity alone; none for
-// nullptr), which becomes the file the save wrote (held from then on where `hold`). A file put at a
-// free name before the save's new file could go there is judged as one that was there from the start:
-// whenever it came, another user's file is replaced only as WriteFileSafely says.
-void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool hold, TNameRule rule) {
-    // One wait in all for the savers' exclusion, whatever the save waits for.
-    const Int64 deadline = savejournal::LockDeadline();
-    for (int attempt = 1; WriteOnce(fileName, bytes, file, hold, rule, deadline) == TTry::NameTaken; ++attempt)
-        if (attempt == kNameAttempts) savejournal::RaiseMoved(fileName);
+    if (back != 0) fail(back);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// What the three parts of the save path share, and nothing outside them uses: the journal
-// (SaveJournal.cpp), the save written in place (SaveInPlace.cpp) and the leftovers of killed saves
-// (SaveLeftovers.cpp). The user's state folder is opened and judged once per save or open (TState),
+// What the parts of the save path share, and nothing outside them uses: the journal (SaveJournal.cpp),
+// the save written in place (SaveInPlace.cpp), the leftovers of killed saves (SaveLeftovers.cpp) and the
+// save that replaces the file (FilesReplace.cpp). The user's state folder is opened and judged once per save or open (TState),
 // and every name in it is reached through that descriptor.
 #pragma once
 

@@ -1,10 +1,9 @@
-// The leftovers of killed saves: the new file of a save that replaces a file, which a kill leaves
-// beside it under a name of its own.
+// The leftovers of killed saves: the folder of a save's own beside the file (SaveNames.h), which a
+// kill leaves holding the save's new file, or what the save's exchange took from the name.
 //
-// A save that replaces the file notes its new file's folder and name in a note in the user's state
-// folder ("new-" and a number), held locked while it runs and locked before it has that name; a
-// note that can be locked is one of a save that was killed, and the next save removes the new file
-// it names, where that is still the user's.
+// A save notes that folder in a note in the user's state folder ("new-" and a number), held locked
+// while it runs and locked before it has that name; a note that can be locked is one of a save that
+// was killed, and the next open or save empties the folder it names.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,15 +83,25 @@ int MakeLockedNote(const TState& state, String& name) {
     return -1;
 }
 
-} // namespace
+// How a note tells the file `name` of the folder open as `folder` ("" for the folder itself): its inode
+// number, and its birth time where the file system keeps one; "" with errno set where it cannot be looked at.
+String IdentityText(std::uint64_t inode, bool born, std::int64_t seconds, std::uint32_t nanoseconds) {
+    return IntToStr(Int64(inode)) +
+           (born ? " " + IntToStr(Int64(seconds)) + "." + IntToStr(Int64(nanoseconds)) : String());
+}
+String IdentityText(int folder, const String& name) {
+    struct statx info {};
+    if (sys::StatX(folder, name.c_str(), STATX_INO | STATX_BTIME, &info) != 0) return String();
+    return IdentityText(info.stx_ino, (info.stx_mask & STATX_BTIME) != 0, info.stx_btime.tv_sec,
+                        info.stx_btime.tv_nsec);
+}
 
-namespace {
-
-// How a note names the file a save replaces: its inode number, and its birth time where the file
-// system keeps one.
-String ReplacedText(const TFileIdentity& file) {
-    return IntToStr(Int64(file.Inode)) +
-           (file.Born ? " " + IntToStr(Int64(file.BornSeconds)) + "." + IntToStr(Int64(file.BornNanoseconds)) : String());
+// The lines of a note, each without its end.
+std::vector<String> Lines(const String& text) {
+    std::vector<String> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != String::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
 }
 
 } // namespace
@@ -106,7 +115,10 @@ TNewFileNote::TNewFileNote(int folder) {
     // Held while the save runs: a note that can be locked is one of a save that is gone.
     FNote = MakeLockedNote(state, FName);
     if (FNote < 0) return;
-    FFolder = IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) + "\n" + path + "\n";
+    // On a disk that makes its numbers up as it mounts, the numbers tell a file only on that mount.
+    std::string mount;
+    if (!KeepsFileNumbers(folder) && sys::Mount(folder, &mount) == 0) mount = " " + mount;
+    FFolder = IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) + mount + "\n" + path + "\n";
     FState = state.Fd;
     state.Fd = -1;
 }
@@ -114,6 +126,7 @@ TNewFileNote::TNewFileNote(int folder) {
 bool TNewFileNote::Note(const String& name) {
     if (FNote < 0) return false;
     FText = FFolder + name + "\n";
+    FMade.clear();
     return sys::Truncate(FNote, 0) == 0 && WriteAt(FNote, FText.data(), FText.size(), 0) &&
            sys::Sync(FNote) == 0 && sys::Sync(FState) == 0;
 }
@@ -126,16 +139,32 @@ void TNewFileNote::Keep(bool replaced) {
     FNote = -1;
 }
 
+// Each line a note is given after its name goes at its end. Where one cannot be written, the note keeps
+// its name alone (the lines written after it follow zeros that tell no file): the next save then
+// removes nothing the save made.
 void TNewFileNote::Made(const struct stat& made) {
     if (FNote < 0) return;
-    FMade = IntToStr(Int64(made.st_ino)) + "\n";
-    WriteAt(FNote, FMade.data(), FMade.size(), off_t(FText.size()));
+    // The save's folder, then the file in it, named as the file: told by the path noted, where that
+    // leads to what was made, with its birth time; else by its number alone.
+    const std::vector<String> lines = Lines(FText);
+    if (lines.size() < 3) return;
+    const String own = lines[2], number = IntToStr(Int64(made.st_ino));
+    const String told = IdentityText(
+        AT_FDCWD, lines[1] + "/" + own +
+                      (S_ISDIR(made.st_mode) ? String() : "/" + own.substr(1, own.rfind(".saving-") - 1)));
+    const String line = (told.rfind(number + " ", 0) == 0 ? told : number) + "\n";
+    if (WriteAt(FNote, line.data(), line.size(), off_t(FText.size() + FMade.size())))
+        FMade += line;
+    else if (sys::Truncate(FNote, off_t(FText.size())) == 0)
+        sys::Sync(FNote);
 }
 
 void TNewFileNote::Replacing(const TFileIdentity& old) {
     if (FNote < 0 || FMade.empty()) return;
-    const String inode = ReplacedText(old) + "\n";
-    if (WriteAt(FNote, inode.data(), inode.size(), off_t(FText.size() + FMade.size()))) sys::Sync(FNote);
+    const String line = IdentityText(old.Inode, old.Born, old.BornSeconds, old.BornNanoseconds) + "\n";
+    if (!WriteAt(FNote, line.data(), line.size(), off_t(FText.size() + FMade.size())))
+        sys::Truncate(FNote, off_t(FText.size()));
+    sys::Sync(FNote);
 }
 
 TNewFileNote::~TNewFileNote() {
@@ -144,22 +173,6 @@ TNewFileNote::~TNewFileNote() {
     sys::Close(FNote);
     sys::Close(FState);
 }
-
-namespace {
-
-// Whether `name` is one a save that replaces a file gives its new file: ".NAME.saving-" and 64
-// random bits in hexadecimal.
-bool IsNewFileName(const String& name) {
-    constexpr std::size_t kBits = 16;
-    const String mark = ".saving-";
-    if (name.size() < 1 + mark.size() + kBits || name[0] != '.') return false;
-    const std::size_t at = name.size() - kBits - mark.size();
-    return name.compare(at, mark.size(), mark) == 0 &&
-           std::all_of(name.end() - kBits, name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-} // namespace
 
 void RemoveKilledNewFiles() {
     TState state;
@@ -173,37 +186,51 @@ void RemoveKilledNewFiles() {
         if (note.Fd < 0 || sys::Lock(note.Fd) != 0) continue;
         String text;
         if (!ReadAll(note.Fd, text)) continue;
-        // The folder's device and inode number, its path, the new file's name, its inode number
-        // once it was made, and the replaced file's once the two were to exchange names. A note
-        // without the new file's is of a save killed about when it made the file: the file goes
-        // where it has a name such a save makes (64 random bits, which nobody foresees) and is
-        // the user's. The replaced file, left under the new file's name by a save killed after
-        // the exchange, goes as the rename would have removed it, where it is still that file: its
-        // inode number and birth time, or, where the file system keeps no birth time, its number
-        // and the user as its owner (another user may have removed it and made a file of his own
-        // that took its number).
-        std::vector<String> lines;
-        for (std::size_t at = 0, end; (end = text.find('\n', at)) != String::npos; at = end + 1)
-            lines.push_back(text.substr(at, end - at));
+        // The folder's device and inode number (and its mount, where its disk makes its numbers up), its
+        // path, the name of the save's own folder in it (SaveNames.h), that folder's identity, the new
+        // file's, and the replaced file's once the two were to exchange names. Only the save's own folder
+        // is looked in, where it is the user's. A file there goes only where that folder is the one made
+        // and the file is told again (by its number and birth time, or, where the disk keeps none, its
+        // number and the user as its owner): the new file, and the file replaced where its name leads to
+        // the new file, as the save would have removed it. Anything else goes back (MoveOut).
+        const std::vector<String> lines = Lines(text);
+        bool emptied = true;
         if (lines.size() >= 3 && !lines[1].empty() && lines[1][0] == '/' && !lines[2].empty() &&
             lines[2].find('/') == String::npos) {
-            std::swap(lines[1], lines[2]);
-            const std::size_t space = lines[0].find(' ');
-            TFd folder(sys::Open(lines[2].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            TFd left(folder.Fd < 0 ? -1 : sys::OpenAt(folder.Fd, lines[1].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-            struct stat dir {
-            }, made{};
-            const TFileIdentity identity = left.Fd < 0 ? TFileIdentity() : IdentityOf(left.Fd);
-            if (space != String::npos && left.Fd >= 0 && sys::FStat(folder.Fd, &dir) == 0 &&
-                IntToStr(Int64(dir.st_dev)) == lines[0].substr(0, space) &&
-                IntToStr(Int64(dir.st_ino)) == lines[0].substr(space + 1) && sys::FStat(left.Fd, &made) == 0 &&
-                S_ISREG(made.st_mode) && made.st_nlink == 1 &&
-                ((made.st_uid == geteuid() &&
-                  (lines.size() >= 4 ? lines[3] == IntToStr(Int64(made.st_ino)) : IsNewFileName(lines[1]))) ||
-                 (lines.size() >= 5 && lines[4] == ReplacedText(identity) && (identity.Born || made.st_uid == geteuid()))))
-                savenames::Remove(folder.Fd, lines[1], left.Fd);
+            TFd folder(sys::Open(lines[1].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat info {};
+            std::string mount;
+            const bool kept = folder.Fd >= 0 && KeepsFileNumbers(folder.Fd);
+            // Where the disk makes its numbers up and the mount cannot be told, nothing is.
+            const String where = folder.Fd < 0 || sys::FStat(folder.Fd, &info) != 0 ||
+                                         (!kept && sys::Mount(folder.Fd, &mount) != 0)
+                                     ? String()
+                                     : IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) +
+                                           (kept ? String() : " " + mount);
+            TFd own(where.empty() || where != lines[0]
+                        ? -1
+                        : sys::OpenAt(folder.Fd, lines[2].c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags));
+            if (own.Fd >= 0 && sys::FStat(own.Fd, &info) == 0 && info.st_uid == geteuid()) {
+                const bool made = lines.size() >= 4 && IdentityText(own.Fd, "") == lines[3];
+                // 1 where the file is the one the line tells, 0 where not, -1 where it cannot be looked at.
+                auto is = [&](int in, const String& entry, std::size_t line) {
+                    const String told = IdentityText(in, entry);
+                    if (told.empty()) return errno == ENOENT ? 0 : -1;
+                    return int(made && lines.size() > line && told == lines[line] &&
+                               (told.find(' ') != String::npos ||
+                                (sys::StatAt(in, entry.c_str(), &info) == 0 && info.st_uid == geteuid())));
+                };
+                savenames::TOwnFolder left(folder.Fd, lines[2], own.Fd);
+                own.Fd = -1;
+                // Killed before its new file was noted: the folder holds nothing else.
+                emptied = left.Empty([&](const String& entry) {
+                    const int isNew = is(left.Fd, entry, 4), isOld = is(left.Fd, entry, 5);
+                    if ((made && lines.size() == 4) || isNew == 1) return 1;
+                    return isOld == 1 ? is(folder.Fd, entry, 4) : std::min(isNew, isOld);
+                });
+            }
         }
-        sys::UnlinkAt(state.Fd, name.c_str());
+        if (emptied) sys::UnlinkAt(state.Fd, name.c_str());
     }
 }
 

@@ -1,11 +1,20 @@
 #include "platform/runtime/SaveNames.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <vector>
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/FileFaults.h"
+#include "platform/runtime/SaveJournal.h"
+#include "platform/runtime/Strings.h"
 
 namespace savenames {
 
@@ -13,58 +22,162 @@ namespace sys = filecalls;
 
 namespace {
 
-// 0 where `name` leads to the file `self` (its fstat), EXDEV where it leads elsewhere, ENOENT where
-// nothing is there, or the errno of a look that failed.
-int Look(int folder, const String& name, const struct stat& self) {
-    struct stat at {};
-    if (sys::StatAt(folder, name.c_str(), &at) != 0) return errno;
-    return at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0 ? 0 : EXDEV;
+// 64 random bits in hexadecimal, which nobody can foresee; where the kernel gives no random bytes,
+// names that at least differ from one try and one save to the next.
+String RandomName() {
+    static std::atomic<std::uint64_t> tries{0};
+    std::uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, 0) != ssize_t(sizeof bits))
+        bits ^= (std::uint64_t(getpid()) << 40) ^ (tries++ << 24) ^ std::uint64_t(ClockMonotonicMicros());
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return String(text);
 }
 
+// How many names are tried: a taken one is someone's, not chance.
+constexpr int kNameAttempts = 4;
+
+String Prefix(const String& name) { return "." + name + ".saving-"; }
+
+// 1 where `name` in the folder open as `folder` leads to the file open as `fd`, 0 where it leads
+// elsewhere or nowhere, -1 where that cannot be told.
 int Look(int folder, const String& name, int fd) {
+    struct stat at {};
     struct stat self {};
-    return sys::FStat(fd, &self) != 0 ? errno : Look(folder, name, self);
+    if (sys::FStat(fd, &self) != 0) return -1;
+    if (sys::StatAt(folder, name.c_str(), &at) != 0) return errno == ENOENT ? 0 : -1;
+    return at.st_dev == self.st_dev && at.st_ino == self.st_ino && self.st_nlink > 0 ? 1 : 0;
+}
+
+// Renames `entry` of the folder open as `from` to `name` of the one open as `to`, where that name is free:
+// 0, EEXIST where it is taken, or the errno. A file system that cannot rename so (network ones) has the
+// name looked at just before.
+int PutOut(int from, const String& entry, int to, const String& name) {
+    if (sys::RenameAt(from, entry.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    struct stat there {};
+    if (sys::StatAt(to, name.c_str(), &there) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return sys::RenameAt(from, entry.c_str(), to, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
 } // namespace
 
-bool LeadsTo(int folder, const String& name, int fd) { return Look(folder, name, fd) == 0; }
+bool LeadsTo(int folder, const String& name, int fd) { return Look(folder, name, fd) == 1; }
 
-int Remove(int folder, const String& name, const struct stat& ours) {
-    if (const int look = Look(folder, name, ours)) return look;
-    return sys::UnlinkAt(folder, name.c_str()) == 0 ? 0 : errno;
+TOwnFolder::TOwnFolder(int folder, const String& name, savejournal::TNewFileNote* note)
+    : Folder(folder), Name(name), FNote(note) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        Own = Prefix(name) + RandomName();
+        if (note != nullptr) note->Note(Own);
+        if (sys::MakeDirAt(folder, Own.c_str(), 0700) != 0) {
+            Error = errno;
+            if (Error == EEXIST) continue;
+            return;
+        }
+        // Another may rename a folder of his to the name at once: the folder opened is the user's, and
+        // held from here on.
+        Fd = sys::OpenAt(folder, Own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        Error = Fd < 0 ? errno : sys::FStat(Fd, &info) != 0 ? errno : 0;
+        if (Error == 0 && info.st_uid != geteuid()) Error = EEXIST;
+        if (Error == 0) {
+            if (note != nullptr) note->Made(info);
+            return;
+        }
+        // Left for the next save, which removes it where it is the user's and empty.
+        if (Fd >= 0) sys::Close(Fd);
+        Fd = -1;
+        if (note != nullptr) note->Keep(false);
+        return;
+    }
+}
+
+TOwnFolder::~TOwnFolder() {
+    if (Fd < 0) return;
+    Clean();
+    sys::Close(Fd);
+}
+
+void TOwnFolder::Clean() {
+    const bool emptied = Empty([&](const String& entry) {
+        const int ours = Ours < 0 ? 0 : Look(Fd, entry, Ours);
+        const int replaced = Replaced < 0 ? 0 : Look(Fd, entry, Replaced);
+        return ours == 1 || replaced == 1 ? 1 : std::min(ours, replaced);
+    });
+    if (!emptied && FNote != nullptr) FNote->Keep(Replaced >= 0);
+}
+
+int TOwnFolder::Create(mode_t mode, struct stat& made) {
+    const int fd = sys::OpenAt(Fd, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) return -1;
+    if (sys::FStat(fd, &made) != 0) {
+        // In the folder nobody else may change.
+        const int error = errno;
+        sys::UnlinkAt(Fd, Name.c_str());
+        sys::Close(fd);
+        errno = error;
+        return -1;
+    }
+    Ours = fd;
+    if (FNote != nullptr) FNote->Made(made);
+    return fd;
+}
+
+int TOwnFolder::Exchange(int opened) {
+    if (!LeadsTo(Folder, Name, opened)) return EXDEV;
+    if (sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), RENAME_EXCHANGE) != 0) return errno;
+    return Holds(opened) ? 0 : ESTALE;
+}
+
+int TOwnFolder::RenameOver(int over) {
+    if (over < 0) return PutOut(Fd, Name, Folder, Name);
+    if (!LeadsTo(Folder, Name, over)) return EXDEV;
+    return sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+String TOwnFolder::MoveOut(const String& entry) {
+    const String name = entry.empty() ? Name : entry;
+    for (int attempt = 0; attempt <= kNameAttempts; ++attempt) {
+        const String to = attempt == 0 ? name : Prefix(name) + RandomName();
+        const int put = PutOut(Fd, name, Folder, to);
+        if (put == 0) return to;
+        if (put != EEXIST) break;
+    }
+    return String();
+}
+
+bool TOwnFolder::Empty(const std::function<int(const String& entry)>& ours) {
+    std::vector<std::string> entries;
+    bool emptied = sys::ListDirectory(Fd, entries) == 0;
+    for (const String& entry : entries) {
+        const int mine = ours(entry);
+        if (mine < 0 || (mine > 0 ? sys::UnlinkAt(Fd, entry.c_str()) != 0 : MoveOut(entry).empty()))
+            emptied = false;
+    }
+    struct stat at {
+    }, self{};
+    if (!emptied || sys::FStat(Fd, &self) != 0) return false;
+    if (sys::StatAt(Folder, Own.c_str(), &at) != 0) return errno == ENOENT;
+    // The only removal by a name another may change: the folder, empty, where its name was just seen to
+    // lead to it (another's empty folder put there in the instant between goes instead).
+    return at.st_dev != self.st_dev || at.st_ino != self.st_ino ||
+           sys::UnlinkAt(Folder, Own.c_str(), AT_REMOVEDIR) == 0;
 }
 
 int Remove(int folder, const String& name, int fd) {
+    savejournal::TNewFileNote note(folder);
+    TOwnFolder own(folder, name, &note);
     struct stat ours {};
-    return sys::FStat(fd, &ours) != 0 ? errno : Remove(folder, name, ours);
-}
-
-int RenameOver(int folder, const String& from, int fd, const String& to, int over) {
-    if (!LeadsTo(folder, from, fd)) return EXDEV;
-    if (over < 0) {
-        if (sys::RenameAt(folder, from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-        // A file system that cannot rename so (network ones): the name looked at just before.
-        struct stat there {};
-        if (sys::StatAt(folder, to.c_str(), &there) == 0) return EEXIST;
-        if (errno != ENOENT) return errno;
-    } else if (!LeadsTo(folder, to, over)) {
-        return EXDEV;
-    }
-    return sys::RenameAt(folder, from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-int Exchange(int folder, const String& ours, int made, const String& name, int opened) {
-    if (!LeadsTo(folder, ours, made) || !LeadsTo(folder, name, opened)) return EXDEV;
-    if (sys::RenameAt(folder, ours.c_str(), name.c_str(), RENAME_EXCHANGE) != 0) return errno;
-    return LeadsTo(folder, name, made) && LeadsTo(folder, ours, opened) ? 0 : ESTALE;
-}
-
-int ExchangeBack(int folder, const String& ours, int made, const String& name, int opened) {
-    if (!LeadsTo(folder, name, made) || !LeadsTo(folder, ours, opened)) return EXDEV;
-    if (sys::RenameAt(folder, ours.c_str(), name.c_str(), RENAME_EXCHANGE) != 0) return errno;
-    return LeadsTo(folder, ours, made) ? 0 : ESTALE;
+    if (own.Fd < 0) return own.Error;
+    if (sys::FStat(fd, &ours) != 0) return errno;
+    // Noted before it is moved, as the folder then holds nothing else.
+    note.Made(ours);
+    // Into the folder, where nothing else can be: nothing is replaced.
+    if (sys::RenameAt(folder, name.c_str(), own.Fd, name.c_str(), 0) != 0) return errno;
+    if (!own.Holds(fd)) return EXDEV;
+    own.Ours = fd;
+    return sys::UnlinkAt(own.Fd, name.c_str()) == 0 ? 0 : errno;
 }
 
 } // namespace savenames

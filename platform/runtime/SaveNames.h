@@ -1,16 +1,22 @@
-// The four things a save does to names in the file's folder: remove one, rename one over another,
-// exchange two, and exchange them back. Every save path (Save, Save As, a document printed to a
-// file) changes names only through these, and each changes a name only where it was seen, just
-// before, to lead to the file the save expects there, by the inode of the descriptor the save holds
-// of that file (fstatat of the name against fstat of the descriptor). Where a name leads elsewhere,
-// or to nothing, nothing is changed and the answer is EXDEV. Between that look and the call itself
-// no system call closes the gap: another user who may rename in the folder can still swap the name
-// in that instant, which no check made from user space can rule out.
+// Every name a save changes in the file's folder, and every removal a save makes, go through here.
+// A save makes its new file in a folder of its own (TOwnFolder): beside the file, on its file system,
+// the user's with the mode 0700, under a name of 64 random bits, and held open, so that nobody else may
+// put, rename or remove anything in it. The new file takes the file's name by an exchange across the two
+// folders, which puts what stood at the name into the save's folder. A file is removed only there, looked
+// at through the folder's descriptor, which nobody else can change between the look and the removal; a
+// name of another folder that is to go is moved into such a folder first (Remove). A name of the file's
+// folder is changed only where it was seen, just before, to lead to the file the save expects there.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "platform/runtime/RtlTypes.h"
+
+namespace savejournal {
+class TNewFileNote;
+}
 
 namespace savenames {
 
@@ -18,28 +24,56 @@ namespace savenames {
 // inode, and that file not removed).
 bool LeadsTo(int folder, const String& name, int fd);
 
-// Removes `name`, where it leads to the file open as `fd`: 0, EXDEV where it leads elsewhere and ENOENT
-// where nothing is there (nothing is removed), or the errno of the failure (of the look too).
+// A folder of a save's own, for the file `Name` of the folder open as `Folder`: it holds at most what
+// the save put there, under that name.
+class TOwnFolder {
+public:
+    // Makes it in the folder, named ".<name>.saving-" and 64 random bits, noted in `note` (where given)
+    // before it is made; Fd is -1 and Error the errno where it could not be.
+    TOwnFolder(int folder, const String& name, savejournal::TNewFileNote* note);
+    // The folder `own` that a killed save left, open as `fd` (which it takes over).
+    TOwnFolder(int folder, const String& own, int fd) : Folder(folder), Fd(fd), Own(own) {}
+    ~TOwnFolder(); // Clean
+    TOwnFolder(const TOwnFolder&) = delete;
+    TOwnFolder& operator=(const TOwnFolder&) = delete;
+
+    // Makes the new file in it with `mode` (Ours, as `made`): its descriptor, which the caller closes
+    // after this folder is gone, or -1 with errno set.
+    int Create(mode_t mode, struct stat& made);
+    // Whether what it holds is the file open as `fd`.
+    bool Holds(int fd) const { return LeadsTo(Fd, Name, fd); }
+    // Exchanges what it holds with the name, where the name leads to the file open as `opened`: 0 where
+    // it then holds that file; EXDEV where the name led elsewhere; ESTALE where it took another file from
+    // the name; or the errno (EINVAL, ENOSYS or ENOTSUP where the file system cannot exchange names).
+    int Exchange(int opened);
+    // Renames what it holds over the name, where that leads to the file open as `over` (-1: where it is
+    // free, never over anything): 0, EXDEV where it leads elsewhere, EEXIST where it was taken, or the errno.
+    int RenameOver(int over);
+    // Moves its `entry` (Name by default) back into the folder: to that name where it is free, else beside
+    // it, ".<name>.saving-" and 64 random bits. That name, or "" where it could not.
+    String MoveOut(const String& entry = String());
+    // Removes what it holds where that is Ours or Replaced, moves the rest out, and then the folder
+    // (Empty); where something stays in it, the note is kept.
+    void Clean();
+    // Removes each entry `ours` says may go (1), moves out every other (0) but those it cannot tell (-1),
+    // and then the folder, empty, by its name where that still leads to it: whether it is gone.
+    bool Empty(const std::function<int(const String& entry)>& ours);
+
+    int Folder = -1;
+    int Fd = -1;
+    String Name;       // the file's name, which what it holds has
+    String Own;        // its own name in the folder
+    int Error = 0;     // why it could not be made
+    int Ours = -1;     // the file it may remove, its new file
+    int Replaced = -1; // the file it may remove once a save is done, which its exchange replaced
+
+private:
+    savejournal::TNewFileNote* FNote = nullptr;
+};
+
+// Removes `name` of the folder open as `folder` where it leads to the file open as `fd`: the name is moved
+// into a folder of the removal's own, looked at there, and only that file removed; anything else goes
+// back (MoveOut). 0, EXDEV where another file was at the name, ENOENT where none was, or the errno.
 int Remove(int folder, const String& name, int fd);
-// The same for the file `ours` (the fstat of a descriptor closed since).
-int Remove(int folder, const String& name, const struct stat& ours);
-
-// Renames `from`, where it leads to the file open as `fd`, over `to`, where that leads to the file open
-// as `over` (-1: where it is free, never over anything): 0, EXDEV where either leads elsewhere
-// (nothing is changed), or the errno of the failure (EEXIST where `to` was taken in the meantime).
-int RenameOver(int folder, const String& from, int fd, const String& to, int over);
-
-// Exchanges the names `ours` (the save's new file, open as `made`) and `name` (the file, open as
-// `opened`), where each leads to that file: 0 where, looked at after, `name` leads to the new file and
-// `ours` to the file; EXDEV where either led elsewhere before (nothing is changed); ESTALE where they
-// were exchanged and lead elsewhere after; or the errno of the failure (EINVAL, ENOSYS or ENOTSUP
-// where the file system cannot exchange names: nothing is changed).
-int Exchange(int folder, const String& ours, int made, const String& name, int opened);
-
-// Undoes Exchange where `name` leads to the new file, open as `made`, and `ours` to the file, open as
-// `opened` (never where another put a file of his under the new file's name: it would take the name): 0
-// where, looked at after, `ours` leads to the new file; EXDEV where either led elsewhere before
-// (nothing is changed); ESTALE where `ours` leads elsewhere after; or the errno of the failure.
-int ExchangeBack(int folder, const String& ours, int made, const String& name, int opened);
 
 } // namespace savenames

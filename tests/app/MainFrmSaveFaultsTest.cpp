@@ -314,6 +314,52 @@ TEST_F(MainFrmSaveFaultsTest, AFailedSaveAsLeavesTheDataTheFileThatWasOpened) {
     EXPECT_EQ(saved.substr(16), Data().substr(16, saved.size() - 16));
 }
 
+// A Save refused once its new file took the name, where the names could not go back (the folder could not
+// be synced after the exchange, nor the names exchanged back), leaves what was saved at the name and says
+// so, and where the file as it was is now. The window then holds the file at the name, which the next
+// Save writes.
+TEST_F(MainFrmSaveFaultsTest, AfterARefusedSaveThatLeftWhatWasSavedAtTheNameSaveWritesIt) {
+    const std::string path = File("radio.dat");
+    SaveChannelOneAt451(path);
+    auto save = [&] {
+        Grid->WriteForeText(ccRx, 2, "452");
+        AppState->Modified = true;
+        return Frame->SaveData(3);
+    };
+    // The exchange, a save's first rename, and the first sync after it, that of the folder.
+    int sync = 0;
+    {
+        ScopedFaults faults;
+        filefaults::Arm({TFileCall::Any, 100000000, EIO});
+        TScopedPromptScript prompts;
+        ASSERT_TRUE(save());
+        const std::vector<TFileCall> calls = filefaults::Calls();
+        const auto exchange = std::find(calls.begin(), calls.end(), TFileCall::Rename);
+        ASSERT_NE(exchange, calls.end());
+        sync = int(std::count(calls.begin(), exchange, TFileCall::Sync)) + 1;
+    }
+    String saved;
+    {
+        ScopedFaults faults;
+        filefaults::Arm({TFileCall::Sync, sync, EIO});
+        filefaults::Arm({TFileCall::Rename, 2, EIO});
+        TScopedPromptScript prompts({IDOK});
+        EXPECT_FALSE(save());
+        ASSERT_EQ(prompts.Prompts().size(), 1u);
+        const String shown = prompts.Prompts()[0].Text;
+        EXPECT_EQ(shown.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << shown;
+        EXPECT_NE(shown.find(", and its name holds what was saved."), String::npos) << shown;
+        saved = ReadFileBytes(path);
+    }
+    EXPECT_TRUE(AppState->Modified);
+    Grid->WriteForeText(ccRx, 2, "453");
+    TScopedPromptScript prompts;
+    EXPECT_TRUE(Frame->SaveData(3));
+    EXPECT_EQ(prompts.Prompts().size(), 0u) << (prompts.Prompts().empty() ? String() : prompts.Prompts()[0].Text);
+    EXPECT_FALSE(AppState->Modified);
+    EXPECT_NE(ReadFileBytes(path), saved);
+}
+
 // A pipe put at a data file's name (anyone who may write the folder can) is refused at once, with
 // the reason; opening it would wait until someone writes into it. The data keep their file.
 TEST_F(MainFrmSaveFaultsTest, APipeAtTheNameIsRefusedWithoutWaiting) {

@@ -2311,23 +2311,22 @@ TEST(WriteFileSafelyJournal, AnotherUsersLinkIsNotFollowedWhereNoFileWasOpened) 
     }
 }
 
-// The new file of a save that replaces the file is named with 64 random bits nobody can foresee,
-// each name noted in the state folder (and the note synced) before the file is made; a name that
-// is taken is passed over for another.
-TEST(WriteFileSafelyJournal, ATakenNameOfTheNewFileIsPassedOver) {
+// The folder of a save's own, in which it makes its new file, is named with 64 random bits nobody can
+// foresee, each name noted in the state folder (and the note synced) before the folder is made; a name
+// that is taken is passed over for another.
+TEST(WriteFileSafelyJournal, ATakenNameOfTheSavesFolderIsPassedOver) {
     TempDir dir;
     const std::string path = dir.File("radio.dat");
     WriteFileBytes(path, kOld);
-    // The first open of each new file's name (the next opens it again to read it back).
+    // Each folder made.
     auto creations = [](const std::vector<TFileCallRecord>& calls) {
         std::vector<std::size_t> at;
         for (std::size_t i = 0; i < calls.size(); ++i)
-            if (calls[i].Call == TFileCall::Open && calls[i].Name.rfind(".radio.dat.saving-", 0) == 0 &&
-                std::none_of(at.begin(), at.end(), [&](std::size_t k) { return calls[k].Name == calls[i].Name; }))
+            if (calls[i].Call == TFileCall::MakeDir && calls[i].Name.rfind(".radio.dat.saving-", 0) == 0)
                 at.push_back(i);
         return at;
     };
-    // Which open makes the new file.
+    // Which of the save's folders made is its own.
     int first = 0;
     {
         ScopedFaults faults;
@@ -2337,12 +2336,12 @@ TEST(WriteFileSafelyJournal, ATakenNameOfTheNewFileIsPassedOver) {
         const std::vector<std::size_t> made = creations(calls);
         ASSERT_EQ(made.size(), 1u);
         first = int(std::count_if(calls.begin(), calls.begin() + std::ptrdiff_t(made[0]) + 1,
-                                  [](const TFileCallRecord& call) { return call.Call == TFileCall::Open; }));
+                                  [](const TFileCallRecord& call) { return call.Call == TFileCall::MakeDir; }));
     }
     WriteFileBytes(path, kOld);
     ScopedFaults faults;
-    faults.Arm({TFileCall::Open, first, EEXIST});
-    faults.Arm({TFileCall::Open, first + 1, EEXIST});
+    faults.Arm({TFileCall::MakeDir, first, EEXIST});
+    faults.Arm({TFileCall::MakeDir, first + 1, EEXIST});
     const TSaveRun run = Save(path, kNew);
     EXPECT_TRUE(run.Saved) << run.Error;
     EXPECT_EQ(ReadFileBytes(path), kNew);
@@ -2534,10 +2533,11 @@ TEST(WriteFileSafelyJournal, ASaveRemovesTheNewFileAKilledSaveLeft) {
     EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>());
 }
 
-// The file a save killed after the exchange left under its new file's name goes at the next save
-// only where it is still that file. Another user who removed it and made a file of his own there
-// that took its inode number keeps his file: told by its birth time, or, where the file system keeps
-// none, by its owner. Without him, the next save removes the file, as the rename would have.
+// The file a save killed after the exchange left in the save's own folder goes at the next save only
+// where it is still that file. A file of another user's there that took its inode number (the
+// superuser put it there: nobody else may) is kept, told by its birth time, or, where the file system
+// keeps none, by its owner, and goes back beside the file. Without it, the next save removes the
+// file, as the save would have, and its folder.
 TEST(WriteFileSafelyJournal, AKilledSavesLeftFileGoesOnlyWhereItIsStillTheFileItReplaced) {
     const struct {
         const char* Name;
@@ -2569,10 +2569,11 @@ TEST(WriteFileSafelyJournal, AKilledSavesLeftFileGoesOnlyWhereItIsStillTheFileIt
         const int syncs = int(std::count(calls.begin(), calls.begin() + exchange, TFileCall::Sync));
         KillSave(folder.Path(), kNew, TFileCall::Sync, syncs + 1, 0,
                  [&] { filefaults::TellBirthTimes(c.Births); });
-        std::string hidden;
+        std::string own;
         for (const std::string& name : DirectoryEntries(folder.Dir().Path()))
-            if (name.rfind(".radio.dat.saving-", 0) == 0) hidden = folder.Dir().File(name);
-        ASSERT_FALSE(hidden.empty());
+            if (name.rfind(".radio.dat.saving-", 0) == 0) own = folder.Dir().File(name);
+        ASSERT_FALSE(own.empty());
+        const std::string hidden = own + "/radio.dat";
         ASSERT_EQ(ReadFileBytes(hidden), kOld);
         TSaveRun run;
         {
@@ -2592,11 +2593,12 @@ TEST(WriteFileSafelyJournal, AKilledSavesLeftFileGoesOnlyWhereItIsStillTheFileIt
         }
         EXPECT_TRUE(run.Saved) << run.Error;
         EXPECT_EQ(folder.Bytes(), kNew);
-        if (c.Planted) {
-            EXPECT_EQ(ReadFileBytes(hidden), "his own") << "the next save removed his file";
-        } else {
-            EXPECT_FALSE(std::filesystem::exists(hidden)) << "the file the killed save replaced stayed";
-        }
+        EXPECT_FALSE(std::filesystem::exists(own)) << "the killed save's folder stayed";
+        int his = 0;
+        for (const std::string& name : DirectoryEntries(folder.Dir().Path()))
+            his += ReadFileBytes(folder.Dir().File(name)) == "his own";
+        EXPECT_EQ(his, c.Planted ? 1 : 0) << "the next save removed his file";
+        EXPECT_EQ(DirectoryEntries(folder.Dir().Path()).size(), c.Planted ? 3u : 1u);
     }
 }
 
@@ -3379,10 +3381,11 @@ int CallAfter(const std::vector<TFileCallRecord>& calls,
 }
 
 // Another user exchanges the file's name with a file of his as the new file takes the name, and again
-// before it can go back; or moves the new file away and puts a file of his under its name, which the
-// exchange would put at the file's name: the save is refused, and removes no file but its own new
-// file. The file that was saved keeps a name and its bytes, and so does his.
-TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoFileButTheNewOne) {
+// before it can go back: the save is refused, his file is at the name again and the file that was saved
+// beside it, where the message says. Or he moves the save's own folder away and puts a file of his under
+// its name, which the save, holding its folder, never sees: the save is done. Either way no file is
+// removed but the new one, or the file the done save replaced.
+TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheExchangeRemovesNoFileButTheNewOne) {
     const TempDir dir;
     const std::string path = dir.File("radio.dat"), theirs = dir.File("theirs.dat");
     auto reset = [&] {
@@ -3390,7 +3393,7 @@ TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoF
         WriteFileBytes(theirs, "his own");
     };
     reset();
-    // The renames of a save, as the save below makes them: the new file's exchange with the file is one.
+    // The renames of a save, as the save below makes them: the new file's exchange with the file is the first.
     ASSERT_TRUE(Save(path, kNew).Saved);
     std::vector<TFileCallRecord> calls;
     {
@@ -3401,67 +3404,63 @@ TEST(WriteFileSafelyJournal, ANameExchangedBackAndForthAroundTheRenameRemovesNoF
     }
     int renames = 0, exchangeAt = 0;
     for (const TFileCallRecord& call : calls)
-        if (call.Call == TFileCall::Rename && ++renames && call.Name.rfind(".radio.dat.saving-", 0) == 0)
+        if (call.Call == TFileCall::Rename && ++renames && call.Name == "radio.dat" && exchangeAt == 0)
             exchangeAt = renames;
     ASSERT_GT(exchangeAt, 0);
     auto exchange = [&] { ASSERT_EQ(renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE), 0); };
-    auto putUnderTheNewName = [&] {
+    auto putUnderTheFoldersName = [&] {
         for (const std::string& name : DirectoryEntries(dir.Path()))
             if (name.rfind(".radio.dat.saving-", 0) == 0) {
-                ASSERT_EQ(rename(dir.File(name).c_str(), dir.File("moved.dat").c_str()), 0);
+                ASSERT_EQ(rename(dir.File(name).c_str(), dir.File("moved").c_str()), 0);
                 ASSERT_EQ(rename(theirs.c_str(), dir.File(name).c_str()), 0);
             }
     };
     for (const bool backAndForth : {true, false}) {
-        SCOPED_TRACE(backAndForth ? "the names exchanged back and forth" : "his file under the new file's name");
+        SCOPED_TRACE(backAndForth ? "the names exchanged back and forth" : "his file under the save's folder's name");
         for (const std::string& name : DirectoryEntries(dir.Path()))
-            unlink(dir.File(name).c_str());
+            std::filesystem::remove_all(dir.File(name));
         reset();
         struct stat saved {};
         ASSERT_EQ(stat(path.c_str(), &saved), 0);
         TSaveRun run;
         {
             ScopedFaults faults;
-            // Before the exchange, and before the rename that follows the look at what left the name.
+            // Before the exchange, and before the exchange back.
             faults.Arm({TFileCall::Rename, exchangeAt, 0, false, false, false,
-                        backAndForth ? std::function<void()>(exchange) : putUnderTheNewName});
+                        backAndForth ? std::function<void()>(exchange) : putUnderTheFoldersName});
             if (backAndForth) faults.Arm({TFileCall::Rename, exchangeAt + 1, 0, false, false, false, exchange});
             run = Save(path, kNew);
+        }
+        // What the folder holds, by inode number and bytes.
+        std::map<ino_t, std::string> files;
+        for (const std::string& name : DirectoryEntries(dir.Path())) {
+            struct stat info {};
+            EXPECT_EQ(lstat(dir.File(name).c_str(), &info), 0);
+            if (S_ISREG(info.st_mode)) files[info.st_ino] = ReadFileBytes(dir.File(name));
+        }
+        EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const auto& file) { return file.second == "his own"; }), 1);
+        if (!backAndForth) {
+            EXPECT_TRUE(run.Saved) << run.Error;
+            EXPECT_EQ(ReadFileBytes(path), kNew);
+            EXPECT_EQ(files.size(), 2u);
+            continue;
         }
         EXPECT_FALSE(run.Saved);
         EXPECT_EQ(run.Error.rfind(
                       "Cannot create file \"" + path + "\". The file was replaced or moved while it was being saved.", 0),
                   0u)
             << run.Error;
-        // The file that was saved is at its name, or where the message says, unless the message says
-        // that it is at neither (his exchange took it away before the save's, in the instant between
-        // the save's look and its exchange): the names then do not go back, which would put at the name
-        // what stands under the new file's, and the name holds what was saved.
+        // His file, at the name again; the file that was saved where the message says, as it was.
+        EXPECT_EQ(ReadFileBytes(path), "his own");
         const std::string kept = KeptAs(run.Error);
-        if (run.Error.find("is no longer at") == String::npos) {
-            struct stat where {};
-            ASSERT_EQ(lstat((kept.empty() ? path : kept).c_str(), &where), 0) << run.Error;
-            EXPECT_EQ(where.st_ino, saved.st_ino) << run.Error;
-        } else {
-            EXPECT_EQ(ReadFileBytes(path), kNew) << run.Error;
-        }
-        // What the folder holds, by inode number and bytes.
-        auto held = [&] {
-            std::map<ino_t, std::string> files;
-            for (const std::string& name : DirectoryEntries(dir.Path())) {
-                struct stat info {};
-                EXPECT_EQ(lstat(dir.File(name).c_str(), &info), 0);
-                files[info.st_ino] = ReadFileBytes(dir.File(name));
-            }
-            return files;
-        };
-        std::map<ino_t, std::string> files = held();
+        struct stat where {};
+        ASSERT_EQ(lstat(kept.c_str(), &where), 0) << run.Error;
+        EXPECT_EQ(where.st_ino, saved.st_ino) << run.Error;
         EXPECT_EQ(files[saved.st_ino], kOld) << "the file that was saved lost its last name or its bytes";
-        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const auto& file) { return file.second == "his own"; }));
         // The user's next save, of another file, removes what a killed save leaves, and nothing else.
         ASSERT_TRUE(Save(dir.File("other.dat"), kNew).Saved);
-        files = held();
-        EXPECT_EQ(files[saved.st_ino], kOld) << "the next save removed the file that was saved";
+        EXPECT_EQ(ReadFileBytes(kept), kOld) << "the next save removed the file that was saved";
+        EXPECT_EQ(ReadFileBytes(path), "his own");
     }
 }
 
@@ -3587,12 +3586,14 @@ TEST(WriteFileSafelyJournal, AFileRenamedOntoTheNameDuringASaveGetsNoneOfItsByte
     }
 }
 
-// A colleague who may rename in the folder moves the save's new file away from its name, or puts a
-// file of his under it, or exchanges names, at the moments a save can be held up: while it waits for the
+// A colleague who may rename in the folder moves the save's own folder away and puts a file of his under
+// its name, or, once the new file took the file's name, moves it away, exchanges it with the save's
+// folder, or renames a file of his over it, at the moments a save can be held up: while it waits for the
 // savers' exclusion, as a file system that cannot exchange names refuses to, at the read-back of the new
-// file, and right after the new file took the file's name. Whatever he does, the save is refused, removes
-// neither his file nor the owner's, leaves the owner's file at its name or where its message says, and
-// the program goes on holding the file it held, which a later Save writes.
+// file, and right after the new file took the file's name. The save, which holds its folder, never sees
+// the first; after the others it is refused. It removes neither his file nor the owner's, leaves the
+// owner's file at its name or where its message says, and the program goes on holding the file it held,
+// which a later Save writes.
 TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFile) {
     const TempDir dir;
     const std::string path = dir.File("radio.dat"), theirs = dir.File("theirs.dat");
@@ -3603,6 +3604,7 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         return std::string();
     };
     auto isHidden = [&](const TFileCallRecord& c) { return c.Name.rfind(hiddenMark, 0) == 0; };
+    auto isExchange = [](const TFileCallRecord& c) { return c.Call == TFileCall::Rename && c.Name == "radio.dat"; };
     // What the colleague does.
     auto plant = [&] {
         const std::string at = hidden();
@@ -3612,10 +3614,10 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         ASSERT_EQ(rename(theirs.c_str(), at.c_str()), 0);
     };
     auto moveAway = [&] { ASSERT_EQ(rename(path.c_str(), dir.File("moved.dat").c_str()), 0); };
-    // His file renamed over the file as it was, under the new file's name: that file is gone by his hand.
+    // His file renamed over the new file at the name: that file is gone by his hand.
     auto plantOver = [&] {
         WriteFileBytes(theirs, "his own");
-        ASSERT_EQ(rename(theirs.c_str(), hidden().c_str()), 0);
+        ASSERT_EQ(rename(theirs.c_str(), path.c_str()), 0);
     };
     auto exchange = [&] {
         ASSERT_EQ(renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, hidden().c_str(), RENAME_EXCHANGE), 0);
@@ -3623,7 +3625,7 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
     using TCalls = std::vector<TFileCallRecord>;
     // Where in a save's calls (counted from 1) he acts; 0: at the exchange, which the file system refuses.
     auto exchangeAt = [&](const TCalls& calls) {
-        return CallAfter(calls, [&](const TFileCallRecord& c) { return c.Call == TFileCall::Rename && isHidden(c); }) - 1;
+        return CallAfter(calls, isExchange) - 1;
     };
     auto whileWaiting = [&](const TCalls& calls) {
         int at = 0;
@@ -3631,10 +3633,12 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
             if (calls[std::size_t(i) - 1].Call == TFileCall::Lock) at = i;
         return at;
     };
+    // The new file's second open in the save's folder, after that folder's.
     auto atTheReadBack = [&](const TCalls& calls) {
-        int opens = 0;
+        int opens = -1;
         for (std::size_t i = 0; i < calls.size(); ++i)
-            if (calls[i].Call == TFileCall::Open && isHidden(calls[i]) && ++opens == 2) return int(i) + 1;
+            if (calls[i].Call == TFileCall::Open && (isHidden(calls[i]) ? opens < 0 : calls[i].Name == "radio.dat"))
+                if (++opens == 2) return int(i) + 1;
         return -1;
     };
     auto afterTheExchange = [&](const TCalls& calls) { return exchangeAt(calls) + 1; };
@@ -3644,23 +3648,25 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         bool Exchanges; // whether the file system exchanges names
         std::function<int(const TCalls&)> At;
         std::function<void()> Does;
-        bool Plants = false;   // he puts a file of his own in the folder
-        bool Destroys = false; // his rename removes the file as it was
+        bool Plants = false; // he puts a file of his own in the folder
+        bool Refused = true; // the save sees what he did
     };
     const Case cases[] = {
-        {"no exchange: while the save waits, his file under the new file's name", false, whileWaiting, plant, true},
-        {"no exchange: as the exchange is refused, his file under the new file's name", false, atTheRefusedExchange,
-         plant, true},
-        {"no exchange: at the read-back, his file under the new file's name", false, atTheReadBack, plant, true},
-        {"at the read-back, his file under the new file's name", true, atTheReadBack, plant, true},
+        {"no exchange: while the save waits, his file under the save's folder's name", false, whileWaiting, plant,
+         true, false},
+        {"no exchange: as the exchange is refused, his file under the save's folder's name", false,
+         atTheRefusedExchange, plant, true, false},
+        {"no exchange: at the read-back, his file under the save's folder's name", false, atTheReadBack, plant, true,
+         false},
+        {"at the read-back, his file under the save's folder's name", true, atTheReadBack, plant, true, false},
         {"the exchange done, the new file moved away from the name", true, afterTheExchange, moveAway},
-        {"the exchange done, the names exchanged again", true, afterTheExchange, exchange},
-        {"the exchange done, his file renamed over the file as it was", true, afterTheExchange, plantOver, true, true},
+        {"the exchange done, the name exchanged with the save's folder", true, afterTheExchange, exchange},
+        {"the exchange done, his file renamed over the new file", true, afterTheExchange, plantOver, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         for (const std::string& name : DirectoryEntries(dir.Path()))
-            unlink(dir.File(name).c_str());
+            std::filesystem::remove_all(dir.File(name));
         WriteFileBytes(path, kOld);
         MadeStateFolder();
         // The file as the program opened it, and the calls of a save of it.
@@ -3697,7 +3703,7 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
             calls = filefaults::Records();
         }
         for (const std::string& name : DirectoryEntries(dir.Path()))
-            unlink(dir.File(name).c_str());
+            std::filesystem::remove_all(dir.File(name));
         WriteFileBytes(path, kOld);
         struct stat saved {};
         ASSERT_EQ(stat(path.c_str(), &saved), 0);
@@ -3710,23 +3716,22 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
             return at > 0 ? colleague : refused;
         });
         EXPECT_EQ(fired, 1) << "the colleague did not get to act";
+        // His file, wherever he left it.
+        bool his = !c.Plants;
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            his = his || (std::filesystem::is_regular_file(dir.File(name)) && ReadFileBytes(dir.File(name)) == "his own");
+        EXPECT_TRUE(his) << "the save removed his file";
+        if (!c.Refused) {
+            EXPECT_TRUE(run.Saved) << run.Error;
+            EXPECT_EQ(ReadFileBytes(path), kNew);
+            continue;
+        }
         EXPECT_FALSE(run.Saved);
         EXPECT_EQ(run.Error.rfind("Cannot create file \"" + path +
                                       "\". The file was replaced or moved while it was being saved.",
                                   0),
                   0u)
             << run.Error;
-        // His file, wherever he left it.
-        bool his = !c.Plants;
-        for (const std::string& name : DirectoryEntries(dir.Path()))
-            his = his || ReadFileBytes(dir.File(name)) == "his own";
-        EXPECT_TRUE(his) << "the save removed his file";
-        if (c.Destroys) {
-            // The names do not go back, which would put his file at the name: what was saved stays there.
-            EXPECT_EQ(ReadFileBytes(path), kNew) << run.Error;
-            EXPECT_NE(run.Error.find("its name holds what was saved"), String::npos) << run.Error;
-            continue;
-        }
         // The owner's file, at its name or where the message says, as it was.
         const std::string kept = KeptAs(run.Error);
         const std::string where = kept.empty() ? path : kept;
@@ -3744,6 +3749,247 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
             EXPECT_EQ(ReadFileBytes(path), kNew);
         }
     }
+}
+
+// A colleague who may rename in the folder acts in the instant just before a call of the save that
+// removes or exchanges: the removal that ends a done save, with the file's name exchanged with the
+// save's hidden name beside it or with a file of his; the removal of the new file of a save refused
+// before its exchange (the new file could not be read back), the name exchanged with the hidden name;
+// and the exchange itself, with a file of his put under the hidden name. His file is never removed, nor
+// the new one of a save that got to its exchange; the user's file only by a save that had replaced it;
+// his file never takes the user's name by the save's hand; and a save said to be done leaves the new
+// bytes at the name, looked at after its last step.
+TEST(WriteFileSafelyJournal, AColleagueJustBeforeARemovalOrTheExchangeCostsNobodyAFile) {
+    const TempDir dir;
+    const std::string path = dir.File("radio.dat"), theirs = dir.File("theirs.dat");
+    using TCalls = std::vector<TFileCallRecord>;
+    auto hidden = [&] {
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            if (name.rfind(".radio.dat.saving-", 0) == 0) return dir.File(name);
+        return std::string();
+    };
+    auto exchangeWith = [&](const std::function<std::string()>& other) {
+        return [&, other] {
+            ASSERT_EQ(renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other().c_str(), RENAME_EXCHANGE), 0);
+        };
+    };
+    auto plant = [&] {
+        const std::string at = hidden();
+        ASSERT_EQ(rename(at.c_str(), dir.File("moved").c_str()), 0);
+        ASSERT_EQ(rename(theirs.c_str(), at.c_str()), 0);
+    };
+    auto isExchange = [](const TFileCallRecord& c) { return c.Call == TFileCall::Rename; };
+    // The first removal in the save's folder after the call `after` (its notes in the state folder aside).
+    auto removalAfter = [](const std::function<bool(const TFileCallRecord&)>& after) {
+        return [after](const TCalls& calls) {
+            const int from = CallAfter(calls, after);
+            for (std::size_t i = std::size_t(std::max(from, 1)) - 1; from > 0 && i < calls.size(); ++i)
+                if (calls[i].Call == TFileCall::Unlink && calls[i].Name.rfind("new-", 0) != 0) return int(i) + 1;
+            return 0;
+        };
+    };
+    // The read-back of the new file, which fails where the save is to be refused before its exchange.
+    auto isReadBack = [](const TFileCallRecord& c) { return c.Call == TFileCall::Read && c.Size == kNew.size() + 1; };
+    struct Case {
+        const char* Name;
+        std::function<int(const TCalls&)> At;
+        std::function<void()> Does;
+        bool Refused = false;   // the save is refused before its exchange (its new file cannot be read back)
+        bool HisAtName = false; // he puts his file at the user's name himself
+        bool Replaced = false;  // he acts once the save has replaced the user's file
+    };
+    const Case cases[] = {
+        {"the removal ending a done save, the name exchanged with the hidden name", removalAfter(isExchange),
+         exchangeWith(hidden), false, false, true},
+        {"the removal ending a done save, the name exchanged with a file of his", removalAfter(isExchange),
+         exchangeWith([&] { return theirs; }), false, true, true},
+        {"the removal of a refused save's new file, the name exchanged with the hidden name",
+         removalAfter(isReadBack), exchangeWith(hidden), true},
+        {"the exchange, a file of his under the hidden name",
+         [&](const TCalls& calls) { return CallAfter(calls, isExchange) - 1; }, plant},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            std::filesystem::remove_all(dir.File(name));
+        WriteFileBytes(path, kOld);
+        MadeStateFolder();
+        // The calls of the save, undisturbed, and where a refused one fails.
+        TCalls calls;
+        int readBack = 0;
+        for (const bool failing : {false, true}) {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 100000000, EIO});
+            if (failing) faults.Arm({TFileCall::Any, readBack, EIO});
+            Save(path, kNew);
+            calls = filefaults::Records();
+            readBack = CallAfter(calls, isReadBack) - 1;
+            if (!c.Refused) break;
+            WriteFileBytes(path, kOld);
+        }
+        for (const std::string& name : DirectoryEntries(dir.Path()))
+            std::filesystem::remove_all(dir.File(name));
+        WriteFileBytes(path, kOld);
+        WriteFileBytes(theirs, "his own");
+        const int at = c.At(calls);
+        ASSERT_GT(at, 0);
+        // The user's file and his, held, to tell whether either lost its last name.
+        const int owners = open(path.c_str(), O_RDONLY | O_CLOEXEC), his = open(theirs.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(owners, 0);
+        ASSERT_GE(his, 0);
+        TSaveRun run;
+        int fired = 0;
+        {
+            ScopedFaults faults;
+            const int colleague = faults.Arm({TFileCall::Any, at, 0, false, false, false, c.Does});
+            if (c.Refused) faults.Arm({TFileCall::Any, readBack, EIO});
+            run = Save(path, kNew);
+            fired = filefaults::Fired(colleague);
+        }
+        EXPECT_EQ(fired, 1) << "the colleague did not get to act";
+        struct stat info {};
+        ASSERT_EQ(fstat(his, &info), 0);
+        EXPECT_GT(info.st_nlink, 0u) << "his file was removed: " << run.Error;
+        ASSERT_EQ(fstat(owners, &info), 0);
+        if (!run.Saved && !c.Replaced) {
+            EXPECT_GT(info.st_nlink, 0u) << "a save not done removed the user's file: " << run.Error;
+        }
+        if (run.Saved) {
+            EXPECT_EQ(ReadFileBytes(path), kNew) << "said to be done without the new bytes at the name";
+        }
+        if (c.Refused) {
+            EXPECT_FALSE(run.Saved);
+        }
+        if (c.Replaced) {
+            bool kept = false;
+            for (const std::string& name : DirectoryEntries(dir.Path()))
+                kept = kept || (std::filesystem::is_regular_file(dir.File(name)) && ReadFileBytes(dir.File(name)) == kNew);
+            EXPECT_TRUE(kept) << "the new file was removed: " << run.Error;
+        }
+        // His file is at the user's name only where he put it there himself.
+        if (std::filesystem::is_regular_file(path) && ReadFileBytes(path) == "his own") {
+            EXPECT_FALSE(run.Saved);
+            EXPECT_TRUE(c.HisAtName) << "the save put his file at the user's name: " << run.Error;
+        }
+        close(owners);
+        close(his);
+    }
+}
+
+// Save As, or a document, under a name the user chose in a dialog: a free name, or the user's own file the
+// question named. A file put at the name after that (another user's, where the test may make one), before
+// the save starts or as its new file takes the name, is neither replaced nor removed: the save is refused
+// and says whose file is at the name. (Without a dialog, a name free when the save starts is taken as
+// chosen free.)
+TEST(WriteFileSafelyJournal, AFilePutAtTheNameTheUserChoseIsNeverReplaced) {
+    constexpr uid_t kColleague = 4646;
+    const uid_t colleague = geteuid() == 0 ? kColleague : geteuid();
+    const String kPut = "A file was put at the name while it was being saved.";
+    const String kMoved = "The file was replaced or moved while it was being saved.";
+    struct Case {
+        const char* Name;
+        bool Mine;      // the user's own file is at the name when the dialog asks
+        bool Chosen;    // the dialog's choice is noted
+        bool AtRename;  // he puts his file there as the new file takes the name, else before the save
+        const String& Says;
+    };
+    const Case cases[] = {
+        {"a free name, his file put there before the save", false, true, false, kPut},
+        {"a free name, his file put there as the new file takes it", false, false, true, kPut},
+        {"the user's file the question named, his put in its place before the save", true, true, false, kMoved},
+    };
+    for (const TNameRule rule : {TNameRule::SaveAs, TNameRule::Document})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(rule == TNameRule::SaveAs ? "Save As, " : "a document, ") + c.Name);
+            const TempDir dir;
+            const std::string path = dir.File("radio.dat");
+            auto save = [&] {
+                try {
+                    WriteFileSafely(path, kNew, nullptr, rule);
+                    return TSaveRun{true, String()};
+                } catch (const EFCreateError& e) {
+                    return TSaveRun{false, e.Message};
+                }
+            };
+            auto put = [&] {
+                if (c.Mine) {
+                    ASSERT_EQ(rename(path.c_str(), dir.File("mine.dat").c_str()), 0);
+                }
+                WriteFileBytes(path, "his own");
+                ASSERT_EQ(chown(path.c_str(), colleague, colleague), 0);
+            };
+            // The save's rename of its new file to the name, the first.
+            int rename = 0;
+            {
+                ScopedFaults faults;
+                faults.Arm({TFileCall::Any, 100000000, EIO});
+                ASSERT_TRUE(save().Saved);
+                const std::vector<TFileCall> calls = filefaults::Calls();
+                rename = int(std::find(calls.begin(), calls.end(), TFileCall::Rename) - calls.begin()) + 1;
+            }
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            if (c.Mine) WriteFileBytes(path, kOld);
+            if (c.Chosen) {
+                EXPECT_EQ(ChooseToSave(path), c.Mine);
+            }
+            if (!c.AtRename) put();
+            TSaveRun run;
+            {
+                ScopedFaults faults;
+                if (c.AtRename) faults.Arm({TFileCall::Any, rename, 0, false, false, false, put});
+                run = save();
+            }
+            EXPECT_FALSE(run.Saved);
+            EXPECT_EQ(run.Error, "Cannot create file \"" + path + "\". " + c.Says + " The name now holds a file of " +
+                                     UserName(colleague) + "'s.");
+            EXPECT_EQ(ReadFileBytes(path), "his own");
+            if (c.Mine) {
+                EXPECT_EQ(ReadFileBytes(dir.File("mine.dat")), kOld);
+            }
+            EXPECT_EQ(DirectoryEntries(dir.Path()).size(), c.Mine ? 2u : 1u);
+        }
+}
+
+// A killed save's note on a disk that makes its inode numbers up as it is mounted (a file system in user
+// space, which keeps no birth time either), after the disk was mounted again under the same device
+// number: a colleague's file, made under the numbers the note records and put under the hidden name the
+// killed save left, is never removed by the user's next save.
+TEST(WriteFileSafelyJournal, AKilledSavesNoteRemovesNothingOnAnotherMountOfADiskThatMakesItsNumbersUp) {
+    const TempDir dir;
+    const std::string path = dir.File("radio.dat");
+    WriteFileBytes(path, kOld);
+    MadeStateFolder();
+    auto disk = [] {
+        filefaults::ShowFileSystemsAs(0x65735546);
+        filefaults::TellBirthTimes(filefaults::TFileTold::Nothing);
+    };
+    // Killed at its exchange (or rename), its new file noted.
+    KillSave(path, kNew, TFileCall::Rename, 1, 0, disk);
+    std::string hidden;
+    for (const std::string& name : DirectoryEntries(dir.Path()))
+        if (name.rfind(".radio.dat.saving-", 0) == 0) hidden = dir.File(name);
+    ASSERT_FALSE(hidden.empty());
+    ScopedFaults faults;
+    disk();
+    filefaults::ShowMountsAsOthers();
+    // The colleague's look-alike of what the killed save left, under its numbers.
+    const std::string kept = dir.File("kept");
+    ASSERT_EQ(rename(hidden.c_str(), kept.c_str()), 0);
+    std::string his = hidden;
+    if (std::filesystem::is_directory(kept)) {
+        ASSERT_EQ(mkdir(hidden.c_str(), 0700), 0);
+        his = hidden + "/radio.dat";
+        WriteFileBytes(his, "his own");
+        ASSERT_TRUE(filefaults::GiveNumberAgain(kept, hidden));
+        ASSERT_TRUE(filefaults::GiveNumberAgain(kept + "/radio.dat", his));
+    } else {
+        WriteFileBytes(his, "his own");
+        ASSERT_TRUE(filefaults::GiveNumberAgain(kept, his));
+    }
+    const TSaveRun run = Save(path, kNew);
+    EXPECT_TRUE(run.Saved) << run.Error;
+    ASSERT_TRUE(std::filesystem::exists(his)) << "the next save removed his file";
+    EXPECT_EQ(ReadFileBytes(his), "his own");
 }
 
 // An inode number is given again as soon as it is free: a file made under the number of the file

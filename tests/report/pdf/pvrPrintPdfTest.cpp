@@ -512,13 +512,14 @@ std::string HeldBytes(int fd) {
 // As), where a colleague's file is, whatever its mode: there before (where the dialog asks, the question
 // says whose is what stands at the name, a link's own owner for a link, and whose is the file a link
 // leads to where that is the colleague's, and the user says Yes), or put at the free name while the file
-// is made (when the print's end looks at the name, or just as the new file is renamed to it). In the
-// group's folder (setgid) a new file of the user's replaces it, with the user's usual permissions, the
-// group's and others' narrowed to the old file's, and the colleague's file is as it was; the user goes on
-// saving that file (Save, or the same print again), whatever the colleague's file allowed its owner.
-// Where the folder does not let the user replace it (sticky, or a folder the user may not write), or
-// where a colleague's link stands at the name (never followed), the save is refused naming him, and the
-// dialog says so at once instead of asking. The user's own file is replaced as always.
+// is made (when the print's end looks at the name, or just as the new file is renamed to it). One there
+// before is, in the group's folder (setgid), replaced by a new file of the user's, with the user's usual
+// permissions, the group's and others' narrowed to the old file's, and the colleague's file is as it was;
+// the user goes on saving that file (Save, or the same print again), whatever the colleague's file allowed
+// its owner. One put at the free name since is never replaced: the save is refused naming him. Where the
+// folder does not let the user replace it (sticky, or a folder the user may not write), or where a
+// colleague's link stands at the name (never followed), the save is refused naming him, and the dialog
+// says so at once instead of asking. The user's own file is replaced as always.
 TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user's";
     testsupport::TempDir dir;
@@ -645,7 +646,8 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
                 ASSERT_EQ(lchown(file.c_str(), linkOwner, linkOwner), 0);
             }
         }
-        const bool refused = c.Colleague && (&folder != &group || c.When == Link);
+        const bool putMeanwhile = c.When == AtRename || (c.When == AtStart && &folder == &group);
+        const bool refused = c.Colleague && (&folder != &group || c.When == Link || putMeanwhile);
         // Where the dialog finds the file, it asks, or says at once why it may not be replaced.
         const bool dialogFinds = c.What != Prepared && (c.When == Before || linked);
         const String what = c.When == OwnLink    ? "a link to a file of 4646's"
@@ -653,6 +655,9 @@ TEST_F(pvrPrintPdfTest, ASaveAsOrADocumentNeverGoesIntoAnotherUsersFile) {
                                                  : "a file of 4646's";
         const String reason = c.When == Link ? "It leads through \"" + file + "\", a link of 4646's to \"" +
                                                    target + "\", and another user's link is not followed."
+                              : putMeanwhile
+                                  ? String("A file was put at the name while it was being saved. The name now holds "
+                                           "a file of 4646's.")
                               : &folder == &closed
                                   ? "It is " + what + " in a folder where you may not make a file."
                                   : "It is " + what + " in a folder where only its owner may replace it.";
