@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,13 +43,18 @@ using savejournal::RaiseCannotCreate;
 using savejournal::SystemReason;
 using savejournal::TFd;
 
+// "<what> of USER's", or "your own <what>" where it is the user's (`what`: "a file", "a link", ...).
+String Whose(const String& what, uid_t owner) {
+    return owner == geteuid() ? "your own " + what.substr(what.find(' ') + 1) : what + " of " + UserNameOf(owner) + "'s";
+}
+
 // A symbolic link met on the way to a file: its path as it was reached, its owner and what it
 // holds.
 struct TLink {
     String Path;
     uid_t Owner = 0;
     String Target;
-    String Text() const { return "a link of " + UserNameOf(Owner) + "'s to \"" + Target + "\""; }
+    String Text() const { return Whose("a link", Owner) + " to \"" + Target + "\""; }
 };
 
 // Where a name leads: the folder that holds its file, held open (without being read) so that
@@ -463,7 +469,7 @@ String SaveAsInstead(const TFolder& folder) {
     throw EFCreateError("Cannot create file \"" + fileName +
                         "\". It is no longer the file that was opened (it is now " +
                         (folder.NameIsLink ? folder.AtName.Text()
-                         : there           ? what + " of " + UserNameOf(now.st_uid) + "'s"
+                         : there           ? Whose(what, now.st_uid)
                                            : folder.Foreign.Text()) +
                         "); " + SaveAsInstead(folder));
 }
@@ -549,7 +555,7 @@ const char* const kOnlyItsOwner = "only its owner may replace it.";
     const String what = S_ISREG(there.st_mode) ? String("a file") : KindOf(there.st_mode);
     throw EFCreateError(
         "Cannot create file \"" + fileName + "\". " + why +
-        (held ? " The name now holds " + what + " of " + UserNameOf(there.st_uid) + "'s." : String()));
+        (held ? " The name now holds " + Whose(what, there.st_uid) + "." : String()));
 }
 
 // Whether the file at the name is another user's that the save replaces with a new file of the user's
@@ -826,32 +832,40 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
             file->Take(savejournal::IdentityOf(fd),
                        hold ? sys::Open(("/proc/self/fd/" + IntToStr(fd)).c_str(), O_PATH | O_CLOEXEC) : -1);
     };
-    // Where the save's folder no longer holds the new file, what it holds (what the save's exchange took
-    // from the name) goes back into the folder: to the name where that is free, else beside it, and the
-    // message says where: " The file as it was is now ..." ("" where it went back to its name).
-    auto moveOut = [&]() -> String {
+    // A save not done once the names were exchanged. Where `back`, the names go back, where the name still
+    // leads to the new file. What the save's folder then holds but its new file (what the exchange took from
+    // the name) goes back into the folder: to the name where that is free, else beside it. The message says
+    // where the file as it was is, or that it is gone, where what was saved is, and whose is what the name
+    // holds; where that is the new file with what was saved, the program holds that file.
+    auto notDone = [&](const String& why, bool back) {
+        if (back) own.Exchange(own.Ours);
+        String told = why;
         struct stat taken {};
-        if (own.Holds(fd) || sys::StatAt(own.Fd, baseName.c_str(), &taken) != 0) return String();
-        const String what = own.Holds(target.Fd)
-                                ? String("The file as it was")
-                                : "A file of " + UserNameOf(taken.st_uid) + "'s that was put at the name";
-        const String where = own.MoveOut();
-        if (where == baseName) return String();
-        return " " + what + " is now \"" + folder.Shown + (where.empty() ? own.Own + "/" + baseName : where) +
-               "\"";
+        if (!own.Holds(fd) && sys::StatAt(own.Fd, baseName.c_str(), &taken) == 0) {
+            String what = own.Holds(target.Fd) ? String("the file as it was")
+                                                : Whose("a file", taken.st_uid) + " that was put at the name";
+            const String where = own.MoveOut();
+            what[0] = char(std::toupper(static_cast<unsigned char>(what[0])));
+            if (where != baseName)
+                told += " " + what + " is now \"" + folder.Shown + (where.empty() ? own.Own + "/" + baseName : where) + "\".";
+        }
+        if (check() == 0) {
+            take();
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + told + " Its name holds what was saved.");
+        }
+        if (sys::FStat(target.Fd, &taken) == 0 && taken.st_nlink == 0) told += " The file as it was is gone.";
+        const bool atName = savenames::LeadsTo(folder.Fd, baseName, fd);
+        if (!atName && !own.Holds(fd) && sys::FStat(fd, &taken) == 0 && taken.st_nlink > 0)
+            told += " What was saved is now \"" + savejournal::PathOf(fd) + "\".";
+        if (atName || savenames::LeadsTo(folder.Fd, baseName, target.Fd))
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + told);
+        RaiseChanged(folder, fileName, told);
     };
-    // A save whose names were exchanged and that is not done: the names go back where the name still
-    // leads to the new file; otherwise what the exchange took from the name goes as moveOut says. Where
-    // the name then holds the new file with what was saved, the program holds that file.
-    auto refuse = [&](const String& why) {
-        own.Exchange(own.Ours);
-        const String where = moveOut();
-        const bool newAtName = check() == 0;
-        if (newAtName) take();
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + why + where +
-                            (where.empty() ? String()
-                             : newAtName   ? ", and its name holds what was saved."
-                                           : "."));
+    // Why the new file at the name is not done, as check tells.
+    auto notHeld = [&](int back) {
+        return back == EXDEV    ? kMoved
+               : back == EILSEQ ? String("It was written by another program while it was being saved.")
+                                : SystemReason(back);
     };
     if (replacing) {
         // An in-place save of the old file under way (another user's) is waited for, so that it can
@@ -864,8 +878,8 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         // done; a file system that cannot exchange names has the new file renamed over it.
         renamed = own.Exchange(target.Fd);
         exchanged = renamed == 0 || renamed == ESTALE;
-        if (renamed == EINVAL || renamed == ENOSYS || renamed == ENOTSUP) renamed = own.RenameOver(target.Fd);
-        if (renamed == ESTALE) refuse(kMoved);
+        if (renamed == ENOTSUP) renamed = own.RenameOver(target.Fd);
+        if (renamed == ESTALE) notDone(kMoved, true);
     } else {
         // A free name: a file put there since is not replaced.
         renamed = own.RenameOver(-1);
@@ -879,7 +893,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     // back, so the save is not done: the file holds the new bytes, but the data are not saved.
     if (const int synced = SyncDirectory(folder, fd)) {
         // Not done: the file as it was goes back to its name.
-        if (exchanged) refuse(SystemReason(synced));
+        if (exchanged) notDone(SystemReason(synced), true);
         fail(synced);
     }
     // Done only where the file at the name holds the bytes whole (another program may have written it
@@ -887,23 +901,13 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     // opened, in the save's folder since the exchange, then goes, as the rename would have replaced it (a
     // removal that fails leaves it there, and its note, for the next save), and the name is looked at again.
     if (exchanged) {
-        const int back = check();
-        if (back == EILSEQ) {
-            // Another program's bytes in the new file at the name: the file as it was stays, and is named.
-            const String where = moveOut();
-            throw EFCreateError("Cannot create file \"" + fileName +
-                                "\". It was written by another program while it was being saved." + where +
-                                (where.empty() ? "" : "."));
-        }
-        if (back != 0) refuse(back == EXDEV ? kMoved : SystemReason(back));
+        // Another program's bytes in the new file at the name stay there, and the file as it was is named.
+        if (const int back = check()) notDone(notHeld(back), back != EILSEQ);
         own.Replaced = target.Fd;
         take();
     }
     own.Clean();
-    const int back = check();
-    if (back == EXDEV) moved();
-    if (back == EILSEQ) savejournal::RaiseWrittenMeanwhile(fileName);
-    if (back != 0) fail(back);
+    if (const int back = check()) notDone(notHeld(back), false);
 }
 
 } // namespace

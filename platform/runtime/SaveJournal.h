@@ -96,11 +96,11 @@ public:
     ~TNewFileNote();
     TNewFileNote(const TNewFileNote&) = delete;
     TNewFileNote& operator=(const TNewFileNote&) = delete;
-    // Notes, synced, that the new file is to be made under `name`: false where it could not be
-    // (a save goes on all the same).
-    bool Note(const String& name);
-    // The new file was made, as `made`.
-    void Made(const struct stat& made);
+    // Notes, synced, that the save's own folder is to be made under `name`, with its mark `mark` in it
+    // (SaveNames.h): false where it could not be (a save goes on all the same).
+    bool Note(const String& name, const String& mark);
+    // The new file was made, and is open as `fd`.
+    void Made(int fd);
     // The new file is to take the place of the file `old`, whose names are exchanged with it: a
     // save killed after that leaves the old file under the new file's name, and the next save
     // removes it there as the rename would have, where it is still that file (synced before the
@@ -120,8 +120,8 @@ private:
     String FMade; // the new file's inode number line, once noted
 };
 
-// Removes the new files that killed saves of this user left, as their notes name them: only one
-// still in the folder noted, of one name, the user's, and the file noted where that was known.
+// Empties the folders of their own that killed saves of this user left, as their notes name them: only
+// one that holds its mark, in the folder noted; there, only the mark and the files noted go.
 void RemoveKilledNewFiles();
 
 // The extended attributes that hold a file's access list, and a folder's default one, which a file made

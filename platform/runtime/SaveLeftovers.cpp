@@ -1,9 +1,9 @@
 // The leftovers of killed saves: the folder of a save's own beside the file (SaveNames.h), which a
 // kill leaves holding the save's new file, or what the save's exchange took from the name.
 //
-// A save notes that folder in a note in the user's state folder ("new-" and a number), held locked
-// while it runs and locked before it has that name; a note that can be locked is one of a save that
-// was killed, and the next open or save empties the folder it names.
+// A save notes that folder and its mark in a note in the user's state folder ("new-" and a number), held
+// locked while it runs and locked before it has that name; a note that can be locked is one of a save
+// that was killed, and the next open or save empties the folder it names where that holds the mark.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,9 +123,9 @@ TNewFileNote::TNewFileNote(int folder) {
     state.Fd = -1;
 }
 
-bool TNewFileNote::Note(const String& name) {
+bool TNewFileNote::Note(const String& name, const String& mark) {
     if (FNote < 0) return false;
-    FText = FFolder + name + "\n";
+    FText = FFolder + name + "\n" + mark + "\n";
     FMade.clear();
     return sys::Truncate(FNote, 0) == 0 && WriteAt(FNote, FText.data(), FText.size(), 0) &&
            sys::Sync(FNote) == 0 && sys::Sync(FState) == 0;
@@ -139,21 +139,12 @@ void TNewFileNote::Keep(bool replaced) {
     FNote = -1;
 }
 
-// Each line a note is given after its name goes at its end. Where one cannot be written, the note keeps
-// its name alone (the lines written after it follow zeros that tell no file): the next save then
-// removes nothing the save made.
-void TNewFileNote::Made(const struct stat& made) {
+// The new file's line goes at the note's end. Where it cannot be written, the note keeps its names alone
+// (the line written after them follows zeros that tell no file): the next save then removes no file.
+void TNewFileNote::Made(int fd) {
     if (FNote < 0) return;
-    // The save's folder, then the file in it, named as the file: told by the path noted, where that
-    // leads to what was made, with its birth time; else by its number alone.
-    const std::vector<String> lines = Lines(FText);
-    if (lines.size() < 3) return;
-    const String own = lines[2], number = IntToStr(Int64(made.st_ino));
-    const String told = IdentityText(
-        AT_FDCWD, lines[1] + "/" + own +
-                      (S_ISDIR(made.st_mode) ? String() : "/" + own.substr(1, own.rfind(".saving-") - 1)));
-    const String line = (told.rfind(number + " ", 0) == 0 ? told : number) + "\n";
-    if (WriteAt(FNote, line.data(), line.size(), off_t(FText.size() + FMade.size())))
+    const String line = IdentityText(fd, "") + "\n";
+    if (line.size() > 1 && WriteAt(FNote, line.data(), line.size(), off_t(FText.size() + FMade.size())))
         FMade += line;
     else if (sys::Truncate(FNote, off_t(FText.size())) == 0)
         sys::Sync(FNote);
@@ -187,16 +178,21 @@ void RemoveKilledNewFiles() {
         String text;
         if (!ReadAll(note.Fd, text)) continue;
         // The folder's device and inode number (and its mount, where its disk makes its numbers up), its
-        // path, the name of the save's own folder in it (SaveNames.h), that folder's identity, the new
-        // file's, and the replaced file's once the two were to exchange names. Only the save's own folder
-        // is looked in, where it is the user's. A file there goes only where that folder is the one made
-        // and the file is told again (by its number and birth time, or, where the disk keeps none, its
-        // number and the user as its owner): the new file, and the file replaced where its name leads to
-        // the new file, as the save would have removed it. Anything else goes back (MoveOut).
+        // path, the name of the save's own folder in it (SaveNames.h), the name of that folder's mark, the
+        // new file's identity, and the replaced file's once the two were to exchange names. Only the save's
+        // own folder is looked in, and only where it holds its mark, which nobody else can give a folder; a
+        // folder without it is not touched, but removed where it is the user's and empty (the system removes
+        // no folder that holds anything): one killed before its mark was made. There a file goes where it is
+        // told again (by its number and birth time, or, where the disk keeps none, its
+        // number and the user as its owner): the new file, and the file replaced where its name leads to the
+        // new file, as the save would have removed it; before the new file was noted, it is the only other
+        // file the folder can hold, still empty. Anything else goes back (MoveOut), and the mark goes last.
         const std::vector<String> lines = Lines(text);
         bool emptied = true;
-        if (lines.size() >= 3 && !lines[1].empty() && lines[1][0] == '/' && !lines[2].empty() &&
-            lines[2].find('/') == String::npos) {
+        auto plain = [&](std::size_t line) {
+            return lines.size() > line && !lines[line].empty() && lines[line].find('/') == String::npos;
+        };
+        if (plain(2) && plain(3) && lines[1].rfind('/', 0) == 0) {
             TFd folder(sys::Open(lines[1].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat info {};
             std::string mount;
@@ -210,24 +206,27 @@ void RemoveKilledNewFiles() {
             TFd own(where.empty() || where != lines[0]
                         ? -1
                         : sys::OpenAt(folder.Fd, lines[2].c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags));
-            if (own.Fd >= 0 && sys::FStat(own.Fd, &info) == 0 && info.st_uid == geteuid()) {
-                const bool made = lines.size() >= 4 && IdentityText(own.Fd, "") == lines[3];
+            if (own.Fd >= 0 && sys::StatAt(own.Fd, lines[3].c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                info.st_uid == geteuid()) {
                 // 1 where the file is the one the line tells, 0 where not, -1 where it cannot be looked at.
                 auto is = [&](int in, const String& entry, std::size_t line) {
                     const String told = IdentityText(in, entry);
                     if (told.empty()) return errno == ENOENT ? 0 : -1;
-                    return int(made && lines.size() > line && told == lines[line] &&
+                    return int(lines.size() > line && told == lines[line] &&
                                (told.find(' ') != String::npos ||
                                 (sys::StatAt(in, entry.c_str(), &info) == 0 && info.st_uid == geteuid())));
                 };
-                savenames::TOwnFolder left(folder.Fd, lines[2], own.Fd);
+                savenames::TOwnFolder left(folder.Fd, lines[2], lines[3], own.Fd);
                 own.Fd = -1;
-                // Killed before its new file was noted: the folder holds nothing else.
                 emptied = left.Empty([&](const String& entry) {
                     const int isNew = is(left.Fd, entry, 4), isOld = is(left.Fd, entry, 5);
-                    if ((made && lines.size() == 4) || isNew == 1) return 1;
+                    const bool unnoted = lines.size() == 4 && sys::StatAt(left.Fd, entry.c_str(), &info) == 0 &&
+                                         S_ISREG(info.st_mode) && info.st_size == 0 && info.st_uid == geteuid();
+                    if (isNew == 1 || unnoted) return 1;
                     return isOld == 1 ? is(folder.Fd, entry, 4) : std::min(isNew, isOld);
                 });
+            } else if (own.Fd >= 0 && sys::FStat(own.Fd, &info) == 0 && info.st_uid == geteuid()) {
+                sys::UnlinkAt(folder.Fd, lines[2].c_str(), AT_REMOVEDIR);
             }
         }
         if (emptied) sys::UnlinkAt(state.Fd, name.c_str());

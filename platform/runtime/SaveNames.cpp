@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -37,7 +38,26 @@ String RandomName() {
 // How many names are tried: a taken one is someone's, not chance.
 constexpr int kNameAttempts = 4;
 
-String Prefix(const String& name) { return "." + name + ".saving-"; }
+// ".<name>.saving-", the name cut at the start of a character where the prefix and 64 random bits would
+// not fit in a name the file system allows.
+String Prefix(const String& name) {
+    std::size_t keep = std::min<std::size_t>(name.size(), NAME_MAX - 25);
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + ".saving-";
+}
+
+// A file system that cannot rename so.
+bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
+// 0 where the folder open as `fd` may be the one a save just made at its name: the user's, and empty (an
+// empty folder of the user's that another put at the name instead is one he could remove himself); EEXIST
+// where it is not, or the errno.
+int Fresh(int fd) {
+    struct stat info {};
+    std::vector<std::string> entries;
+    if (sys::FStat(fd, &info) != 0 || sys::ListDirectory(fd, entries) != 0) return errno;
+    return info.st_uid == geteuid() && entries.empty() ? 0 : EEXIST;
+}
 
 // 1 where `name` in the folder open as `folder` leads to the file open as `fd`, 0 where it leads
 // elsewhere or nowhere, -1 where that cannot be told.
@@ -54,7 +74,7 @@ int Look(int folder, const String& name, int fd) {
 // name looked at just before.
 int PutOut(int from, const String& entry, int to, const String& name) {
     if (sys::RenameAt(from, entry.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    if (!Unsupported(errno)) return errno;
     struct stat there {};
     if (sys::StatAt(to, name.c_str(), &there) == 0) return EEXIST;
     if (errno != ENOENT) return errno;
@@ -69,25 +89,29 @@ TOwnFolder::TOwnFolder(int folder, const String& name, savejournal::TNewFileNote
     : Folder(folder), Name(name), FNote(note) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         Own = Prefix(name) + RandomName();
-        if (note != nullptr) note->Note(Own);
+        Mark = "." + RandomName();
+        if (note != nullptr) note->Note(Own, Mark);
         if (sys::MakeDirAt(folder, Own.c_str(), 0700) != 0) {
             Error = errno;
             if (Error == EEXIST) continue;
             return;
         }
-        // Another may rename a folder of his to the name at once: the folder opened is the user's, and
-        // held from here on.
+        // Another may have put another folder at the name at once: one that is not fresh is not touched.
+        // The folder opened is held from here on, and its mark made in it.
         Fd = sys::OpenAt(folder, Own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat info {};
-        Error = Fd < 0 ? errno : sys::FStat(Fd, &info) != 0 ? errno : 0;
-        if (Error == 0 && info.st_uid != geteuid()) Error = EEXIST;
+        Error = Fd < 0 ? errno : Fresh(Fd);
         if (Error == 0) {
-            if (note != nullptr) note->Made(info);
-            return;
+            const int mark = sys::OpenAt(Fd, Mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (mark >= 0) {
+                sys::Close(mark);
+                return;
+            }
+            Error = errno;
         }
-        // Left for the next save, which removes it where it is the user's and empty.
         if (Fd >= 0) sys::Close(Fd);
         Fd = -1;
+        if (Error == EEXIST) continue;
+        // Left for the next save, which removes it where it is the user's and empty.
         if (note != nullptr) note->Keep(false);
         return;
     }
@@ -120,14 +144,21 @@ int TOwnFolder::Create(mode_t mode, struct stat& made) {
         return -1;
     }
     Ours = fd;
-    if (FNote != nullptr) FNote->Made(made);
+    if (FNote != nullptr) FNote->Made(fd);
     return fd;
 }
 
 int TOwnFolder::Exchange(int opened) {
     if (!LeadsTo(Folder, Name, opened)) return EXDEV;
-    if (sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), RENAME_EXCHANGE) != 0) return errno;
-    return Holds(opened) ? 0 : ESTALE;
+    if (sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), RENAME_EXCHANGE) == 0) return Holds(opened) ? 0 : ESTALE;
+    // Another may make the exchange fail (the name a folder that holds this one): the file system cannot
+    // exchange names only where an exchange of two names of this folder, which nobody else can change,
+    // fails too.
+    const int error = errno;
+    if (!Unsupported(error)) return error;
+    if (sys::RenameAt(Fd, Name.c_str(), Fd, Mark.c_str(), RENAME_EXCHANGE) != 0) return Unsupported(errno) ? ENOTSUP : errno;
+    sys::RenameAt(Fd, Name.c_str(), Fd, Mark.c_str(), RENAME_EXCHANGE);
+    return EXDEV;
 }
 
 int TOwnFolder::RenameOver(int over) {
@@ -151,13 +182,16 @@ bool TOwnFolder::Empty(const std::function<int(const String& entry)>& ours) {
     std::vector<std::string> entries;
     bool emptied = sys::ListDirectory(Fd, entries) == 0;
     for (const String& entry : entries) {
+        if (entry == Mark) continue;
         const int mine = ours(entry);
         if (mine < 0 || (mine > 0 ? sys::UnlinkAt(Fd, entry.c_str()) != 0 : MoveOut(entry).empty()))
             emptied = false;
     }
     struct stat at {
     }, self{};
-    if (!emptied || sys::FStat(Fd, &self) != 0) return false;
+    // The mark last: a folder that holds anything else is told again by the next save.
+    if (!emptied || (sys::UnlinkAt(Fd, Mark.c_str()) != 0 && errno != ENOENT) || sys::FStat(Fd, &self) != 0)
+        return false;
     if (sys::StatAt(Folder, Own.c_str(), &at) != 0) return errno == ENOENT;
     // The only removal by a name another may change: the folder, empty, where its name was just seen to
     // lead to it (another's empty folder put there in the instant between goes instead).
@@ -168,11 +202,9 @@ bool TOwnFolder::Empty(const std::function<int(const String& entry)>& ours) {
 int Remove(int folder, const String& name, int fd) {
     savejournal::TNewFileNote note(folder);
     TOwnFolder own(folder, name, &note);
-    struct stat ours {};
     if (own.Fd < 0) return own.Error;
-    if (sys::FStat(fd, &ours) != 0) return errno;
-    // Noted before it is moved, as the folder then holds nothing else.
-    note.Made(ours);
+    // Noted before it is moved.
+    note.Made(fd);
     // Into the folder, where nothing else can be: nothing is replaced.
     if (sys::RenameAt(folder, name.c_str(), own.Fd, name.c_str(), 0) != 0) return errno;
     if (!own.Holds(fd)) return EXDEV;

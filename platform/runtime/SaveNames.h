@@ -1,11 +1,13 @@
 // Every name a save changes in the file's folder, and every removal a save makes, go through here.
 // A save makes its new file in a folder of its own (TOwnFolder): beside the file, on its file system,
 // the user's with the mode 0700, under a name of 64 random bits, and held open, so that nobody else may
-// put, rename or remove anything in it. The new file takes the file's name by an exchange across the two
-// folders, which puts what stood at the name into the save's folder. A file is removed only there, looked
-// at through the folder's descriptor, which nobody else can change between the look and the removal; a
-// name of another folder that is to go is moved into such a folder first (Remove). A name of the file's
-// folder is changed only where it was seen, just before, to lead to the file the save expects there.
+// put, rename or remove anything in it. It is told from any other folder by its mark, a file of another
+// random name made in it first, which nobody else can make in a folder of the user's nor knows the name
+// of. The new file takes the file's name by an exchange across the two folders, which puts what stood at
+// the name into the save's folder. A file is removed only there, looked at through the folder's
+// descriptor, which nobody else can change between the look and the removal; a name of another folder
+// that is to go is moved into such a folder first (Remove). A name of the file's folder is changed only
+// where it was seen, just before, to lead to the file the save expects there.
 #pragma once
 
 #include <sys/stat.h>
@@ -28,11 +30,13 @@ bool LeadsTo(int folder, const String& name, int fd);
 // the save put there, under that name.
 class TOwnFolder {
 public:
-    // Makes it in the folder, named ".<name>.saving-" and 64 random bits, noted in `note` (where given)
-    // before it is made; Fd is -1 and Error the errno where it could not be.
+    // Makes it in the folder, named ".<name>.saving-" and 64 random bits (the name cut to fit), with its
+    // mark, both noted in `note` (where given) before they are made; Fd is -1 and Error the errno where it
+    // could not be.
     TOwnFolder(int folder, const String& name, savejournal::TNewFileNote* note);
-    // The folder `own` that a killed save left, open as `fd` (which it takes over).
-    TOwnFolder(int folder, const String& own, int fd) : Folder(folder), Fd(fd), Own(own) {}
+    // The folder `own` with the mark `mark` that a killed save left, open as `fd` (which it takes over).
+    TOwnFolder(int folder, const String& own, const String& mark, int fd)
+        : Folder(folder), Fd(fd), Own(own), Mark(mark) {}
     ~TOwnFolder(); // Clean
     TOwnFolder(const TOwnFolder&) = delete;
     TOwnFolder& operator=(const TOwnFolder&) = delete;
@@ -43,8 +47,9 @@ public:
     // Whether what it holds is the file open as `fd`.
     bool Holds(int fd) const { return LeadsTo(Fd, Name, fd); }
     // Exchanges what it holds with the name, where the name leads to the file open as `opened`: 0 where
-    // it then holds that file; EXDEV where the name led elsewhere; ESTALE where it took another file from
-    // the name; or the errno (EINVAL, ENOSYS or ENOTSUP where the file system cannot exchange names).
+    // it then holds that file; EXDEV where the name led elsewhere, or the exchange was refused on a file
+    // system that exchanges names; ESTALE where it took another file from the name; ENOTSUP where the file
+    // system cannot exchange names; or the errno.
     int Exchange(int opened);
     // Renames what it holds over the name, where that leads to the file open as `over` (-1: where it is
     // free, never over anything): 0, EXDEV where it leads elsewhere, EEXIST where it was taken, or the errno.
@@ -55,14 +60,16 @@ public:
     // Removes what it holds where that is Ours or Replaced, moves the rest out, and then the folder
     // (Empty); where something stays in it, the note is kept.
     void Clean();
-    // Removes each entry `ours` says may go (1), moves out every other (0) but those it cannot tell (-1),
-    // and then the folder, empty, by its name where that still leads to it: whether it is gone.
+    // Removes each entry but the mark that `ours` says may go (1), moves out every other (0) but those it
+    // cannot tell (-1), then the mark, and the folder, empty, by its name where that still leads to it:
+    // whether it is gone.
     bool Empty(const std::function<int(const String& entry)>& ours);
 
     int Folder = -1;
     int Fd = -1;
     String Name;       // the file's name, which what it holds has
     String Own;        // its own name in the folder
+    String Mark;       // its mark's name in it
     int Error = 0;     // why it could not be made
     int Ours = -1;     // the file it may remove, its new file
     int Replaced = -1; // the file it may remove once a save is done, which its exchange replaced

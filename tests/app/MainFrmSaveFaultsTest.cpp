@@ -239,8 +239,10 @@ TEST_F(MainFrmSaveFaultsTest, ASaveWritesOnlyTheFileThatWasOpened) {
             EXPECT_EQ(prompts.Prompts()[0].Text,
                       "Cannot create file \"" + path +
                           "\". It is no longer the file that was opened (it is now " +
-                          (c.Link ? "a link of " + UserName(owner) + "'s to \"spare.dat\""
-                                  : "a file of " + UserName(owner) + "'s") +
+                          (c.Link ? (c.Colleague ? "a link of " + UserName(owner) + "'s" : "your own link") +
+                                        " to \"spare.dat\""
+                           : c.Colleague ? "a file of " + UserName(owner) + "'s"
+                                         : std::string("your own file")) +
                           (c.Link && c.Colleague ? "); Save As saves the data under another name."
                                                  : "); Save As saves over it."));
         }
@@ -348,7 +350,7 @@ TEST_F(MainFrmSaveFaultsTest, AfterARefusedSaveThatLeftWhatWasSavedAtTheNameSave
         ASSERT_EQ(prompts.Prompts().size(), 1u);
         const String shown = prompts.Prompts()[0].Text;
         EXPECT_EQ(shown.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << shown;
-        EXPECT_NE(shown.find(", and its name holds what was saved."), String::npos) << shown;
+        EXPECT_NE(shown.find("\". Its name holds what was saved."), String::npos) << shown;
         saved = ReadFileBytes(path);
     }
     EXPECT_TRUE(AppState->Modified);
@@ -413,9 +415,8 @@ TEST_F(MainFrmSaveFaultsTest, ASaveNeverWritesAFileMadeLaterUnderTheOpenedFilesN
         ASSERT_EQ(prompts.Prompts().size(), 1u);
         EXPECT_EQ(prompts.Prompts()[0].Text,
                   "Cannot create file \"" + path +
-                      "\". It is no longer the file that was opened (it is now a file "
-                      "of " +
-                      UserName(geteuid()) + "'s); Save As saves over it.");
+                      "\". It is no longer the file that was opened (it is now your own file); Save As "
+                      "saves over it.");
     }
     EXPECT_EQ(ReadFileBytes(path), "the colleague's file");
     EXPECT_TRUE(AppState->Modified);

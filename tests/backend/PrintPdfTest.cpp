@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -830,10 +829,6 @@ std::pair<DWORD, BOOL> PrintRaw(const std::string& output, const std::function<v
 TEST_F(PrintPdfTest, APrintToAFileFollowsOnlyTheLinksASaveOfADocumentWould) {
     const std::string own = FDir.File("own"), shared = FDir.File("shared");
     const std::string data = own + "/f1.dat";
-    const std::string me = [] {
-        struct passwd* entry = getpwuid(geteuid());
-        return entry ? std::string(entry->pw_name) : std::to_string(geteuid());
-    }();
     struct Case {
         const char* Name;
         bool Colleague;
@@ -851,7 +846,7 @@ TEST_F(PrintPdfTest, APrintToAFileFollowsOnlyTheLinksASaveOfADocumentWould) {
          "It leads through \"" + shared + "/new.pdf\", a link of 4646's to \"" + own + "/new.pdf" +
              notFollowed},
         {"the user's own link that leads to no file", false, "new.pdf", own + "/new.pdf", "new.pdf",
-         "It is a link of " + me + "'s to \"" + own +
+         "It is your own link to \"" + own +
              "/new.pdf\", which leads to no file, and a link is not followed to make one."},
         {"the user's own link to the user's file", false, "chan.pdf", data, "chan.pdf", ""},
     };

@@ -3684,9 +3684,12 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
             fired = fault < 0 ? 0 : filefaults::Fired(fault);
             return run;
         };
-        // The exchange, the save's first rename of its new file, fails as where names cannot be exchanged.
+        // The exchange, the save's first rename of its new file, fails as where names cannot be exchanged, and
+        // so does the next, the exchange in the save's own folder by which the save tells such a file system.
         auto noExchange = [&](ScopedFaults& faults, const std::function<void()>& before) {
-            return c.Exchanges ? -1 : faults.Arm({TFileCall::Rename, 1, EINVAL, false, false, false, before, false, ""});
+            if (c.Exchanges) return -1;
+            faults.Arm({TFileCall::Rename, 2, EINVAL});
+            return faults.Arm({TFileCall::Rename, 1, EINVAL, false, false, false, before, false, ""});
         };
         TCalls calls;
         // The calls of a save that nobody disturbs.
@@ -4002,8 +4005,8 @@ TEST(WriteFileSafelyJournal, AFileMadeUnderTheInodeNumberOfTheOpenedOneIsAnother
     ASSERT_TRUE(opened.Known());
     if (!opened.Born) GTEST_SKIP() << "the file system keeps no birth times";
     const String refused = "Cannot create file \"" + path +
-                           "\". It is no longer the file that was opened (it is now a file of " +
-                           UserName(geteuid()) + "'s); Save As saves over it.";
+                           "\". It is no longer the file that was opened (it is now your own file); Save As "
+                           "saves over it.";
     // As the file that was opened, made earlier under the same number.
     TFileIdentity earlier = opened;
     earlier.BornNanoseconds = (earlier.BornNanoseconds + 1) % 1000000000u;
@@ -5052,8 +5055,8 @@ TEST(WriteFileSafelyJournal, ADocumentIsNotMadeThroughALinkThatLeadsToNoFile) {
     const std::string link = dir.File("chan.pdf");
     ASSERT_EQ(symlink("elsewhere/made.pdf", link.c_str()), 0);
     const String refused =
-        "Cannot create file \"" + link + "\". It is a link of " + UserName(geteuid()) +
-        "'s to \"elsewhere/made.pdf\", which leads to no file, and a link is not followed to make one.";
+        "Cannot create file \"" + link + "\". It is your own link to \"elsewhere/made.pdf\", which leads to no "
+        "file, and a link is not followed to make one.";
     try {
         CheckFileCanBeWritten(link, TNameRule::Document);
         ADD_FAILURE() << "taken for a file to write";
@@ -5656,6 +5659,263 @@ TEST(WriteFileSafelyFaults, AKillWhileTheOldContentsAreCopiedLeavesNoCopyThatIsN
     OpenedWithoutRefusal(path);
     EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()),
               std::vector<std::string>{ExtractFileName(OldContentsIn(run.Error))});
+}
+
+// A private folder of the user's in a folder a colleague may rename in: mode 0700, holding a file others
+// may read, one only the user may, and a folder with a file in it.
+void MakePrivateFolder(const std::string& at) {
+    ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+    WriteFileBytes(at + "/open.txt", "anyone may read this");
+    WriteFileBytes(at + "/secret.txt", "the user's alone");
+    ASSERT_EQ(chmod((at + "/open.txt").c_str(), 0644), 0);
+    ASSERT_EQ(chmod((at + "/secret.txt").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((at + "/sub").c_str(), 0700), 0);
+    WriteFileBytes(at + "/sub/more.txt", "more");
+}
+
+void ExpectPrivateFolderWhole(const std::string& at) {
+    struct stat info {};
+    ASSERT_EQ(lstat(at.c_str(), &info), 0) << at << " is gone";
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(DirectoryEntries(at), (std::vector<std::string>{"open.txt", "secret.txt", "sub"}));
+    EXPECT_EQ(ReadFileBytes(at + "/secret.txt"), "the user's alone");
+    EXPECT_EQ(ReadFileBytes(at + "/sub/more.txt"), "more");
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A colleague who may rename in the folder moves a killed save's own folder away and renames a private
+// folder of the user's to its name. The next open, and the next save, leave that folder whole and private:
+// it lacks the killed save's mark. So too where the disk keeps no birth times and the private folder shows
+// the killed folder's inode number, also where the save was killed before its new file was noted.
+TEST(WriteFileSafelyJournal, APrivateFolderRenamedToAKilledSavesFolderNameStaysWhole) {
+    const struct {
+        const char* Name;
+        filefaults::TFileTold Births;
+        bool BeforeTheNewFile;
+    } cases[] = {
+        {"killed at the exchange", filefaults::TFileTold::AsItIs, false},
+        {"killed at the exchange, no birth times, under its number", filefaults::TFileTold::Nothing, false},
+        {"killed before its new file was noted, no birth times, under its number", filefaults::TFileTold::Nothing,
+         true},
+    };
+    for (const auto& c : cases)
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (open ? ", the next open" : ", the next save"));
+            const TempDir dir;
+            const std::string path = dir.File("radio.dat");
+            WriteFileBytes(path, kOld);
+            MadeStateFolder();
+            auto disk = [&] { filefaults::TellBirthTimes(c.Births); };
+            // The exchange is the save's first rename; the new file is made by the first open of its name
+            // once the save's folder is made.
+            TFileCall kill = TFileCall::Rename;
+            int nth = 1;
+            if (c.BeforeTheNewFile) {
+                std::vector<TFileCallRecord> calls;
+                {
+                    ScopedFaults faults;
+                    faults.Arm({TFileCall::Any, 100000000, EIO});
+                    ASSERT_TRUE(Save(path, kNew).Saved);
+                    calls = filefaults::Records();
+                }
+                WriteFileBytes(path, kOld);
+                kill = TFileCall::Open;
+                nth = 0;
+                bool made = false;
+                for (const TFileCallRecord& call : calls) {
+                    made = made || call.Call == TFileCall::MakeDir;
+                    if (call.Call == TFileCall::Open && ++nth && made && call.Name == "radio.dat") break;
+                }
+            }
+            KillSave(path, kNew, kill, nth, 0, disk);
+            std::string own;
+            for (const std::string& name : DirectoryEntries(dir.Path()))
+                if (name.rfind(".radio.dat.saving-", 0) == 0) own = name;
+            ASSERT_FALSE(own.empty());
+            const std::string hidden = dir.File(own), moved = dir.File("moved");
+            ASSERT_EQ(rename(hidden.c_str(), moved.c_str()), 0);
+            MakePrivateFolder(dir.File("private"));
+            ASSERT_EQ(rename(dir.File("private").c_str(), hidden.c_str()), 0);
+            {
+                ScopedFaults faults;
+                disk();
+                if (c.Births == filefaults::TFileTold::Nothing) {
+                    ASSERT_TRUE(filefaults::GiveNumberAgain(moved, hidden));
+                }
+                if (open) {
+                    OpenedWithoutRefusal(path);
+                } else {
+                    const TSaveRun run = Save(path, kNew);
+                    EXPECT_TRUE(run.Saved) << run.Error;
+                }
+            }
+            ExpectPrivateFolderWhole(hidden);
+            EXPECT_EQ(DirectoryEntries(dir.Path()), Sorted({own, "moved", "radio.dat"}));
+            EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>());
+        }
+}
+
+// A colleague renames the save's own folder away as the save makes it, and a private folder of the user's
+// to its name: the save does not take it for its own, and leaves it whole; it is done in a folder it makes
+// under another name.
+TEST(WriteFileSafelyJournal, AFolderRenamedInAsTheSavesFolderIsMadeIsNotUsed) {
+    const TempDir dir;
+    const std::string path = dir.File("radio.dat");
+    WriteFileBytes(path, kOld);
+    MakePrivateFolder(dir.File("private"));
+    std::string taken;
+    TSaveRun run;
+    {
+        ScopedFaults faults;
+        // Before the save opens the folder it made by its name.
+        TFileFault swap{TFileCall::Open, 1, 0, true};
+        swap.Before = [&] {
+            if (!taken.empty()) return;
+            for (const std::string& name : DirectoryEntries(dir.Path()))
+                if (name.rfind(".radio.dat.saving-", 0) == 0) taken = name;
+            if (taken.empty()) return;
+            ASSERT_EQ(rename(dir.File(taken).c_str(), dir.File("made").c_str()), 0);
+            ASSERT_EQ(rename(dir.File("private").c_str(), dir.File(taken).c_str()), 0);
+        };
+        faults.Arm(swap);
+        run = Save(path, kNew);
+    }
+    ASSERT_FALSE(taken.empty());
+    EXPECT_TRUE(run.Saved) << run.Error;
+    EXPECT_EQ(ReadFileBytes(path), kNew);
+    ExpectPrivateFolderWhole(dir.File(taken));
+    EXPECT_EQ(DirectoryEntries(dir.File("made")), std::vector<std::string>());
+    EXPECT_EQ(DirectoryEntries(dir.Path()), Sorted({taken, "made", "radio.dat"}));
+}
+
+// A colleague exchanges the file's name with the save's own folder just as the save exchanges its new file
+// with the file, which makes the exchange fail (a folder cannot go into itself) on a disk that exchanges
+// names; he exchanges the two back at the save's next look at the name, and his own file with the name at
+// its next rename. The save is refused and removes nothing: a rename over the name would have replaced his
+// file.
+TEST(WriteFileSafelyJournal, AnExchangeMadeToFailRefusesTheSaveAndRemovesNothing) {
+    const TempDir dir;
+    const std::string path = dir.File("radio.dat"), theirs = dir.File("theirs.dat");
+    WriteFileBytes(path, kOld);
+    WriteFileBytes(theirs, "his own");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(theirs.c_str(), 4646, 4646), 0);
+    }
+    std::string own;
+    bool back = false, planted = false;
+    auto exchange = [](const std::string& one, const std::string& other) {
+        ASSERT_EQ(renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0) << strerror(errno);
+    };
+    TSaveRun run;
+    {
+        ScopedFaults faults;
+        TFileFault withOwn{TFileCall::Rename, 1, 0};
+        withOwn.Name = "radio.dat";
+        withOwn.Before = [&] {
+            for (const std::string& name : DirectoryEntries(dir.Path()))
+                if (name.rfind(".radio.dat.saving-", 0) == 0) own = dir.File(name);
+            exchange(path, own);
+        };
+        TFileFault lookedAt{TFileCall::Stat, 1, 0, true};
+        lookedAt.Name = "radio.dat";
+        lookedAt.Before = [&] {
+            if (own.empty() || back) return;
+            back = true;
+            exchange(path, own);
+        };
+        TFileFault renamed{TFileCall::Rename, 1, 0, true};
+        renamed.Before = [&] {
+            if (!back || planted) return;
+            planted = true;
+            exchange(theirs, path);
+        };
+        // Of the faults a call hits, the one armed last decides.
+        faults.Arm(renamed);
+        faults.Arm(lookedAt);
+        faults.Arm(withOwn);
+        run = Save(path, kNew);
+    }
+    ASSERT_FALSE(own.empty());
+    EXPECT_FALSE(run.Saved);
+    std::map<std::string, int> files;
+    for (const std::string& name : DirectoryEntries(dir.Path()))
+        if (std::filesystem::is_regular_file(dir.File(name))) ++files[ReadFileBytes(dir.File(name))];
+    EXPECT_EQ(files, (std::map<std::string, int>{{kOld, 1}, {"his own", 1}})) << run.Error;
+}
+
+// A name as long as the disk allows, also one of characters of several bytes: the save's own folder, named
+// after the file, cuts that name to fit, at a character's start.
+TEST(WriteFileSafelyJournal, ANameAsLongAsTheDiskAllowsIsSaved) {
+    std::string wide;
+    for (int i = 0; i < 85; ++i) wide += "\xe5\xad\x97";
+    for (const std::string& name : {std::string(255, 'r'), wide}) {
+        const TempDir dir;
+        const std::string path = dir.File(name);
+        WriteFileBytes(path, kOld);
+        TSaveRun run;
+        std::string folder;
+        {
+            ScopedFaults faults;
+            faults.Arm({TFileCall::Any, 100000000, EIO});
+            run = Save(path, kNew);
+            for (const TFileCallRecord& call : filefaults::Records())
+                if (call.Call == TFileCall::MakeDir && call.Name.rfind(".", 0) == 0) folder = call.Name;
+        }
+        EXPECT_TRUE(run.Saved) << run.Error;
+        EXPECT_EQ(ReadFileBytes(path), kNew);
+        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{name});
+        ASSERT_GT(folder.size(), 252u);
+        ASSERT_LE(folder.size(), 255u);
+        EXPECT_EQ(name.rfind(folder.substr(1, folder.rfind(".saving-") - 1), 0), 0u) << folder;
+        EXPECT_EQ((folder.rfind(".saving-") - 1) % (name == wide ? 3 : 1), 0u) << folder;
+    }
+}
+
+// In the one instant a colleague still has (he moves the new file away from the name after the save's last
+// look, just as it removes the file it replaced), the save says that it is not done, that the file as it was
+// is gone, where what was saved is, and whose is what the name holds: "your own file" for the user's own.
+TEST(WriteFileSafelyJournal, ASaveNotDoneAfterItsRemovalSaysWhereEachFileIs) {
+    for (const bool his : {true, false}) {
+        SCOPED_TRACE(his ? "his file put at the name" : "a file of the user's put at the name");
+        if (his && geteuid() != 0) {
+            std::printf("skipped: another owner needs the superuser\n");
+            continue;
+        }
+        const TempDir dir;
+        const std::string path = dir.File("radio.dat"), kept = dir.File(".radio.dat.saving-his"),
+                          other = dir.File("other.dat");
+        WriteFileBytes(path, kOld);
+        WriteFileBytes(other, "put there");
+        if (his) {
+            ASSERT_EQ(chown(other.c_str(), 4646, 4646), 0);
+        }
+        TSaveRun run;
+        {
+            ScopedFaults faults;
+            // The removal of the file replaced, in the save's own folder.
+            TFileFault move{TFileCall::Unlink, 1, 0};
+            move.Name = "radio.dat";
+            move.Before = [&] {
+                ASSERT_EQ(rename(path.c_str(), kept.c_str()), 0);
+                ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+            };
+            faults.Arm(move);
+            run = Save(path, kNew);
+        }
+        EXPECT_FALSE(run.Saved);
+        EXPECT_EQ(run.Error, "Cannot create file \"" + path +
+                                 "\". The file was replaced or moved while it was being saved. The file as it was "
+                                 "is gone. What was saved is now \"" +
+                                 std::filesystem::canonical(kept).string() + "\". The name now holds " +
+                                 (his ? "a file of " + UserName(4646) + "'s" : std::string("your own file")) + ".");
+        EXPECT_EQ(ReadFileBytes(kept), kNew);
+        EXPECT_EQ(ReadFileBytes(path), "put there");
+    }
 }
 
 } // namespace

@@ -19,7 +19,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -375,10 +374,6 @@ TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
     ASSERT_TRUE(std::filesystem::create_directory(shared));
     const std::string data = own + "/f1.dat";
     testsupport::WriteFileBytes(data, "the owner's data");
-    const std::string me = [] {
-        struct passwd* entry = getpwuid(geteuid());
-        return entry ? std::string(entry->pw_name) : std::to_string(geteuid());
-    }();
     struct Case {
         const char* Name;
         bool Colleague;
@@ -394,7 +389,7 @@ TEST_F(pvrPrintPdfTest, PrintToFileWritesThroughNoLinkASaveWouldNotFollow) {
          "It leads through \"" + shared + "/new.pdf\", a link of 4646's to \"" + own +
              "/new.pdf\", and another user's link is not followed."},
         {"the user's own link that leads to no file", false, "mine", own + "/mine.pdf", false,
-         "It is a link of " + me + "'s to \"" + own +
+         "It is your own link to \"" + own +
              "/mine.pdf\", which leads to no file, and a link is not followed to make one."},
     };
     std::unique_ptr<TpvrReport> report = pdftest::NumberedPagesReport("Order", 2);
