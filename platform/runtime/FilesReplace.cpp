@@ -776,7 +776,6 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     // Whatever ends the save, the save's folder removes the new file where it still holds it.
     auto fail = [&](int error) { RaiseCannotCreate(fileName, error); };
     const String kMoved = "The file was replaced or moved while it was being saved.";
-    auto moved = [&] { RaiseChanged(folder, fileName, kMoved); };
     if (replacing && !others) {
         // The new file is given only the ids it does not have already: often only the group,
         // which a member of it may give. Giving another owner (or a group the user is not in)
@@ -832,8 +831,8 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
             file->Take(savejournal::IdentityOf(fd),
                        hold ? sys::Open(("/proc/self/fd/" + IntToStr(fd)).c_str(), O_PATH | O_CLOEXEC) : -1);
     };
-    // A save not done once the names were exchanged. Where `back`, the names go back, where the name still
-    // leads to the new file. What the save's folder then holds but its new file (what the exchange took from
+    // A save not done once its new file is made. Where `back`, the names go back, where the name still leads
+    // to the new file. What the save's folder then holds but its new file (what the exchange took from
     // the name) goes back into the folder: to the name where that is free, else beside it. The message says
     // where the file as it was is, or that it is gone, where what was saved is, and whose is what the name
     // holds; where that is the new file with what was saved, the program holds that file.
@@ -872,7 +871,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         // see that the file was replaced; a rename mixes no bytes, so it goes ahead all the same.
         savejournal::LockFile(target.Fd, deadline);
         // The file put at the name since is not replaced: it is not the file this save is of.
-        if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd)) moved();
+        if (!savenames::LeadsTo(folder.Fd, baseName, target.Fd)) notDone(kMoved, false);
         note.Replacing(savejournal::IdentityOf(target.Fd));
         // The two names are exchanged, so that the file stays, in the save's folder, until the save is
         // done; a file system that cannot exchange names has the new file renamed over it.
@@ -886,7 +885,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         if (renamed == EEXIST)
             RaiseChanged(folder, fileName, "A file was put at the name while it was being saved.");
     }
-    if (renamed == EXDEV) moved();
+    if (renamed == EXDEV) notDone(kMoved, false);
     if (renamed != 0) fail(renamed);
     if (!exchanged) take();
     // The rename lasts once the folder is synced. Until then a crash may bring the old file

@@ -104,21 +104,27 @@ std::vector<String> Lines(const String& text) {
     return lines;
 }
 
+// How a note tells the folder open as `folder`: its device and inode number, and, on a disk that makes its
+// numbers up as it mounts, where they tell a file only on that mount, its mount; "" where it cannot be told.
+String FolderText(int folder) {
+    struct stat info {};
+    std::string mount;
+    const bool kept = KeepsFileNumbers(folder);
+    if (sys::FStat(folder, &info) != 0 || (!kept && sys::Mount(folder, &mount) != 0)) return String();
+    return IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) + (kept ? String() : " " + mount);
+}
+
 } // namespace
 
 TNewFileNote::TNewFileNote(int folder) {
     TState state;
     if (!state.Open(true)) return;
-    struct stat info {};
-    const String path = PathOf(folder);
-    if (sys::FStat(folder, &info) != 0 || path.empty()) return;
+    const String told = FolderText(folder), path = PathOf(folder);
+    if (told.empty() || path.empty()) return;
     // Held while the save runs: a note that can be locked is one of a save that is gone.
     FNote = MakeLockedNote(state, FName);
     if (FNote < 0) return;
-    // On a disk that makes its numbers up as it mounts, the numbers tell a file only on that mount.
-    std::string mount;
-    if (!KeepsFileNumbers(folder) && sys::Mount(folder, &mount) == 0) mount = " " + mount;
-    FFolder = IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) + mount + "\n" + path + "\n";
+    FFolder = told + "\n" + path + "\n";
     FState = state.Fd;
     state.Fd = -1;
 }
@@ -140,7 +146,8 @@ void TNewFileNote::Keep(bool replaced) {
 }
 
 // The new file's line goes at the note's end. Where it cannot be written, the note keeps its names alone
-// (the line written after them follows zeros that tell no file): the next save then removes no file.
+// (the line written after them follows zeros that tell no file): the next save then removes the new file
+// only while it is empty.
 void TNewFileNote::Made(int fd) {
     if (FNote < 0) return;
     const String line = IdentityText(fd, "") + "\n";
@@ -195,15 +202,7 @@ void RemoveKilledNewFiles() {
         if (plain(2) && plain(3) && lines[1].rfind('/', 0) == 0) {
             TFd folder(sys::Open(lines[1].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat info {};
-            std::string mount;
-            const bool kept = folder.Fd >= 0 && KeepsFileNumbers(folder.Fd);
-            // Where the disk makes its numbers up and the mount cannot be told, nothing is.
-            const String where = folder.Fd < 0 || sys::FStat(folder.Fd, &info) != 0 ||
-                                         (!kept && sys::Mount(folder.Fd, &mount) != 0)
-                                     ? String()
-                                     : IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) +
-                                           (kept ? String() : " " + mount);
-            TFd own(where.empty() || where != lines[0]
+            TFd own(folder.Fd < 0 || FolderText(folder.Fd) != lines[0]
                         ? -1
                         : sys::OpenAt(folder.Fd, lines[2].c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags));
             if (own.Fd >= 0 && sys::StatAt(own.Fd, lines[3].c_str(), &info) == 0 && S_ISREG(info.st_mode) &&

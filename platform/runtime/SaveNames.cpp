@@ -49,16 +49,6 @@ String Prefix(const String& name) {
 // A file system that cannot rename so.
 bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
-// 0 where the folder open as `fd` may be the one a save just made at its name: the user's, and empty (an
-// empty folder of the user's that another put at the name instead is one he could remove himself); EEXIST
-// where it is not, or the errno.
-int Fresh(int fd) {
-    struct stat info {};
-    std::vector<std::string> entries;
-    if (sys::FStat(fd, &info) != 0 || sys::ListDirectory(fd, entries) != 0) return errno;
-    return info.st_uid == geteuid() && entries.empty() ? 0 : EEXIST;
-}
-
 // 1 where `name` in the folder open as `folder` leads to the file open as `fd`, 0 where it leads
 // elsewhere or nowhere, -1 where that cannot be told.
 int Look(int folder, const String& name, int fd) {
@@ -96,10 +86,15 @@ TOwnFolder::TOwnFolder(int folder, const String& name, savejournal::TNewFileNote
             if (Error == EEXIST) continue;
             return;
         }
-        // Another may have put another folder at the name at once: one that is not fresh is not touched.
-        // The folder opened is held from here on, and its mark made in it.
+        // Another may have put another folder at the name at once: the folder opened is taken only where it
+        // is the user's and empty (an empty folder of the user's put there is one he could remove himself),
+        // else not touched. It is held from here on, and its mark made in it.
         Fd = sys::OpenAt(folder, Own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        Error = Fd < 0 ? errno : Fresh(Fd);
+        struct stat info {};
+        std::vector<std::string> entries;
+        Error = Fd < 0 || sys::FStat(Fd, &info) != 0 || sys::ListDirectory(Fd, entries) != 0 ? errno
+                : info.st_uid == geteuid() && entries.empty()                                ? 0
+                                                                                             : EEXIST;
         if (Error == 0) {
             const int mark = sys::OpenAt(Fd, Mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (mark >= 0) {

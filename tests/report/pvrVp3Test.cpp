@@ -171,7 +171,7 @@ TEST_F(pvrVp3Test, AFileIsNotMadeThroughALinkThatLeadsToNoFile) {
     } catch (const EFCreateError& e) {
         message = e.Message;
     }
-    EXPECT_EQ(0u, message.rfind("Cannot create file \"" + link + "\". It is a link of ", 0)) << message;
+    EXPECT_EQ(0u, message.rfind("Cannot create file \"" + link + "\". It is your own link to ", 0)) << message;
     EXPECT_NE(String::npos, message.find("to \"" + target + "\", which leads to no file")) << message;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_TRUE(testsupport::DirectoryEntries(dir.File("elsewhere")).empty());
