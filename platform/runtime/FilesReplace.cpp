@@ -547,15 +547,15 @@ bool MayReplaceIn(const struct stat& info, uid_t owner) {
 }
 const char* const kOnlyItsOwner = "only its owner may replace it.";
 
-// Refuses a save whose name was changed while it was being saved (`why`), saying whose is what the name
-// holds now.
-[[noreturn]] void RaiseChanged(const TFolder& folder, const String& fileName, const String& why) {
+// Refuses a save whose name was changed while it was being saved (`why`), saying, where `whose`, whose is
+// what the name holds now.
+[[noreturn]] void RaiseChanged(const TFolder& folder, const String& fileName, const String& why, bool whose = true) {
     struct stat there {};
     const bool held = sys::StatAt(folder.Fd, folder.BaseName.c_str(), &there) == 0;
     const String what = S_ISREG(there.st_mode) ? String("a file") : KindOf(there.st_mode);
     throw EFCreateError(
         "Cannot create file \"" + fileName + "\". " + why +
-        (held ? " The name now holds " + Whose(what, there.st_uid) + "." : String()));
+        (held && whose ? " The name now holds " + Whose(what, there.st_uid) + "." : String()));
 }
 
 // Whether the file at the name is another user's that the save replaces with a new file of the user's
@@ -848,17 +848,13 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
             if (where != baseName)
                 told += " " + what + " is now \"" + folder.Shown + (where.empty() ? own.Own + "/" + baseName : where) + "\".";
         }
-        if (check() == 0) {
-            take();
-            throw EFCreateError("Cannot create file \"" + fileName + "\". " + told + " Its name holds what was saved.");
-        }
+        const bool saved = check() == 0, atName = saved || savenames::LeadsTo(folder.Fd, baseName, fd);
+        if (saved) take();
+        if (saved) told += " Its name holds what was saved.";
         if (sys::FStat(target.Fd, &taken) == 0 && taken.st_nlink == 0) told += " The file as it was is gone.";
-        const bool atName = savenames::LeadsTo(folder.Fd, baseName, fd);
         if (!atName && !own.Holds(fd) && sys::FStat(fd, &taken) == 0 && taken.st_nlink > 0)
             told += " What was saved is now \"" + savejournal::PathOf(fd) + "\".";
-        if (atName || savenames::LeadsTo(folder.Fd, baseName, target.Fd))
-            throw EFCreateError("Cannot create file \"" + fileName + "\". " + told);
-        RaiseChanged(folder, fileName, told);
+        RaiseChanged(folder, fileName, told, !atName && !savenames::LeadsTo(folder.Fd, baseName, target.Fd));
     };
     // Why the new file at the name is not done, as check tells.
     auto notHeld = [&](int back) {

@@ -190,10 +190,10 @@ void RemoveKilledNewFiles() {
         // own folder is looked in, and only where it holds its mark, which nobody else can give a folder; a
         // folder without it is not touched, but removed where it is the user's and empty (the system removes
         // no folder that holds anything): one killed before its mark was made. There a file goes where it is
-        // told again (by its number and birth time, or, where the disk keeps none, its
-        // number and the user as its owner): the new file, and the file replaced where its name leads to the
-        // new file, as the save would have removed it; before the new file was noted, it is the only other
-        // file the folder can hold, still empty. Anything else goes back (MoveOut), and the mark goes last.
+        // told again (by its number and birth time, or, where the disk keeps none, its number and the user
+        // as its owner): the new file, and the file replaced where its name leads to the new file, as the
+        // save would have removed it; before the new file was noted, it is the only other file the folder
+        // can hold, still empty. Anything else goes back (MoveOut), and the mark goes last.
         const std::vector<String> lines = Lines(text);
         bool emptied = true;
         auto plain = [&](std::size_t line) {
