@@ -196,10 +196,8 @@ void RemoveKilledNewFiles() {
         // can hold, still empty. Anything else goes back (MoveOut), and the mark goes last.
         const std::vector<String> lines = Lines(text);
         bool emptied = true;
-        auto plain = [&](std::size_t line) {
-            return lines.size() > line && !lines[line].empty() && lines[line].find('/') == String::npos;
-        };
-        if (plain(2) && plain(3) && lines[1].rfind('/', 0) == 0) {
+        if (lines.size() >= 4 && lines[1].rfind('/', 0) == 0 && !lines[2].empty() && !lines[3].empty() &&
+            (lines[2] + lines[3]).find('/') == String::npos) {
             TFd folder(sys::Open(lines[1].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat info {};
             TFd own(folder.Fd < 0 || FolderText(folder.Fd) != lines[0]
@@ -215,7 +213,8 @@ void RemoveKilledNewFiles() {
                                (told.find(' ') != String::npos ||
                                 (sys::StatAt(in, entry.c_str(), &info) == 0 && info.st_uid == geteuid())));
                 };
-                savenames::TOwnFolder left(folder.Fd, lines[2], lines[3], own.Fd);
+                savenames::TOwnFolder left(folder.Fd, lines[2], own.Fd);
+                left.Mark = lines[3];
                 own.Fd = -1;
                 emptied = left.Empty([&](const String& entry) {
                     const int isNew = is(left.Fd, entry, 4), isOld = is(left.Fd, entry, 5);

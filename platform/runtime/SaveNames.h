@@ -34,9 +34,8 @@ public:
     // mark, both noted in `note` (where given) before they are made; Fd is -1 and Error the errno where it
     // could not be.
     TOwnFolder(int folder, const String& name, savejournal::TNewFileNote* note);
-    // The folder `own` with the mark `mark` that a killed save left, open as `fd` (which it takes over).
-    TOwnFolder(int folder, const String& own, const String& mark, int fd)
-        : Folder(folder), Fd(fd), Own(own), Mark(mark) {}
+    // The folder `own` that a killed save left, open as `fd` (which it takes over).
+    TOwnFolder(int folder, const String& own, int fd) : Folder(folder), Fd(fd), Own(own) {}
     ~TOwnFolder(); // Clean
     TOwnFolder(const TOwnFolder&) = delete;
     TOwnFolder& operator=(const TOwnFolder&) = delete;
