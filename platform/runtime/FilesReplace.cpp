@@ -856,9 +856,9 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
             told += " What was saved is now \"" + savejournal::PathOf(fd) + "\".";
         RaiseChanged(folder, fileName, told, !atName && !savenames::LeadsTo(folder.Fd, baseName, target.Fd));
     };
-    // Why the new file at the name is not done, as check tells.
+    // Why a save is not done, as a rename or check tells.
     auto notHeld = [&](int back) {
-        return back == EXDEV    ? kMoved
+        return back == EXDEV || back == ESTALE ? kMoved
                : back == EILSEQ ? String("It was written by another program while it was being saved.")
                                 : SystemReason(back);
     };
@@ -874,23 +874,18 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         renamed = own.Exchange(target.Fd);
         exchanged = renamed == 0 || renamed == ESTALE;
         if (renamed == ENOTSUP) renamed = own.RenameOver(target.Fd);
-        if (renamed == ESTALE) notDone(kMoved, true);
     } else {
         // A free name: a file put there since is not replaced.
         renamed = own.RenameOver(-1);
         if (renamed == EEXIST)
             RaiseChanged(folder, fileName, "A file was put at the name while it was being saved.");
     }
-    if (renamed == EXDEV) notDone(kMoved, false);
-    if (renamed != 0) fail(renamed);
+    if (renamed != 0) notDone(notHeld(renamed), exchanged);
     if (!exchanged) take();
-    // The rename lasts once the folder is synced. Until then a crash may bring the old file
-    // back, so the save is not done: the file holds the new bytes, but the data are not saved.
-    if (const int synced = SyncDirectory(folder, fd)) {
-        // Not done: the file as it was goes back to its name.
-        if (exchanged) notDone(SystemReason(synced), true);
-        fail(synced);
-    }
+    // The rename lasts once the folder is synced. Until then a crash may bring the old file back, so the
+    // save is not done (the file as it was goes back to its name): the file holds the new bytes, but the
+    // data are not saved.
+    if (const int synced = SyncDirectory(folder, fd)) notDone(SystemReason(synced), exchanged);
     // Done only where the file at the name holds the bytes whole (another program may have written it
     // since they were read back) and, looked at last, the name still leads to it. The file that was
     // opened, in the save's folder since the exchange, then goes, as the rename would have replaced it (a
