@@ -859,6 +859,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
     // Why a save is not done, as a rename or check tells.
     auto notHeld = [&](int back) {
         return back == EXDEV || back == ESTALE ? kMoved
+               : back == EEXIST ? String("A file was put at the name while it was being saved.")
                : back == EILSEQ ? String("It was written by another program while it was being saved.")
                                 : SystemReason(back);
     };
@@ -875,10 +876,8 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
         exchanged = renamed == 0 || renamed == ESTALE;
         if (renamed == ENOTSUP) renamed = own.RenameOver(target.Fd);
     } else {
-        // A free name: a file put there since is not replaced.
+        // A free name: a file put there since is not replaced (EEXIST).
         renamed = own.RenameOver(-1);
-        if (renamed == EEXIST)
-            RaiseChanged(folder, fileName, "A file was put at the name while it was being saved.");
     }
     if (renamed != 0) notDone(notHeld(renamed), exchanged);
     if (!exchanged) take();
