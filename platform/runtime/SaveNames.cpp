@@ -41,8 +41,8 @@ constexpr int kNameAttempts = 4;
 // ".<name>.saving-", the name cut at the start of a character where the prefix and 64 random bits would
 // not fit in a name the file system allows.
 String Prefix(const String& name) {
-    std::size_t keep = std::min<std::size_t>(name.size(), NAME_MAX - 25);
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    std::size_t keep = 0;
+    while (keep < name.size() && Utf8Next(name, keep) <= NAME_MAX - 25) keep = Utf8Next(name, keep);
     return "." + name.substr(0, keep) + ".saving-";
 }
 
