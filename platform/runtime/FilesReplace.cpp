@@ -38,15 +38,12 @@
 namespace {
 
 namespace sys = filecalls;
+using savejournal::KindOf;
 using savejournal::kOpenFlags;
 using savejournal::RaiseCannotCreate;
 using savejournal::SystemReason;
 using savejournal::TFd;
-
-// "<what> of USER's", or "your own <what>" where it is the user's (`what`: "a file", "a link", ...).
-String Whose(const String& what, uid_t owner) {
-    return owner == geteuid() ? "your own " + what.substr(what.find(' ') + 1) : what + " of " + UserNameOf(owner) + "'s";
-}
+using savejournal::Whose;
 
 // A symbolic link met on the way to a file: its path as it was reached, its owner and what it
 // holds.
@@ -169,16 +166,6 @@ public:
     bool HasForeign = false;
     TLink Foreign;
 };
-
-// What a name leads to that is not a file, in a few words.
-String KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISLNK(mode)) return "a link";
-    return "no file";
-}
 
 // Opens the file the name was followed to (held as `folder.File`) with `flags`, never through a
 // link and never waiting: its descriptor, or -1 with errno set, EXDEV where the name now leads to
@@ -550,12 +537,8 @@ const char* const kOnlyItsOwner = "only its owner may replace it.";
 // Refuses a save whose name was changed while it was being saved (`why`), saying, where `whose`, whose is
 // what the name holds now.
 [[noreturn]] void RaiseChanged(const TFolder& folder, const String& fileName, const String& why, bool whose = true) {
-    struct stat there {};
-    const bool held = sys::StatAt(folder.Fd, folder.BaseName.c_str(), &there) == 0;
-    const String what = S_ISREG(there.st_mode) ? String("a file") : KindOf(there.st_mode);
-    throw EFCreateError(
-        "Cannot create file \"" + fileName + "\". " + why +
-        (held && whose ? " The name now holds " + Whose(what, there.st_uid) + "." : String()));
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + why +
+                        (whose ? savejournal::NameHolds(folder.Fd, folder.BaseName) : String()));
 }
 
 // Whether the file at the name is another user's that the save replaces with a new file of the user's
@@ -584,7 +567,7 @@ void JudgeOthersFile(const TFolder& folder, const String& fileName, bool ownOnly
 // or nobody may (which stops the superuser too, whom permissions do not stop).
 int OpenForSave(const TFolder& folder, const String& fileName) {
     const int fd = OpenFollowed(folder, O_RDWR);
-    if (fd < 0 && errno == EXDEV) savejournal::RaiseMoved(fileName);
+    if (fd < 0 && errno == EXDEV) savejournal::RaiseMoved(fileName, folder.Fd, folder.BaseName);
     if (fd < 0) RaiseCannotCreate(fileName, errno);
     if ((folder.FileInfo.st_mode & 0222) == 0) {
         sys::Close(fd);
@@ -718,7 +701,7 @@ void Write(const String& fileName, const String& bytes, TOpenedFile* file, bool 
             writable = false;
             target.Fd = OpenFollowed(folder, O_PATH);
         }
-        if (target.Fd < 0 && errno == EXDEV) savejournal::RaiseMoved(fileName);
+        if (target.Fd < 0 && errno == EXDEV) savejournal::RaiseMoved(fileName, folder.Fd, folder.BaseName);
         if (target.Fd < 0) RaiseCannotCreate(fileName, errno);
     } else if (replacing) {
         target.Fd = OpenForSave(folder, fileName);

@@ -74,9 +74,11 @@ bool LockFile(int fd, Int64 deadline) {
     }
 }
 
-void RaiseMoved(const String& fileName) {
-    throw EFCreateError("Cannot create file \"" + fileName +
-                        "\". The file was replaced or moved while it was being saved.");
+void RaiseMoved(const String& fileName, int folder, const String& name, int fd) {
+    struct stat info {};
+    const bool gone = fd >= 0 && sys::FStat(fd, &info) == 0 && info.st_nlink == 0;
+    throw EFCreateError("Cannot create file \"" + fileName + "\". The file was replaced or moved while it was being saved." +
+                        (gone ? " The file as it was is gone." : "") + NameHolds(folder, name));
 }
 
 void RaiseWrittenMeanwhile(const String& fileName) {
@@ -107,7 +109,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
                             "cannot write it where it is and keep a journal of it.");
     if (!LockFile(fd, deadline)) RaiseBusy(fileName);
     // Still the file of that name once no other save can change that.
-    if (!savenames::LeadsTo(folder, baseName, fd)) RaiseMoved(fileName);
+    if (!savenames::LeadsTo(folder, baseName, fd)) RaiseMoved(fileName, folder, baseName);
 
     TJournal journal(state, fileName, fd, key, deadline);
     // The old bytes and the new, synced with the folder before the file's first byte is written.
@@ -156,7 +158,7 @@ void WriteInPlace(const String& fileName, int folder, const String& baseName, in
     const int unread = ReadAll(fd, written) ? 0 : errno;
     if (!savenames::LeadsTo(folder, baseName, fd)) {
         putBack("The file was replaced or moved while it was being saved");
-        RaiseMoved(fileName);
+        RaiseMoved(fileName, folder, baseName, fd);
     }
     if (unread != 0 || written != bytes) {
         journal.MarkNotHeld();

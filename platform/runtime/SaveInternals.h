@@ -17,6 +17,14 @@ namespace savejournal {
 // The system's text for an errno.
 String SystemReason(int error);
 
+// What a name leads to that is not a file, in a few words ("a folder", "a pipe", ...).
+String KindOf(mode_t mode);
+// "<what> of USER's", or "your own <what>" where it is the user's (`what`: "a file", "a link", ...).
+String Whose(const String& what, uid_t owner);
+// " The name now holds a file of USER's." ("your own file", "a folder of USER's", ...) where `name` in the
+// folder open as `folder` leads to anything; "" where it leads nowhere.
+String NameHolds(int folder, const String& name);
+
 // The flags with which a file is opened: never through a link, never waiting.
 constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 

@@ -392,6 +392,25 @@ bool TState::FindUnsearchable(const String& folder) {
 
 int TState::Sync() const { return sys::Sync(Fd) == 0 ? 0 : errno; }
 
+String KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISLNK(mode)) return "a link";
+    return "no file";
+}
+
+String Whose(const String& what, uid_t owner) {
+    return owner == geteuid() ? "your own " + what.substr(what.find(' ') + 1) : what + " of " + UserNameOf(owner) + "'s";
+}
+
+String NameHolds(int folder, const String& name) {
+    struct stat there {};
+    if (sys::StatAt(folder, name.c_str(), &there) != 0) return String();
+    return " The name now holds " + Whose(S_ISREG(there.st_mode) ? String("a file") : KindOf(there.st_mode), there.st_uid) + ".";
+}
+
 [[noreturn]] void RaiseCannotKeep(const String& fileName, const String& state, const String& why) {
     throw EFCreateError("Cannot create file \"" + fileName + "\". Its journal cannot be kept in \"" + state +
                         "\": " + why + ".");

@@ -36,8 +36,9 @@ Int64 LockDeadline();
 bool LockFile(int fd, Int64 deadline);
 
 // Raises EFCreateError "Cannot create file "<fileName>". The file was replaced or moved while it
-// was being saved."
-[[noreturn]] void RaiseMoved(const String& fileName);
+// was being saved.", then "The file as it was is gone." where the file open as `fd` has no name left,
+// and whose is what `name` in the folder open as `folder` holds now (NameHolds).
+[[noreturn]] void RaiseMoved(const String& fileName, int folder, const String& name, int fd = -1);
 // Raises EFCreateError "Cannot create file "<fileName>". It was written by another program while
 // it was being saved."
 [[noreturn]] void RaiseWrittenMeanwhile(const String& fileName);

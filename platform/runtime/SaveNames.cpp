@@ -157,8 +157,9 @@ int TOwnFolder::Exchange(int opened) {
 }
 
 int TOwnFolder::RenameOver(int over) {
+    // On a disk that keeps no owners another may have put his file in this folder for the new file.
+    if (!Holds(Ours) || (over >= 0 && !LeadsTo(Folder, Name, over))) return EXDEV;
     if (over < 0) return PutOut(Fd, Name, Folder, Name);
-    if (!LeadsTo(Folder, Name, over)) return EXDEV;
     return sys::RenameAt(Fd, Name.c_str(), Folder, Name.c_str(), 0) == 0 ? 0 : errno;
 }
 

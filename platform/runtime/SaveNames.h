@@ -50,8 +50,9 @@ public:
     // system that exchanges names; ESTALE where it took another file from the name; ENOTSUP where the file
     // system cannot exchange names; or the errno.
     int Exchange(int opened);
-    // Renames what it holds over the name, where that leads to the file open as `over` (-1: where it is
-    // free, never over anything): 0, EXDEV where it leads elsewhere, EEXIST where it was taken, or the errno.
+    // Renames what it holds, where that is still Ours, over the name, where that leads to the file open as
+    // `over` (-1: where it is free, never over anything): 0, EXDEV where either is another, EEXIST where the
+    // name was taken, or the errno.
     int RenameOver(int over);
     // Moves its `entry` (Name by default) back into the folder: to that name where it is free, else beside
     // it, ".<name>.saving-" and 64 random bits. That name, or "" where it could not.

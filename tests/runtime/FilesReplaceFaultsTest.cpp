@@ -2203,8 +2203,10 @@ TEST(WriteFileSafelyJournal, SaversExcludeEachOtherWhateverAReaderLocks) {
             EXPECT_LT(waitedB, Int64(savejournal::kLockWaitMs) * 2000) << "B waited more than once";
             if (replace) {
                 EXPECT_TRUE(runB.Saved) << runB.Error;
+                // B's save replaced the file A was writing: A's message says so, and what the name holds.
                 EXPECT_EQ(runA.Error, "Cannot create file \"" + path +
-                                          "\". The file was replaced or moved while it was being saved.");
+                                          "\". The file was replaced or moved while it was being saved. The file as it "
+                                          "was is gone. The name now holds your own file.");
                 EXPECT_EQ(ReadFileBytes(path), bytesB);
             } else {
                 EXPECT_EQ(runB.Error, "Cannot create file \"" + other + "\". " + inPlaceBusy);
@@ -3613,6 +3615,11 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
         WriteFileBytes(theirs, "his own");
         ASSERT_EQ(rename(theirs.c_str(), at.c_str()), 0);
     };
+    // His file in the save's folder for the new file, as on a disk that keeps no owners anybody may put.
+    auto plantInside = [&] {
+        WriteFileBytes(theirs, "his own");
+        ASSERT_EQ(rename(theirs.c_str(), (hidden() + "/radio.dat").c_str()), 0);
+    };
     auto moveAway = [&] { ASSERT_EQ(rename(path.c_str(), dir.File("moved.dat").c_str()), 0); };
     // His file renamed over the new file at the name: that file is gone by his hand.
     auto plantOver = [&] {
@@ -3658,6 +3665,8 @@ TEST(WriteFileSafelyJournal, AColleagueRenamingInTheFolderNeverCostsTheOwnerAFil
          atTheRefusedExchange, plant, true, false},
         {"no exchange: at the read-back, his file under the save's folder's name", false, atTheReadBack, plant, true,
          false},
+        {"no exchange: while the save waits, his file in the save's folder for the new file", false, whileWaiting,
+         plantInside, true},
         {"at the read-back, his file under the save's folder's name", true, atTheReadBack, plant, true, false},
         {"the exchange done, the new file moved away from the name", true, afterTheExchange, moveAway},
         {"the exchange done, the name exchanged with the save's folder", true, afterTheExchange, exchange},
