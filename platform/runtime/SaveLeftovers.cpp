@@ -104,14 +104,18 @@ std::vector<String> Lines(const String& text) {
     return lines;
 }
 
-// How a note tells the folder open as `folder`: its device and inode number, and, on a disk that makes its
+// How a note tells the folder open as `folder`: its disk and inode number, and, on a disk that makes its
 // numbers up as it mounts, where they tell a file only on that mount, its mount; "" where it cannot be told.
+// A disk that keeps its numbers is told by the identity it keeps across mounts where it has one, so that it
+// is still that disk once mounted again under another device number; else by its device number.
 String FolderText(int folder) {
     struct stat info {};
-    std::string mount;
+    std::string mount, disk;
+    unsigned long type = 0;
     const bool kept = KeepsFileNumbers(folder);
     if (sys::FStat(folder, &info) != 0 || (!kept && sys::Mount(folder, &mount) != 0)) return String();
-    return IntToStr(Int64(info.st_dev)) + " " + IntToStr(Int64(info.st_ino)) + (kept ? String() : " " + mount);
+    if (!kept || sys::FileSystem(folder, &type, &disk) != 0 || disk.empty()) disk = IntToStr(Int64(info.st_dev));
+    return disk + " " + IntToStr(Int64(info.st_ino)) + (kept ? String() : " " + mount);
 }
 
 } // namespace

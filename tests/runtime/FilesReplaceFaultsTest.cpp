@@ -5927,4 +5927,23 @@ TEST(WriteFileSafelyJournal, ASaveNotDoneAfterItsRemovalSaysWhereEachFileIs) {
     }
 }
 
+// A save killed at its exchange, on a disk that keeps its files' numbers, which is then mounted again under
+// another device number: the next open still finds the save's folder by its note and empties it.
+TEST(WriteFileSafelyJournal, AKilledSavesFolderGoesAfterItsDiskIsMountedAgainUnderAnotherNumber) {
+    const TempDir dir;
+    const std::string path = dir.File("radio.dat");
+    WriteFileBytes(path, kOld);
+    MadeStateFolder();
+    KillSave(path, kNew, TFileCall::Rename);
+    ASSERT_EQ(DirectoryEntries(dir.Path()).size(), 2u);
+    {
+        ScopedFaults faults;
+        filefaults::ShiftDevices(1);
+        OpenedWithoutRefusal(path);
+    }
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"radio.dat"});
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    EXPECT_EQ(DirectoryEntries(savejournal::StateFolder()), std::vector<std::string>());
+}
+
 } // namespace
